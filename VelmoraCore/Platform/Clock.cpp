@@ -1,0 +1,58 @@
+#include "Platform/Clock.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono;
+
+constexpr sys_seconds kReferenceDate = sys_days{year{2001} / January / 1};
+
+bool readNumber(std::string_view text, std::size_t at, std::size_t digits, int& out) {
+    if (at + digits > text.size()) return false;
+    for (std::size_t i = at; i < at + digits; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return std::from_chars(text.data() + at, text.data() + at + digits, out).ec == std::errc{};
+}
+
+} // namespace
+
+Date systemNow() { return system_clock::now(); }
+
+std::string iso8601(Date date) {
+    const auto seconds = floor<std::chrono::seconds>(date);
+    const auto day = floor<days>(seconds);
+    const year_month_day ymd{day};
+    const hh_mm_ss time{seconds - day};
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", static_cast<int>(ymd.year()),
+                       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), time.hours().count(),
+                       time.minutes().count(), time.seconds().count());
+}
+
+std::optional<Date> parseIso8601(std::string_view text) {
+    // YYYY-MM-DDTHH:MM:SSZ
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != 'Z')
+        return std::nullopt;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (!readNumber(text, 0, 4, y) || !readNumber(text, 5, 2, mo) || !readNumber(text, 8, 2, d) ||
+        !readNumber(text, 11, 2, h) || !readNumber(text, 14, 2, mi) || !readNumber(text, 17, 2, s))
+        return std::nullopt;
+    const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+    return Date{sys_days{ymd} + hours{h} + minutes{mi} + seconds{s}};
+}
+
+double secondsSinceReferenceDate(Date date) {
+    return duration<double>(date - time_point_cast<system_clock::duration>(kReferenceDate)).count();
+}
+
+Date dateFromReferenceSeconds(double seconds) {
+    return time_point_cast<system_clock::duration>(kReferenceDate) +
+           duration_cast<system_clock::duration>(duration<double>(seconds));
+}
+
+} // namespace velmora

@@ -1,0 +1,30 @@
+// Clock.h: the dates the core records, and their two text forms.
+//
+// A Date is a point on the system clock. The journal writes it as ISO 8601
+// in UTC with whole seconds; the helper's history reply as seconds since
+// 1 January 2001 (the reference date of the app's peers).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+using Date = std::chrono::system_clock::time_point;
+// Injected wherever an operation reads the time, so tests can fix it.
+using Clock = std::function<Date()>;
+
+[[nodiscard]] Date systemNow();
+
+// "2025-03-01T08:15:00Z"; fractions of a second are dropped.
+[[nodiscard]] std::string iso8601(Date date);
+// Exactly the form iso8601() writes; a fraction of a second or an offset gives nothing.
+[[nodiscard]] std::optional<Date> parseIso8601(std::string_view text);
+
+[[nodiscard]] double secondsSinceReferenceDate(Date date);
+[[nodiscard]] Date dateFromReferenceSeconds(double seconds);
+
+} // namespace velmora

@@ -1,0 +1,91 @@
+#include "Platform/Unicode.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+
+namespace velmora {
+namespace {
+
+icu::UnicodeString fromUtf8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+const icu::Normalizer2& nfcNormalizer() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    // ICU's NFC data is built into the library; failing here means a broken installation.
+    if (U_FAILURE(status) || normalizer == nullptr) std::abort();
+    return *normalizer;
+}
+
+icu::UnicodeString nfcOf(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString result = nfcNormalizer().normalize(fromUtf8(text), status);
+    return U_FAILURE(status) ? fromUtf8(text) : result;
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view text) {
+    int32_t i = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+std::string nfc(std::string_view text) { return toUtf8(nfcOf(text)); }
+
+std::string lowercased(std::string_view text) { return toUtf8(fromUtf8(text).toLower(icu::Locale::getRoot())); }
+
+std::string normalized(std::string_view text) { return toUtf8(nfcOf(text).toLower(icu::Locale::getRoot())); }
+
+bool canonicallyEqual(std::string_view a, std::string_view b) { return a == b || nfcOf(a) == nfcOf(b); }
+
+std::u32string scalars(std::string_view text) {
+    std::u32string out;
+    int32_t i = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT_OR_FFFD(bytes, i, length, c);
+        out.push_back(static_cast<char32_t>(c));
+    }
+    return out;
+}
+
+std::vector<std::string> graphemes(std::string_view text) {
+    std::vector<std::string> out;
+    const icu::UnicodeString unicode = fromUtf8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it) return out;
+    it->setText(unicode);
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next())
+        out.push_back(toUtf8(icu::UnicodeString(unicode, start, end - start)));
+    return out;
+}
+
+bool isLetter(char32_t scalar) { return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & U_GC_L_MASK) != 0; }
+
+bool isNumber(char32_t scalar) { return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & U_GC_N_MASK) != 0; }
+
+} // namespace velmora

@@ -1,0 +1,37 @@
+// FileInfo.h: what one no-follow status call tells of a path.
+//
+// fileInfo() examines the entry itself: a symbolic link is reported as the
+// link, with its own identity and size. Nothing here follows a link or
+// throws; a failure is an empty result with errno set by the call.
+#pragma once
+
+#include "Safety/FileIdentity.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace velmora {
+
+struct FileInfo {
+    FileIdentity identity;
+    bool isDirectory = false;
+    bool isSymlink = false;
+    std::uint32_t owner = 0;
+    bool isDataless = false;   // content only in the cloud; never on Linux
+    bool isRestricted = false; // immutable or append-only
+    long links = 0;
+    std::int64_t allocatedBytes = 0;
+    // The entry is the root of a mount. Bind mounts keep the device number,
+    // so walks treat a mount root below their start as another device.
+    bool isMountRoot = false;
+
+    friend bool operator==(const FileInfo&, const FileInfo&) = default;
+};
+
+// lstat of the path; the path guard's default lookup.
+[[nodiscard]] std::optional<FileInfo> fileInfo(const std::string& path);
+// fstatat of a name relative to a directory descriptor, never following it.
+[[nodiscard]] std::optional<FileInfo> fileInfo(int directoryFd, const std::string& name);
+
+} // namespace velmora

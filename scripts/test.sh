@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the project and runs every test, once under each preset (release, asan).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+for preset in release asan; do
+    echo "== ${preset}: build"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    echo "== ${preset}: test"
+    ctest --preset "$preset" -j "$jobs"
+done

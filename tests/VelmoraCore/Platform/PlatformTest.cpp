@@ -1,0 +1,112 @@
+#include "Platform/Clock.h"
+#include "Platform/ExclusiveRename.h"
+#include "Platform/KernelPath.h"
+#include "Platform/Unicode.h"
+#include "Platform/UniqueFd.h"
+#include "Platform/Uuid.h"
+#include "Safety/FileInfo.h"
+#include "Support/ThrowawayTree.h"
+
+#include <fcntl.h>
+
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+namespace velmora {
+namespace {
+
+using test::ThrowawayTree;
+namespace fs = std::filesystem;
+
+TEST(UuidText, IsUpperCaseAndRoundTrips) {
+    std::unordered_set<std::string> seen;
+    for (int i = 0; i < 500; ++i) {
+        const Uuid id = Uuid::random();
+        const std::string text = id.text();
+        ASSERT_EQ(text.size(), 36u);
+        for (char c : text) ASSERT_TRUE(c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << text;
+        ASSERT_EQ(text[14], '4') << "version 4";
+        ASSERT_EQ(Uuid::parse(text), id);
+        std::string lower = text;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        ASSERT_EQ(Uuid::parse(lower), id) << "either case parses";
+        ASSERT_TRUE(seen.insert(text).second);
+    }
+    for (const char* bad : {"", "not-a-uuid", "E621E1F8-C36C-495A-93FC-0C247A3E6E5", "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}"})
+        EXPECT_FALSE(Uuid::parse(bad)) << bad;
+}
+
+TEST(Iso8601, WritesWholeSecondsAndReadsOnlyThatForm) {
+    const auto date = parseIso8601("2025-03-01T08:15:00Z");
+    ASSERT_TRUE(date);
+    EXPECT_EQ(iso8601(*date), "2025-03-01T08:15:00Z");
+    EXPECT_EQ(iso8601(*date + std::chrono::milliseconds(999)), "2025-03-01T08:15:00Z");
+    for (const char* bad : {"2025-03-01T08:15:00.5Z", "2025-03-01T08:15:00+01:00", "2025-02-30T00:00:00Z",
+                            "2025-3-01T08:15:00Z", ""})
+        EXPECT_FALSE(parseIso8601(bad)) << bad;
+    EXPECT_DOUBLE_EQ(secondsSinceReferenceDate(*parseIso8601("2001-01-01T00:01:00Z")), 60.0);
+}
+
+TEST(UnicodeText, NormalisesAndFolds) {
+    EXPECT_EQ(nfc("Cafe\xCC\x81"), "Caf\xC3\xA9");
+    EXPECT_EQ(normalized("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(lowercased("STRASSE"), "strasse");
+    EXPECT_TRUE(canonicallyEqual("Cafe\xCC\x81", "Caf\xC3\xA9"));
+    EXPECT_FALSE(canonicallyEqual("a", "A"));
+    EXPECT_TRUE(isValidUtf8("plain \xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD"));
+    EXPECT_FALSE(isValidUtf8("bad \xFF name"));
+    EXPECT_FALSE(isValidUtf8("\xC3"));
+    EXPECT_EQ(graphemes("Cafe\xCC\x81").size(), 4u);
+    EXPECT_TRUE(isLetter(U'\u00E1'));
+    EXPECT_FALSE(isLetter(U'7'));
+    EXPECT_TRUE(isNumber(U'7'));
+}
+
+TEST_F(ThrowawayTree, RealPathOfDescriptorIsCanonical) {
+    fs::create_directories(m_root / "real/inner");
+    fs::create_directory_symlink(m_root / "real", m_root / "link");
+    UniqueFd fd{::open(path("link/inner").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    ASSERT_TRUE(fd);
+    EXPECT_EQ(realPath(fd.get()), path("real/inner"));
+
+    write("gone");
+    UniqueFd file{::open(path("gone").c_str(), O_RDONLY | O_CLOEXEC)};
+    fs::remove(m_root / "gone");
+    EXPECT_FALSE(realPath(file.get())) << "a deleted file has no path";
+}
+
+TEST_F(ThrowawayTree, ExclusiveRenameNeverReplaces) {
+    write("a", "first");
+    write("b", "second");
+    UniqueFd dir{::open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    EXPECT_EQ(renameExclusive(dir.get(), "a", dir.get(), "b"), EEXIST);
+    EXPECT_EQ(test::readWholeFile(m_root / "b"), "second");
+    EXPECT_EQ(renameExclusive(dir.get(), "a", dir.get(), "c"), 0);
+    EXPECT_FALSE(fs::exists(m_root / "a"));
+    EXPECT_EQ(test::readWholeFile(m_root / "c"), "first");
+}
+
+TEST_F(ThrowawayTree, FileInfoDescribesTheEntryItself) {
+    write("dir/file", std::string(10000, 'x'));
+    fs::create_directory_symlink(m_root / "dir", m_root / "link");
+    fs::create_hard_link(m_root / "dir/file", m_root / "hard");
+
+    const auto file = fileInfo(path("dir/file"));
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->isDirectory);
+    EXPECT_EQ(file->links, 2);
+    EXPECT_GE(file->allocatedBytes, 8192);
+    EXPECT_EQ(file->owner, ::getuid());
+    EXPECT_EQ(fileInfo(path("hard"))->identity, file->identity);
+
+    const auto link = fileInfo(path("link"));
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->isSymlink);
+    EXPECT_FALSE(link->isDirectory);
+    EXPECT_NE(link->identity, fileInfo(path("dir"))->identity);
+    EXPECT_FALSE(fileInfo(path("missing")));
+}
+
+} // namespace
+} // namespace velmora
