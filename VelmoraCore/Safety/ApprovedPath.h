@@ -1,0 +1,23 @@
+// ApprovedPath.h: a path that passed the path guard, as the guard saw it.
+//
+// Made only by PathGuard::check(). The path is canonical (the kernel's path
+// of the parent plus the item's own name) and may differ from the text the
+// guard was given; identity and kind let later steps prove they act on that
+// very item.
+#pragma once
+
+#include "Safety/FileIdentity.h"
+
+#include <string>
+
+namespace velmora {
+
+struct ApprovedPath {
+    std::string path;
+    FileIdentity identity;
+    bool isDirectory = false;
+
+    friend bool operator==(const ApprovedPath&, const ApprovedPath&) = default;
+};
+
+} // namespace velmora
