@@ -41,7 +41,7 @@ TEST(SystemRunner, ProgramThatCannotStartGivesMinusOneAndTheReason) {
     EXPECT_NE(missing.output.find("/nonexistent/launchctl"), std::string::npos) << missing.output;
     EXPECT_NE(missing.output.find("No such file"), std::string::npos) << missing.output;
 
-    EXPECT_EQ(systemRunner("/etc/hostname", {}).status, -1) << "not executable";
+    EXPECT_EQ(systemRunner("/dev/null", {}).status, -1) << "not a program";
 }
 
 TEST(SystemRunner, StandardInputIsEmpty) {
