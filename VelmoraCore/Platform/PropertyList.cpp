@@ -24,13 +24,13 @@ struct CFree {
 template <typename T>
 using Malloced = std::unique_ptr<T, CFree>;
 
-std::optional<PlistValue> convert(plist_t node);
+bool convert(plist_t node, PlistValue& out);
 
-std::optional<PlistValue> convertDictionary(plist_t node) {
+bool convertDictionary(plist_t node, PlistValue& out) {
     PlistValue::Dictionary dictionary;
     plist_dict_iter rawIter = nullptr;
     plist_dict_new_iter(node, &rawIter);
-    if (rawIter == nullptr) return std::nullopt;
+    if (rawIter == nullptr) return false;
     const Malloced<void> iter(rawIter);
     for (;;) {
         char* rawKey = nullptr;
@@ -38,73 +38,72 @@ std::optional<PlistValue> convertDictionary(plist_t node) {
         plist_dict_next_item(node, rawIter, &rawKey, &item);
         const Malloced<char> key(rawKey);
         if (item == nullptr) break;
-        if (rawKey == nullptr) return std::nullopt;
-        auto value = convert(item);
-        if (!value) return std::nullopt;
-        dictionary.insert_or_assign(std::string(rawKey), std::move(*value));
+        if (rawKey == nullptr || !convert(item, dictionary[std::string(rawKey)])) return false;
     }
-    return PlistValue{std::move(dictionary)};
+    out.value = std::move(dictionary);
+    return true;
 }
 
-std::optional<PlistValue> convertArray(plist_t node) {
-    PlistValue::Array array;
-    const std::uint32_t size = plist_array_get_size(node);
-    array.reserve(size);
-    for (std::uint32_t i = 0; i < size; ++i) {
-        auto value = convert(plist_array_get_item(node, i));
-        if (!value) return std::nullopt;
-        array.push_back(std::move(*value));
-    }
-    return PlistValue{std::move(array)};
+bool convertArray(plist_t node, PlistValue& out) {
+    PlistValue::Array array(plist_array_get_size(node));
+    for (std::uint32_t i = 0; i < array.size(); ++i)
+        if (!convert(plist_array_get_item(node, i), array[i])) return false;
+    out.value = std::move(array);
+    return true;
 }
 
-std::optional<PlistValue> convert(plist_t node) {
-    if (node == nullptr) return std::nullopt;
+bool convert(plist_t node, PlistValue& out) {
+    if (node == nullptr) return false;
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         std::uint8_t flag = 0;
         plist_get_bool_val(node, &flag);
-        return PlistValue{flag != 0};
+        out.value = flag != 0;
+        return true;
     }
     case PLIST_UINT: {
         std::uint64_t number = 0;
         plist_get_uint_val(node, &number);
-        return PlistValue{static_cast<std::int64_t>(number)};
+        out.value = static_cast<std::int64_t>(number);
+        return true;
     }
     case PLIST_REAL: {
         double number = 0;
         plist_get_real_val(node, &number);
-        return PlistValue{number};
+        out.value = number;
+        return true;
     }
     case PLIST_STRING: {
         char* raw = nullptr;
         plist_get_string_val(node, &raw);
         const Malloced<char> text(raw);
-        if (raw == nullptr) return std::nullopt;
-        return PlistValue{std::string(raw)};
+        if (raw == nullptr) return false;
+        out.value = std::string(raw);
+        return true;
     }
     case PLIST_DATE: {
         // Seconds and microseconds since 1 January 2001, as the formats store them.
         std::int32_t seconds = 0, micros = 0;
         plist_get_date_val(node, &seconds, &micros);
-        return PlistValue{dateFromReferenceSeconds(0) + std::chrono::seconds(seconds) +
-                          std::chrono::microseconds(micros)};
+        out.value = dateFromReferenceSeconds(0) + std::chrono::seconds(seconds) + std::chrono::microseconds(micros);
+        return true;
     }
     case PLIST_DATA: {
         char* raw = nullptr;
         std::uint64_t length = 0;
         plist_get_data_val(node, &raw, &length);
         const Malloced<char> bytes(raw);
-        if (raw == nullptr && length != 0) return std::nullopt;
+        if (raw == nullptr && length != 0) return false;
         const auto* begin = reinterpret_cast<const std::uint8_t*>(raw);
-        return PlistValue{PlistValue::Data(begin, begin + length)};
+        out.value = PlistValue::Data(begin, begin + length);
+        return true;
     }
     case PLIST_ARRAY:
-        return convertArray(node);
+        return convertArray(node, out);
     case PLIST_DICT:
-        return convertDictionary(node);
+        return convertDictionary(node, out);
     default:  // keys stand only inside dictionaries; keyed-archiver UIDs are no plain values
-        return std::nullopt;
+        return false;
     }
 }
 
@@ -117,7 +116,9 @@ std::optional<PlistValue> parsePropertyList(std::string_view bytes) {
     // Failure shows only as a null result.
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     const PlistTree tree(root);
-    return convert(root);
+    std::optional<PlistValue> value(std::in_place);
+    if (!convert(root, *value)) return std::nullopt;
+    return value;
 }
 
 std::optional<PlistValue> readPropertyList(int directoryFd, const std::string& name, PlistRead how) {
