@@ -41,7 +41,7 @@ TEST(SystemRunner, ProgramThatCannotStartGivesMinusOneAndTheReason) {
     EXPECT_NE(missing.output.find("/nonexistent/launchctl"), std::string::npos) << missing.output;
     EXPECT_NE(missing.output.find("No such file"), std::string::npos) << missing.output;
 
-    EXPECT_EQ(systemRunner("/etc/hostname", {}).status, -1) << "not executable";
+    EXPECT_EQ(systemRunner("/dev/null", {}).status, -1) << "not a program";
 }
 
 TEST(SystemRunner, StandardInputIsEmpty) {
@@ -70,13 +70,17 @@ TEST_F(ThrowawayTree, ProgramInheritsOnlyItsStandardDescriptors) {
     ASSERT_EQ(::pipe(ends), 0);
     UniqueFd pipeRead{ends[0]}, pipeWrite{ends[1]};
 
-    const RunResult listing = shell("for f in /proc/$$/fd/*; do echo \"${f##*/} $(readlink $f)\"; done");
-    ASSERT_EQ(listing.status, 0);
+    // The shell's descriptors, listed by a child while the shell only waits
+    // (a command substitution would open a pipe of the shell's own).
+    const RunResult listing = shell("ls -l /proc/$$/fd");
+    ASSERT_EQ(listing.status, 0) << listing.output;
     std::map<int, std::string> targets;
     std::istringstream lines(listing.output);
     for (std::string line; std::getline(lines, line);) {
-        const auto blank = line.find(' ');
-        targets[std::stoi(line.substr(0, blank))] = line.substr(blank + 1);
+        const auto arrow = line.find(" -> ");
+        if (arrow == std::string::npos) continue;
+        const auto number = line.rfind(' ', arrow - 1) + 1;
+        targets[std::stoi(line.substr(number, arrow - number))] = line.substr(arrow + 4);
     }
     EXPECT_EQ(targets[0], "/dev/null");
     EXPECT_TRUE(targets[1].starts_with("pipe:")) << targets[1];
