@@ -2,9 +2,9 @@
 //
 // A frame is a 4-byte big-endian length followed by that many bytes of
 // payload (a UTF-8 JSON object). Each connection carries one request frame
-// and one reply frame. A reader states how long a frame it accepts and never
-// holds more than the bytes that actually arrived, so a false length cannot
-// make it allocate.
+// and one reply frame. A reader states how long a frame it accepts, and its
+// buffer grows with the bytes that actually arrive (64 KiB at a time), so a
+// false length cannot make it allocate.
 #pragma once
 
 #include <cstddef>

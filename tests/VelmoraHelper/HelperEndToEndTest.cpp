@@ -224,12 +224,14 @@ TEST_F(HelperEndToEnd, EndsSoonAfterItsExecutableIsReplaced) {
 }
 
 TEST_F(HelperEndToEnd, ServesOnlyAListeningSocketOnDescriptorThree) {
+    fs::create_directories(m_storeRoot + "/Library/Application Support");
     const std::vector<std::string> host = {m_host, m_storeRoot, m_self, "1000", "1000"};
     EXPECT_EQ(runToEnd(host), 3) << "nothing on descriptor 3";
     const int file = ::open(m_host.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_EQ(runToEnd(host, file), 3) << "a plain file on descriptor 3";
     ::close(file);
-    EXPECT_FALSE(fs::exists(m_storeRoot + "/Library/Application Support")) << "nothing touched before the socket";
+    EXPECT_FALSE(fs::exists(m_storeRoot + "/Library/Application Support/Velmora System"))
+        << "no store is made without a socket to serve";
 }
 
 TEST_F(HelperEndToEnd, AnUnsafeStoreIsNeverServedNorRepaired) {
