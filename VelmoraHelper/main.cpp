@@ -1,7 +1,8 @@
-// The privileged helper daemon. It takes no arguments and reads no environment.
-#include <cstdio>
+// VelmoraHelper: the privileged helper daemon. It takes no arguments and
+// reads no environment; HelperMain.h describes its start-up and exit statuses.
+#include "HelperMain.h"
+#include "Installation.h"
 
 int main() {
-    std::fputs("VelmoraHelper: služba zatím není hotová.\n", stderr);
-    return 1;
+    return velmora::runHelper(velmora::HelperSettings{"", std::string(velmora::kInstalledApp)});
 }

@@ -1,0 +1,146 @@
+#include "Platform/UnixSocket.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace velmora {
+namespace {
+
+std::error_code lastError() { return {errno, std::system_category()}; }
+
+std::expected<sockaddr_un, std::error_code> socketAddress(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    // The path must fit with its terminating zero; a longer one would be cut.
+    if (path.empty() || path.size() >= sizeof(address.sun_path) || path.find('\0') != std::string::npos)
+        return std::unexpected(std::error_code(ENAMETOOLONG, std::system_category()));
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return address;
+}
+
+std::expected<UniqueFd, std::error_code> newStreamSocket() {
+    UniqueFd fd{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    if (!fd) return std::unexpected(lastError());
+    return fd;
+}
+
+} // namespace
+
+std::expected<UniqueFd, std::error_code> listenUnixSocket(const std::string& path, mode_t mode) {
+    auto address = socketAddress(path);
+    if (!address) return std::unexpected(address.error());
+    auto fd = newStreamSocket();
+    if (!fd) return fd;
+    if (::bind(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
+        return std::unexpected(lastError());
+    // The socket file is new and ours, so no one can have swapped it yet.
+    if (::chmod(path.c_str(), mode) != 0 || ::listen(fd->get(), SOMAXCONN) != 0) {
+        const std::error_code error = lastError();
+        ::unlink(path.c_str());
+        return std::unexpected(error);
+    }
+    return fd;
+}
+
+std::expected<UniqueFd, std::error_code> connectUnixSocket(const std::string& path) {
+    auto address = socketAddress(path);
+    if (!address) return std::unexpected(address.error());
+    auto fd = newStreamSocket();
+    if (!fd) return fd;
+    if (::connect(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
+        // An interrupted connect goes on in the background; wait for its outcome.
+        if (errno != EINTR) return std::unexpected(lastError());
+        pollfd ready{fd->get(), POLLOUT, 0};
+        while (::poll(&ready, 1, -1) < 0)
+            if (errno != EINTR) return std::unexpected(lastError());
+        int result = 0;
+        socklen_t length = sizeof(result);
+        if (::getsockopt(fd->get(), SOL_SOCKET, SO_ERROR, &result, &length) != 0) return std::unexpected(lastError());
+        if (result != 0) return std::unexpected(std::error_code(result, std::system_category()));
+    }
+    return fd;
+}
+
+std::expected<UniqueFd, std::error_code> acceptConnection(int listeningFd) {
+    for (;;) {
+        const int fd = ::accept4(listeningFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) return UniqueFd{fd};
+        // A client that gave up before we took its connection is no failure of ours.
+        if (errno != EINTR && errno != ECONNABORTED) return std::unexpected(lastError());
+    }
+}
+
+std::error_code waitForPendingConnection(int listeningFd) {
+    pollfd ready{listeningFd, POLLIN, 0};
+    for (;;) {
+        if (::poll(&ready, 1, -1) > 0) return {};
+        if (errno != EINTR) return lastError();
+    }
+}
+
+void refusePendingConnections(int listeningFd) {
+    for (;;) {
+        pollfd ready{listeningFd, POLLIN, 0};
+        if (::poll(&ready, 1, 0) <= 0) return;
+        const int fd = ::accept4(listeningFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+bool isListeningSocket(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) return false;
+    int listening = 0;
+    socklen_t length = sizeof(listening);
+    return ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening != 0;
+}
+
+std::optional<PeerCredentials> peerCredentials(int connectedFd) {
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(connectedFd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof(credentials))
+        return std::nullopt;
+    if (credentials.pid <= 0) return std::nullopt;
+    return PeerCredentials{credentials.pid, credentials.uid, credentials.gid};
+}
+
+std::error_code sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            return lastError();
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return {};
+}
+
+std::expected<std::size_t, std::error_code> receiveSome(int fd, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t received = ::recv(fd, buffer, size, 0);
+        if (received >= 0) return static_cast<std::size_t>(received);
+        if (errno != EINTR) return std::unexpected(lastError());
+    }
+}
+
+std::error_code setCloseOnExec(int fd) {
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) != 0) return lastError();
+    return {};
+}
+
+void ignoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
+
+} // namespace velmora

@@ -1,0 +1,54 @@
+// Lifetime.h: how long the helper keeps running.
+//
+// The helper ends itself when it has been idle too long (no connection open
+// for more than the idle limit since the last one closed, or since start) and
+// at once when the file at its own executable path is no longer the file it
+// started from, so that a replaced helper never keeps serving. Idleness is
+// measured on a monotonic clock: setting the wall clock neither ends the
+// helper early nor keeps it alive. Lifetime only decides; its caller ends the
+// process.
+#pragma once
+
+#include "Safety/FileIdentity.h"
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace velmora {
+
+class Lifetime {
+public:
+    using Instant = std::chrono::steady_clock::time_point;
+    using MonotonicClock = std::function<Instant()>;
+
+    static constexpr std::chrono::milliseconds kIdleLimit{120'000};
+
+    // `executablePath` is the helper's own file as it was at start, empty when
+    // it could not be read; its identity is taken now. A helper that cannot
+    // identify its executable counts as replaced.
+    Lifetime(std::string executablePath, std::chrono::milliseconds idleLimit,
+             MonotonicClock now = std::chrono::steady_clock::now);
+
+    // The file at the path is missing, or another file (device or inode) than at start.
+    [[nodiscard]] bool executableChanged() const;
+    // The timer's work: true when the helper must end now.
+    [[nodiscard]] bool tick();
+    // An admitted connection opens, and closes when it is done.
+    void connectionOpened();
+    void connectionClosed();
+
+private:
+    const std::string m_path;
+    const std::optional<FileIdentity> m_original;
+    const std::chrono::milliseconds m_idleLimit;
+    const MonotonicClock m_now;
+
+    std::mutex m_lock;  // guards m_open and m_idleSince
+    int m_open = 0;
+    Instant m_idleSince;
+};
+
+} // namespace velmora
