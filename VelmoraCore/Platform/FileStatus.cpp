@@ -4,10 +4,17 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <cerrno>
+
 namespace velmora {
 namespace {
 
 std::optional<FileInfo> statx(int directoryFd, const std::string& name, int flags) {
+    // The kernel would stop at a NUL byte and examine another path.
+    if (name.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
     struct statx st {};
     constexpr unsigned kMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_NLINK | STATX_BLOCKS;
     if (::statx(directoryFd, name.c_str(), flags | AT_NO_AUTOMOUNT, kMask, &st) != 0) return std::nullopt;

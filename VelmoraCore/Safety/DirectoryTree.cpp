@@ -1,0 +1,124 @@
+#include "Safety/DirectoryTree.h"
+
+#include "Safety/FileInfo.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace velmora {
+namespace {
+
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+bool isPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+int lastError() { return errno != 0 ? errno : EIO; }
+
+struct DirCloser {
+    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+using DirStream = std::unique_ptr<DIR, DirCloser>;
+
+// The starting entry may itself be a mount root (the caller chose it);
+// anything below it at a mount root belongs to another file system, even
+// when a bind mount shows the same device number.
+bool leavesDevice(const FileInfo& info, std::int32_t device, bool isStart) {
+    return info.identity.device != device || (!isStart && info.isMountRoot);
+}
+
+int removeEntry(int directoryFd, const std::string& name, std::int32_t device, bool isStart) {
+    errno = 0;
+    const auto info = fileInfo(directoryFd, name);
+    if (!info) return lastError();
+    if (leavesDevice(*info, device, isStart)) return EXDEV;
+    if (!info->isDirectory) return ::unlinkat(directoryFd, name.c_str(), 0) == 0 ? 0 : lastError();
+
+    UniqueFd folder = openChildDirectory(directoryFd, name);
+    if (!folder) return lastError();
+    // Whatever was opened is what gets emptied, so it must pass the same
+    // test as the entry that was examined, even if a mount appeared since.
+    const auto opened = fileInfo(folder.get(), ".");
+    if (!opened) return lastError();
+    if (leavesDevice(*opened, device, isStart)) return EXDEV;
+
+    DirStream stream{::fdopendir(folder.get())};
+    if (!stream) return lastError();
+    static_cast<void>(folder.release());  // the stream owns it now
+
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(stream.get());
+        if (entry == nullptr) {
+            if (errno != 0) return errno;
+            break;
+        }
+        const std::string child = entry->d_name;
+        if (child != "." && child != "..") names.push_back(child);
+    }
+    for (const std::string& child : names) {
+        if (const int result = removeEntry(::dirfd(stream.get()), child, device, false); result != 0) return result;
+    }
+    return ::unlinkat(directoryFd, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : lastError();
+}
+
+} // namespace
+
+UniqueFd openDirectoryChain(const std::vector<std::string>& components) {
+    UniqueFd dir{::open("/", kDirectoryFlags)};
+    for (const std::string& name : components) {
+        if (!dir) break;
+        if (!isPlainName(name)) {
+            errno = EINVAL;
+            return UniqueFd{};
+        }
+        dir = openChildDirectory(dir.get(), name);
+    }
+    return dir;
+}
+
+UniqueFd openChildDirectory(int directoryFd, const std::string& name) {
+    if (name.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return UniqueFd{};
+    }
+    return UniqueFd{::openat(directoryFd, name.c_str(), kDirectoryFlags | O_NOFOLLOW)};
+}
+
+std::optional<std::vector<std::string>> directoryEntries(int directoryFd) {
+    // The stream takes its own descriptor so the caller's stays usable.
+    const int copy = ::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return std::nullopt;
+    DirStream stream{::fdopendir(copy)};
+    if (!stream) {
+        ::close(copy);
+        return std::nullopt;
+    }
+    ::rewinddir(stream.get());
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(stream.get());
+        if (entry == nullptr) {
+            if (errno != 0) return std::nullopt;
+            return names;
+        }
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+}
+
+int removeTree(int directoryFd, const std::string& name, std::int32_t device) {
+    // "a/b" or ".." would reach past the folder the caller holds.
+    if (!isPlainName(name)) return EINVAL;
+    return removeEntry(directoryFd, name, device, true);
+}
+
+} // namespace velmora

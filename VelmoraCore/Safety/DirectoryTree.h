@@ -1,0 +1,38 @@
+// DirectoryTree.h: folders opened, listed and removed without following links.
+//
+// Every step here works relative to a verified parent descriptor and opens
+// with O_NOFOLLOW, so a symbolic link swapped in mid-walk cannot redirect
+// it. Nothing throws; failures are an empty result or an errno value.
+// removeTree() never leaves the device it was given: an entry below its
+// starting point on another device, or at the root of another mount (a bind
+// mount keeps the device number), stops it with EXDEV.
+#pragma once
+
+#include "Platform/UniqueFd.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// "/" and then each component relative to its parent; empty when any
+// component is a symbolic link, not a folder, cannot be opened, or is no
+// single plain name ("", ".", "..", or a text holding "/").
+[[nodiscard]] UniqueFd openDirectoryChain(const std::vector<std::string>& components);
+
+// The folder `name` inside the folder `directoryFd`, never following a link; empty on failure.
+[[nodiscard]] UniqueFd openChildDirectory(int directoryFd, const std::string& name);
+
+// Every name in the open folder except "." and "..", in the order the
+// kernel lists them; empty when the listing fails. The descriptor stays open.
+[[nodiscard]] std::optional<std::vector<std::string>> directoryEntries(int directoryFd);
+
+// Deletes `name` inside `directoryFd` and, for a folder, everything below it,
+// limited to `device`. 0 when all is gone, else the first failing call's
+// errno (EXDEV at another device or mount). What was deleted before a
+// failure stays deleted; the folders above the failure stay in place.
+[[nodiscard]] int removeTree(int directoryFd, const std::string& name, std::int32_t device);
+
+} // namespace velmora
