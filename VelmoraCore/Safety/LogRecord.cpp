@@ -1,0 +1,181 @@
+#include "Safety/LogRecord.h"
+
+#include "Support/CaseCoding.h"
+#include "Support/JsonText.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <limits>
+
+namespace velmora {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::array<std::string_view, 2> kDestinations{"trash", "quarantine"};
+constexpr std::array<std::string_view, 6> kPhases{"intent", "done", "failed", "restored", "purged", "emptied"};
+
+template <typename Enum, std::size_t N>
+std::optional<Enum> fromRaw(const std::array<std::string_view, N>& names, std::string_view text) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (names[i] == text) return static_cast<Enum>(i);
+    return std::nullopt;
+}
+
+const json& required(const json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        throw DecodingError(std::string("No value associated with key \"") + key + "\".");
+    return *it;
+}
+
+std::string requiredText(const json& object, const char* key) {
+    const json& value = required(object, key);
+    if (!value.is_string()) throw DecodingError(std::string("Expected to decode String for key \"") + key + "\".");
+    return value.get<std::string>();
+}
+
+std::optional<std::string> optionalText(const json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) throw DecodingError(std::string("Expected to decode String for key \"") + key + "\".");
+    return it->get<std::string>();
+}
+
+std::int64_t requiredInt64(const json& object, const char* key) {
+    const json& value = required(object, key);
+    if (!value.is_number_integer() ||
+        (value.is_number_unsigned() &&
+         value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
+        throw DecodingError(std::string("Expected to decode Int64 for key \"") + key + "\".");
+    return value.get<std::int64_t>();
+}
+
+// The two forms differ only in how a date is written.
+template <typename ReadDate>
+LogRecord decodeRecord(const json& object, ReadDate readDate) {
+    if (!object.is_object()) throw DecodingError("Expected to decode Dictionary but found another type instead.");
+    LogRecord record;
+    const auto id = Uuid::parse(requiredText(object, "id"));
+    if (!id) throw DecodingError("Attempted to decode UUID from invalid UUID string.");
+    record.id = *id;
+    record.date = readDate(required(object, "date"));
+    record.phase = required(object, "phase").get<Phase>();
+    record.destination = required(object, "destination").get<Destination>();
+    record.originalPath = requiredText(object, "originalPath");
+    record.storedPath = optionalText(object, "storedPath");
+    try {
+        record.identity = required(object, "identity").get<FileIdentity>();
+    } catch (const json::exception& error) {
+        throw DecodingError(std::string("Cannot decode \"identity\": ") + error.what());
+    }
+    record.bytes = requiredInt64(object, "bytes");
+    record.reason = requiredText(object, "reason");
+    record.message = optionalText(object, "message");
+    return record;
+}
+
+Date isoDate(const json& value) {
+    const auto date = value.is_string() ? parseIso8601(value.get_ref<const std::string&>()) : std::nullopt;
+    if (!date) throw DecodingError("Expected date string to be ISO8601-formatted.");
+    return *date;
+}
+
+Date referenceDate(const json& value) {
+    if (!value.is_number()) throw DecodingError("Expected to decode Double for key \"date\".");
+    return dateFromReferenceSeconds(value.get<double>());
+}
+
+std::string quoted(const std::string& text) { return json(text).dump(); }
+
+// Shortest text that reads back as the same double, without a trailing ".0",
+// as the helper's peers write their dates.
+std::string referenceSecondsText(Date date) { return fmt::format("{}", secondsSinceReferenceDate(date)); }
+
+std::string historyObject(const LogRecord& record) {
+    std::string out = "{\"id\":" + quoted(record.id.text());
+    out += ",\"date\":" + referenceSecondsText(record.date);
+    out += ",\"phase\":" + quoted(std::string(rawValue(record.phase)));
+    out += ",\"destination\":" + quoted(std::string(rawValue(record.destination)));
+    out += ",\"originalPath\":" + quoted(record.originalPath);
+    if (record.storedPath) out += ",\"storedPath\":" + quoted(*record.storedPath);
+    out += ",\"identity\":" + nlohmann::ordered_json(record.identity).dump();
+    out += ",\"bytes\":" + std::to_string(record.bytes);
+    out += ",\"reason\":" + quoted(record.reason);
+    if (record.message) out += ",\"message\":" + quoted(*record.message);
+    return out + "}";
+}
+
+} // namespace
+
+std::string_view rawValue(Destination destination) { return kDestinations[static_cast<std::size_t>(destination)]; }
+std::string_view rawValue(Phase phase) { return kPhases[static_cast<std::size_t>(phase)]; }
+
+std::optional<Destination> destinationFromRawValue(std::string_view text) {
+    return fromRaw<Destination>(kDestinations, text);
+}
+std::optional<Phase> phaseFromRawValue(std::string_view text) { return fromRaw<Phase>(kPhases, text); }
+
+void to_json(json& out, Destination destination) { out = rawValue(destination); }
+void to_json(nlohmann::ordered_json& out, Destination destination) { out = rawValue(destination); }
+void to_json(json& out, Phase phase) { out = rawValue(phase); }
+void to_json(nlohmann::ordered_json& out, Phase phase) { out = rawValue(phase); }
+
+void from_json(const json& in, Destination& destination) {
+    const auto value = in.is_string() ? destinationFromRawValue(in.get_ref<const std::string&>()) : std::nullopt;
+    if (!value) throw DecodingError("Cannot initialize Destination from invalid value.");
+    destination = *value;
+}
+
+void from_json(const json& in, Phase& phase) {
+    const auto value = in.is_string() ? phaseFromRawValue(in.get_ref<const std::string&>()) : std::nullopt;
+    if (!value) throw DecodingError("Cannot initialize Phase from invalid value.");
+    phase = *value;
+}
+
+std::string journalLine(const LogRecord& record) {
+    // nlohmann::json keeps its keys sorted, which is the journal's order.
+    json object{{"bytes", record.bytes},
+                {"date", iso8601(record.date)},
+                {"destination", record.destination},
+                {"id", record.id.text()},
+                {"identity", record.identity},
+                {"originalPath", record.originalPath},
+                {"phase", record.phase},
+                {"reason", record.reason}};
+    if (record.storedPath) object["storedPath"] = *record.storedPath;
+    if (record.message) object["message"] = *record.message;
+    return object.dump();
+}
+
+std::optional<LogRecord> decodeJournalLine(std::string_view line) {
+    const json object = json::parse(line, nullptr, false);
+    if (object.is_discarded()) return std::nullopt;
+    try {
+        return decodeRecord(object, isoDate);
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
+
+std::string historyText(const std::vector<LogRecord>& records) {
+    std::string out = "[";
+    for (const LogRecord& record : records) {
+        if (out.size() > 1) out += ',';
+        out += historyObject(record);
+    }
+    return escapeSlashes(out + "]");
+}
+
+std::vector<LogRecord> decodeHistoryText(std::string_view text) {
+    const json array = json::parse(text, nullptr, false);
+    if (array.is_discarded()) throw DecodingError("The given data was not valid JSON.");
+    if (!array.is_array()) throw DecodingError("Expected to decode Array but found another type instead.");
+    std::vector<LogRecord> records;
+    records.reserve(array.size());
+    for (const json& object : array) records.push_back(decodeRecord(object, referenceDate));
+    return records;
+}
+
+} // namespace velmora

@@ -1,0 +1,72 @@
+// LogRecord.h: one journal record, its two enumerations and its two JSON forms.
+//
+// The journal form is one line of "operations.jsonl": compact, keys sorted,
+// "/" and non-ASCII written as themselves, dates as ISO 8601 with whole
+// seconds, "storedPath" and "message" left out when absent. The history form
+// is what the helper sends for its history: keys in declaration order, "/"
+// escaped, dates as seconds since 1 January 2001. Both forms require every
+// field but the two optional ones, ignore unknown keys and take null for an
+// absent optional. Texts must be valid UTF-8; encoding throws otherwise.
+#pragma once
+
+#include "Platform/Clock.h"
+#include "Platform/Uuid.h"
+#include "Safety/FileIdentity.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+enum class Destination { trash, quarantine };
+
+// In this order: before acting, after a move, after a put-back, after a
+// permanent deletion of a stored item, after a Trash entry was deleted.
+enum class Phase { intent, done, failed, restored, purged, emptied };
+
+[[nodiscard]] std::string_view rawValue(Destination destination);
+[[nodiscard]] std::string_view rawValue(Phase phase);
+// The case for exactly its raw text; nothing for any other text.
+[[nodiscard]] std::optional<Destination> destinationFromRawValue(std::string_view text);
+[[nodiscard]] std::optional<Phase> phaseFromRawValue(std::string_view text);
+
+// Both code as their raw text; decoding another text throws DecodingError.
+void to_json(nlohmann::json& json, Destination destination);
+void to_json(nlohmann::ordered_json& json, Destination destination);
+void from_json(const nlohmann::json& json, Destination& destination);
+void to_json(nlohmann::json& json, Phase phase);
+void to_json(nlohmann::ordered_json& json, Phase phase);
+void from_json(const nlohmann::json& json, Phase& phase);
+
+struct LogRecord {
+    Uuid id;                                // the operation; all its records share it
+    Date date;                              // when this record was written
+    Phase phase = Phase::intent;
+    Destination destination = Destination::quarantine;
+    std::string originalPath;               // where the item was before the operation
+    std::optional<std::string> storedPath;  // where it is kept now, once known
+    FileIdentity identity;                  // the item as planned
+    std::int64_t bytes = 0;
+    std::string reason;                     // why the operation was made
+    std::optional<std::string> message;     // failure text or progress note
+
+    friend bool operator==(const LogRecord&, const LogRecord&) = default;
+};
+
+// The journal line without its closing LF.
+[[nodiscard]] std::string journalLine(const LogRecord& record);
+// Nothing when the text is no complete record (a torn line, an unknown phase,
+// a missing key, a date with fractions of a second).
+[[nodiscard]] std::optional<LogRecord> decodeJournalLine(std::string_view line);
+
+// The history reply: a JSON array of records in the given order.
+[[nodiscard]] std::string historyText(const std::vector<LogRecord>& records);
+// Throws DecodingError (Support/CaseCoding.h) unless the whole array decodes.
+[[nodiscard]] std::vector<LogRecord> decodeHistoryText(std::string_view text);
+
+} // namespace velmora

@@ -1,0 +1,141 @@
+#include "Safety/OperationLog.h"
+
+#include "Platform/DurableStep.h"
+#include "Platform/UniqueFd.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
+
+namespace velmora {
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, int error = errno) {
+    throw std::system_error(error, std::generic_category(), what + " " + path);
+}
+
+UniqueFd openJournal(const std::string& path, int flags) {
+    UniqueFd fd{::open(path.c_str(), flags | O_CLOEXEC)};
+    if (!fd) fail("Cannot open the journal", path);
+    return fd;
+}
+
+void lockFile(int fd, int operation, const std::string& path) {
+    while (::flock(fd, operation) != 0)
+        if (errno != EINTR) fail("Cannot lock the journal", path);
+}
+
+void writeAll(int fd, std::string_view bytes, const std::string& path) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            fail("Cannot write to the journal", path);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::string readAll(int fd, const std::string& path) {
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            fail("Cannot read the journal", path);
+        }
+        if (got == 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+// Whether the file ends in the middle of a line (a record torn by a crash).
+bool endsInsideLine(int fd, const std::string& path) {
+    struct stat status{};
+    if (::fstat(fd, &status) != 0) fail("Cannot examine the journal", path);
+    if (status.st_size == 0) return false;
+    char last = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, &last, 1, status.st_size - 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) fail("Cannot read the journal", path);
+        return got == 0 || last != '\n';
+    }
+}
+
+} // namespace
+
+OperationLog::OperationLog(std::string path) : m_path(std::move(path)) {
+    const std::filesystem::path folder = std::filesystem::path(m_path).parent_path();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw std::system_error(error, "Cannot create the folder " + folder.string());
+
+    UniqueFd fd{::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+    if (!fd) {
+        if (errno == EEXIST) return;
+        fail("Cannot create the journal", m_path);
+    }
+    // The mode must not depend on the caller's umask.
+    if (::fchmod(fd.get(), 0600) != 0) fail("Cannot set the mode of the journal", m_path);
+}
+
+void OperationLog::append(const LogRecord& record) {
+    const std::string line = journalLine(record) + '\n';
+    std::lock_guard guard(m_mutex);
+    {
+        // O_APPEND and the flock together: another object or process on the
+        // same file can neither write between our last-byte check and our
+        // write, nor have its record overwritten by ours.
+        UniqueFd fd = openJournal(m_path, O_RDWR | O_APPEND);
+        lockFile(fd.get(), LOCK_EX, m_path);
+        // One write, so the repair LF and the line land together.
+        writeAll(fd.get(), endsInsideLine(fd.get(), m_path) ? '\n' + line : line, m_path);
+        if (::fsync(fd.get()) != 0) fail("Cannot sync the journal", m_path);
+    }
+    durableStepTaken();
+}
+
+std::vector<LogRecord> OperationLog::records() const {
+    std::string bytes;
+    {
+        std::lock_guard guard(m_mutex);
+        UniqueFd fd = openJournal(m_path, O_RDONLY);
+        lockFile(fd.get(), LOCK_SH, m_path);
+        bytes = readAll(fd.get(), m_path);
+    }
+    std::vector<LogRecord> result;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        if (end > start) {
+            if (auto record = decodeJournalLine(std::string_view(bytes).substr(start, end - start)))
+                result.push_back(std::move(*record));
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+std::vector<LogRecord> OperationLog::current() const {
+    std::vector<LogRecord> all = records();
+    std::unordered_map<Uuid, std::size_t> latest;  // id → index of its last record
+    std::vector<Uuid> firstSeen;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const auto [it, isNew] = latest.insert_or_assign(all[i].id, i);
+        if (isNew) firstSeen.push_back(all[i].id);
+    }
+    std::vector<LogRecord> result;
+    result.reserve(firstSeen.size());
+    for (auto id = firstSeen.rbegin(); id != firstSeen.rend(); ++id) result.push_back(std::move(all[latest[*id]]));
+    return result;
+}
+
+} // namespace velmora

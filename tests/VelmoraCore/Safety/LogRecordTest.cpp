@@ -1,0 +1,158 @@
+#include "Safety/LogRecord.h"
+
+#include "Support/CaseCoding.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace velmora {
+namespace {
+
+LogRecord goldenRecord() {
+    LogRecord record;
+    record.id = *Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    record.date = *parseIso8601("2025-03-01T08:15:00Z");
+    record.phase = Phase::done;
+    record.destination = Destination::quarantine;
+    record.originalPath = "/Users/ann/Library/Caches/\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88";
+    record.storedPath = "/Users/ann/Q/E621E1F8-C36C-495A-93FC-0C247A3E6E5F/x";
+    record.identity = FileIdentity{16777220, 1234567};
+    record.bytes = 4096;
+    record.reason = "Mezipam\xC4\x9B\xC5\xA5 aplikac\xC3\xAD";
+    return record;
+}
+
+TEST(JournalLine, IsCompactSortedAndUnescaped) {
+    EXPECT_EQ(journalLine(goldenRecord()),
+              "{\"bytes\":4096,\"date\":\"2025-03-01T08:15:00Z\",\"destination\":\"quarantine\","
+              "\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"identity\":{\"device\":16777220,\"inode\":1234567},"
+              "\"originalPath\":\"/Users/ann/Library/Caches/\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88\","
+              "\"phase\":\"done\",\"reason\":\"Mezipam\xC4\x9B\xC5\xA5 aplikac\xC3\xAD\","
+              "\"storedPath\":\"/Users/ann/Q/E621E1F8-C36C-495A-93FC-0C247A3E6E5F/x\"}");
+
+    LogRecord bare = goldenRecord();
+    bare.storedPath.reset();
+    bare.phase = Phase::intent;
+    bare.date += std::chrono::milliseconds(900);
+    const std::string line = journalLine(bare);
+    EXPECT_EQ(line.find("storedPath"), std::string::npos);
+    EXPECT_EQ(line.find("message"), std::string::npos);
+    EXPECT_NE(line.find("\"date\":\"2025-03-01T08:15:00Z\""), std::string::npos) << "whole seconds only";
+
+    LogRecord noted = goldenRecord();
+    noted.phase = Phase::failed;
+    noted.message = "posix(\"rename\", 18)";
+    const std::string notedLine = journalLine(noted);
+    EXPECT_NE(notedLine.find(",\"message\":\"posix(\\\"rename\\\", 18)\",\"originalPath\":"), std::string::npos)
+        << notedLine;
+}
+
+TEST(JournalLine, RoundTripsEveryPhaseAndDestination) {
+    for (Phase phase : {Phase::intent, Phase::done, Phase::failed, Phase::restored, Phase::purged, Phase::emptied}) {
+        for (Destination destination : {Destination::trash, Destination::quarantine}) {
+            LogRecord record = goldenRecord();
+            record.id = Uuid::random();
+            record.phase = phase;
+            record.destination = destination;
+            record.identity = FileIdentity{-5, UINT64_MAX};
+            record.bytes = INT64_MIN;
+            record.message = "\"quoted\"\n\ttab \\ / \xF0\x9F\x98\x80";
+            EXPECT_EQ(decodeJournalLine(journalLine(record)), record) << rawValue(phase);
+        }
+    }
+}
+
+struct LineCase {
+    const char* rule;
+    const char* line;
+    bool decodes;
+};
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.rule; }
+
+class DecodeJournalLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(DecodeJournalLine, AcceptsOnlyCompleteRecords) {
+    const LineCase& c = GetParam();
+    EXPECT_EQ(decodeJournalLine(c.line).has_value(), c.decodes) << c.rule;
+}
+
+// Every key but "bytes", with a lower-case id.
+#define KEYS_BUT_BYTES(date, phase)                                                                     \
+    "\"date\":\"" date "\",\"destination\":\"trash\",\"id\":\"e621e1f8-c36c-495a-93fc-0c247a3e6e5f\"," \
+    "\"identity\":{\"device\":1,\"inode\":2},\"originalPath\":\"/a\",\"phase\":\"" phase "\",\"reason\":\"r\""
+#define RECORD_KEYS(date, phase) "\"bytes\":1," KEYS_BUT_BYTES(date, phase)
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, DecodeJournalLine,
+    ::testing::Values(
+        LineCase{"complete, lower-case id", "{" RECORD_KEYS("2025-03-01T08:15:00Z", "intent") "}", true},
+        LineCase{"null optionals and unknown keys",
+                 "{" RECORD_KEYS("2025-03-01T08:15:00Z", "done") ",\"storedPath\":null,\"message\":null,\"x\":[1]}",
+                 true},
+        LineCase{"spaces and key order do not matter",
+                 "{ \"reason\" : \"r\", \"phase\":\"done\",\"originalPath\":\"\\/a\",\"identity\":{\"inode\":2,"
+                 "\"device\":1},\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"destination\":\"quarantine\","
+                 "\"date\":\"2025-03-01T08:15:00Z\",\"bytes\":1 }",
+                 true},
+        LineCase{"fraction of a second", "{" RECORD_KEYS("2025-03-01T08:15:00.5Z", "done") "}", false},
+        LineCase{"phase outside the enumeration", "{" RECORD_KEYS("2025-03-01T08:15:00Z", "moved") "}", false},
+        LineCase{"torn line", "{" RECORD_KEYS("2025-03-01T08:15:00Z", "done"), false},
+        LineCase{"missing reason",
+                 "{\"bytes\":1,\"date\":\"2025-03-01T08:15:00Z\",\"destination\":\"trash\",\"id\":"
+                 "\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"identity\":{\"device\":1,\"inode\":2},"
+                 "\"originalPath\":\"/a\",\"phase\":\"done\"}",
+                 false},
+        LineCase{"stored path of the wrong type",
+                 "{" RECORD_KEYS("2025-03-01T08:15:00Z", "done") ",\"storedPath\":7}", false},
+        LineCase{"bytes not an integer", "{\"bytes\":1.5," KEYS_BUT_BYTES("2025-03-01T08:15:00Z", "done") "}", false},
+        LineCase{"not an object", "[]", false}, LineCase{"not JSON", "garbage", false}));
+
+TEST(HistoryText, UsesDeclarationOrderReferenceSecondsAndEscapedSlashes) {
+    LogRecord record = goldenRecord();
+    record.message = "a/b";
+    EXPECT_EQ(historyText({record}),
+              "[{\"id\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"date\":762509700,\"phase\":\"done\","
+              "\"destination\":\"quarantine\","
+              "\"originalPath\":\"\\/Users\\/ann\\/Library\\/Caches\\/\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD "
+              "k\xC5\xAF\xC5\x88\","
+              "\"storedPath\":\"\\/Users\\/ann\\/Q\\/E621E1F8-C36C-495A-93FC-0C247A3E6E5F\\/x\","
+              "\"identity\":{\"device\":16777220,\"inode\":1234567},\"bytes\":4096,"
+              "\"reason\":\"Mezipam\xC4\x9B\xC5\xA5 aplikac\xC3\xAD\",\"message\":\"a\\/b\"}]");
+    EXPECT_EQ(historyText({}), "[]");
+}
+
+TEST(HistoryText, RoundTripsFractionalDatesAndAbsentFields) {
+    LogRecord first = goldenRecord();
+    first.date += std::chrono::milliseconds(250);
+    LogRecord second = goldenRecord();
+    second.id = Uuid::random();
+    second.storedPath.reset();
+    second.date = dateFromReferenceSeconds(-86400.5);
+    const std::string text = historyText({first, second});
+    EXPECT_NE(text.find("\"date\":762509700.25,"), std::string::npos) << text;
+    EXPECT_EQ(decodeHistoryText(text), (std::vector<LogRecord>{first, second}));
+    EXPECT_TRUE(decodeHistoryText("[]").empty());
+}
+
+TEST(HistoryText, FailsWholeWhenAnyRecordIsBad) {
+    const std::string good = historyText({goldenRecord()});
+    const std::string withIsoDate = journalLine(goldenRecord());
+    for (const std::string& bad : {"[" + withIsoDate + "]", good.substr(0, good.size() - 1), std::string("{}"),
+                                   good.substr(0, good.size() - 1) + ",{}]"})
+        EXPECT_THROW((void)decodeHistoryText(bad), DecodingError) << bad;
+}
+
+TEST(RawValues, AreExactTexts) {
+    EXPECT_EQ(destinationFromRawValue("trash"), Destination::trash);
+    EXPECT_EQ(destinationFromRawValue("quarantine"), Destination::quarantine);
+    EXPECT_EQ(phaseFromRawValue("emptied"), Phase::emptied);
+    for (const char* bad : {"Trash", "trash ", "", "Intent"}) {
+        EXPECT_FALSE(destinationFromRawValue(bad)) << bad;
+        EXPECT_FALSE(phaseFromRawValue(bad)) << bad;
+    }
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,151 @@
+#include "Safety/OperationLog.h"
+
+#include "Platform/DurableStep.h"
+#include "Support/ThrowawayTree.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <thread>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readWholeFile;
+
+LogRecord recordOf(const Uuid& id, Phase phase, std::string path = "/home/ann/.cache/x") {
+    LogRecord record;
+    record.id = id;
+    record.date = *parseIso8601("2025-03-01T08:15:00Z");
+    record.phase = phase;
+    record.destination = Destination::trash;
+    record.originalPath = std::move(path);
+    record.identity = FileIdentity{2049, 77};
+    record.bytes = 8192;
+    record.reason = "Mezipam\xC4\x9B\xC5\xA5";
+    return record;
+}
+
+class OperationLogTest : public test::ThrowawayTree {
+protected:
+    std::string journal() const { return path("data/sub/operations.jsonl"); }
+    void appendRaw(std::string_view bytes) const {
+        std::ofstream(journal(), std::ios::binary | std::ios::app) << bytes;
+    }
+};
+
+TEST_F(OperationLogTest, NewFileIsPrivateAndExistingFileKeepsItsMode) {
+    const mode_t previous = ::umask(0);
+    OperationLog log(journal());
+    ::umask(previous);
+    struct stat status{};
+    ASSERT_EQ(::stat(journal().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(status.st_size, 0);
+
+    const std::string other = write("other.jsonl", "kept\n");
+    fs::permissions(other, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    OperationLog existing(other);
+    ASSERT_EQ(::stat(other.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(readWholeFile(other), "kept\n");
+}
+
+TEST_F(OperationLogTest, AppendsExactLinesAndSignalsEachDurableStep) {
+    int steps = 0;
+    setDurableStepHook([&] { ++steps; });
+    OperationLog log(journal());
+    const LogRecord first = recordOf(Uuid::random(), Phase::intent);
+    const LogRecord second = recordOf(first.id, Phase::done);
+    log.append(first);
+    EXPECT_EQ(readWholeFile(journal()), journalLine(first) + "\n") << "no leading LF in an empty file";
+    log.append(second);
+    setDurableStepHook({});
+    EXPECT_EQ(readWholeFile(journal()), journalLine(first) + "\n" + journalLine(second) + "\n");
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(log.records(), (std::vector<LogRecord>{first, second}));
+}
+
+TEST_F(OperationLogTest, ClosesATornLineAndSkipsIt) {
+    OperationLog log(journal());
+    const LogRecord before = recordOf(Uuid::random(), Phase::intent);
+    const std::string torn = journalLine(recordOf(Uuid::random(), Phase::intent)).substr(0, 40);
+    appendRaw(journalLine(before) + "\n" + torn);
+
+    const LogRecord after = recordOf(Uuid::random(), Phase::intent);
+    log.append(after);
+    EXPECT_EQ(readWholeFile(journal()),
+              journalLine(before) + "\n" + torn + "\n" + journalLine(after) + "\n") << "the torn bytes stay";
+    EXPECT_EQ(log.records(), (std::vector<LogRecord>{before, after}));
+}
+
+TEST_F(OperationLogTest, ReadersSkipBlankAndUndecodableLines) {
+    OperationLog log(journal());
+    const LogRecord kept = recordOf(Uuid::random(), Phase::done);
+    std::string fractional = journalLine(kept);
+    fractional.replace(fractional.find("08:15:00Z"), 9, "08:15:00.5Z");
+    appendRaw("\n\n" + journalLine(kept) + "\n\n" + fractional + "\n{}\n\xFF\xFE\n");
+    EXPECT_EQ(log.records(), std::vector<LogRecord>{kept});
+    EXPECT_EQ(log.current(), std::vector<LogRecord>{kept});
+}
+
+TEST_F(OperationLogTest, CurrentKeepsTheLastRecordInOrderOfFirstAppearanceNewestFirst) {
+    OperationLog log(journal());
+    const Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random();
+    for (const LogRecord& record :
+         {recordOf(a, Phase::intent), recordOf(b, Phase::intent), recordOf(a, Phase::done),
+          recordOf(c, Phase::intent), recordOf(b, Phase::failed), recordOf(a, Phase::restored)})
+        log.append(record);
+    const std::vector<LogRecord> current = log.current();
+    ASSERT_EQ(current.size(), 3u);
+    EXPECT_EQ(current[0], recordOf(c, Phase::intent));
+    EXPECT_EQ(current[1], recordOf(b, Phase::failed));
+    EXPECT_EQ(current[2], recordOf(a, Phase::restored)) << "a later record does not move an operation forward";
+}
+
+TEST_F(OperationLogTest, AMissingFileFailsAndIsNotRecreated) {
+    OperationLog log(journal());
+    fs::remove(journal());
+    EXPECT_THROW((void)log.records(), std::system_error);
+    EXPECT_THROW(log.append(recordOf(Uuid::random(), Phase::intent)), std::system_error);
+    EXPECT_FALSE(fs::exists(journal()));
+    OperationLog again(journal());
+    EXPECT_TRUE(again.records().empty());
+}
+
+TEST_F(OperationLogTest, FolderThatCannotBeMadeFails) {
+    write("blocker");
+    EXPECT_THROW(OperationLog(path("blocker/operations.jsonl")), std::system_error);
+}
+
+// Every engine makes its own log object, so two objects often share one file.
+TEST_F(OperationLogTest, ThreadsOnTwoObjectsNeverLoseOrTearARecord) {
+    OperationLog first(journal());
+    OperationLog second(journal());
+    constexpr int kThreads = 6;
+    constexpr int kEach = 20;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            OperationLog& log = t % 2 == 0 ? first : second;
+            for (int i = 0; i < kEach; ++i)
+                log.append(recordOf(Uuid::random(), Phase::intent, "/home/ann/" + std::to_string(t * 100 + i)));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+
+    const std::string bytes = readWholeFile(journal());
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), kThreads * kEach);
+    const std::vector<LogRecord> records = second.records();
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(kThreads * kEach));
+    std::set<std::string> paths;
+    for (const LogRecord& record : records) paths.insert(record.originalPath);
+    EXPECT_EQ(paths.size(), records.size());
+}
+
+} // namespace
+} // namespace velmora
