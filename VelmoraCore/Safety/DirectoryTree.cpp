@@ -84,6 +84,8 @@ UniqueFd openDirectoryChain(const std::vector<std::string>& components) {
     return dir;
 }
 
+UniqueFd openDirectory(const std::string& path) { return openChildDirectory(AT_FDCWD, path); }
+
 UniqueFd openChildDirectory(int directoryFd, const std::string& name) {
     if (name.find('\0') != std::string::npos) {
         errno = EINVAL;

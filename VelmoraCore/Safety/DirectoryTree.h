@@ -22,6 +22,10 @@ namespace velmora {
 // single plain name ("", ".", "..", or a text holding "/").
 [[nodiscard]] UniqueFd openDirectoryChain(const std::vector<std::string>& components);
 
+// The folder at `path`, its last component never followed (those before it
+// may be links); empty on failure.
+[[nodiscard]] UniqueFd openDirectory(const std::string& path);
+
 // The folder `name` inside the folder `directoryFd`, never following a link; empty on failure.
 [[nodiscard]] UniqueFd openChildDirectory(int directoryFd, const std::string& name);
 

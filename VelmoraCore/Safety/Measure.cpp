@@ -4,8 +4,6 @@
 #include "Safety/DirectoryTree.h"
 #include "Safety/FileInfo.h"
 
-#include <fcntl.h>
-
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -27,9 +25,7 @@ struct Pending {
 
 // The folder the entry was when it was examined; empty otherwise.
 UniqueFd openExamined(const Pending& entry) {
-    UniqueFd folder = entry.parent
-                          ? openChildDirectory(entry.parent->get(), entry.name)
-                          : UniqueFd{::open(entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    UniqueFd folder = entry.parent ? openChildDirectory(entry.parent->get(), entry.name) : openDirectory(entry.name);
     if (!folder) return folder;
     const auto opened = fileInfo(folder.get(), ".");
     if (!opened || opened->identity != entry.info.identity) return UniqueFd{};

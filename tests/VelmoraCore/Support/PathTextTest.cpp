@@ -27,6 +27,10 @@ INSTANTIATE_TEST_SUITE_P(Rules, HasPathPrefix, ::testing::Values(
     PrefixCase{"//a///b/", "/a/b", true, "extra slashes ignored"},
     PrefixCase{"/a/b", "/a/b", true, "equal paths"},
     PrefixCase{"/Cafe\xCC\x81/x", "/Caf\xC3\xA9", true, "NFD equals NFC"},
+    PrefixCase{"/Caf\xC3\xA9", "/CAFE\xCC\x81", true, "NFD prefix, upper case"},
+    PrefixCase{"/Cafe/x", "/Caf\xC3\xA9", false, "a lost accent is another name"},
+    PrefixCase{"/a/b", "/a/b/", true, "trailing slash on the prefix"},
+    PrefixCase{"/a/b.app", "/a/b", false, "no partial component with an extension"},
     PrefixCase{"/\xC3\x89T\xC3\x89", "/\xC3\xA9t\xC3\xA9", true, "non-ASCII case folds"},
     PrefixCase{"/anything", "/", true, "root holds everything"},
     PrefixCase{"/", "/a", false, "root is inside nothing else"}));

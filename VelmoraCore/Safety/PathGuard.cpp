@@ -1,0 +1,197 @@
+#include "Safety/PathGuard.h"
+
+#include "Platform/FileStatus.h"
+#include "Platform/KernelPath.h"
+#include "Platform/Unicode.h"
+#include "Platform/UniqueFd.h"
+#include "Safety/DirectoryTree.h"
+#include "Safety/ProtectedPlaces.h"
+#include "Support/PathText.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <unordered_map>
+
+namespace velmora {
+namespace {
+
+// The kernel's path of a folder reached with links followed; nothing when
+// it cannot be opened.
+std::optional<std::string> kernelPathOfFolder(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return std::nullopt;
+    const UniqueFd folder{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (!folder) return std::nullopt;
+    return realPath(folder.get());
+}
+
+std::string canonicalFolder(std::string path) {
+    if (auto kernelPath = kernelPathOfFolder(path)) return *kernelPath;
+    return path;
+}
+
+bool hasDotComponent(const std::vector<std::string>& parts) {
+    for (const std::string& part : parts)
+        if (part == "." || part == "..") return true;
+    return false;
+}
+
+// A name the system calls would read differently (a NUL byte ends it) or
+// that is no UTF-8 can be neither journalled nor put back as it was.
+bool isFaithfulText(std::string_view path) {
+    return path.find('\0') == std::string_view::npos && isValidUtf8(path);
+}
+
+// The ancestors from the parent upwards to the topmost component; "/" itself is not one.
+std::vector<std::string> ancestors(std::vector<std::string> parts) {
+    std::vector<std::string> result;
+    while (parts.size() > 1) {
+        parts.pop_back();
+        result.push_back(joinComponents(parts));
+    }
+    return result;
+}
+
+} // namespace
+
+PathGuard::PathGuard(std::string home, std::string applicationsDir, std::vector<std::string> exclusions)
+    : m_home(canonicalFolder(std::move(home))),
+      m_exclusions(std::move(exclusions)),
+      m_appSupport(m_home + "/Library/Application Support/Velmora"),
+      m_applicationsDir(canonicalFolder(std::move(applicationsDir))),
+      m_lookup([](const std::string& path) { return fileInfo(path); }) {
+    auto place = [](std::string text) {
+        std::vector<std::string> parts = pathComponents(normalized(text));
+        return Place{std::move(text), std::move(parts)};
+    };
+    m_homeParts = pathComponents(normalized(m_home));
+    for (const std::string& entry : protectedPlaces::protectedSystem()) m_protected.push_back(place(entry));
+    for (const std::string& entry : protectedPlaces::protectedHome()) m_protected.push_back(place(m_home + "/" + entry));
+    for (const std::string& entry : m_exclusions) m_excluded.push_back(place(entry));
+    for (const std::string& folder : protectedPlaces::appLibraryFolders())
+        m_appFolders.push_back(place(m_home + "/" + folder));
+    for (const std::string& zone : protectedPlaces::zoneNames()) m_zones.push_back(place(m_home + "/" + zone));
+    m_zones.push_back(place(m_applicationsDir));
+}
+
+std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path) const {
+    if (!path.starts_with('/')) return std::unexpected(Refusal::notAbsolute());
+    const std::vector<std::string> parts = pathComponents(path);
+    if (parts.empty() || hasDotComponent(parts) || hasControlCharacters(path) || !isValidUtf8(path))
+        return std::unexpected(Refusal::suspiciousPath());
+
+    // The parent may be reached through links; the kernel says where it is.
+    auto parent = kernelPathOfFolder(parentPath(path));
+    if (!parent) return std::unexpected(Refusal::missing());
+    if (*parent == "/") parent->clear();
+    const std::string resolved = *parent + "/" + parts.back();
+    if (!isValidUtf8(resolved)) return std::unexpected(Refusal::suspiciousPath());
+
+    // The item itself is never followed: a link is examined, and moved, as the link.
+    const auto info = m_lookup(resolved);
+    if (!info) return std::unexpected(Refusal::missing());
+
+    // The given text is held to the protected places even where it resolves
+    // elsewhere; the zones are its own only when it is the resolved path.
+    if (auto refusal = protectionRefusal(path, canonicallyEqual(path, resolved))) return std::unexpected(*refusal);
+    if (auto refusal = protectionRefusal(resolved, true)) return std::unexpected(*refusal);
+    if (auto refusal = identityRefusal(resolved, *info)) return std::unexpected(*refusal);
+    if (info->isDataless) return std::unexpected(Refusal::cloudOnly());
+
+    const auto homeInfo = m_lookup(m_home);
+    if (!homeInfo || homeInfo->identity.device != info->identity.device)
+        return std::unexpected(Refusal::otherVolume());
+    if (info->owner != ::getuid()) return std::unexpected(Refusal::otherOwner());
+    if (info->isDirectory && !info->isSymlink && containsDataless(resolved))
+        return std::unexpected(Refusal::containsCloudFiles());
+
+    return ApprovedPath{resolved, FileIdentity{homeInfo->identity.device, info->identity.inode}, info->isDirectory};
+}
+
+std::optional<Refusal> PathGuard::destinationRefusal(const std::string& path) const {
+    if (!path.starts_with('/')) return Refusal::notAbsolute();
+    const std::vector<std::string> parts = pathComponents(path);
+    if (parts.empty() || hasDotComponent(parts) || !isFaithfulText(path)) return Refusal::suspiciousPath();
+    if (auto refusal = protectionRefusal(path, true)) return refusal;
+
+    for (const std::string& ancestor : ancestors(parts)) {
+        if (!fileInfo(ancestor)) continue;
+        // The nearest existing folder must be reached under its own name,
+        // not through a link or another spelling of the way there.
+        const auto kernelPath = kernelPathOfFolder(ancestor);
+        if (!kernelPath || normalized(*kernelPath) != normalized(ancestor)) return Refusal::suspiciousPath();
+        return std::nullopt;
+    }
+    return Refusal::missing();
+}
+
+std::optional<Refusal> PathGuard::identityRefusal(const std::string& path, const FileInfo& info) const {
+    // Built anew each time: a protected place may have been replaced since.
+    std::unordered_map<FileIdentity, std::string> names;
+    for (const Place& place : m_protected)
+        if (auto status = statFollowing(place.text)) names[status->identity] = place.text;
+    for (const std::string& entry : m_exclusions)
+        if (auto status = statFollowing(entry)) names[status->identity] = entry;
+
+    if (!info.isSymlink) {
+        if (auto hit = names.find(info.identity); hit != names.end()) return Refusal::protectedBy(hit->second);
+    }
+    for (const std::string& ancestor : ancestors(pathComponents(path))) {
+        const auto status = fileInfo(ancestor);
+        if (!status) continue;
+        if (auto hit = names.find(status->identity); hit != names.end()) return Refusal::protectedBy(hit->second);
+    }
+    return std::nullopt;
+}
+
+bool PathGuard::isProtected(const FileInfo& info) const {
+    if (info.isSymlink) return false;
+    for (const Place& place : m_protected) {
+        if (auto status = fileInfo(place.text); status && status->identity == info.identity) return true;
+    }
+    for (const std::string& entry : m_exclusions) {
+        if (auto status = fileInfo(entry); status && status->identity == info.identity) return true;
+    }
+    return false;
+}
+
+bool PathGuard::containsDataless(const std::string& folder) const {
+    // Folders are listed and entered through descriptors, never by path
+    // text, so a link swapped in mid-walk cannot lead elsewhere; each entry is
+    // examined with the lookup. The walk crosses volumes on purpose.
+    struct Pending {
+        std::shared_ptr<const UniqueFd> parent;  // empty for the start
+        std::string name;
+        std::string path;
+    };
+    std::vector<Pending> stack{{nullptr, folder, folder}};
+    while (!stack.empty()) {
+        const Pending current = std::move(stack.back());
+        stack.pop_back();
+        UniqueFd fd = current.parent ? openChildDirectory(current.parent->get(), current.name)
+                                     : openDirectory(current.path);
+        const auto names = fd ? directoryEntries(fd.get()) : std::nullopt;
+        if (!names) continue;  // an unlistable folder counts as empty
+        const auto shared = std::make_shared<const UniqueFd>(std::move(fd));
+        for (const std::string& name : *names) {
+            std::string child = current.path + "/" + name;
+            const auto info = m_lookup(child);
+            if (!info) continue;
+            if (info->isDataless) return true;
+            if (info->isDirectory && !info->isSymlink) stack.push_back({shared, name, std::move(child)});
+        }
+    }
+    return false;
+}
+
+bool hasControlCharacters(std::string_view text) {
+    // In UTF-8 these bytes only ever stand for themselves.
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return true;
+    }
+    return false;
+}
+
+} // namespace velmora

@@ -1,0 +1,100 @@
+// PathGuard.h: the gate every user path passes before anything acts on it.
+//
+// check() answers with an ApprovedPath (canonical path, identity, kind) or a
+// Refusal. It never throws and never changes the disk. The tree can change
+// between check() and the act, so the engine checks again just before acting.
+//
+// Two layers decide: the text rules (protected places, the never-delete
+// list, protected package types, Apple's own data, the allowed zones), which
+// look only at the path text, and the disk rules (the item and its parent
+// exist, the parent is resolved by the kernel, no protected place is reached
+// under another name, nothing is cloud-only, the item is on the home's volume
+// and belongs to this user). A path that is not valid UTF-8 is refused: it
+// could be neither journalled nor put back faithfully.
+#pragma once
+
+#include "Safety/ApprovedPath.h"
+#include "Safety/FileInfo.h"
+#include "Safety/Refusal.h"
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+class PathGuard {
+public:
+    using Lookup = std::function<std::optional<FileInfo>(const std::string&)>;
+
+    // Home and applications folder are made canonical by the kernel (links
+    // followed); one that cannot be opened is kept as given.
+    PathGuard(std::string home, std::string applicationsDir, std::vector<std::string> exclusions);
+
+    [[nodiscard]] std::expected<ApprovedPath, Refusal> check(const std::string& path) const;
+
+    // Empty when an item may be put back at `path`.
+    [[nodiscard]] std::optional<Refusal> destinationRefusal(const std::string& path) const;
+
+    // The text rules with the zones, without touching the disk: for greying out.
+    [[nodiscard]] std::optional<Refusal> quickRefusal(const std::string& path) const;
+
+    // The text rules: protected places, never-delete entries, package types,
+    // Apple's data and, when `zones` is set, the allowed zones.
+    [[nodiscard]] std::optional<Refusal> protectionRefusal(const std::string& path, bool zones) const;
+
+    // A protected place or never-delete entry reached under another name: the
+    // item itself (unless a link) or one of its ancestors has its identity.
+    [[nodiscard]] std::optional<Refusal> identityRefusal(const std::string& path, const FileInfo& info) const;
+
+    // Whether the entry is itself a protected place or never-delete entry
+    // (compared without following links; a link is never protected).
+    [[nodiscard]] bool isProtected(const FileInfo& info) const;
+
+    // Whether a cloud-only entry lies anywhere below the folder.
+    [[nodiscard]] bool containsDataless(const std::string& folder) const;
+
+    // The protected system places, then the protected home places under the
+    // canonical home: what the app shows as its protected places, in order.
+    [[nodiscard]] std::vector<std::string> protectedPaths() const;
+
+    [[nodiscard]] static const std::vector<std::string>& zoneNames();
+    [[nodiscard]] static const std::vector<std::string>& protectedHome();
+    [[nodiscard]] static const std::vector<std::string>& protectedSystem();
+
+    [[nodiscard]] const std::string& home() const { return m_home; }
+    [[nodiscard]] const std::vector<std::string>& exclusions() const { return m_exclusions; }
+    [[nodiscard]] const std::string& appSupport() const { return m_appSupport; }
+    [[nodiscard]] const std::string& applicationsDir() const { return m_applicationsDir; }
+
+    // Tests replace how the guard examines a path (lstat by default).
+    void setLookup(Lookup lookup) { m_lookup = std::move(lookup); }
+
+private:
+    // A place with its text as shown and its normalised components, worked
+    // out once so that each test normalises only the path under test.
+    struct Place {
+        std::string text;
+        std::vector<std::string> parts;
+    };
+
+    std::string m_home;
+    std::vector<std::string> m_exclusions;
+    std::string m_appSupport;
+    std::string m_applicationsDir;
+    Lookup m_lookup;
+
+    std::vector<std::string> m_homeParts;
+    std::vector<Place> m_protected;
+    std::vector<Place> m_excluded;
+    std::vector<Place> m_appFolders;
+    std::vector<Place> m_zones;
+};
+
+// True when any scalar is below U+0020 or is U+007F; C1 controls do not count.
+[[nodiscard]] bool hasControlCharacters(std::string_view text);
+
+} // namespace velmora
