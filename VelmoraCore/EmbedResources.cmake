@@ -1,0 +1,31 @@
+# Writes OUTPUT, a C++ source that defines embeddedResources() over the files
+# named in RESOURCES (separated by "|"). Run with cmake -P at build time.
+string(REPLACE "|" ";" files "${RESOURCES}")
+set(arrays "")
+set(entries "")
+set(index 0)
+foreach(file IN LISTS files)
+    if(file STREQUAL "")
+        continue()
+    endif()
+    get_filename_component(name "${file}" NAME)
+    file(READ "${file}" hex HEX)
+    string(LENGTH "${hex}" hexLength)
+    math(EXPR size "${hexLength} / 2")
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    # A trailing zero keeps the array non-empty for an empty file; it is not counted.
+    string(APPEND arrays "const unsigned char kResource${index}[] = {${bytes}0x00};\n")
+    string(APPEND entries "    {\"${name}\", {reinterpret_cast<const char*>(kResource${index}), ${size}}},\n")
+    math(EXPR index "${index} + 1")
+endforeach()
+
+if(index EQUAL 0)
+    set(table "std::span<const EmbeddedResource> embeddedResources() { return {}; }\n")
+else()
+    set(table "const EmbeddedResource kTable[] = {\n${entries}};\n\n} // namespace\n\nstd::span<const EmbeddedResource> embeddedResources() { return kTable; }\n")
+    set(arrays "namespace {\n\n${arrays}\n")
+endif()
+
+file(WRITE "${OUTPUT}.new" "// Generated from VelmoraCore/Resources by EmbedResources.cmake; do not edit.\n#include \"Platform/EmbeddedResources.h\"\n\nnamespace velmora {\n${arrays}${table}\n} // namespace velmora\n")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")

@@ -1,0 +1,65 @@
+// PropertyList.h: reading Apple property lists (XML or binary) into plain values.
+//
+// PlistValue holds one value of the eight property-list kinds; dictionaries
+// map text keys to values. Parsing is done by libplist, whose types never
+// leave this layer. Every failure (an unreadable file, a file that is not
+// regular or is larger than the read's limit, bytes that do not parse, a
+// structure nested deeper than kMaxPlistDepth or one that would expand
+// beyond its size, see PlistNesting.h) gives nothing.
+#pragma once
+
+#include "Platform/Clock.h"
+#include "Platform/RegularFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace velmora {
+
+struct PlistValue {
+    using Array = std::vector<PlistValue>;
+    using Dictionary = std::map<std::string, PlistValue, std::less<>>;
+    using Data = std::vector<std::uint8_t>;
+
+    // Integers above INT64_MAX, which property lists can hold, read as their
+    // two's-complement value.
+    std::variant<std::string, std::int64_t, double, bool, Date, Data, Array, Dictionary> value;
+
+    [[nodiscard]] const std::string* text() const { return std::get_if<std::string>(&value); }
+    [[nodiscard]] const std::int64_t* integer() const { return std::get_if<std::int64_t>(&value); }
+    [[nodiscard]] const double* real() const { return std::get_if<double>(&value); }
+    [[nodiscard]] const bool* boolean() const { return std::get_if<bool>(&value); }
+    [[nodiscard]] const Date* date() const { return std::get_if<Date>(&value); }
+    [[nodiscard]] const Data* data() const { return std::get_if<Data>(&value); }
+    [[nodiscard]] const Array* array() const { return std::get_if<Array>(&value); }
+    [[nodiscard]] const Dictionary* dictionary() const { return std::get_if<Dictionary>(&value); }
+
+    friend bool operator==(const PlistValue&, const PlistValue&) = default;
+};
+
+using PlistDictionary = PlistValue::Dictionary;
+
+// Files of any purpose are read up to this size unless a read sets a smaller limit.
+inline constexpr std::size_t kPlistReadLimit = 4'000'000;
+inline constexpr std::size_t kMaxPlistDepth = 512;
+
+struct PlistRead {
+    std::size_t limit = kPlistReadLimit;
+    FinalLink finalLink = FinalLink::follow;
+};
+
+[[nodiscard]] std::optional<PlistValue> parsePropertyList(std::string_view bytes);
+// `name` relative to `directoryFd`, or a path with AT_FDCWD; see RegularFile.h.
+[[nodiscard]] std::optional<PlistValue> readPropertyList(int directoryFd, const std::string& name, PlistRead how = {});
+[[nodiscard]] std::optional<PlistValue> readPropertyList(const std::string& path, PlistRead how = {});
+
+// The value under `key` when it is text; nothing for another kind or no key.
+[[nodiscard]] std::optional<std::string> textValue(const PlistDictionary& dictionary, std::string_view key);
+
+} // namespace velmora

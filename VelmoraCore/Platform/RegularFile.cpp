@@ -1,0 +1,56 @@
+#include "Platform/RegularFile.h"
+
+#include "Platform/UniqueFd.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace velmora {
+namespace {
+
+std::unexpected<std::error_code> lastError() { return std::unexpected(std::error_code(errno, std::generic_category())); }
+
+} // namespace
+
+std::expected<std::string, std::error_code> readRegularFile(int directoryFd, const std::string& name,
+                                                            std::size_t limit, FinalLink finalLink) {
+    int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (finalLink == FinalLink::refuse) flags |= O_NOFOLLOW;
+    UniqueFd fd{::openat(directoryFd, name.c_str(), flags)};
+    if (!fd) return lastError();
+
+    struct stat status{};
+    if (::fstat(fd.get(), &status) != 0) return lastError();
+    if (!S_ISREG(status.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    if (static_cast<std::uintmax_t>(status.st_size) > limit)
+        return std::unexpected(std::make_error_code(std::errc::file_too_large));
+
+    // The size is only a hint: the file may change while we read. Reading one
+    // byte past the limit tells a file that grew too large from one that fits.
+    const std::size_t cap = limit < SIZE_MAX ? limit + 1 : limit;
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > limit) return std::unexpected(std::make_error_code(std::errc::file_too_large));
+            bytes.resize(std::min(cap, std::max<std::size_t>(used * 2, 4096)));
+        }
+        const ssize_t got = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return lastError();
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    if (used > limit) return std::unexpected(std::make_error_code(std::errc::file_too_large));
+    bytes.resize(used);
+    return bytes;
+}
+
+} // namespace velmora

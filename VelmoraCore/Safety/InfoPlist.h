@@ -1,0 +1,19 @@
+// InfoPlist.h: the Info.plist of an application bundle, as catalogs and guards read it.
+//
+// infoPlist() reads bundle + "/Contents/Info.plist" (links followed, as the
+// bundle's own layout may use them), XML or binary, and answers its top-level
+// dictionary. Anything else gives nothing: no file, not a regular file, more
+// than kPlistReadLimit bytes, bytes that do not parse, another top-level
+// kind. It never throws and never blocks on a FIFO or device.
+#pragma once
+
+#include "Platform/PropertyList.h"
+
+#include <optional>
+#include <string>
+
+namespace velmora {
+
+[[nodiscard]] std::optional<PlistDictionary> infoPlist(const std::string& bundlePath);
+
+} // namespace velmora
