@@ -60,7 +60,7 @@ void SafetyCore::restore(const Uuid& id) {
     restored.phase = Phase::restored;
     restored.date = now();
     m_log.append(restored);
-    if (record->destination == Destination::quarantine) ::rmdir(parentPath(stored).c_str());
+    if (record->destination == Destination::quarantine && ::rmdir(parentPath(stored).c_str()) == 0) durableStepTaken();
 }
 
 std::vector<LogRecord> SafetyCore::expired() const {
