@@ -8,8 +8,8 @@
 // every reader. Nothing is rewritten, truncated or rotated.
 //
 // Each object serialises its own calls with a mutex. Appends also hold an
-// exclusive flock(), so several objects or processes on one file never
-// interleave or overwrite each other's records. Failures throw
+// exclusive flock() and reads a shared one, so several objects or processes
+// on one file never overwrite each other's records or read a half-written one. Failures throw
 // std::system_error naming the operation and the path.
 #pragma once
 
