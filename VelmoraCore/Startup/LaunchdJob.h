@@ -1,0 +1,28 @@
+// LaunchdJob.h: what the catalogue reads from one launchd property list.
+//
+// Values of the wrong type read as absent, and a file that cannot be read
+// or parsed (or whose top level is not a dictionary) reads as empty, so a
+// damaged agent never stops the listing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+struct LaunchdJob {
+    std::optional<std::string> label;   // "Label" when it is text
+    std::optional<std::string> program; // "Program" when it is text
+    std::vector<std::string> arguments; // "ProgramArguments" when it is an array of texts
+    bool keepsRunning = false;          // "KeepAlive" true, or a dictionary of conditions
+    bool runsAtLogin = false;           // "RunAtLoad" true
+
+    // "Program", else the first argument, else empty.
+    [[nodiscard]] std::string executable() const;
+};
+
+// Follows a symbolic link to the file, as launchd does.
+[[nodiscard]] LaunchdJob readLaunchdJob(const std::string& path);
+
+} // namespace velmora

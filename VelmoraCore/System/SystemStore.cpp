@@ -1,0 +1,262 @@
+#include "System/SystemStore.h"
+
+#include "Platform/DurableStep.h"
+#include "Platform/ExclusiveRename.h"
+#include "Platform/Unicode.h"
+#include "Platform/UniqueFd.h"
+#include "Safety/DirectoryTree.h"
+#include "Safety/FileInfo.h"
+#include "Safety/Measure.h"
+#include "Support/PathText.h"
+#include "System/LaunchDaemons.h"
+#include "System/SystemError.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <optional>
+
+namespace velmora {
+namespace {
+
+constexpr std::string_view kBaseFolder = "/Library/Application Support/Velmora System";
+constexpr std::string_view kPurgeStarted = "Trvalé mazání zahájeno";
+constexpr std::string_view kReconciled = "Doplněno po přerušení";
+constexpr std::size_t kReasonLength = 100;
+constexpr std::chrono::seconds kQuarantineLifetime{2'592'000};  // 30 days
+
+// mkdir, then the lstat rules every folder of the store must meet.
+void prepareFolder(const std::string& path, std::uint32_t owner) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        throw SystemError::posix(SystemError::Step::store, errno);
+    struct stat status{};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != owner ||
+        (status.st_mode & 077) != 0)
+        throw SystemError::unsafeStore();
+}
+
+std::string firstCharacters(const std::string& text, std::size_t count) {
+    std::string cut;
+    std::size_t taken = 0;
+    for (const std::string& character : graphemes(text)) {
+        if (taken++ == count) break;
+        cut += character;
+    }
+    return cut;
+}
+
+std::vector<std::string> allButLast(const std::vector<std::string>& components) {
+    return {components.begin(), components.end() - 1};
+}
+
+// Removes an id folder once it is empty; a folder still holding something stays.
+void removeFolder(const std::string& folder) {
+    if (::rmdir(folder.c_str()) == 0) durableStepTaken();
+}
+
+// Whether the stored item is certainly gone: its folder or its entry does not exist.
+bool isGone(const std::string& folder, const std::string& name) {
+    const UniqueFd dir = openDirectoryChain(pathComponents(folder));
+    if (!dir) return errno == ENOENT;
+    return !fileInfo(dir.get(), name) && errno == ENOENT;
+}
+
+} // namespace
+
+SystemStore::SystemStore(const std::string& root, std::uint32_t owner, ProcessRunner run, Clock now)
+    : m_guardian{root},
+      m_base(root + std::string(kBaseFolder)),
+      m_quarantine(m_base + "/Quarantine"),
+      m_owner(owner),
+      m_run(std::move(run)),
+      m_now(std::move(now)),
+      m_log(prepareJournal(m_base, m_quarantine, owner)) {}
+
+std::string SystemStore::prepareJournal(const std::string& base, const std::string& quarantine, std::uint32_t owner) {
+    prepareFolder(base, owner);
+    prepareFolder(quarantine, owner);
+    return base + "/operations.jsonl";
+}
+
+std::vector<LogRecord> SystemStore::history() {
+    std::lock_guard lock(m_mutex);
+    return m_log.current();
+}
+
+Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expecting, const std::string& reason) {
+    std::lock_guard lock(m_mutex);
+    const auto approved = m_guardian.check(path);
+    if (!approved) throw SystemError::refused(approved.error());
+    if (approved->identity != expecting) throw SystemError::changed();
+
+    const std::vector<std::string> components = pathComponents(path);
+    const std::string& name = components.back();
+    const UniqueFd parent = openDirectoryChain(allButLast(components));
+    if (!parent) throw SystemError::refused(Refusal::missing());
+
+    const Uuid id = Uuid::random();
+    const std::string folder = m_quarantine + "/" + id.text();
+    LogRecord record{id,       m_now(), Phase::intent, Destination::quarantine, path, folder + "/" + name,
+                     expecting, measure(path).bytes, firstCharacters(reason, kReasonLength), std::nullopt};
+    m_log.append(record);
+
+    const std::optional<SystemError> failure = [&]() -> std::optional<SystemError> {
+        if (::mkdir(folder.c_str(), 0700) != 0) return SystemError::posix(SystemError::Step::quarantine, errno);
+        const UniqueFd dir = openDirectoryChain(pathComponents(folder));
+        if (!dir) return SystemError::posix(SystemError::Step::quarantine, errno);
+
+        // A daemon still loaded from its property list would go on running after the move.
+        if (approved->zone == SystemGuard::Zone::daemons && approved->label)
+            (void)m_run(std::string(kLaunchctl), {"bootout", "system/" + *approved->label});
+
+        if (const int error = renameExclusive(parent.get(), name, dir.get(), name)) {
+            removeFolder(folder);
+            return SystemError::posix(SystemError::Step::move, error);
+        }
+        const std::optional<FileInfo> moved = fileInfo(dir.get(), name);
+        if (moved && moved->identity == expecting) return std::nullopt;
+        (void)renameExclusive(dir.get(), name, parent.get(), name);
+        removeFolder(folder);
+        return SystemError::changed();
+    }();
+
+    record.date = m_now();
+    if (!failure) {
+        // Should this append fail, the item stays stored and reconcile() settles it.
+        record.phase = Phase::done;
+        m_log.append(record);
+        return id;
+    }
+    record.phase = Phase::failed;
+    record.message = failure->technicalDescription();
+    try {
+        m_log.append(record);
+    } catch (const std::exception&) {
+        // The failure itself is what the caller must hear of.
+    }
+    throw *failure;
+}
+
+SystemStore::Stored SystemStore::storedRecord(const Uuid& id) const {
+    const std::vector<LogRecord> records = m_log.current();
+    const auto found = std::ranges::find(records, id, &LogRecord::id);
+    if (found == records.end() || found->phase != Phase::done) throw SystemError::notRestorable();
+    Stored stored{*found, m_quarantine + "/" + id.text(), lastPathComponent(found->originalPath)};
+    if (found->storedPath != stored.folder + "/" + stored.name) throw SystemError::notRestorable();
+    return stored;
+}
+
+SystemStore::Stored SystemStore::locate(const Uuid& id) const {
+    Stored stored = storedRecord(id);
+    const UniqueFd dir = openDirectoryChain(pathComponents(stored.folder));
+    const std::optional<FileInfo> info = dir ? fileInfo(dir.get(), stored.name) : std::nullopt;
+    if (!info || info->identity != stored.record.identity) throw SystemError::notRestorable();
+    return stored;
+}
+
+void SystemStore::restore(const Uuid& id) {
+    std::lock_guard lock(m_mutex);
+    Stored stored = locate(id);
+    const auto classified = m_guardian.classify(stored.record.originalPath);
+    if (!classified) throw SystemError::refused(classified.error());
+    const std::vector<std::string>& components = classified->components;
+    if (components.back() != stored.name) throw SystemError::refused(Refusal::missing());
+    const UniqueFd parent = openDirectoryChain(allButLast(components));
+    if (!parent) throw SystemError::refused(Refusal::missing());
+    const UniqueFd dir = openDirectoryChain(pathComponents(stored.folder));
+    if (!dir) throw SystemError::notRestorable();
+
+    if (const int error = renameExclusive(dir.get(), stored.name, parent.get(), stored.name)) {
+        if (error == EEXIST) throw SystemError::destinationExists();
+        throw SystemError::posix(SystemError::Step::restore, error);
+    }
+    stored.record.phase = Phase::restored;
+    stored.record.date = m_now();
+    m_log.append(stored.record);
+    removeFolder(stored.folder);
+}
+
+void SystemStore::purge(const Uuid& id) {
+    std::lock_guard lock(m_mutex);
+    purgeLocked(id);
+}
+
+void SystemStore::purgeLocked(const Uuid& id) {
+    Stored stored = storedRecord(id);
+    // A purge interrupted after its deletion has nothing left to delete.
+    if (stored.record.message == kPurgeStarted && isGone(stored.folder, stored.name)) {
+        finishPurge(stored);
+        return;
+    }
+    stored = locate(id);
+    const UniqueFd dir = openDirectoryChain(pathComponents(stored.folder));
+    if (!dir) throw SystemError::notRestorable();
+
+    stored.record.message = std::string(kPurgeStarted);
+    m_log.append(stored.record);
+    const int result = removeTree(dir.get(), stored.name, stored.record.identity.device);
+    durableStepTaken();
+    if (result != 0) throw SystemError::posix(SystemError::Step::delete_, result);
+    finishPurge(stored);
+}
+
+void SystemStore::finishPurge(const Stored& stored) {
+    LogRecord record = stored.record;
+    record.phase = Phase::purged;
+    record.date = m_now();
+    record.message.reset();
+    m_log.append(record);
+    removeFolder(stored.folder);
+}
+
+int SystemStore::purgeExpired() {
+    std::lock_guard lock(m_mutex);
+    const Date cutoff = m_now() - kQuarantineLifetime;
+    int purged = 0;
+    for (const LogRecord& record : m_log.current()) {
+        if (record.phase != Phase::done || record.date >= cutoff) continue;
+        try {
+            purgeLocked(record.id);
+            ++purged;
+        } catch (const std::exception&) {
+            // One item that cannot go must not keep the others.
+        }
+    }
+    return purged;
+}
+
+void SystemStore::reconcile() {
+    std::lock_guard lock(m_mutex);
+    for (const LogRecord& record : m_log.current()) {
+        if (record.phase == Phase::intent) {
+            LogRecord settled = record;
+            const std::optional<FileInfo> info = record.storedPath ? fileInfo(*record.storedPath) : std::nullopt;
+            settled.phase = info && info->identity == record.identity ? Phase::done : Phase::failed;
+            settled.date = m_now();
+            settled.message = std::string(kReconciled);
+            m_log.append(settled);
+        } else if (record.phase == Phase::done) {
+            // A purge or restore interrupted after it had acted leaves a done
+            // record whose item is no longer stored; left so, it could never
+            // be purged or restored again.
+            const std::string folder = m_quarantine + "/" + record.id.text();
+            const std::string name = lastPathComponent(record.originalPath);
+            if (record.storedPath != folder + "/" + name || !isGone(folder, name)) continue;
+            if (record.message == kPurgeStarted) {
+                finishPurge({record, folder, name});
+            } else if (const auto info = fileInfo(record.originalPath); info && info->identity == record.identity) {
+                LogRecord settled = record;
+                settled.phase = Phase::restored;
+                settled.date = m_now();
+                settled.message = std::string(kReconciled);
+                m_log.append(settled);
+                removeFolder(folder);
+            }
+        }
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,94 @@
+// SystemStore.h: the privileged helper's own quarantine and journal for system-wide items.
+//
+// Every removal follows one pattern: SystemGuard approves the item, its
+// identity must be the one the caller saw, an intent record is journalled,
+// the item moves with an exclusive no-follow rename into its own folder
+// (Quarantine/<operation id>/<name>), its identity is proved again, and the
+// outcome is journalled. A crash between two steps leaves a journal that
+// reconcile() settles. Folders of the store must be owned by `owner` with no
+// group or other permission bits; nothing is repaired, an unsafe store does
+// not open.
+//
+// Every public operation but daemonPlists() holds the store's mutex for its
+// whole duration. Failures are SystemError values or the journal's own
+// std::system_error.
+#pragma once
+
+#include "Platform/Clock.h"
+#include "Platform/ProcessRunner.h"
+#include "Platform/Uuid.h"
+#include "Safety/FileIdentity.h"
+#include "Safety/LogRecord.h"
+#include "Safety/OperationLog.h"
+#include "System/SystemGuard.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class SystemStore {
+public:
+    // root is put in front of every system folder: empty for the real system.
+    // Creates the store's folders (mode 0700, parents not created) and its
+    // journal. Throws posix(store, errno) when a folder cannot be made and
+    // unsafeStore when one is not a directory owned by `owner` without group
+    // or other permission bits.
+    SystemStore(const std::string& root, std::uint32_t owner, ProcessRunner run, Clock now);
+    SystemStore(const SystemStore&) = delete;
+    SystemStore& operator=(const SystemStore&) = delete;
+
+    [[nodiscard]] const SystemGuard& guardian() const { return m_guardian; }
+    [[nodiscard]] const std::string& quarantineFolder() const { return m_quarantine; }
+    [[nodiscard]] const OperationLog& log() const { return m_log; }
+
+    // The latest record of every operation, newest operation first.
+    [[nodiscard]] std::vector<LogRecord> history();
+    // Moves the item into quarantine if it still is `expecting`; answers the new operation's id.
+    Uuid quarantine(const std::string& path, const FileIdentity& expecting, const std::string& reason);
+    // Puts the stored item back; never replaces what stands at its original place.
+    void restore(const Uuid& id);
+    // Deletes the stored item for good.
+    void purge(const Uuid& id);
+    // Deletes every stored item older than 30 days; answers how many were deleted.
+    int purgeExpired();
+    // Enables or disables the launch daemon of the property list at `plistPath`
+    // in launchd's system domain; journals nothing.
+    void setDaemon(const std::string& plistPath, bool enabled);
+    // The Label of every readable property list in the system's two daemon folders, duplicates kept.
+    [[nodiscard]] std::vector<std::string> daemonPlists() const;
+    // Settles operations an interruption left open: an intent becomes done or
+    // failed; a done item no longer stored becomes purged when its purge had
+    // begun, restored when it stands at its original place.
+    void reconcile();
+
+private:
+    struct Stored {
+        LogRecord record;    // the operation's latest record, a done one
+        std::string folder;  // Quarantine/<id>
+        std::string name;    // the item's name there
+    };
+
+    static std::string prepareJournal(const std::string& base, const std::string& quarantine, std::uint32_t owner);
+
+    // The operation's done record and where its item must be; throws notRestorable otherwise.
+    [[nodiscard]] Stored storedRecord(const Uuid& id) const;
+    // storedRecord(), and the item really there with the recorded identity.
+    [[nodiscard]] Stored locate(const Uuid& id) const;
+    void purgeLocked(const Uuid& id);
+    // The purged record and the empty id folder's removal.
+    void finishPurge(const Stored& stored);
+
+    SystemGuard m_guardian;
+    std::string m_base;
+    std::string m_quarantine;
+    std::uint32_t m_owner;
+    ProcessRunner m_run;
+    Clock m_now;
+    OperationLog m_log;
+    std::mutex m_mutex;
+};
+
+} // namespace velmora

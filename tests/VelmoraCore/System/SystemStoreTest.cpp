@@ -1,0 +1,367 @@
+#include "System/SystemStore.h"
+
+#include "Platform/DurableStep.h"
+#include "Safety/FileInfo.h"
+#include "System/SystemError.h"
+#include "VelmoraCore/System/FakeLaunchctl.h"
+#include "VelmoraCore/System/SystemSandbox.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <memory>
+
+namespace velmora {
+namespace {
+
+using test::FakeLaunchctl;
+using test::SystemSandbox;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The SystemError an operation throws, as its technical description; "no error" when it succeeds.
+template <typename Operation>
+std::string failureOf(Operation&& operation) {
+    try {
+        operation();
+    } catch (const SystemError& error) {
+        return error.technicalDescription();
+    }
+    return "no error";
+}
+
+class SystemStoreTest : public SystemSandbox {
+protected:
+    void SetUp() override {
+        SystemSandbox::SetUp();
+        m_now = *parseIso8601("2025-03-01T08:15:00Z");
+    }
+
+    std::unique_ptr<SystemStore> openStore(std::uint32_t owner = ::getuid()) {
+        return std::make_unique<SystemStore>(root(), owner, m_launchctl.runner(), [this] { return m_now; });
+    }
+    SystemStore& store() {
+        if (!m_store) m_store = openStore();
+        return *m_store;
+    }
+    [[nodiscard]] std::string base() const { return path("Library/Application Support/Velmora System"); }
+    [[nodiscard]] std::string quarantineFolder() const { return base() + "/Quarantine"; }
+    [[nodiscard]] std::vector<LogRecord> records() { return store().log().records(); }
+    [[nodiscard]] std::vector<Phase> phases() {
+        std::vector<Phase> result;
+        for (const LogRecord& record : records()) result.push_back(record.phase);
+        return result;
+    }
+    Uuid quarantine(const std::string& item, const std::string& reason = "test") {
+        return store().quarantine(item, identityOf(item), reason);
+    }
+
+    Date m_now;
+    FakeLaunchctl m_launchctl;
+    std::unique_ptr<SystemStore> m_store;
+};
+
+TEST_F(SystemStoreTest, QuarantineRestoreAndPurge) {
+    const std::string daemonPlist = daemon("com.example.d.plist", "com.example.d");
+    const FileIdentity identity = identityOf(daemonPlist);
+    const Uuid id = store().quarantine(daemonPlist, identity, std::string(98, 'x') + "\xC5\x99\xC5\x99\xC5\x99");
+
+    const std::string stored = quarantineFolder() + "/" + id.text() + "/com.example.d.plist";
+    EXPECT_FALSE(fs::exists(daemonPlist));
+    EXPECT_EQ(identityOf(stored), identity);
+    EXPECT_EQ(m_launchctl.calls, (std::vector<std::vector<std::string>>{{"bootout", "system/com.example.d"}}));
+    const std::vector<LogRecord> quarantined = records();
+    ASSERT_EQ(quarantined.size(), 2u);
+    EXPECT_EQ(quarantined[0].phase, Phase::intent);
+    EXPECT_EQ(quarantined[1].phase, Phase::done);
+    for (const LogRecord& record : quarantined) {
+        EXPECT_EQ(record.id, id);
+        EXPECT_EQ(record.destination, Destination::quarantine);
+        EXPECT_EQ(record.originalPath, daemonPlist);
+        EXPECT_EQ(record.storedPath, stored);
+        EXPECT_EQ(record.identity, identity);
+        EXPECT_GT(record.bytes, 0);
+        EXPECT_EQ(record.reason, std::string(98, 'x') + "\xC5\x99\xC5\x99") << "cut to 100 characters";
+        EXPECT_EQ(record.message, std::nullopt);
+    }
+    EXPECT_EQ(store().history(), (std::vector<LogRecord>{quarantined[1]}));
+
+    m_now += 60s;
+    store().restore(id);
+    EXPECT_EQ(identityOf(daemonPlist), identity);
+    EXPECT_FALSE(fs::exists(quarantineFolder() + "/" + id.text())) << "the empty id folder goes";
+    EXPECT_EQ(store().history().at(0).phase, Phase::restored);
+    EXPECT_EQ(store().history().at(0).date, m_now);
+    EXPECT_EQ(m_launchctl.calls.size(), 1u) << "a restored daemon is not loaded again";
+    EXPECT_EQ(failureOf([&] { store().restore(id); }), "notRestorable");
+    EXPECT_EQ(failureOf([&] { store().purge(id); }), "notRestorable");
+
+    // An agent moves without any launchctl call; a folder is deleted whole.
+    const std::string agent = plist("Library/LaunchAgents", "com.example.a.plist", "com.example.a");
+    const Uuid agentId = quarantine(agent);
+    EXPECT_EQ(m_launchctl.calls.size(), 1u);
+    const std::string cache = path("Library/Caches/com.example.cache");
+    write("Library/Caches/com.example.cache/a/b/c");
+    const Uuid cacheId = quarantine(cache);
+    store().purge(cacheId);
+    EXPECT_FALSE(fs::exists(quarantineFolder() + "/" + cacheId.text()));
+    const std::vector<LogRecord> all = records();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 2].phase, Phase::done);
+    EXPECT_EQ(all[all.size() - 2].message, "Trvalé mazání zahájeno");
+    EXPECT_EQ(all.back().phase, Phase::purged);
+    EXPECT_EQ(all.back().message, std::nullopt);
+    EXPECT_EQ(failureOf([&] { store().purge(cacheId); }), "notRestorable");
+    EXPECT_EQ(store().history().at(1).id, agentId);
+}
+
+TEST_F(SystemStoreTest, RefusalsBeforeTheIntentWriteNothing) {
+    const std::string plist = daemon("com.example.d.plist", "com.example.d");
+    FileIdentity other = identityOf(plist);
+    ++other.inode;
+    EXPECT_EQ(failureOf([&] { (void)store().quarantine(plist, other, "r"); }), "changed");
+    const std::string apple = daemon("com.apple.x.plist", "com.example.x");
+    EXPECT_EQ(failureOf([&] { (void)quarantine(apple); }), "refused(protected(\"com.apple.x.plist\"))");
+    EXPECT_TRUE(records().empty());
+    EXPECT_TRUE(fs::exists(plist));
+    EXPECT_TRUE(m_launchctl.calls.empty());
+}
+
+TEST_F(SystemStoreTest, FailedMoveLeavesAFailedRecordAndNoFolder) {
+    const std::string plist = daemon("com.example.d.plist", "com.example.d");
+    m_launchctl.duringBootout = [&] { fs::remove(plist); };
+    EXPECT_EQ(failureOf([&] { (void)quarantine(plist); }), "posix(move, 2)");
+    EXPECT_EQ(phases(), (std::vector<Phase>{Phase::intent, Phase::failed}));
+    EXPECT_EQ(records().back().message, "posix(move, 2)");
+    EXPECT_TRUE(fs::is_empty(quarantineFolder()));
+    EXPECT_EQ(failureOf([&] { store().restore(records().back().id); }), "notRestorable");
+}
+
+TEST_F(SystemStoreTest, ItemSwappedDuringTheMoveGoesBack) {
+    const std::string plist = daemon("com.example.d.plist", "com.example.d");
+    const std::string impostor = write("impostor", test::plistText("Label", "com.example.d"));
+    m_launchctl.duringBootout = [&] { fs::rename(impostor, plist); };
+    const FileIdentity swapped = identityOf(impostor);
+    EXPECT_EQ(failureOf([&] { (void)quarantine(plist); }), "changed");
+    EXPECT_EQ(identityOf(plist), swapped) << "what was moved is put back";
+    EXPECT_EQ(phases(), (std::vector<Phase>{Phase::intent, Phase::failed}));
+    EXPECT_EQ(records().back().message, "changed");
+    EXPECT_TRUE(fs::is_empty(quarantineFolder()));
+}
+
+TEST_F(SystemStoreTest, RestoreNeverOverwrites) {
+    const std::string cache = write("Library/Caches/com.example.c", "old");
+    const Uuid id = quarantine(cache);
+    write("Library/Caches/com.example.c", "new");
+    EXPECT_EQ(failureOf([&] { store().restore(id); }), "destinationExists");
+    EXPECT_EQ(test::readWholeFile(cache), "new");
+    EXPECT_EQ(test::readWholeFile(quarantineFolder() + "/" + id.text() + "/com.example.c"), "old");
+    EXPECT_EQ(store().history().at(0).phase, Phase::done);
+}
+
+TEST_F(SystemStoreTest, OnlyAnIntactDoneItemIsRestorable) {
+    const std::string cache = write("Library/Caches/com.example.c");
+    const Uuid id = quarantine(cache);
+    const std::string stored = quarantineFolder() + "/" + id.text() + "/com.example.c";
+    fs::rename(stored, path("aside"));  // kept, so the replacement cannot reuse its inode
+    write(stored.substr(root().size() + 1), "replaced");
+    EXPECT_EQ(failureOf([&] { store().restore(id); }), "notRestorable") << "another inode";
+    EXPECT_EQ(failureOf([&] { store().purge(id); }), "notRestorable");
+    EXPECT_TRUE(fs::exists(stored)) << "nothing unknown is deleted";
+    EXPECT_EQ(failureOf([&] { store().restore(Uuid::random()); }), "notRestorable");
+}
+
+TEST_F(SystemStoreTest, PurgeExpiredTakesOnlyItemsOlderThan30Days) {
+    const Date start = m_now;
+    const Uuid old = quarantine(write("Library/Caches/com.example.old"));
+    const Uuid vanished = quarantine(write("Library/Caches/com.example.vanished"));
+    fs::remove_all(quarantineFolder() + "/" + vanished.text());
+    m_now = start + 48h;
+    const Uuid young = quarantine(write("Library/Caches/com.example.young"));
+
+    m_now = start + 31 * 24h;
+    EXPECT_EQ(store().purgeExpired(), 1);
+    for (const LogRecord& record : store().history()) {
+        const Phase expected = record.id == old ? Phase::purged : Phase::done;  // the vanished one is skipped
+        EXPECT_EQ(record.phase, expected) << (record.id == young ? "young" : record.id == vanished ? "vanished" : "old");
+    }
+}
+
+TEST_F(SystemStoreTest, UnsafeStoreDoesNotOpen) {
+    fs::create_directories(base());
+    ASSERT_EQ(::chmod(base().c_str(), 0755), 0);
+    EXPECT_EQ(failureOf([&] { (void)openStore(); }), "unsafeStore");
+    struct stat status{};
+    ASSERT_EQ(::lstat(base().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0755u) << "nothing is repaired";
+
+    ASSERT_EQ(::chmod(base().c_str(), 0700), 0);
+    EXPECT_EQ(failureOf([&] { (void)openStore(::getuid() + 1); }), "unsafeStore") << "another owner";
+    EXPECT_EQ(failureOf([&] { (void)openStore(); }), "no error");
+    EXPECT_TRUE(fs::exists(base() + "/operations.jsonl"));
+    ASSERT_EQ(::lstat((base() + "/operations.jsonl").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(::chmod(quarantineFolder().c_str(), 0750), 0);
+    EXPECT_EQ(failureOf([&] { (void)openStore(); }), "unsafeStore") << "the quarantine folder too";
+
+    fs::rename(base(), path("real"));
+    fs::create_directory_symlink(path("real"), base());
+    EXPECT_EQ(failureOf([&] { (void)openStore(); }), "unsafeStore") << "a link to a store";
+    fs::remove(base());
+    write("Library/Application Support/Velmora System");
+    EXPECT_EQ(failureOf([&] { (void)openStore(); }), "unsafeStore") << "a file";
+
+    fs::remove_all(path("Library/Application Support"));
+    EXPECT_EQ(failureOf([&] { (void)openStore(); }), "posix(store, 2)") << "parents are not created";
+}
+
+// What a crash after the k-th durable step of quarantine and purge (or restore) leaves.
+enum class FollowUp { purge, restore };
+
+class SystemStoreCrash : public SystemStoreTest, public ::testing::WithParamInterface<FollowUp> {};
+
+TEST_P(SystemStoreCrash, EveryInterruptionIsSettledByReconcile) {
+    const FollowUp followUp = GetParam();
+    for (int crashAt = 1;; ++crashAt) {
+        ASSERT_LT(crashAt, 20) << "the operations take a bounded number of steps";
+        const fs::path sandbox = m_root / ("crash" + std::to_string(crashAt));
+        test::buildSystemRoot(sandbox);
+        const std::string item = (sandbox / "Library/Caches/com.example.cache").string();
+        fs::create_directories(item + "/inner");
+        std::ofstream(item + "/inner/file") << "content";
+        const FileIdentity identity = identityOf(item);
+        auto open = [&] { return SystemStore(sandbox.string(), ::getuid(), m_launchctl.runner(), [this] { return m_now; }); };
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int steps = 0;
+            setDurableStepHook([&] {
+                if (++steps == crashAt) ::_exit(0);
+            });
+            try {
+                SystemStore store = open();
+                const Uuid id = store.quarantine(item, identity, "crash");
+                followUp == FollowUp::purge ? store.purge(id) : store.restore(id);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(3);  // finished before the k-th step
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 2) << "the operations failed at step " << crashAt;
+
+        SystemStore store = open();
+        const std::vector<LogRecord> before = store.history();
+        store.reconcile();
+        const std::vector<LogRecord> after = store.history();
+        ASSERT_EQ(after.size(), 1u) << "step " << crashAt;
+        const LogRecord& record = after[0];
+        if (before[0].phase == Phase::intent) {
+            EXPECT_EQ(record.message, "Doplněno po přerušení");
+        }
+        const bool atOrigin = identityOf(item) == identity;
+        const bool stored = record.storedPath && identityOf(*record.storedPath) == identity;
+        switch (record.phase) {
+        case Phase::failed:
+        case Phase::restored:
+            EXPECT_TRUE(atOrigin && !stored) << "step " << crashAt;
+            break;
+        case Phase::done:
+            EXPECT_TRUE(stored && !atOrigin) << "step " << crashAt;
+            // Never stuck: the settled operation can still be finished.
+            EXPECT_EQ(failureOf([&] { followUp == FollowUp::purge ? store.purge(record.id) : store.restore(record.id); }),
+                      "no error")
+                << "step " << crashAt;
+            break;
+        case Phase::purged:
+            EXPECT_TRUE(!atOrigin && !fs::exists(*record.storedPath)) << "step " << crashAt;
+            break;
+        default: ADD_FAILURE() << "unsettled phase at step " << crashAt;
+        }
+        if (WEXITSTATUS(status) == 3) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, SystemStoreCrash, ::testing::Values(FollowUp::purge, FollowUp::restore));
+
+// The journal of an operation interrupted after its item was deleted or put
+// back, written as the store would have left it.
+class SystemStoreInterrupted : public SystemStoreTest {
+protected:
+    LogRecord doneRecord(const Uuid& id) {
+        for (const LogRecord& record : store().history())
+            if (record.id == id) return record;
+        return {};
+    }
+    void appendBehindTheStore(const LogRecord& record) { OperationLog(base() + "/operations.jsonl").append(record); }
+};
+
+TEST_F(SystemStoreInterrupted, PurgeThatHadDeletedItsItemIsSettledAsPurged) {
+    const std::string cache = write("Library/Caches/com.example.c/inner");
+    const Uuid byReconcile = quarantine(path("Library/Caches/com.example.c"));
+    const Uuid byPurge = quarantine(write("Library/Caches/com.example.d"));
+    for (const Uuid& id : {byReconcile, byPurge}) {
+        LogRecord started = doneRecord(id);
+        started.message = "Trvalé mazání zahájeno";
+        appendBehindTheStore(started);
+        fs::remove_all(*started.storedPath);
+    }
+    EXPECT_EQ(failureOf([&] { store().restore(byReconcile); }), "notRestorable");
+
+    store().reconcile();
+    EXPECT_EQ(doneRecord(byReconcile).phase, Phase::purged);
+    EXPECT_FALSE(fs::exists(quarantineFolder() + "/" + byReconcile.text()));
+    EXPECT_EQ(doneRecord(byPurge).phase, Phase::purged) << "both were settled by reconcile";
+
+    // The next purge settles it too, where no reconcile ran first.
+    const Uuid third = quarantine(write("Library/Caches/com.example.e"));
+    LogRecord started = doneRecord(third);
+    started.message = "Trvalé mazání zahájeno";
+    appendBehindTheStore(started);
+    fs::remove_all(*started.storedPath);
+    EXPECT_EQ(failureOf([&] { store().purge(third); }), "no error");
+    EXPECT_EQ(doneRecord(third).phase, Phase::purged);
+}
+
+TEST_F(SystemStoreInterrupted, ItemThatIsNotGoneStaysAsItIs) {
+    const Uuid id = quarantine(write("Library/Caches/com.example.c"));
+    LogRecord started = doneRecord(id);
+    started.message = "Trvalé mazání zahájeno";
+    appendBehindTheStore(started);
+    store().reconcile();
+    EXPECT_EQ(doneRecord(id).phase, Phase::done) << "the stored item is still there";
+    const std::string stored = *started.storedPath;
+    fs::rename(stored, path("aside"));
+    write(stored.substr(root().size() + 1), "another");
+    store().reconcile();
+    EXPECT_EQ(doneRecord(id).phase, Phase::done) << "something else stands in its place";
+    EXPECT_EQ(failureOf([&] { store().purge(id); }), "notRestorable");
+    EXPECT_TRUE(fs::exists(stored));
+}
+
+TEST_F(SystemStoreInterrupted, RestoreThatHadMovedItsItemIsSettledAsRestored) {
+    const std::string cache = write("Library/Caches/com.example.c");
+    const Uuid id = quarantine(cache);
+    const std::string stored = *doneRecord(id).storedPath;
+    fs::rename(stored, cache);
+    store().reconcile();
+    EXPECT_EQ(doneRecord(id).phase, Phase::restored);
+    EXPECT_EQ(doneRecord(id).message, "Doplněno po přerušení");
+
+    const Uuid lost = quarantine(cache);
+    fs::remove(*doneRecord(lost).storedPath);
+    store().reconcile();
+    EXPECT_EQ(doneRecord(lost).phase, Phase::done) << "an item neither stored nor at its place is not restored";
+}
+
+} // namespace
+} // namespace velmora
