@@ -1,6 +1,7 @@
 #include "EngineSandbox.h"
 
 #include "Safety/SafetyError.h"
+#include "Safety/SystemTrash.h"
 #include "Support/PathText.h"
 #include "Support/ThrowawayTree.h"
 
@@ -133,6 +134,18 @@ TEST_F(Execution, MovesIntoQuarantineAndTheTrashWithTheirRecords) {
     EXPECT_TRUE(lastPathComponent(*trashed->storedPath).ends_with("-instalace.dmg"));
     EXPECT_EQ(fileInfo(*trashed->storedPath)->identity, dmgId);
     EXPECT_FALSE(engine->log().records()[2].storedPath) << "a Trash move's intent does not know its place yet";
+}
+
+TEST_F(Execution, TheUsersTrashMoverJournalsTheNameItChose) {
+    auto engine = core(Mode::live, {}, std::make_shared<SystemTrash>(fixture->trash()));
+    fixture->write(".Trash/instalace.dmg", "already there");
+    const CleanupPlan plan = engine->prepare({request(path("Downloads/instalace.dmg"), Destination::trash)});
+    const auto results = engine->execute(plan, false);
+    EXPECT_FALSE(results[0].error);
+    EXPECT_EQ(latest(*engine, plan.items[0].id)->storedPath, fixture->trash() + "/instalace 2.dmg");
+    EXPECT_EQ(test::readWholeFile(fixture->trash() + "/instalace.dmg"), "already there");
+    engine->restore(plan.items[0].id);
+    EXPECT_EQ(test::readWholeFile(path("Downloads/instalace.dmg")), "dmg");
 }
 
 class FailingTrash final : public Trashing {

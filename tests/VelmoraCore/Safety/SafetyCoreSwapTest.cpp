@@ -118,5 +118,26 @@ TEST_F(Swaps, AParentSwappedAfterTheCheckIsCaughtByTheNoFollowMove) {
     }
 }
 
+TEST_F(Swaps, AFolderHigherUpSwappedAfterTheCheckShowsInTheKernelsPath) {
+    const std::string item = fixture->write("Downloads/Outer/Batch/report.pdf", "planned");
+    fixture->write("Documents/Batch/report.pdf", "protected twin");
+    auto engine = core();
+    const CleanupPlan plan = engine->prepare({request(item)});
+    bool swapped = false;
+    setDurableStepHook([&] {
+        if (std::exchange(swapped, true)) return;
+        // The item's own folder is still a folder; the one above it is now a link.
+        fs::rename(path("Downloads/Outer"), path("Downloads/Moved"));
+        fs::create_directory_symlink(path("Downloads/Moved"), path("Downloads/Outer"));
+    });
+    const auto results = engine->execute(plan, false);
+    setDurableStepHook({});
+
+    EXPECT_EQ(results[0].error, SafetyError::changedSincePlan());
+    EXPECT_EQ(phases(*engine, plan.items[0].id), (std::vector{Phase::intent, Phase::failed}));
+    EXPECT_EQ(test::readWholeFile(path("Downloads/Moved/Batch/report.pdf")), "planned");
+    EXPECT_TRUE(fs::is_empty(engine->quarantineRoot()));
+}
+
 } // namespace
 } // namespace velmora
