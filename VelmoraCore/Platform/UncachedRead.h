@@ -1,0 +1,39 @@
+// UncachedRead.h: reading a file without leaving behind what the read cached.
+//
+// openForReading() opens a path for reading without following a final
+// symbolic link, without waiting on a FIFO and without touching the access
+// time where the kernel lets us (it refuses O_NOATIME on files of others, and
+// then we open without it). UncachedReader reads an open file from its start
+// and afterwards drops from the page cache only the pages its own reads
+// brought in; pages that were cached before stay cached, so hashing many
+// large files does not evict what others use. Nothing here follows a link
+// below the path or throws.
+#pragma once
+
+#include "Platform/UniqueFd.h"
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace velmora {
+
+// O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC; an empty descriptor on failure, errno set.
+[[nodiscard]] UniqueFd openForReading(const std::string& path);
+
+class UncachedReader {
+public:
+    // Turns readahead off for the descriptor, so the kernel fetches only what is read.
+    explicit UncachedReader(int fd);
+
+    // Reads up to `size` bytes at the current offset and advances it; the count,
+    // 0 at the end of the file, or -1 with errno set, as read() answers.
+    [[nodiscard]] ssize_t read(void* buffer, std::size_t size);
+
+private:
+    int m_fd;
+    off_t m_offset = 0;
+};
+
+} // namespace velmora

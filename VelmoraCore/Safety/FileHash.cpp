@@ -1,0 +1,91 @@
+#include "Safety/FileHash.h"
+
+#include "Platform/FileStatus.h"
+#include "Platform/UncachedRead.h"
+#include "Safety/FileInfo.h"
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+constexpr std::int64_t kChunk = 1'048'576;
+
+struct DigestContextFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+bool sameContentStatus(const struct stat& opening, const struct stat& closing) {
+    return opening.st_size == closing.st_size && opening.st_mtim.tv_sec == closing.st_mtim.tv_sec &&
+           opening.st_mtim.tv_nsec == closing.st_mtim.tv_nsec;
+}
+
+std::optional<FileHash> hashFile(const std::string& path, std::optional<std::int64_t> limit,
+                                 const std::function<bool()>* cancelled) {
+    if (limit && *limit < 0) return std::nullopt;
+    const auto info = fileInfo(path);
+    if (!info || info->isDataless) return std::nullopt;
+
+    const UniqueFd fd = openForReading(path);
+    if (!fd) return std::nullopt;
+    UncachedReader reader(fd.get());
+
+    struct stat opening {};
+    if (::fstat(fd.get(), &opening) != 0 || (opening.st_mode & S_IFMT) != S_IFREG) return std::nullopt;
+
+    const std::int64_t chunk = limit ? std::min(*limit, kChunk) : kChunk;
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(chunk));
+
+    const std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+
+    std::int64_t total = 0;
+    while (!limit || total < *limit) {
+        if (cancelled && (*cancelled)()) return std::nullopt;
+        // A limit above one chunk that is no multiple of it must not be overshot.
+        const std::size_t want = limit ? static_cast<std::size_t>(std::min(chunk, *limit - total)) : buffer.size();
+        const ssize_t count = reader.read(buffer.data(), want);
+        if (count < 0) return std::nullopt;
+        if (count == 0) break;
+        if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(count)) != 1) return std::nullopt;
+        total += count;
+    }
+
+    struct stat closing {};
+    if (::fstat(fd.get(), &closing) != 0 || !sameContentStatus(opening, closing)) return std::nullopt;
+    if (!limit && total != opening.st_size) return std::nullopt;
+
+    std::array<std::uint8_t, 32> digest{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) return std::nullopt;
+    return FileHash{hexDigest(digest), FileIdentity{deviceNumber(opening.st_dev), opening.st_ino}, total};
+}
+
+} // namespace
+
+std::optional<FileHash> fileHash(const std::string& path, std::optional<std::int64_t> limit) {
+    return hashFile(path, limit, nullptr);
+}
+
+std::optional<FileHash> fileHash(const std::string& path, std::optional<std::int64_t> size,
+                                 const std::function<bool()>& cancelled) {
+    return hashFile(path, size, &cancelled);
+}
+
+std::string hexDigest(const std::array<std::uint8_t, 32>& digest) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(64);
+    for (std::uint8_t byte : digest) {
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0xF]);
+    }
+    return text;
+}
+
+} // namespace velmora

@@ -1,0 +1,98 @@
+#include "Safety/Fixture.h"
+
+#include "Platform/KernelPath.h"
+#include "Platform/UniqueFd.h"
+#include "Platform/Uuid.h"
+#include "Safety/FolderTrash.h"
+#include "Support/PathText.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPrefix = "Velmora-test-";
+
+struct Sample {
+    const char* path;
+    std::string text;
+};
+
+const std::vector<Sample>& samples() {
+    static const std::vector<Sample> list{
+        {"Library/Caches/com.example.app/data.bin", std::string(50'000, 'x')},
+        {"Library/Caches/com.example.app/sub/more.bin", "more"},
+        {"Library/Logs/Example/app.log", "log"},
+        {"Downloads/film.crdownload", "neúplné"},
+        {"Downloads/instalace.dmg", "dmg"},
+        {"Documents/smlouva.pdf", "důležité"},
+    };
+    return list;
+}
+
+} // namespace
+
+Fixture::Fixture() {
+    const fs::path built = fs::temp_directory_path() / (std::string(kPrefix) + Uuid::random().text());
+    fs::create_directories(built);
+    const UniqueFd fd{::open(built.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    m_root = (fd ? realPath(fd.get()) : std::nullopt).value_or(built.string());
+    m_home = m_root + "/home";
+    m_applications = m_root + "/Applications";
+    try {
+        build();
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+}
+
+Fixture::~Fixture() { cleanUp(); }
+
+void Fixture::build() {
+    for (const std::string& zone : PathGuard::zoneNames()) fs::create_directories(path(zone));
+    for (const std::string& place : PathGuard::protectedHome())
+        if (!place.ends_with(".json") && !place.ends_with(".plist")) fs::create_directories(path(place));
+    fs::create_directories(m_applications);
+    for (const Sample& sample : samples()) write(sample.path, sample.text);
+}
+
+std::string Fixture::write(const std::string& relative, std::string_view text) {
+    const std::string full = path(relative);
+    fs::create_directories(parentPath(full));
+    const UniqueFd fd{::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+    if (!fd) throw std::system_error(errno, std::generic_category(), "Zápis " + full);
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t count = ::write(fd.get(), text.data() + written, text.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) throw std::system_error(errno, std::generic_category(), "Zápis " + full);
+        written += static_cast<std::size_t>(count);
+    }
+    return full;
+}
+
+PathGuard Fixture::pathGuard(std::vector<std::string> exclusions) const {
+    return PathGuard(m_home, m_applications, std::move(exclusions));
+}
+
+std::unique_ptr<SafetyCore> Fixture::core(Mode mode, std::vector<std::string> exclusions,
+                                          std::shared_ptr<const Trashing> trasher, Clock now) const {
+    if (!trasher) trasher = std::make_shared<FolderTrash>(trash());
+    return std::make_unique<SafetyCore>(pathGuard(std::move(exclusions)), mode, dataDir(), std::move(trasher), trash(),
+                                        std::move(now));
+}
+
+void Fixture::cleanUp() noexcept {
+    if (!lastPathComponent(m_root).starts_with(kPrefix)) return;
+    std::error_code ignored;
+    fs::remove_all(m_root, ignored);
+}
+
+} // namespace velmora

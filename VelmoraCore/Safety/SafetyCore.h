@@ -1,0 +1,125 @@
+// SafetyCore.h: the user-side cleanup engine.
+//
+// Nothing found is removed directly. prepare() turns requests into a plan
+// (every path checked by the guard, nested requests folded, the last copy
+// of a duplicate kept, every item measured); execute() runs a plan once,
+// within 900 seconds, on the engine that made it. Every destructive step
+// follows one pattern: check the path again and compare it with the planned
+// identity, journal an intent record, act (a no-follow exclusive rename into
+// Quarantine/<UUID>/<name>, the Trash mover, or a deletion), journal the
+// outcome. restore() and purge() act on finished operations named by their
+// journal id; purgeExpired() deletes quarantined items after 30 days;
+// prepareEmptyTrash() and emptyTrash() delete the Trash's entries for good;
+// reconcile() settles whatever an interruption left between an intent and
+// its outcome. The journal is the only state that outlives the engine.
+//
+// In dryRunOnly mode the engine plans but refuses to move or delete. Public
+// operations run one at a time (the engine's own mutex); every date written
+// or compared comes from the injected clock. Operations that act on the disk
+// throw SafetyError, the journal's errors or the platform's.
+#pragma once
+
+#include "Platform/Clock.h"
+#include "Platform/Uuid.h"
+#include "Safety/CleanupPlan.h"
+#include "Safety/FileInfo.h"
+#include "Safety/LogRecord.h"
+#include "Safety/OperationLog.h"
+#include "Safety/PathGuard.h"
+#include "Safety/Trashing.h"
+#include "Safety/TrashPlan.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace velmora {
+
+enum class Mode { dryRunOnly, live };
+
+class SafetyCore {
+public:
+    static constexpr int quarantineDays = 30;
+    static constexpr double planLifetime = 900.0;
+
+    // Makes `dataDir`/Quarantine (0700) and opens `dataDir`/operations.jsonl.
+    // Without a Trash folder the engine uses the guard's home + "/.Trash".
+    // Throws the platform's error, the journal's, or
+    // SafetyError::system("Karanténa není dostupná").
+    SafetyCore(PathGuard guard, Mode mode, const std::string& dataDir, std::shared_ptr<const Trashing> trasher,
+               std::optional<std::string> trashRoot, Clock now);
+    SafetyCore(const SafetyCore&) = delete;
+    SafetyCore& operator=(const SafetyCore&) = delete;
+
+    [[nodiscard]] const PathGuard& pathGuard() const { return m_guard; }
+    [[nodiscard]] Mode mode() const { return m_mode; }
+    // Serialises itself; the pages read the history from it on any thread.
+    [[nodiscard]] const OperationLog& log() const { return m_log; }
+    [[nodiscard]] const std::string& quarantineRoot() const { return m_quarantineRoot; }
+    [[nodiscard]] const std::string& trashRoot() const { return m_trashRoot; }
+
+    // Never throws and changes nothing on disk; allowed in both modes.
+    [[nodiscard]] CleanupPlan prepare(const std::vector<CleanupRequest>& requests);
+    // One result per item, in plan order. Throws only its gates, before
+    // touching anything: dryRunOnly (the plan stays open), unknownPlan,
+    // planExpired (the plan is used up all the same). With stopOnFailure,
+    // an item that failed and is still in place skips every later item.
+    [[nodiscard]] std::vector<ItemResult> execute(const CleanupPlan& plan, bool stopOnFailure);
+
+    // Puts a finished operation's item back where it came from.
+    void restore(const Uuid& id);
+    // The finished quarantine operations older than 30 days; both modes.
+    [[nodiscard]] std::vector<LogRecord> expired() const;
+    // Deletes what expired() lists and is still where the engine put it; the count deleted.
+    int purgeExpired();
+    // Deletes a finished operation's stored item for good.
+    void purge(const Uuid& id);
+    // Purges each id in order; the number that failed. Throws only dryRunOnly.
+    int purge(const std::vector<Uuid>& ids);
+
+    // The user's own Trash entries that may be deleted; never throws.
+    [[nodiscard]] TrashPlan prepareEmptyTrash();
+    // Gates as execute(), then changedSincePlan when the Trash folder is no
+    // longer where it was; every item is attempted.
+    [[nodiscard]] std::vector<ItemResult> emptyTrash(const TrashPlan& plan);
+
+    // Appends an outcome for every operation an interruption left open; moves
+    // and deletes nothing. Allowed in both modes.
+    void reconcile();
+
+private:
+    void requireLive() const;
+    // Removes the plan from the open plans and tests its age.
+    void admitPlan(const Uuid& id, Date created);
+    [[nodiscard]] Date now() const { return m_now(); }
+
+    void executeItem(const PlanItem& item);
+    void verifyStored(const LogRecord& record, const std::string& stored) const;
+    [[nodiscard]] std::optional<LogRecord> currentRecord(const Uuid& id) const;
+    [[nodiscard]] std::vector<LogRecord> expiredLocked() const;
+    void purgeLocked(const Uuid& id);
+    void deleteStored(const LogRecord& record);
+    void deleteStoredTarget(const LogRecord& record);
+    [[nodiscard]] bool storedItemGone(const LogRecord& record) const;
+    void settlePurge(const LogRecord& record);
+
+    [[nodiscard]] std::optional<FileInfo> trashEntry(const std::string& path) const;
+    [[nodiscard]] ItemResult emptyTrashItem(const TrashItem& item);
+    [[nodiscard]] std::optional<std::string> findInTrash(const FileIdentity& identity) const;
+    [[nodiscard]] std::vector<std::string> trashNames() const;
+
+    PathGuard m_guard;
+    Mode m_mode;
+    std::shared_ptr<const Trashing> m_trasher;
+    Clock m_now;
+    std::string m_quarantineRoot;
+    std::string m_trashRoot;
+    OperationLog m_log;
+    std::unordered_set<Uuid> m_openPlans;
+    mutable std::mutex m_mutex;
+};
+
+} // namespace velmora

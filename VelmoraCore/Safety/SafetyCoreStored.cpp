@@ -1,0 +1,178 @@
+// Finished operations: restore, permanent deletion and the 30-day expiry.
+
+#include "Safety/SafetyCore.h"
+
+#include "Platform/DurableStep.h"
+#include "Platform/KernelPath.h"
+#include "Platform/UniqueFd.h"
+#include "Safety/DirectoryTree.h"
+#include "Safety/JournalTexts.h"
+#include "Safety/SafeMove.h"
+#include "Safety/SafetyError.h"
+#include "Support/PathText.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace velmora {
+namespace {
+
+constexpr std::chrono::seconds kQuarantineTime{SafetyCore::quarantineDays * 86'400};
+
+std::optional<std::string> canonicalFolder(const std::string& path) {
+    const UniqueFd fd{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    return fd ? realPath(fd.get()) : std::nullopt;
+}
+
+bool finished(const LogRecord& record) { return record.phase == Phase::done && record.storedPath.has_value(); }
+
+} // namespace
+
+void SafetyCore::verifyStored(const LogRecord& record, const std::string& stored) const {
+    const std::string expected =
+        record.destination == Destination::quarantine ? m_quarantineRoot + "/" + record.id.text() : m_trashRoot;
+    const auto holder = canonicalFolder(parentPath(stored));
+    const auto place = canonicalFolder(expected);
+    if (!holder || !place || *holder != *place) throw SafetyError::notRestorable();
+    const auto info = fileInfo(stored);
+    if (!info || info->identity != record.identity) throw SafetyError::notRestorable();
+}
+
+void SafetyCore::restore(const Uuid& id) {
+    const std::lock_guard lock(m_mutex);
+    requireLive();
+    const auto record = currentRecord(id);
+    if (!record || !finished(*record)) throw SafetyError::notRestorable();
+    const std::string& stored = *record->storedPath;
+    verifyStored(*record, stored);
+
+    if (fileInfo(record->originalPath)) throw SafetyError::destinationExists();
+    if (const auto refusal = m_guard.destinationRefusal(record->originalPath)) throw SafetyError::refused(*refusal);
+    std::filesystem::create_directories(parentPath(record->originalPath));
+    safeMove(stored, record->originalPath, record->identity);
+
+    LogRecord restored = *record;
+    restored.phase = Phase::restored;
+    restored.date = now();
+    m_log.append(restored);
+    if (record->destination == Destination::quarantine && ::rmdir(parentPath(stored).c_str()) == 0) durableStepTaken();
+}
+
+std::vector<LogRecord> SafetyCore::expired() const {
+    const std::lock_guard lock(m_mutex);
+    return expiredLocked();
+}
+
+std::vector<LogRecord> SafetyCore::expiredLocked() const {
+    const Date cutoff = now() - kQuarantineTime;
+    std::vector<LogRecord> result;
+    for (LogRecord& record : m_log.current())
+        if (record.phase == Phase::done && record.destination == Destination::quarantine && record.date < cutoff)
+            result.push_back(std::move(record));
+    return result;
+}
+
+int SafetyCore::purgeExpired() {
+    const std::lock_guard lock(m_mutex);
+    requireLive();
+    int count = 0;
+    for (const LogRecord& record : expiredLocked()) {
+        if (!record.storedPath) continue;
+        try {
+            verifyStored(record, *record.storedPath);
+        } catch (const SafetyError&) {
+            continue;
+        }
+        deleteStored(record);
+        ++count;
+    }
+    return count;
+}
+
+void SafetyCore::purge(const Uuid& id) {
+    const std::lock_guard lock(m_mutex);
+    purgeLocked(id);
+}
+
+int SafetyCore::purge(const std::vector<Uuid>& ids) {
+    const std::lock_guard lock(m_mutex);
+    requireLive();
+    int failures = 0;
+    for (const Uuid& id : ids) {
+        try {
+            purgeLocked(id);
+        } catch (const std::exception&) {
+            ++failures;
+        }
+    }
+    return failures;
+}
+
+void SafetyCore::purgeLocked(const Uuid& id) {
+    requireLive();
+    const auto record = currentRecord(id);
+    if (!record || !finished(*record)) throw SafetyError::notRestorable();
+    // A purge interrupted after its deletion left the item gone and the
+    // operation open; finish it instead of refusing it for ever.
+    if (record->message == journal::kPurgeBegan && storedItemGone(*record)) {
+        settlePurge(*record);
+        return;
+    }
+    const std::string& stored = *record->storedPath;
+    const auto info = fileInfo(stored);
+    if (!info) throw SafetyError::notRestorable();
+    verifyStored(*record, stored);
+    if (m_guard.isProtected(*info)) throw SafetyError::notRestorable();
+    deleteStored(*record);
+}
+
+void SafetyCore::deleteStored(const LogRecord& record) {
+    LogRecord began = record;
+    began.message = std::string(journal::kPurgeBegan);
+    m_log.append(began);
+    if (!record.storedPath) throw SafetyError::notRestorable();
+    deleteStoredTarget(record);
+
+    LogRecord purged = record;
+    purged.phase = Phase::purged;
+    purged.date = now();
+    purged.message.reset();
+    m_log.append(purged);
+}
+
+void SafetyCore::deleteStoredTarget(const LogRecord& record) {
+    // A quarantined item goes with its whole id folder; a trashed one alone.
+    const bool quarantined = record.destination == Destination::quarantine;
+    const std::string folder = quarantined ? m_quarantineRoot : parentPath(*record.storedPath);
+    const std::string name = quarantined ? record.id.text() : lastPathComponent(*record.storedPath);
+    const UniqueFd parent = openDirectoryChain(pathComponents(folder));
+    if (!parent) throw std::system_error(errno, std::generic_category(), "Mazání " + folder);
+    const int error = removeTree(parent.get(), name, record.identity.device);
+    if (error != 0) throw std::system_error(error, std::generic_category(), "Mazání " + folder + "/" + name);
+    durableStepTaken();
+}
+
+bool SafetyCore::storedItemGone(const LogRecord& record) const {
+    if (!record.storedPath) return false;
+    const auto info = fileInfo(*record.storedPath);
+    if (info) return info->identity != record.identity;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+void SafetyCore::settlePurge(const LogRecord& record) {
+    // What an interrupted deletion left of the id folder is ours alone; finish it.
+    if (record.destination == Destination::quarantine && fileInfo(m_quarantineRoot + "/" + record.id.text()))
+        deleteStoredTarget(record);
+    LogRecord purged = record;
+    purged.phase = Phase::purged;
+    purged.date = now();
+    purged.message = std::string(journal::kSettled);
+    m_log.append(purged);
+}
+
+} // namespace velmora

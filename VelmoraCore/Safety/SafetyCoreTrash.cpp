@@ -1,0 +1,156 @@
+// Emptying the Trash, and settling what an interruption left open.
+
+#include "Safety/SafetyCore.h"
+
+#include "Platform/DurableStep.h"
+#include "Platform/KernelPath.h"
+#include "Platform/Unicode.h"
+#include "Platform/UniqueFd.h"
+#include "Safety/DirectoryTree.h"
+#include "Safety/JournalTexts.h"
+#include "Safety/SafetyError.h"
+#include "Support/PathText.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace velmora {
+
+std::vector<std::string> SafetyCore::trashNames() const {
+    const UniqueFd folder{::open(m_trashRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (!folder) return {};
+    return directoryEntries(folder.get()).value_or(std::vector<std::string>{});
+}
+
+std::optional<FileInfo> SafetyCore::trashEntry(const std::string& path) const {
+    auto info = fileInfo(path);
+    if (!info || info->owner != ::getuid() || info->isDataless || parentPath(path) != m_trashRoot ||
+        m_guard.isProtected(*info))
+        return std::nullopt;
+    return info;
+}
+
+TrashPlan SafetyCore::prepareEmptyTrash() {
+    const std::lock_guard lock(m_mutex);
+    TrashPlan plan;
+    for (const std::string& name : trashNames()) {
+        if (name == ".DS_Store") continue;
+        const std::string path = m_trashRoot + "/" + name;
+        if (const auto info = trashEntry(path)) plan.items.push_back(TrashItem{path, info->identity, measure(path)});
+    }
+    plan.id = Uuid::random();
+    plan.created = now();
+    m_openPlans.insert(plan.id);
+    return plan;
+}
+
+std::vector<ItemResult> SafetyCore::emptyTrash(const TrashPlan& plan) {
+    const std::lock_guard lock(m_mutex);
+    admitPlan(plan.id, plan.created);
+    const UniqueFd folder{::open(m_trashRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    const auto real = folder ? realPath(folder.get()) : std::nullopt;
+    if (!real || normalized(*real) != normalized(m_trashRoot)) throw SafetyError::changedSincePlan();
+
+    std::vector<ItemResult> results;
+    results.reserve(plan.items.size());
+    for (const TrashItem& item : plan.items) results.push_back(emptyTrashItem(item));
+    return results;
+}
+
+ItemResult SafetyCore::emptyTrashItem(const TrashItem& item) {
+    ItemResult result{Uuid::random(), item.path, std::nullopt};
+    const auto entry = trashEntry(item.path);
+    if (!entry || entry->identity != item.identity) {
+        result.error = SafetyError::changedSincePlan();
+        return result;
+    }
+    LogRecord record{result.id,
+                     now(),
+                     Phase::intent,
+                     Destination::trash,
+                     item.path,
+                     std::nullopt,
+                     item.identity,
+                     item.measurement.bytes,
+                     std::string(journal::kEmptyTrashReason),
+                     std::nullopt};
+    try {
+        m_log.append(record);
+    } catch (const std::exception& error) {
+        result.error = asSafetyError(error);
+        return result;
+    }
+
+    // Deleted relative to the Trash folder opened link by link, so a folder
+    // swapped for a link since the check cannot send the deletion elsewhere.
+    const UniqueFd trash = openDirectoryChain(pathComponents(m_trashRoot));
+    const int error = trash ? removeTree(trash.get(), lastPathComponent(item.path), item.identity.device) : errno;
+    if (error == 0) {
+        durableStepTaken();
+        LogRecord emptied = record;
+        emptied.phase = Phase::emptied;
+        emptied.date = now();
+        try {
+            m_log.append(emptied);
+        } catch (const std::exception& failure) {
+            result.error = asSafetyError(failure);
+        }
+        return result;
+    }
+
+    const std::system_error failure(error, std::generic_category(), "Mazání " + item.path);
+    LogRecord failed = record;
+    failed.phase = Phase::failed;
+    failed.message = technicalDescription(failure);
+    try {
+        m_log.append(failed);
+    } catch (const std::exception&) {
+        // The deletion's own failure is what the caller must hear.
+    }
+    result.error = asSafetyError(failure);
+    return result;
+}
+
+std::optional<std::string> SafetyCore::findInTrash(const FileIdentity& identity) const {
+    for (const std::string& name : trashNames()) {
+        const std::string path = m_trashRoot + "/" + name;
+        const auto info = fileInfo(path);
+        if (info && info->identity == identity) return path;
+    }
+    return std::nullopt;
+}
+
+void SafetyCore::reconcile() {
+    const std::lock_guard lock(m_mutex);
+    for (const LogRecord& record : m_log.current()) {
+        LogRecord settled = record;
+        settled.date = now();
+        settled.message = std::string(journal::kSettled);
+        if (record.phase == Phase::done && record.message == journal::kPurgeBegan) {
+            // A purge interrupted after its deletion: the item is gone for good.
+            if (!storedItemGone(record)) continue;
+            settled.phase = Phase::purged;
+        } else if (record.phase != Phase::intent) {
+            continue;
+        } else if (record.reason == journal::kEmptyTrashReason) {
+            const auto info = fileInfo(record.originalPath);
+            settled.phase = info && info->identity == record.identity ? Phase::failed : Phase::emptied;
+        } else if (const auto info = record.storedPath ? fileInfo(*record.storedPath) : std::nullopt;
+                   info && info->identity == record.identity) {
+            settled.phase = Phase::done;
+        } else if (const auto found = record.destination == Destination::trash ? findInTrash(record.identity)
+                                                                                 : std::nullopt) {
+            settled.storedPath = *found;
+            settled.phase = Phase::done;
+        } else {
+            settled.phase = Phase::failed;
+            settled.message = std::string(journal::kNotMoved);
+        }
+        m_log.append(settled);
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,33 @@
+#include "Safety/SystemTrash.h"
+
+#include "Platform/KernelPath.h"
+#include "Platform/Unicode.h"
+#include "Platform/UniqueFd.h"
+#include "Platform/UserTrash.h"
+#include "Safety/SafetyError.h"
+#include "Support/PathText.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace velmora {
+
+std::string SystemTrash::trash(const std::string& path) const {
+    const auto folder = m_trashFolder ? std::expected<std::string, std::error_code>(*m_trashFolder) : userTrashFolder();
+    if (!folder) throw std::system_error(folder.error());
+
+    const std::string parent = parentPath(path);
+    const UniqueFd from{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (!from) throw std::system_error(errno, std::generic_category());
+    // O_NOFOLLOW guards only the last component; a link higher up shows as another kernel path.
+    const auto opened = realPath(from.get());
+    if (!opened || normalized(*opened) != normalized(parent)) throw SafetyError::changedSincePlan();
+
+    auto moved = moveIntoTrash(from.get(), lastPathComponent(path), *folder);
+    if (!moved) throw std::system_error(moved.error());
+    return *moved;
+}
+
+} // namespace velmora

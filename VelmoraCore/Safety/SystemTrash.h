@@ -1,0 +1,31 @@
+// SystemTrash.h: the user's own Trash as the Trash mover of the app's engine.
+//
+// trash() opens the item's folder without following a link, checks that the
+// kernel still knows that folder under the path given, and moves the item
+// into the Trash folder by one exclusive rename under a free name (see
+// Platform/UserTrash.h), answering the item's new path. Failures are the
+// platform's (std::system_error; EXDEV for an item on another device) or
+// changedSincePlan when the folder is no longer the one named; the item then
+// stays where it was. The Trash folder is the real user's home + "/.Trash"
+// unless one is given (self-tests and tests give their own).
+#pragma once
+
+#include "Safety/Trashing.h"
+
+#include <optional>
+#include <string>
+
+namespace velmora {
+
+class SystemTrash final : public Trashing {
+public:
+    SystemTrash() = default;
+    explicit SystemTrash(std::string trashFolder) : m_trashFolder(std::move(trashFolder)) {}
+
+    [[nodiscard]] std::string trash(const std::string& path) const override;
+
+private:
+    std::optional<std::string> m_trashFolder;
+};
+
+} // namespace velmora

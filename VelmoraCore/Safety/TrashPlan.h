@@ -1,0 +1,38 @@
+// TrashPlan.h: the entries of the Trash that emptying it will delete for good.
+//
+// Made by SafetyCore::prepareEmptyTrash() and executed once, within 900
+// seconds, by SafetyCore::emptyTrash() on the same engine. Each item records
+// the identity the entry had when planned, so a replaced entry is never
+// deleted in its place.
+#pragma once
+
+#include "Platform/Clock.h"
+#include "Platform/Uuid.h"
+#include "Safety/FileIdentity.h"
+#include "Safety/Measure.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+struct TrashItem {
+    std::string path;  // the Trash folder + "/" + the entry's name
+    FileIdentity identity;
+    Measurement measurement;
+
+    friend bool operator==(const TrashItem&, const TrashItem&) = default;
+};
+
+struct TrashPlan {
+    Uuid id;
+    Date created;
+    std::vector<TrashItem> items;
+
+    [[nodiscard]] std::int64_t bytes() const;
+
+    friend bool operator==(const TrashPlan&, const TrashPlan&) = default;
+};
+
+} // namespace velmora

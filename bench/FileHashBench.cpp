@@ -1,0 +1,134 @@
+// FileHashBench: fileHash() against sha256sum on the same generated files.
+//
+// Writes a few large files into a fresh temporary folder, hashes them whole
+// with fileHash() and with the coreutils tool in the same run, checks that
+// both agree, and prints our throughput as a ratio of the tool's (above 1
+// means faster). Both read the same files from the same cache state: the
+// files are freshly written and fileHash() keeps cached pages cached.
+#include "Safety/FileHash.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using velmora::fileHash;
+
+constexpr int kFiles = 4;
+constexpr std::int64_t kFileBytes = 64LL * 1024 * 1024;
+
+std::vector<std::string>& files() {
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+fs::path makeFiles() {
+    std::string pattern = (fs::temp_directory_path() / "velmora-hashbench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::exit(1);
+    std::mt19937_64 random(42);
+    std::vector<std::uint64_t> block(1 << 17);
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string path = pattern + "/file-" + std::to_string(i) + ".bin";
+        std::ofstream out(path, std::ios::binary);
+        for (std::int64_t written = 0; written < kFileBytes;
+             written += static_cast<std::int64_t>(block.size() * sizeof(block[0]))) {
+            for (auto& word : block) word = random();
+            out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
+        }
+        files().push_back(path);
+    }
+    ::sync();
+    return pattern;
+}
+
+// Runs sha256sum over all files, its output discarded.
+void runSha256sum() {
+    std::vector<std::string> args{"sha256sum"};
+    args.insert(args.end(), files().begin(), files().end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "sha256sum", &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
+}
+
+void BM_fileHash(benchmark::State& state) {
+    for (auto _ : state)
+        for (const auto& file : files()) {
+            auto hash = fileHash(file, std::nullopt);
+            if (!hash) state.SkipWithError("fileHash failed");
+            benchmark::DoNotOptimize(hash);
+        }
+    state.SetBytesProcessed(state.iterations() * kFiles * kFileBytes);
+}
+BENCHMARK(BM_fileHash)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_sha256sum(benchmark::State& state) {
+    for (auto _ : state) runSha256sum();
+    state.SetBytesProcessed(state.iterations() * kFiles * kFileBytes);
+}
+BENCHMARK(BM_sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps the real time per iteration of every benchmark, for the ratio.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+std::string referenceDigest(const std::string& path) {
+    FILE* pipe = ::popen(("sha256sum < '" + path + "'").c_str(), "r");
+    char buffer[65] = {};
+    const std::size_t read = pipe ? std::fread(buffer, 1, 64, pipe) : 0;
+    if (pipe) ::pclose(pipe);
+    return std::string(buffer, read);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const fs::path folder = makeFiles();
+    for (const auto& file : files())
+        if (fileHash(file, std::nullopt)->digest != referenceDigest(file)) {
+            fmt::print(stderr, "digests differ for {}\n", file);
+            return 1;
+        }
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    fs::remove_all(folder);
+
+    const auto ours = reporter.seconds.find("BM_fileHash");
+    const auto tool = reporter.seconds.find("BM_sha256sum");
+    if (ours != reporter.seconds.end() && tool != reporter.seconds.end() && ours->second > 0)
+        fmt::print("fileHash throughput / sha256sum throughput on {} files of {} MiB: {:.2f}\n", kFiles,
+                   kFileBytes >> 20, tool->second / ours->second);
+    return 0;
+}

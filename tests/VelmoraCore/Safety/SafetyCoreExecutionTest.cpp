@@ -1,0 +1,219 @@
+#include "EngineSandbox.h"
+
+#include "Safety/SafetyError.h"
+#include "Safety/SystemTrash.h"
+#include "Support/PathText.h"
+#include "Support/ThrowawayTree.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EngineSandbox;
+
+class Execution : public EngineSandbox {};
+
+SafetyError::Kind gateOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const SafetyError& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no gate refused";
+    return SafetyError::Kind::skipped;
+}
+
+TEST_F(Execution, GatesRefuseWholePlansInOrder) {
+    using K = SafetyError::Kind;
+    struct Case {
+        const char* rule;
+        Mode mode;
+        double secondsLater;  // clock moved between prepare and execute
+        int executions;       // attempts; the last one is judged
+        K expected;
+    };
+    const Case cases[] = {
+        {"dry-run refuses before anything else", Mode::dryRunOnly, 5000, 1, K::dryRunOnly},
+        {"executed twice", Mode::live, 0, 2, K::unknownPlan},
+        {"900.5 seconds later", Mode::live, 900.5, 1, K::planExpired},
+        {"dated 901 seconds in the future", Mode::live, -901, 1, K::planExpired},
+        {"an expired plan is used up", Mode::live, 1000, 2, K::unknownPlan},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string item = fixture->write("Downloads/gate-" + std::to_string(++n), "x");
+        auto engine = core(c.mode);
+        const CleanupPlan plan = engine->prepare({request(item)});
+        clockNow += std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::duration<double>(c.secondsLater));
+        for (int i = 1; i < c.executions; ++i) {
+            try {
+                (void)engine->execute(plan, false);
+            } catch (const SafetyError&) {
+            }
+        }
+        EXPECT_EQ(gateOf([&] { (void)engine->execute(plan, false); }), c.expected) << c.rule;
+        if (c.executions == 1) {
+            EXPECT_TRUE(exists(item)) << c.rule << ": the gate touched nothing";
+        }
+        clockNow = *parseIso8601("2025-03-01T08:00:00Z");
+    }
+
+    const std::string item = path("Downloads/instalace.dmg");
+    auto engine = core();
+    const CleanupPlan exact = engine->prepare({request(item)});
+    clockNow += std::chrono::seconds(900);
+    EXPECT_EQ(engine->execute(exact, false).size(), 1u) << "exactly 900 seconds is still valid";
+
+    auto other = core();
+    const CleanupPlan foreign = engine->prepare({});
+    EXPECT_EQ(gateOf([&] { (void)other->execute(foreign, false); }), K::unknownPlan) << "plans belong to their engine";
+}
+
+TEST_F(Execution, DryRunChangesNothingOnDiskAndKeepsThePlanOpen) {
+    const auto before = [&] {
+        std::vector<std::string> tree;
+        for (const auto& entry : fs::recursive_directory_iterator(fixture->root())) tree.push_back(entry.path());
+        std::sort(tree.begin(), tree.end());
+        return tree;
+    };
+    auto dry = core(Mode::dryRunOnly);
+    const auto start = before();
+    const CleanupPlan plan = dry->prepare({request(path("Library/Caches/com.example.app")),
+                                           request(path("Downloads/instalace.dmg"), Destination::trash)});
+    EXPECT_EQ(plan.items.size(), 2u);
+    EXPECT_THROW((void)dry->execute(plan, false), SafetyError);
+    EXPECT_THROW(dry->restore(Uuid::random()), SafetyError);
+    EXPECT_THROW(dry->purge(Uuid::random()), SafetyError);
+    EXPECT_THROW((void)dry->purge(std::vector<Uuid>{Uuid::random()}), SafetyError);
+    EXPECT_THROW((void)dry->purgeExpired(), SafetyError);
+    EXPECT_THROW((void)dry->emptyTrash(dry->prepareEmptyTrash()), SafetyError);
+    EXPECT_EQ(before(), start);
+    EXPECT_TRUE(dry->log().records().empty());
+}
+
+TEST_F(Execution, MovesIntoQuarantineAndTheTrashWithTheirRecords) {
+    auto engine = core();
+    const std::string folder = path("Library/Caches/com.example.app");
+    const std::string dmg = path("Downloads/instalace.dmg");
+    const auto folderId = fileInfo(folder)->identity;
+    const auto dmgId = fileInfo(dmg)->identity;
+    const CleanupPlan plan = engine->prepare({request(folder), request(dmg, Destination::trash)});
+    const auto results = engine->execute(plan, false);
+
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0].error);
+    EXPECT_FALSE(results[1].error);
+    EXPECT_EQ(results[0].id, plan.items[0].id);
+
+    const std::string stored = engine->quarantineRoot() + "/" + plan.items[0].id.text() + "/com.example.app";
+    EXPECT_FALSE(exists(folder));
+    EXPECT_EQ(fileInfo(stored)->identity, folderId) << "moved whole, not copied";
+    EXPECT_EQ(test::readWholeFile(stored + "/sub/more.bin"), "more");
+    struct stat st {};
+    ASSERT_EQ(::stat(parentPath(stored).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+    EXPECT_EQ(phases(*engine, plan.items[0].id), (std::vector{Phase::intent, Phase::done}));
+    const auto quarantined = latest(*engine, plan.items[0].id);
+    EXPECT_EQ(quarantined->storedPath, stored);
+    EXPECT_EQ(quarantined->originalPath, folder);
+    EXPECT_EQ(quarantined->identity, folderId);
+    EXPECT_EQ(quarantined->bytes, plan.items[0].measurement.bytes);
+    EXPECT_EQ(quarantined->reason, "test");
+    EXPECT_EQ(quarantined->date, clockNow);
+
+    const auto trashed = latest(*engine, plan.items[1].id);
+    EXPECT_EQ(phases(*engine, plan.items[1].id), (std::vector{Phase::intent, Phase::done}));
+    ASSERT_TRUE(trashed->storedPath);
+    EXPECT_EQ(parentPath(*trashed->storedPath), fixture->trash());
+    EXPECT_TRUE(lastPathComponent(*trashed->storedPath).ends_with("-instalace.dmg"));
+    EXPECT_EQ(fileInfo(*trashed->storedPath)->identity, dmgId);
+    EXPECT_FALSE(engine->log().records()[2].storedPath) << "a Trash move's intent does not know its place yet";
+}
+
+TEST_F(Execution, TheUsersTrashMoverJournalsTheNameItChose) {
+    auto engine = core(Mode::live, {}, std::make_shared<SystemTrash>(fixture->trash()));
+    fixture->write(".Trash/instalace.dmg", "already there");
+    const CleanupPlan plan = engine->prepare({request(path("Downloads/instalace.dmg"), Destination::trash)});
+    const auto results = engine->execute(plan, false);
+    EXPECT_FALSE(results[0].error);
+    EXPECT_EQ(latest(*engine, plan.items[0].id)->storedPath, fixture->trash() + "/instalace 2.dmg");
+    EXPECT_EQ(test::readWholeFile(fixture->trash() + "/instalace.dmg"), "already there");
+    engine->restore(plan.items[0].id);
+    EXPECT_EQ(test::readWholeFile(path("Downloads/instalace.dmg")), "dmg");
+}
+
+class FailingTrash final : public Trashing {
+public:
+    std::string trash(const std::string&) const override { throw SafetyError::system("koš"); }
+};
+
+TEST_F(Execution, AFailingTrashLeavesTheItemAndJournalsTheFailure) {
+    auto engine = core(Mode::live, {}, std::make_shared<FailingTrash>());
+    const std::string dmg = path("Downloads/instalace.dmg");
+    const CleanupPlan plan = engine->prepare({request(dmg, Destination::trash)});
+    const auto results = engine->execute(plan, false);
+    EXPECT_EQ(results[0].error, SafetyError::system("koš"));
+    EXPECT_TRUE(exists(dmg));
+    EXPECT_EQ(phases(*engine, plan.items[0].id), (std::vector{Phase::intent, Phase::failed}));
+    EXPECT_EQ(latest(*engine, plan.items[0].id)->message, "system(\"koš\")");
+}
+
+TEST_F(Execution, StopOnFailureSkipsTheRestOnlyWhileTheFailedItemStaysInPlace) {
+    const std::string a = path("Downloads/film.crdownload");
+    const std::string b = path("Downloads/instalace.dmg");
+    const std::string c = path("Library/Logs/Example/app.log");
+
+    // The Trash mover fails and leaves the item: the rest is skipped, unjournalled.
+    auto failing = core(Mode::live, {}, std::make_shared<FailingTrash>());
+    const CleanupPlan first = failing->prepare({request(a, Destination::trash), request(b), request(c)});
+    const auto stopped = failing->execute(first, true);
+    EXPECT_TRUE(stopped[0].error);
+    EXPECT_EQ(stopped[1].error, SafetyError::skipped());
+    EXPECT_EQ(stopped[2].error, SafetyError::skipped());
+    EXPECT_TRUE(phases(*failing, first.items[1].id).empty());
+    EXPECT_TRUE(exists(b) && exists(c));
+
+    // A replaced item fails but is gone from its planned identity: the plan goes on.
+    auto engine = core();
+    const CleanupPlan second = engine->prepare({request(a), request(b), request(c)});
+    fs::rename(fixture->write("Downloads/replacement", "replacement"), a);
+    const auto goesOn = engine->execute(second, true);
+    EXPECT_EQ(goesOn[0].error, SafetyError::changedSincePlan());
+    EXPECT_TRUE(phases(*engine, second.items[0].id).empty()) << "the test comes before the intent record";
+    EXPECT_FALSE(goesOn[1].error);
+    EXPECT_FALSE(goesOn[2].error);
+    EXPECT_TRUE(exists(a)) << "the replacement stays";
+}
+
+TEST_F(Execution, AnUnwritableJournalFailsEveryItemBeforeAnythingMoves) {
+    auto engine = core();
+    const std::string dmg = path("Downloads/instalace.dmg");
+    const std::string log = path("Library/Logs/Example/app.log");
+    const CleanupPlan plan = engine->prepare({request(dmg), request(log, Destination::trash)});
+    fs::remove(fixture->dataDir() + "/operations.jsonl");
+    const auto results = engine->execute(plan, false);
+    EXPECT_TRUE(results[0].error && results[0].error->kind() == SafetyError::Kind::system);
+    EXPECT_TRUE(results[1].error && results[1].error->kind() == SafetyError::Kind::system);
+    EXPECT_TRUE(exists(dmg) && exists(log));
+    EXPECT_TRUE(fs::is_empty(engine->quarantineRoot()));
+}
+
+TEST_F(Execution, ADuplicateMovesOnlyWhileItsProofHolds) {
+    const std::string keep = fixture->write("Downloads/a.bin", "twin");
+    const std::string copy = fixture->write("Downloads/b.bin", "twin");
+    const TwinProof proof{keep, fileInfo(keep)->identity,
+                          "8fe5a8a2b8e1e51ff0ba6e2e34a0a2e9a8e87f9bc8d0c25e7d5f5e4f1b33c9c1"};  // not the content's
+    auto engine = core();
+    const CleanupPlan plan = engine->prepare({request(copy, Destination::quarantine, proof)});
+    EXPECT_EQ(engine->execute(plan, false)[0].error, SafetyError::changedSincePlan());
+    EXPECT_TRUE(exists(copy));
+}
+
+} // namespace
+} // namespace velmora

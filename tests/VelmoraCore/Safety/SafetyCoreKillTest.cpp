@@ -1,0 +1,217 @@
+// Crash safety: a child runs an engine operation on a sandbox and is killed
+// after its k-th durable step (every journal append, rename and deletion),
+// for k = 1, 2, … until the operation finishes untouched, and then at a few
+// hundred random moments. After each kill the parent reconciles and checks
+// that every item is in one allowed end state.
+#include "EngineSandbox.h"
+
+#include "Platform/DurableStep.h"
+#include "Safety/JournalTexts.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EngineSandbox;
+
+// An item the operation acts on: where it was and what it is.
+struct Tracked {
+    std::string origin;
+    FileIdentity identity;
+};
+
+enum class Operation { execute, restore, purge, emptyTrash };
+
+class Kills : public EngineSandbox {
+protected:
+    // Builds a fresh sandbox in the state the operation starts from; answers the items.
+    std::vector<Tracked> arrange(Operation operation) {
+        fixture.emplace();
+        m_ids.clear();
+        std::vector<Tracked> items;
+        const auto track = [&](const std::string& path) { items.push_back({path, fileInfo(path)->identity}); };
+        if (operation == Operation::emptyTrash) {
+            track(fixture->write(".Trash/a.txt", "a"));
+            fixture->write(".Trash/folder/deep/b.txt", "b");
+            track(fixture->trash() + "/folder");
+            fs::create_symlink(path("Documents"), fixture->trash() + "/link");
+            track(fixture->trash() + "/link");
+            return items;
+        }
+        track(path("Library/Caches/com.example.app"));
+        track(path("Downloads/film.crdownload"));
+        track(path("Downloads/instalace.dmg"));
+        if (operation != Operation::execute) {
+            auto engine = core();
+            for (const ItemResult& result : engine->execute(engine->prepare(requests()), false))
+                m_ids.push_back(result.id);
+        }
+        return items;
+    }
+
+    std::vector<CleanupRequest> requests() const {
+        return {request(path("Library/Caches/com.example.app")), request(path("Downloads/film.crdownload")),
+                request(path("Downloads/instalace.dmg"), Destination::trash)};
+    }
+
+    // What the child does; it never returns.
+    [[noreturn]] void runChild(Operation operation, int killAt) {
+        int steps = 0;
+        if (killAt > 0)
+            setDurableStepHook([&] {
+                if (++steps == killAt) ::kill(::getpid(), SIGKILL);
+            });
+        try {
+            auto engine = core();
+            switch (operation) {
+            case Operation::execute: (void)engine->execute(engine->prepare(requests()), false); break;
+            case Operation::restore:
+                for (const Uuid& id : m_ids) engine->restore(id);
+                break;
+            case Operation::purge:
+                if (engine->purge(m_ids) != 0) ::_exit(3);
+                break;
+            case Operation::emptyTrash: (void)engine->emptyTrash(engine->prepareEmptyTrash()); break;
+            }
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+
+    // Runs the child; killAt 0 with a delay kills it after that delay instead. Answers whether it was killed.
+    bool runKilled(Operation operation, int killAt, std::chrono::microseconds delay = {}) {
+        const pid_t child = ::fork();
+        if (child == 0) runChild(operation, killAt);
+        if (delay.count() > 0) {
+            std::this_thread::sleep_for(delay);
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status)) return true;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the operation itself failed";
+        return false;
+    }
+
+    // After reconcile: each item in exactly one allowed place, with a record that says so.
+    void checkEndStates(Operation operation, const std::vector<Tracked>& items, const std::string& when) {
+        auto engine = core();
+        ASSERT_NO_THROW(engine->reconcile()) << when;
+        std::vector<LogRecord> current;
+        ASSERT_NO_THROW(current = engine->log().current()) << when << ": the journal stays readable";
+        const bool deletes = operation == Operation::purge || operation == Operation::emptyTrash;
+
+        for (const Tracked& item : items) {
+            const auto atOrigin = fileInfo(item.origin);
+            const bool home = atOrigin && atOrigin->identity == item.identity;
+            const LogRecord* latest = nullptr;
+            for (const LogRecord& record : current)
+                if (record.originalPath == item.origin && record.identity == item.identity) latest = &record;
+            const std::string where = when + ", " + item.origin;
+            // Items the operation found already stored must have their records.
+            ASSERT_TRUE(latest || operation == Operation::execute || operation == Operation::emptyTrash) << where;
+            if (!latest) {
+                EXPECT_TRUE(home) << where << ": untouched items stay at home";
+                continue;
+            }
+            const auto stored = latest->storedPath ? fileInfo(*latest->storedPath) : std::nullopt;
+            const bool kept = stored && stored->identity == item.identity;
+            EXPECT_FALSE(home && kept) << where << ": never in two places";
+            switch (latest->phase) {
+            case Phase::intent: ADD_FAILURE() << where << ": an intent outlived reconcile"; break;
+            case Phase::failed:
+            case Phase::restored: EXPECT_TRUE(home) << where << ": " << rawValue(latest->phase); break;
+            case Phase::done:
+                EXPECT_TRUE(kept || (home && operation == Operation::restore)) << where << ": done but not stored";
+                break;
+            case Phase::purged:
+            case Phase::emptied:
+                EXPECT_TRUE(deletes) << where << ": deleted by an operation that does not delete";
+                EXPECT_FALSE(home || kept) << where << ": " << rawValue(latest->phase) << " but still there";
+                break;
+            }
+        }
+    }
+
+    // Kills at every durable step, then at random moments; answers the kill points covered.
+    int exercise(Operation operation, int randomKills) {
+        int covered = 0;
+        auto started = std::chrono::steady_clock::now();
+        for (int k = 1;; ++k) {
+            const auto items = arrange(operation);
+            started = std::chrono::steady_clock::now();
+            const bool killed = runKilled(operation, k);
+            const auto took = std::chrono::steady_clock::now() - started;
+            checkEndStates(operation, items, "killed after step " + std::to_string(k));
+            if (::testing::Test::HasFailure()) return covered;
+            if (!killed) {
+                // Random moments spread over the time an untouched run takes.
+                std::mt19937 random(20250301u + static_cast<unsigned>(operation));
+                const auto span = std::max<long>(
+                    1, static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+                std::uniform_int_distribution<long> moment(0, span);
+                for (int i = 0; i < randomKills; ++i) {
+                    const auto randomItems = arrange(operation);
+                    const std::chrono::microseconds delay(1 + moment(random));
+                    if (runKilled(operation, 0, delay)) ++covered;
+                    checkEndStates(operation, randomItems, "killed after " + std::to_string(delay.count()) + " µs");
+                    if (::testing::Test::HasFailure()) return covered;
+                }
+                return covered;
+            }
+            ++covered;
+            if (k > 100) {
+                ADD_FAILURE() << "more durable steps than any of these operations takes";
+                return covered;
+            }
+        }
+    }
+
+    std::vector<Uuid> m_ids;
+};
+
+// Under AddressSanitizer every fork costs half a second (its atfork handler
+// touches the whole stack depot), so that build takes a smaller sample.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kRandomKills = 8;
+#else
+constexpr int kRandomKills = 60;
+#endif
+
+TEST_F(Kills, Execute) {
+    const int covered = exercise(Operation::execute, kRandomKills);
+    std::printf("execute: %d kill points covered\n", covered);
+    EXPECT_GE(covered, 9);
+}
+
+TEST_F(Kills, Restore) {
+    const int covered = exercise(Operation::restore, kRandomKills);
+    std::printf("restore: %d kill points covered\n", covered);
+    EXPECT_GE(covered, 6);
+}
+
+TEST_F(Kills, Purge) {
+    const int covered = exercise(Operation::purge, kRandomKills);
+    std::printf("purge: %d kill points covered\n", covered);
+    EXPECT_GE(covered, 9);
+}
+
+TEST_F(Kills, EmptyTrash) {
+    const int covered = exercise(Operation::emptyTrash, kRandomKills);
+    std::printf("emptyTrash: %d kill points covered\n", covered);
+    EXPECT_GE(covered, 9);
+}
+
+} // namespace
+} // namespace velmora

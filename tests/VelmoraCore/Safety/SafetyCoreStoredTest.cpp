@@ -1,0 +1,192 @@
+#include "EngineSandbox.h"
+
+#include "Safety/JournalTexts.h"
+#include "Safety/SafetyError.h"
+#include "Support/PathText.h"
+#include "Support/ThrowawayTree.h"
+
+#include <filesystem>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EngineSandbox;
+
+class StoredItems : public EngineSandbox {
+protected:
+    // Moves the items away and answers their operation ids.
+    std::vector<Uuid> removeAway(SafetyCore& engine, const std::vector<CleanupRequest>& requests) {
+        const CleanupPlan plan = engine.prepare(requests);
+        std::vector<Uuid> ids;
+        for (const ItemResult& result : engine.execute(plan, false)) {
+            EXPECT_FALSE(result.error) << result.path;
+            ids.push_back(result.id);
+        }
+        return ids;
+    }
+};
+
+SafetyError::Kind failureOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const SafetyError& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "did not fail";
+    return SafetyError::Kind::skipped;
+}
+
+TEST_F(StoredItems, RestorePutsItemsBackFromQuarantineAndTrash) {
+    auto engine = core();
+    const std::string folder = path("Library/Caches/com.example.app");
+    const std::string dmg = path("Downloads/instalace.dmg");
+    const auto folderId = fileInfo(folder)->identity;
+    const auto ids = removeAway(*engine, {request(folder), request(dmg, Destination::trash)});
+
+    // The folder it came from is gone meanwhile: restore makes it again.
+    fs::remove_all(path("Library/Caches"));
+    engine->restore(ids[0]);
+    engine->restore(ids[1]);
+    EXPECT_EQ(fileInfo(folder)->identity, folderId);
+    EXPECT_EQ(test::readWholeFile(dmg), "dmg");
+    EXPECT_FALSE(exists(engine->quarantineRoot() + "/" + ids[0].text())) << "the id folder goes";
+    EXPECT_EQ(phases(*engine, ids[0]), (std::vector{Phase::intent, Phase::done, Phase::restored}));
+    EXPECT_EQ(failureOf([&] { engine->restore(ids[0]); }), SafetyError::Kind::notRestorable) << "twice";
+    EXPECT_EQ(failureOf([&] { engine->restore(Uuid::random()); }), SafetyError::Kind::notRestorable) << "unknown id";
+}
+
+TEST_F(StoredItems, RestoreRefusesWhatItCannotDoFaithfully) {
+    auto engine = core();
+    const std::string dmg = path("Downloads/instalace.dmg");
+    const std::string log = path("Library/Logs/Example/app.log");
+    const std::string film = path("Downloads/film.crdownload");
+    const auto ids = removeAway(*engine, {request(dmg), request(log, Destination::trash), request(film)});
+
+    fixture->write("Downloads/instalace.dmg", "new file");
+    EXPECT_EQ(failureOf([&] { engine->restore(ids[0]); }), SafetyError::Kind::destinationExists);
+    EXPECT_EQ(test::readWholeFile(dmg), "new file");
+    EXPECT_TRUE(exists(*latest(*engine, ids[0])->storedPath)) << "both entries untouched";
+
+    const std::string trashed = *latest(*engine, ids[1])->storedPath;
+    fs::create_directory(fixture->trash() + "/sub");
+    fs::rename(trashed, fixture->trash() + "/sub/x");
+    EXPECT_EQ(failureOf([&] { engine->restore(ids[1]); }), SafetyError::Kind::notRestorable)
+        << "moved within the Trash";
+    fs::remove_all(fixture->trash() + "/sub");
+    EXPECT_EQ(failureOf([&] { engine->restore(ids[1]); }), SafetyError::Kind::notRestorable) << "Trash emptied";
+
+    const std::string stored = *latest(*engine, ids[2])->storedPath;
+    fs::copy_file(stored, stored + ".copy");
+    fs::rename(stored + ".copy", stored);
+    EXPECT_EQ(failureOf([&] { engine->restore(ids[2]); }), SafetyError::Kind::notRestorable) << "a copy of itself";
+    EXPECT_EQ(failureOf([&] { engine->purge(ids[2]); }), SafetyError::Kind::notRestorable) << "purge alike";
+    EXPECT_FALSE(exists(film));
+}
+
+TEST_F(StoredItems, PurgeDeletesForGoodAndCountsFailures) {
+    auto engine = core();
+    const auto ids = removeAway(*engine, {request(path("Library/Caches/com.example.app")),
+                                          request(path("Downloads/instalace.dmg"), Destination::trash),
+                                          request(path("Library/Logs/Example/app.log"))});
+    const std::string trashed = *latest(*engine, ids[1])->storedPath;
+
+    engine->purge(ids[0]);
+    EXPECT_FALSE(exists(engine->quarantineRoot() + "/" + ids[0].text()));
+    EXPECT_EQ(phases(*engine, ids[0]), (std::vector{Phase::intent, Phase::done, Phase::done, Phase::purged}));
+    EXPECT_EQ(engine->log().records()[6].message, std::string(journal::kPurgeBegan));
+    EXPECT_EQ(failureOf([&] { engine->purge(ids[0]); }), SafetyError::Kind::notRestorable);
+    EXPECT_EQ(failureOf([&] { engine->restore(ids[0]); }), SafetyError::Kind::notRestorable);
+
+    EXPECT_EQ(engine->purge(std::vector<Uuid>{Uuid::random(), ids[1], ids[2]}), 1) << "one unknown id of three";
+    EXPECT_FALSE(exists(trashed));
+    EXPECT_EQ(latest(*engine, ids[1])->phase, Phase::purged);
+    EXPECT_EQ(latest(*engine, ids[2])->phase, Phase::purged);
+    EXPECT_EQ(engine->purge(std::vector<Uuid>{}), 0);
+}
+
+TEST_F(StoredItems, PurgeSparesAProtectedEntry) {
+    // A never-delete entry hard-linked into the Trash before it was trashed
+    // has the identity of the protected file.
+    const std::string dmg = path("Downloads/instalace.dmg");
+    auto engine = core();
+    const auto ids = removeAway(*engine, {request(dmg, Destination::trash)});
+    const std::string trashed = *latest(*engine, ids[0])->storedPath;
+    fs::create_hard_link(trashed, path("Downloads/keep.dmg"));
+    auto guarded = core(Mode::live, {path("Downloads/keep.dmg")});
+    EXPECT_EQ(failureOf([&] { guarded->purge(ids[0]); }), SafetyError::Kind::notRestorable);
+    EXPECT_TRUE(exists(trashed));
+}
+
+TEST_F(StoredItems, QuarantineExpiresAfterThirtyDaysAndOneSecond) {
+    auto engine = core();
+    const auto ids = removeAway(*engine, {request(path("Downloads/instalace.dmg")),
+                                          request(path("Downloads/film.crdownload"), Destination::trash)});
+    clockNow += std::chrono::seconds(30 * 86'400);
+    EXPECT_TRUE(engine->expired().empty()) << "exactly 30 days is not yet expired";
+    EXPECT_EQ(engine->purgeExpired(), 0);
+
+    clockNow += std::chrono::seconds(1);
+    const auto due = engine->expired();
+    ASSERT_EQ(due.size(), 1u) << "a Trash record never expires";
+    EXPECT_EQ(due[0].id, ids[0]);
+    EXPECT_EQ(engine->purgeExpired(), 1);
+    EXPECT_EQ(latest(*engine, ids[0])->phase, Phase::purged);
+    EXPECT_EQ(engine->purgeExpired(), 0);
+}
+
+TEST_F(StoredItems, PurgeExpiredPassesOverMissingItemsWithoutWriting) {
+    auto engine = core();
+    const auto ids = removeAway(*engine, {request(path("Downloads/instalace.dmg"))});
+    fs::remove_all(engine->quarantineRoot() + "/" + ids[0].text());
+    clockNow += std::chrono::seconds(31 * 86'400);
+    const auto before = engine->log().records().size();
+    EXPECT_EQ(engine->purgeExpired(), 0);
+    EXPECT_EQ(engine->log().records().size(), before);
+}
+
+TEST_F(StoredItems, APurgeInterruptedAfterItsDeletionIsFinishedLater) {
+    for (const bool byReconcile : {true, false}) {
+        fixture.emplace();  // a fresh sandbox per way of finishing
+        auto engine = core();
+        const auto ids = removeAway(*engine, {request(path("Library/Caches/com.example.app")),
+                                              request(path("Downloads/instalace.dmg"), Destination::trash)});
+        // What the crash left: the began record, the stored items deleted, no purged record.
+        for (const Uuid& id : ids) {
+            LogRecord began = *latest(*engine, id);
+            began.message = std::string(journal::kPurgeBegan);
+            OperationLog(fixture->dataDir() + "/operations.jsonl").append(began);
+        }
+        fs::remove_all(*latest(*engine, ids[0])->storedPath);  // the item; its id folder stays
+        fs::remove(*latest(*engine, ids[1])->storedPath);
+
+        if (byReconcile) {
+            engine->reconcile();
+        } else {
+            engine->purge(ids[0]);
+            engine->purge(ids[1]);
+        }
+        for (const Uuid& id : ids) {
+            EXPECT_EQ(latest(*engine, id)->phase, Phase::purged) << (byReconcile ? "reconcile" : "purge");
+            EXPECT_EQ(latest(*engine, id)->message, std::string(journal::kSettled));
+        }
+        EXPECT_EQ(exists(engine->quarantineRoot() + "/" + ids[0].text()), byReconcile)
+            << "reconcile only appends; a purge finishes the deletion";
+    }
+}
+
+TEST_F(StoredItems, AnInterruptedPurgeWhoseItemRemainsStaysOpen) {
+    auto engine = core();
+    const auto ids = removeAway(*engine, {request(path("Downloads/instalace.dmg"))});
+    LogRecord began = *latest(*engine, ids[0]);
+    began.message = std::string(journal::kPurgeBegan);
+    OperationLog(fixture->dataDir() + "/operations.jsonl").append(began);
+    const auto before = engine->log().records().size();
+    engine->reconcile();
+    EXPECT_EQ(engine->log().records().size(), before) << "the item is still there: nothing to settle";
+    engine->restore(ids[0]);
+    EXPECT_TRUE(exists(path("Downloads/instalace.dmg"))) << "restorable as before";
+}
+
+} // namespace
+} // namespace velmora

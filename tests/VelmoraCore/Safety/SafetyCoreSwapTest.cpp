@@ -1,0 +1,143 @@
+#include "EngineSandbox.h"
+
+#include "Platform/DurableStep.h"
+#include "Safety/SafetyError.h"
+#include "Support/ThrowawayTree.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EngineSandbox;
+
+// Every entry below the sandbox with what identifies it, to prove nothing outside the plan moved.
+std::vector<std::pair<std::string, FileIdentity>> snapshot(const std::string& root, const std::string& except) {
+    std::vector<std::pair<std::string, FileIdentity>> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string p = it->path();
+        if (p.starts_with(except)) continue;  // the engine's own journal and quarantine
+        out.emplace_back(p, fileInfo(p)->identity);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class Swaps : public EngineSandbox {
+protected:
+    void TearDown() override {
+        setDurableStepHook({});
+        EngineSandbox::TearDown();
+    }
+};
+
+struct Swap {
+    const char* rule;
+    // Changes the tree; answers nothing.
+    void (*apply)(const Fixture&, const std::string& item, const std::string& folder);
+};
+
+// The planned item is "Downloads/Batch/report.pdf"; "Documents/Batch" holds a twin of that folder.
+const Swap kSwaps[] = {
+    {"the item replaced by another file",
+     [](const Fixture&, const std::string& item, const std::string&) {
+         std::ofstream(item + ".new") << "other";
+         fs::rename(item + ".new", item);
+     }},
+    {"the item replaced by a symbolic link",
+     [](const Fixture& t, const std::string& item, const std::string&) {
+         // Made before the item goes, so it cannot take over the item's inode.
+         fs::create_symlink(t.path("Documents/Batch/report.pdf"), item + ".link");
+         fs::rename(item + ".link", item);
+     }},
+    {"the parent folder replaced by a symbolic link to a twin folder",
+     [](const Fixture& t, const std::string&, const std::string& folder) {
+         fs::rename(folder, t.path("Downloads/Moved"));
+         fs::create_directory_symlink(t.path("Documents/Batch"), folder);
+     }},
+    {"the parent folder replaced by a link to where the item went",
+     [](const Fixture& t, const std::string&, const std::string& folder) {
+         fs::rename(folder, t.path("Downloads/Moved"));
+         fs::create_directory_symlink(t.path("Downloads/Moved"), folder);
+     }},
+};
+
+TEST_F(Swaps, BetweenPlanAndExecuteEachItemFailsAndNothingOutsideThePlanMoves) {
+    for (const Destination destination : {Destination::quarantine, Destination::trash}) {
+        for (const Swap& swap : kSwaps) {
+            fixture.emplace();
+            const std::string item = fixture->write("Downloads/Batch/report.pdf", "planned");
+            fixture->write("Documents/Batch/report.pdf", "protected twin");
+            auto engine = core();
+            const CleanupPlan plan = engine->prepare({request(item, destination)});
+            ASSERT_EQ(plan.items.size(), 1u);
+
+            swap.apply(*fixture, item, fixture->path("Downloads/Batch"));
+            const auto before = snapshot(fixture->root(), fixture->dataDir());
+            const auto results = engine->execute(plan, false);
+
+            ASSERT_TRUE(results[0].error) << swap.rule;
+            const auto kind = results[0].error->kind();
+            EXPECT_TRUE(kind == SafetyError::Kind::changedSincePlan || kind == SafetyError::Kind::refused)
+                << swap.rule << ": " << results[0].error->technicalDescription();
+            EXPECT_EQ(snapshot(fixture->root(), fixture->dataDir()), before) << swap.rule;
+            EXPECT_TRUE(fs::is_empty(engine->quarantineRoot())) << swap.rule;
+            EXPECT_EQ(test::readWholeFile(fixture->path("Documents/Batch/report.pdf")), "protected twin");
+        }
+    }
+}
+
+TEST_F(Swaps, AParentSwappedAfterTheCheckIsCaughtByTheNoFollowMove) {
+    // The intent append is the last step before the move: swap the parent there.
+    for (const Swap& swap : {kSwaps[2], kSwaps[3]}) {
+        fixture.emplace();
+        const std::string item = fixture->write("Downloads/Batch/report.pdf", "planned");
+        fixture->write("Documents/Batch/report.pdf", "protected twin");
+        auto engine = core();
+        const CleanupPlan plan = engine->prepare({request(item)});
+        bool swapped = false;
+        setDurableStepHook([&] {
+            if (std::exchange(swapped, true)) return;
+            swap.apply(*fixture, item, fixture->path("Downloads/Batch"));
+        });
+        const auto results = engine->execute(plan, false);
+        setDurableStepHook({});
+
+        // The no-follow open of the swapped folder fails, or its kernel path differs.
+        ASSERT_TRUE(results[0].error) << swap.rule;
+        EXPECT_TRUE(results[0].error == SafetyError::changedSincePlan() ||
+                    results[0].error->kind() == SafetyError::Kind::system)
+            << swap.rule << ": " << results[0].error->technicalDescription();
+        EXPECT_EQ(phases(*engine, plan.items[0].id), (std::vector{Phase::intent, Phase::failed})) << swap.rule;
+        EXPECT_TRUE(fs::is_empty(engine->quarantineRoot())) << swap.rule << ": the item folder is removed again";
+        EXPECT_EQ(test::readWholeFile(fixture->path("Downloads/Moved/report.pdf")), "planned");
+        EXPECT_EQ(test::readWholeFile(fixture->path("Documents/Batch/report.pdf")), "protected twin");
+    }
+}
+
+TEST_F(Swaps, AFolderHigherUpSwappedAfterTheCheckShowsInTheKernelsPath) {
+    const std::string item = fixture->write("Downloads/Outer/Batch/report.pdf", "planned");
+    fixture->write("Documents/Batch/report.pdf", "protected twin");
+    auto engine = core();
+    const CleanupPlan plan = engine->prepare({request(item)});
+    bool swapped = false;
+    setDurableStepHook([&] {
+        if (std::exchange(swapped, true)) return;
+        // The item's own folder is still a folder; the one above it is now a link.
+        fs::rename(path("Downloads/Outer"), path("Downloads/Moved"));
+        fs::create_directory_symlink(path("Downloads/Moved"), path("Downloads/Outer"));
+    });
+    const auto results = engine->execute(plan, false);
+    setDurableStepHook({});
+
+    EXPECT_EQ(results[0].error, SafetyError::changedSincePlan());
+    EXPECT_EQ(phases(*engine, plan.items[0].id), (std::vector{Phase::intent, Phase::failed}));
+    EXPECT_EQ(test::readWholeFile(path("Downloads/Moved/Batch/report.pdf")), "planned");
+    EXPECT_TRUE(fs::is_empty(engine->quarantineRoot()));
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,155 @@
+#include "EngineSandbox.h"
+
+#include "Safety/JournalTexts.h"
+#include "Safety/SafetyError.h"
+#include "Support/ThrowawayTree.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EngineSandbox;
+
+class TrashEmptying : public EngineSandbox {
+protected:
+    std::vector<std::string> names(const TrashPlan& plan) {
+        std::vector<std::string> out;
+        for (const TrashItem& item : plan.items) out.push_back(item.path.substr(fixture->trash().size() + 1));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::string inTrash(const std::string& name, std::string_view text = "x") {
+        return fixture->write(".Trash/" + name, text);
+    }
+};
+
+TEST_F(TrashEmptying, PlansOnlyTheUsersOwnUnprotectedEntries) {
+    inTrash(".DS_Store");
+    inTrash(".hidden");
+    inTrash("folder/inside.txt", "inside");
+    const std::string kept = inTrash("kept.txt");
+    const std::string foreign = inTrash("foreign.txt");
+    if (test::runningAsRoot()) {
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    }
+
+    auto engine = core(Mode::live, {kept});
+    const TrashPlan plan = engine->prepareEmptyTrash();
+    std::vector<std::string> expected{".hidden", "folder"};
+    if (!test::runningAsRoot()) expected.push_back("foreign.txt");  // cannot give it away without root
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(plan), expected);
+    EXPECT_GT(plan.bytes(), 0);
+}
+
+TEST_F(TrashEmptying, DeletesEachEntryWithItsRecords) {
+    inTrash(".DS_Store");
+    inTrash("a.txt");
+    inTrash("folder/deep/b.txt");
+    fs::create_symlink(path("Documents"), fixture->trash() + "/link");
+    auto engine = core();
+    const TrashPlan plan = engine->prepareEmptyTrash();
+    ASSERT_EQ(plan.items.size(), 3u);
+    const auto results = engine->emptyTrash(plan);
+    ASSERT_EQ(results.size(), 3u);
+    for (const ItemResult& result : results) {
+        EXPECT_FALSE(result.error) << result.path;
+        EXPECT_EQ(phases(*engine, result.id), (std::vector{Phase::intent, Phase::emptied}));
+        EXPECT_EQ(latest(*engine, result.id)->reason, std::string(journal::kEmptyTrashReason));
+        EXPECT_FALSE(latest(*engine, result.id)->storedPath);
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(fixture->trash())) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{".DS_Store"});
+    EXPECT_TRUE(exists(path("Documents/smlouva.pdf"))) << "a link is deleted as the link";
+    EXPECT_THROW((void)engine->emptyTrash(plan), SafetyError) << "once";
+}
+
+TEST_F(TrashEmptying, AnEntryReplacedSincePlanningIsNeitherJournalledNorDeleted) {
+    const std::string entry = inTrash("a.txt", "old");
+    auto engine = core();
+    const TrashPlan plan = engine->prepareEmptyTrash();
+    // The new entry exists before the old one goes, so it cannot reuse its inode.
+    inTrash("a.txt.new", "new");
+    fs::rename(entry + ".new", entry);
+    const auto results = engine->emptyTrash(plan);
+    EXPECT_EQ(results[0].error, SafetyError::changedSincePlan());
+    EXPECT_TRUE(phases(*engine, results[0].id).empty());
+    EXPECT_EQ(test::readWholeFile(entry), "new");
+}
+
+TEST_F(TrashEmptying, ATrashFolderTurnedIntoALinkStopsBeforeAnyDeletion) {
+    inTrash("a.txt");
+    auto engine = core();
+    const TrashPlan plan = engine->prepareEmptyTrash();
+    fs::rename(fixture->trash(), path("Elsewhere"));
+    fs::create_directory_symlink(path("Elsewhere"), fixture->trash());
+    try {
+        (void)engine->emptyTrash(plan);
+        ADD_FAILURE() << "must refuse";
+    } catch (const SafetyError& error) {
+        EXPECT_EQ(error, SafetyError::changedSincePlan());
+    }
+    EXPECT_TRUE(exists(path("Elsewhere/a.txt")));
+    EXPECT_THROW((void)engine->emptyTrash(plan), SafetyError) << "the plan is used up";
+}
+
+TEST_F(TrashEmptying, ReconcileSettlesEveryKindOfOpenOperation) {
+    auto engine = core();
+    const std::string dmg = path("Downloads/instalace.dmg");
+    const std::string film = path("Downloads/film.crdownload");
+    const std::string log = path("Library/Logs/Example/app.log");
+    const std::string kept = inTrash("kept.txt");
+    const std::string gone = inTrash("gone.txt");
+    OperationLog journalFile(fixture->dataDir() + "/operations.jsonl");
+    const auto intent = [&](const std::string& original, Destination destination, std::optional<std::string> stored,
+                            std::string_view reason, Uuid id = Uuid::random()) {
+        LogRecord record{id, clockNow, Phase::intent, destination, original, std::move(stored),
+                         fileInfo(original)->identity, 1, std::string(reason), std::nullopt};
+        journalFile.append(record);
+        return record.id;
+    };
+    // A quarantine move interrupted after the rename.
+    const Uuid moved = Uuid::random();
+    const std::string folder = engine->quarantineRoot() + "/" + moved.text();
+    intent(dmg, Destination::quarantine, folder + "/instalace.dmg", "test", moved);
+    fs::create_directory(folder);
+    fs::rename(dmg, folder + "/instalace.dmg");
+    // A Trash move interrupted after the mover renamed the item under its own name.
+    const Uuid trashed = intent(film, Destination::trash, std::nullopt, "test");
+    fs::rename(film, fixture->trash() + "/chosen name");
+    // A move interrupted before anything moved.
+    const Uuid unmoved = intent(log, Destination::quarantine, engine->quarantineRoot() + "/X/app.log", "test");
+    // Two emptyings: one deleted, one not.
+    const Uuid emptied = intent(gone, Destination::trash, std::nullopt, journal::kEmptyTrashReason);
+    fs::remove(gone);
+    const Uuid notEmptied = intent(kept, Destination::trash, std::nullopt, journal::kEmptyTrashReason);
+
+    clockNow += std::chrono::seconds(60);
+    engine->reconcile();
+    const auto settled = [&](const Uuid& id) { return *latest(*engine, id); };
+    EXPECT_EQ(settled(moved).phase, Phase::done);
+    EXPECT_EQ(settled(trashed).phase, Phase::done);
+    EXPECT_EQ(settled(trashed).storedPath, fixture->trash() + "/chosen name");
+    EXPECT_EQ(settled(unmoved).phase, Phase::failed);
+    EXPECT_EQ(settled(unmoved).message, std::string(journal::kNotMoved));
+    EXPECT_EQ(settled(emptied).phase, Phase::emptied);
+    EXPECT_EQ(settled(notEmptied).phase, Phase::failed);
+    for (const Uuid& id : {moved, trashed, emptied, notEmptied}) {
+        EXPECT_EQ(settled(id).message, std::string(journal::kSettled));
+        EXPECT_EQ(settled(id).date, clockNow);
+    }
+
+    const auto before = engine->log().records().size();
+    engine->reconcile();
+    EXPECT_EQ(engine->log().records().size(), before) << "nothing left to settle";
+    engine->restore(moved);
+    EXPECT_EQ(test::readWholeFile(dmg), "dmg") << "a settled move is restorable";
+}
+
+} // namespace
+} // namespace velmora
