@@ -18,6 +18,8 @@ std::unexpected<std::error_code> lastError() { return std::unexpected(std::error
 
 std::expected<std::string, std::error_code> readRegularFile(int directoryFd, const std::string& name,
                                                             std::size_t limit, FinalLink finalLink) {
+    // The kernel would stop at a NUL byte and open another file.
+    if (name.find('\0') != std::string::npos) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     if (finalLink == FinalLink::refuse) flags |= O_NOFOLLOW;
     UniqueFd fd{::openat(directoryFd, name.c_str(), flags)};

@@ -18,7 +18,8 @@ enum class FinalLink { follow, refuse };
 
 // `name` is relative to `directoryFd` (AT_FDCWD for the current folder, or an
 // absolute path). Errors: the errno of the failed call; invalid_argument for
-// anything but a regular file; file_too_large past `limit`.
+// anything but a regular file and for a name holding a NUL byte;
+// file_too_large past `limit`.
 [[nodiscard]] std::expected<std::string, std::error_code> readRegularFile(int directoryFd, const std::string& name,
                                                                           std::size_t limit, FinalLink finalLink);
 

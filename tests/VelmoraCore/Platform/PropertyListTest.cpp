@@ -30,6 +30,8 @@ TEST_F(ThrowawayTree, PropertyListReadRelativeToAFolderHonoursItsLinkChoiceAndLi
     EXPECT_EQ(textValue(*real->dictionary(), "Label"), "com.example.agent");
     EXPECT_FALSE(readPropertyList(folder.get(), "link.plist", noLinks)) << "the link is refused";
     EXPECT_TRUE(readPropertyList(folder.get(), "link.plist")) << "and followed by default";
+    EXPECT_FALSE(readPropertyList(folder.get(), std::string("real.plist\0.old", 15)))
+        << "a NUL byte would cut the name short and read another file";
 
     const std::size_t size = labelList("com.example.agent").size();
     EXPECT_TRUE(readPropertyList(folder.get(), "real.plist", {size, FinalLink::refuse}));
