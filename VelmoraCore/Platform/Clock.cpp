@@ -11,6 +11,11 @@ using namespace std::chrono;
 
 constexpr sys_seconds kReferenceDate = sys_days{year{2001} / January / 1};
 
+// The whole seconds a Date holds: its nanoseconds cover only about 292 years
+// either side of 1970, and converting a time outside them would overflow.
+constexpr sys_seconds kEarliest = ceil<seconds>(Date::min());
+constexpr sys_seconds kLatest = floor<seconds>(Date::max());
+
 bool readNumber(std::string_view text, std::size_t at, std::size_t digits, int& out) {
     if (at + digits > text.size()) return false;
     for (std::size_t i = at; i < at + digits; ++i)
@@ -43,14 +48,21 @@ std::optional<Date> parseIso8601(std::string_view text) {
         return std::nullopt;
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
-    return Date{sys_days{ymd} + hours{h} + minutes{mi} + seconds{s}};
+    const sys_seconds time = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s};
+    if (time < kEarliest || time > kLatest) return std::nullopt;
+    return Date{time};
 }
 
 double secondsSinceReferenceDate(Date date) {
     return duration<double>(date - time_point_cast<system_clock::duration>(kReferenceDate)).count();
 }
 
-Date dateFromReferenceSeconds(double seconds) {
+std::optional<Date> dateFromReferenceSeconds(double seconds) {
+    // Compared in whole seconds, a second inside each end, so that rounding
+    // the double to nanoseconds cannot step past the span.
+    const double earliest = static_cast<double>((kEarliest - kReferenceDate).count()) + 1;
+    const double latest = static_cast<double>((kLatest - kReferenceDate).count()) - 1;
+    if (!(seconds >= earliest && seconds <= latest)) return std::nullopt;
     return time_point_cast<system_clock::duration>(kReferenceDate) +
            duration_cast<system_clock::duration>(duration<double>(seconds));
 }

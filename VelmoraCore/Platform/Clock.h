@@ -21,10 +21,12 @@ using Clock = std::function<Date()>;
 
 // "2025-03-01T08:15:00Z"; fractions of a second are dropped.
 [[nodiscard]] std::string iso8601(Date date);
-// Exactly the form iso8601() writes; a fraction of a second or an offset gives nothing.
+// Exactly the form iso8601() writes; a fraction of a second, an offset or a
+// date the clock cannot hold (it spans about 1678 to 2261) gives nothing.
 [[nodiscard]] std::optional<Date> parseIso8601(std::string_view text);
 
 [[nodiscard]] double secondsSinceReferenceDate(Date date);
-[[nodiscard]] Date dateFromReferenceSeconds(double seconds);
+// Nothing for NaN, an infinity or seconds beyond the clock's span.
+[[nodiscard]] std::optional<Date> dateFromReferenceSeconds(double seconds);
 
 } // namespace velmora

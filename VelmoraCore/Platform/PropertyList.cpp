@@ -85,7 +85,8 @@ bool convert(plist_t node, PlistValue& out) {
         // Seconds and microseconds since 1 January 2001, as the formats store them.
         std::int32_t seconds = 0, micros = 0;
         plist_get_date_val(node, &seconds, &micros);
-        out.value = dateFromReferenceSeconds(0) + std::chrono::seconds(seconds) + std::chrono::microseconds(micros);
+        // Any 32-bit count of seconds lies well inside the clock's span.
+        out.value = *dateFromReferenceSeconds(seconds) + std::chrono::microseconds(micros);
         return true;
     }
     case PLIST_DATA: {

@@ -84,7 +84,9 @@ Date isoDate(const json& value) {
 
 Date referenceDate(const json& value) {
     if (!value.is_number()) throw DecodingError("Expected to decode Double for key \"date\".");
-    return dateFromReferenceSeconds(value.get<double>());
+    const auto date = dateFromReferenceSeconds(value.get<double>());
+    if (!date) throw DecodingError("The date lies outside the range the clock can hold.");
+    return *date;
 }
 
 std::string quoted(const std::string& text) { return json(text).dump(); }

@@ -61,7 +61,7 @@ struct LogRecord {
 // The journal line without its closing LF.
 [[nodiscard]] std::string journalLine(const LogRecord& record);
 // Nothing when the text is no complete record (a torn line, an unknown phase,
-// a missing key, a date with fractions of a second).
+// a missing key, a date with fractions of a second or one the clock cannot hold).
 [[nodiscard]] std::optional<LogRecord> decodeJournalLine(std::string_view line);
 
 // The history reply: a JSON array of records in the given order.

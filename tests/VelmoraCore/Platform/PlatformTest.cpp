@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <unordered_set>
 
 namespace velmora {
@@ -43,9 +44,12 @@ TEST(Iso8601, WritesWholeSecondsAndReadsOnlyThatForm) {
     EXPECT_EQ(iso8601(*date), "2025-03-01T08:15:00Z");
     EXPECT_EQ(iso8601(*date + std::chrono::milliseconds(999)), "2025-03-01T08:15:00Z");
     for (const char* bad : {"2025-03-01T08:15:00.5Z", "2025-03-01T08:15:00+01:00", "2025-02-30T00:00:00Z",
-                            "2025-3-01T08:15:00Z", ""})
-        EXPECT_FALSE(parseIso8601(bad)) << bad;
+                            "2025-3-01T08:15:00Z", "", "1000-01-01T00:00:00Z", "9999-12-31T23:59:59Z"})
+        EXPECT_FALSE(parseIso8601(bad)) << bad << ": no crash, and nothing the clock cannot hold";
     EXPECT_DOUBLE_EQ(secondsSinceReferenceDate(*parseIso8601("2001-01-01T00:01:00Z")), 60.0);
+    EXPECT_EQ(dateFromReferenceSeconds(60.0), parseIso8601("2001-01-01T00:01:00Z"));
+    for (const double bad : {1e300, -1e300, std::numeric_limits<double>::quiet_NaN(), 1e10})
+        EXPECT_FALSE(dateFromReferenceSeconds(bad)) << bad;
 }
 
 TEST(UnicodeText, NormalisesAndFolds) {

@@ -97,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"date\":\"2025-03-01T08:15:00Z\",\"bytes\":1 }",
                  true},
         LineCase{"fraction of a second", "{" RECORD_KEYS("2025-03-01T08:15:00.5Z", "done") "}", false},
+        LineCase{"a date the clock cannot hold", "{" RECORD_KEYS("1000-01-01T00:00:00Z", "done") "}", false},
         LineCase{"phase outside the enumeration", "{" RECORD_KEYS("2025-03-01T08:15:00Z", "moved") "}", false},
         LineCase{"torn line", "{" RECORD_KEYS("2025-03-01T08:15:00Z", "done"), false},
         LineCase{"missing reason",
@@ -129,7 +130,7 @@ TEST(HistoryText, RoundTripsFractionalDatesAndAbsentFields) {
     LogRecord second = goldenRecord();
     second.id = Uuid::random();
     second.storedPath.reset();
-    second.date = dateFromReferenceSeconds(-86400.5);
+    second.date = *dateFromReferenceSeconds(-86400.5);
     const std::string text = historyText({first, second});
     EXPECT_NE(text.find("\"date\":762509700.25,"), std::string::npos) << text;
     EXPECT_EQ(decodeHistoryText(text), (std::vector<LogRecord>{first, second}));
@@ -139,8 +140,10 @@ TEST(HistoryText, RoundTripsFractionalDatesAndAbsentFields) {
 TEST(HistoryText, FailsWholeWhenAnyRecordIsBad) {
     const std::string good = historyText({goldenRecord()});
     const std::string withIsoDate = journalLine(goldenRecord());
+    std::string farFuture = good;
+    farFuture.replace(farFuture.find("762509700"), 9, "1e300");
     for (const std::string& bad : {"[" + withIsoDate + "]", good.substr(0, good.size() - 1), std::string("{}"),
-                                   good.substr(0, good.size() - 1) + ",{}]"})
+                                   good.substr(0, good.size() - 1) + ",{}]", farFuture})
         EXPECT_THROW((void)decodeHistoryText(bad), DecodingError) << bad;
 }
 
