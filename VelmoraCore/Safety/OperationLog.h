@@ -10,7 +10,8 @@
 // Each object serialises its own calls with a mutex. Appends also hold an
 // exclusive flock() and reads a shared one, so several objects or processes
 // on one file never overwrite each other's records or read a half-written one. Failures throw
-// std::system_error naming the operation and the path.
+// std::system_error naming the operation and the path; a record whose texts
+// are not valid UTF-8 throws nlohmann::json::type_error before anything is written.
 #pragma once
 
 #include "Safety/LogRecord.h"

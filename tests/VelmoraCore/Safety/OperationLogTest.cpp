@@ -64,6 +64,8 @@ TEST_F(OperationLogTest, AppendsExactLinesAndSignalsEachDurableStep) {
     log.append(first);
     EXPECT_EQ(readWholeFile(journal()), journalLine(first) + "\n") << "no leading LF in an empty file";
     log.append(second);
+    EXPECT_THROW(log.append(recordOf(first.id, Phase::failed, "/home/ann/bad\xFF")), nlohmann::json::type_error)
+        << "a path that is no UTF-8 cannot be journalled";
     setDurableStepHook({});
     EXPECT_EQ(readWholeFile(journal()), journalLine(first) + "\n" + journalLine(second) + "\n");
     EXPECT_EQ(steps, 2);
