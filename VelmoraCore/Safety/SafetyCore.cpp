@@ -4,6 +4,7 @@
 #include "Platform/UniqueFd.h"
 #include "Safety/SafetyError.h"
 #include "Support/Localization.h"
+#include "Support/PathText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,14 +17,19 @@
 namespace velmora {
 namespace {
 
-// Creates the quarantine (0700; an existing folder is kept as it is) and answers its canonical path.
+// Creates the quarantine and answers its canonical path. Every folder made on
+// the way is private (0700), the data folder too when it is new; folders that
+// exist are kept as they are.
 std::string makeQuarantine(const std::string& dataDir) {
     const std::string folder = dataDir + "/Quarantine";
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (ec) throw std::system_error(ec, "Karanténa " + dataDir);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::system_error(errno, std::generic_category(), "Karanténa " + folder);
+    std::string made = folder.starts_with('/') ? "" : ".";
+    for (const std::string& part : pathComponents(folder)) {
+        made += "/" + part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+            const int error = errno;
+            throw std::system_error(error, std::generic_category(), "Karanténa " + made);
+        }
+    }
     const UniqueFd fd{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     const auto real = fd ? realPath(fd.get()) : std::nullopt;
     if (!real) throw SafetyError::system(localized("Karanténa není dostupná"));

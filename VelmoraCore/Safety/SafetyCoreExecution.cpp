@@ -78,8 +78,11 @@ void SafetyCore::executeItem(const PlanItem& item) {
 
     try {
         if (item.destination == Destination::quarantine) {
-            if (::mkdir(folder.c_str(), 0700) != 0)
-                throw SafetyError::system(localized("vytvoření karantény") + ": " + std::strerror(errno));
+            if (::mkdir(folder.c_str(), 0700) != 0) {
+                // Taken before the lookup, which may run a translator that touches errno.
+                const int error = errno;
+                throw SafetyError::system(localized("vytvoření karantény") + ": " + std::strerror(error));
+            }
             try {
                 safeMove(item.approved.path, quarantined, item.approved.identity);
             } catch (...) {

@@ -1,13 +1,18 @@
 #include "EngineSandbox.h"
 
+#include "Safety/FolderTrash.h"
 #include "Safety/SafetyError.h"
 #include "Safety/SystemTrash.h"
+#include "Support/Localization.h"
 #include "Support/PathText.h"
 #include "Support/ThrowawayTree.h"
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace velmora {
 namespace {
@@ -25,6 +30,44 @@ SafetyError::Kind gateOf(const std::function<void()>& run) {
     }
     ADD_FAILURE() << "no gate refused";
     return SafetyError::Kind::skipped;
+}
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST_F(Execution, ConstructionMakesEveryNewFolderOfTheQuarantinePrivate) {
+    const std::string existing = fixture->root() + "/data";
+    fs::create_directory(existing);
+    ::chmod(existing.c_str(), 0755);
+    const std::string dataDir = existing + "/Application Support/Velmora";
+    const auto build = [&] {
+        return SafetyCore(fixture->pathGuard(), Mode::live, dataDir, std::make_shared<FolderTrash>(fixture->trash()),
+                          std::nullopt, clock());
+    };
+    {
+        const SafetyCore engine = build();
+        EXPECT_EQ(engine.quarantineRoot(), dataDir + "/Quarantine");
+        EXPECT_EQ(engine.trashRoot(), fixture->home() + "/.Trash") << "no Trash folder given: the guard's home";
+    }
+    for (const std::string& made : {existing + "/Application Support", dataDir, dataDir + "/Quarantine"})
+        EXPECT_EQ(modeOf(made), 0700u) << made;
+    EXPECT_EQ(modeOf(existing), 0755u) << "a folder that was there stays as it was";
+
+    ::chmod((dataDir + "/Quarantine").c_str(), 0750);
+    (void)build();
+    EXPECT_EQ(modeOf(dataDir + "/Quarantine"), 0750u) << "an existing quarantine is accepted unchanged";
+
+    fs::remove(dataDir + "/Quarantine");
+    std::ofstream(dataDir + "/Quarantine") << "not a folder";
+    try {
+        (void)build();
+        ADD_FAILURE() << "a quarantine that is no folder must refuse the engine";
+    } catch (const SafetyError& error) {
+        EXPECT_EQ(error, SafetyError::system("Karanténa není dostupná"));
+    }
 }
 
 TEST_F(Execution, GatesRefuseWholePlansInOrder) {
@@ -162,6 +205,31 @@ TEST_F(Execution, AFailingTrashLeavesTheItemAndJournalsTheFailure) {
     EXPECT_TRUE(exists(dmg));
     EXPECT_EQ(phases(*engine, plan.items[0].id), (std::vector{Phase::intent, Phase::failed}));
     EXPECT_EQ(latest(*engine, plan.items[0].id)->message, "system(\"koš\")");
+}
+
+TEST_F(Execution, AnItemFolderThatCannotBeMadeFailsWithTheSystemsText) {
+    // A translator may touch errno; the text must still name the failure of mkdir.
+    setTranslator([](std::string_view czech) {
+        errno = ENOENT;
+        return std::string(czech);
+    });
+    struct Reset {
+        ~Reset() { setTranslator({}); }
+    } reset;
+    auto engine = core();
+    const std::string dmg = path("Downloads/instalace.dmg");
+    const CleanupPlan plan = engine->prepare({request(dmg)});
+    const std::string folder = engine->quarantineRoot() + "/" + plan.items[0].id.text();
+    fs::create_directory(folder);
+    const auto results = engine->execute(plan, false);
+
+    const std::string text = std::string("vytvoření karantény: ") + std::strerror(EEXIST);
+    EXPECT_EQ(results[0].error, SafetyError::system(text));
+    EXPECT_TRUE(exists(dmg));
+    EXPECT_EQ(phases(*engine, plan.items[0].id), (std::vector{Phase::intent, Phase::failed}));
+    const auto failed = latest(*engine, plan.items[0].id);
+    EXPECT_EQ(failed->message, "system(\"" + text + "\")");
+    EXPECT_EQ(failed->storedPath, folder + "/instalace.dmg") << "as in the intent record";
 }
 
 TEST_F(Execution, StopOnFailureSkipsTheRestOnlyWhileTheFailedItemStaysInPlace) {
