@@ -58,11 +58,13 @@ std::error_code Delegate::serve(int listeningFd) {
 
 void Delegate::admit(int connectionFd) {
     UniqueFd connection{connectionFd};
+    // Only the app is heard at all: another program's connection neither
+    // counts nor ends the helper.
+    if (!isAllowedClient(connection.get(), m_allowedClient)) return;
     // The journal's appends are on disk and reconcile() settles any step cut
     // short, so ending without unwinding is safe even while another thread
     // is inside the store; running destructors under it would not be.
     if (m_life.executableChanged()) ::_exit(0);
-    if (!isAllowedClient(connection.get(), m_allowedClient)) return;
 
     m_life.connectionOpened();
     const int fd = connection.release();

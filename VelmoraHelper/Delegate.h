@@ -1,10 +1,10 @@
 // Delegate.h: admits the app's connections and serves each on its own thread.
 //
-// For every connection taken from the listening socket: a helper whose
+// For every connection taken from the listening socket: a peer that is not
+// the installed app is closed uncounted; for the app, a helper whose
 // executable was replaced ends at once without answering (the app's retry
-// then reaches the new one); a peer that is not the installed app is closed
-// uncounted; an admitted connection is counted in the Lifetime until it is
-// done. Each connection carries one request and gets one reply. A request
+// then reaches the new one); an admitted connection is counted in the
+// Lifetime until it is done. Each connection carries one request and gets one reply. A request
 // that is too long or does not decode is closed without a reply.
 #pragma once
 

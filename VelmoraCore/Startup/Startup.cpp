@@ -58,11 +58,28 @@ std::string commandText(const LaunchdJob& job) {
     return command;
 }
 
-std::string trimmedOutput(const std::string& text) {
-    constexpr std::string_view kWhitespace = " \t\n\r\v\f";
-    const std::size_t first = text.find_first_not_of(kWhitespace);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
+// White space and line breaks in Unicode's sense: the separators (Zs, Zl,
+// Zp), the controls U+0009 to U+000D and U+0085, each as its UTF-8 bytes.
+constexpr std::string_view kSpacesAndBreaks[] = {
+    " ", "\t", "\n", "\v", "\f", "\r", "\xC2\x85", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+    "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F",
+    "\u205F", "\u3000"};
+
+// Drops one space or break from the chosen end; false when there is none.
+bool droppedSpace(std::string_view& text, bool atEnd) {
+    for (const std::string_view space : kSpacesAndBreaks) {
+        if (atEnd ? !text.ends_with(space) : !text.starts_with(space)) continue;
+        if (atEnd) text.remove_suffix(space.size());
+        else text.remove_prefix(space.size());
+        return true;
+    }
+    return false;
+}
+
+std::string trimmedOutput(std::string_view text) {
+    while (droppedSpace(text, false)) {}
+    while (droppedSpace(text, true)) {}
+    return std::string(text);
 }
 
 } // namespace
@@ -91,7 +108,9 @@ std::vector<StartupItem> Startup::items() const {
             } else if (scope == StartupItem::Scope::user) {
                 continue; // launchd itself would not load it
             } else {
-                item.label = name.substr(0, name.size() - std::string_view(".plist").size());
+                // The name without its extension; a leading-dot name such as ".plist" has none.
+                const std::string extension = pathExtension(name);
+                item.label = extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
             }
             item.program = commandText(job);
             item.keepsRunning = job.keepsRunning;

@@ -3,6 +3,7 @@
 // only when launchd's own disabled list shows it.
 #include "System/SystemStore.h"
 
+#include "Platform/Unicode.h"
 #include "Platform/UniqueFd.h"
 #include "Safety/DirectoryTree.h"
 #include "Support/PathText.h"
@@ -52,7 +53,8 @@ void SystemStore::setDaemon(const std::string& plistPath, bool enabled) {
     if (::lstat(plistPath.c_str(), &status) != 0 || status.st_uid != m_owner || (status.st_mode & 022) != 0)
         throw SystemError::notAllowed();
     // launchd switches by label, so a label shared with another daemon would switch that one too.
-    if (std::ranges::count(daemonPlists(), label) != 1) throw SystemError::notAllowed();
+    const auto sameLabel = [&](const std::string& other) { return canonicallyEqual(other, label); };
+    if (std::ranges::count_if(daemonPlists(), sameLabel) != 1) throw SystemError::notAllowed();
 
     const std::string launchctl(kLaunchctl);
     const std::string service = "system/" + label;
@@ -63,7 +65,7 @@ void SystemStore::setDaemon(const std::string& plistPath, bool enabled) {
     else
         (void)m_run(launchctl, {"bootout", service});
 
-    if (disabledSystemLabels(m_run).contains(label) == enabled) throw SystemError::rejected();
+    if (std::ranges::any_of(disabledSystemLabels(m_run), sameLabel) == enabled) throw SystemError::rejected();
 }
 
 } // namespace velmora

@@ -223,6 +223,19 @@ TEST_F(HelperEndToEnd, EndsSoonAfterItsExecutableIsReplaced) {
     EXPECT_TRUE(isRunning(m_host));
 }
 
+TEST_F(HelperEndToEnd, AnotherProgramCannotEndAReplacedHelper) {
+    HelperClient client(launch(m_host, 60s, 60s));
+    EXPECT_THROW((void)client.version(), HelperConnectionError) << "refused, but the helper is started";
+    ASSERT_TRUE(isRunning(m_host));
+    const std::string started = path("bin/started");
+    fs::create_hard_link(m_host, started);
+    fs::copy_file(VELMORA_HELPER_TEST_HOST, m_host + ".new");
+    fs::rename(m_host + ".new", m_host);
+
+    EXPECT_THROW((void)client.version(), HelperConnectionError);
+    EXPECT_TRUE(isRunning(started)) << "a stranger's connection ended the helper; only its tick or the app's may";
+}
+
 TEST_F(HelperEndToEnd, ServesOnlyAListeningSocketOnDescriptorThree) {
     fs::create_directories(m_storeRoot + "/Library/Application Support");
     const std::vector<std::string> host = {m_host, m_storeRoot, m_self, "1000", "1000"};

@@ -143,6 +143,15 @@ TEST_F(StartupCatalogue, ListsEachScopeInNameOrderWithWhatTheFileSays) {
     EXPECT_FALSE(items[6].programMissing) << "a link whose target is gone still exists";
 }
 
+TEST_F(StartupCatalogue, SystemItemWithoutLabelIsNamedAfterItsFile) {
+    write("Library/LaunchAgents/com.example.x.plist", plist(""));
+    write("Library/LaunchAgents/.plist", plist(""));
+    std::vector<std::string> labels;
+    for (const StartupItem& item : startup().items()) labels.push_back(item.label);
+    EXPECT_EQ(labels, (std::vector<std::string>{".plist", "com.example.x"}))
+        << "the extension goes; a leading-dot name has none";
+}
+
 TEST_F(StartupCatalogue, FileThatIsNoPlainFileReadsAsEmptyWithoutBlocking) {
     ASSERT_EQ(::mkfifo(path("Library/LaunchDaemons/fifo.plist").c_str(), 0644), 0);
     const std::vector<StartupItem> items = startup().items();
@@ -313,7 +322,8 @@ TEST_F(StartupCatalogue, LaunchctlRefusalCarriesItsMessageAndStopsThere) {
     userAgent("a.plist", agent("com.example.a", "/bin/true"));
     const StartupItem item = only("com.example.a");
     for (const auto& [answer, text] : {std::pair{RunResult{1, "Bad request.\n"}, "Bad request."},
-                                       std::pair{RunResult{5, ""}, ""}}) {
+                                       std::pair{RunResult{5, ""}, ""},
+                                       std::pair{RunResult{1, "\u00A0 Bad request.\r\n\u2028"}, "Bad request."}}) {
         m_launchctl->switchAnswer = answer;
         m_launchctl->calls.clear();
         try {

@@ -111,6 +111,9 @@ TEST_F(SetDaemon, RefusesWhatIsNotAUniqueSafeDaemon) {
     const std::string twice = daemon("com.example.t.plist", "com.example.t");
     daemon("com.example.t-copy.plist", "com.example.t");
     EXPECT_EQ(failureOf(twice, false), "notAllowed") << "label twice in /Library/LaunchDaemons";
+    const std::string kelvin = daemon("com.example.k.plist", "com.example.K");
+    plist("System/Library/LaunchDaemons", "com.example.kelvin.plist", "com.example.\u212A");
+    EXPECT_EQ(failureOf(kelvin, false), "notAllowed") << "a canonically equal label (KELVIN SIGN) is the same label";
 
     const std::string writable = daemon("com.example.w.plist", "com.example.w");
     ASSERT_EQ(::chmod(writable.c_str(), 0664), 0);
