@@ -1,0 +1,91 @@
+#include "Scanners/Scanner.h"
+
+#include "Platform/Unicode.h"
+#include "Safety/BundleIdentifiers.h"
+#include "Safety/DirectoryTree.h"
+#include "Scanners/NewestModification.h"
+#include "Support/Localization.h"
+#include "Support/PathText.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_map>
+
+namespace velmora {
+namespace {
+
+bool listed(const std::optional<std::vector<std::string>>& items, const std::string& lower) {
+    return items && std::ranges::any_of(*items, [&](const std::string& item) { return canonicallyEqual(lower, item); });
+}
+
+// The text tests, cheapest first; only entries that pass them are dated,
+// checked and measured.
+bool selects(const Rule& rule, const std::string& name) {
+    if (name == ".DS_Store") return false;
+    const std::string lower = lowercased(name);
+    if (rule.names && !listed(rule.names, lower)) return false;
+    if (listed(rule.exclude, lower)) return false;
+    switch (rule.match) {
+    case Rule::Match::all: return true;
+    case Rule::Match::ext: return listed(rule.ext, pathExtension(lower));
+    case Rule::Match::bundleId: return looksLikeBundleId(name);
+    case Rule::Match::notBundleId: return !looksLikeBundleId(name);
+    }
+    return false;
+}
+
+// Strictly older than the rule's minimum age; an entry without any readable
+// date is never old enough.
+bool oldEnough(const Rule& rule, const std::string& path, Date now) {
+    if (!rule.minAgeHours) return true;
+    const auto newest = newestModification(path);
+    if (!newest) return false;
+    const double age = std::chrono::duration<double>(now - *newest).count();
+    return age > *rule.minAgeHours * 3600.0;
+}
+
+Finding makeFinding(const Rule& rule, std::string approvedPath, const std::string& name) {
+    Finding finding;
+    finding.why = localized(rule.why);
+    finding.effect = localized(rule.effect);
+    finding.category = localized(rule.category);
+    finding.level = rule.level;
+    finding.destination = rule.destination;
+    finding.mustBeClosed = rule.closed.value_or(std::vector<std::string>{});
+    if (rule.appFromName.value_or(false)) finding.mustBeClosed.push_back(name);
+    finding.measurement = measure(approvedPath);
+    finding.path = std::move(approvedPath);
+    return finding;
+}
+
+} // namespace
+
+std::vector<Finding> Scanner::scan(Date now) const {
+    std::unordered_map<std::string, Finding> found;
+    for (const Rule& rule : rules) {
+        const std::string folder = guardian.home() + "/" + rule.dir;
+        if (folder.find('\0') != std::string::npos) continue;  // the kernel would list a shorter path
+        // Listed as the user sees it, links followed: the guard resolves and
+        // judges every candidate, so a folder that leads elsewhere yields nothing unsafe.
+        const UniqueFd directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        const auto names = directory ? directoryEntries(directory.get()) : std::nullopt;
+        if (!names) continue;
+        for (const std::string& name : *names) {
+            if (!selects(rule, name)) continue;
+            const std::string path = folder + "/" + name;
+            if (!oldEnough(rule, path, now)) continue;
+            auto approved = guardian.check(path);
+            if (!approved || found.contains(approved->path)) continue;
+            found.emplace(approved->path, makeFinding(rule, approved->path, name));
+        }
+    }
+    std::vector<Finding> findings;
+    findings.reserve(found.size());
+    for (auto& [path, finding] : found) findings.push_back(std::move(finding));
+    std::ranges::sort(findings, std::ranges::greater{}, [](const Finding& f) { return f.measurement.bytes; });
+    return findings;
+}
+
+} // namespace velmora
