@@ -9,14 +9,15 @@
 namespace velmora {
 namespace {
 
-std::optional<FileInfo> statx(int directoryFd, const std::string& name, int flags) {
+std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int flags) {
     // The kernel would stop at a NUL byte and examine another path.
     if (name.find('\0') != std::string::npos) {
         errno = EINVAL;
         return std::nullopt;
     }
     struct statx st {};
-    constexpr unsigned kMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_NLINK | STATX_BLOCKS;
+    constexpr unsigned kMask =
+        STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_NLINK | STATX_BLOCKS | STATX_SIZE | STATX_MTIME;
     if (::statx(directoryFd, name.c_str(), flags | AT_NO_AUTOMOUNT, kMask, &st) != 0) return std::nullopt;
     const unsigned type = st.stx_mode & S_IFMT;
     FileInfo info;
@@ -33,17 +34,23 @@ std::optional<FileInfo> statx(int directoryFd, const std::string& name, int flag
     info.links = static_cast<long>(st.stx_nlink);
     info.allocatedBytes = static_cast<std::int64_t>(st.stx_blocks) * 512;
     info.isMountRoot = (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    return info;
+    return EntryStatus{info, type == S_IFREG, static_cast<std::int64_t>(st.stx_size), st.stx_mtime.tv_sec};
 }
 
 } // namespace
 
 std::optional<FileInfo> statEntry(int directoryFd, const std::string& name) {
-    return statx(directoryFd, name, AT_SYMLINK_NOFOLLOW);
+    const auto status = statx(directoryFd, name, AT_SYMLINK_NOFOLLOW);
+    return status ? std::optional(status->info) : std::nullopt;
 }
 
 std::optional<FileInfo> statFollowing(const std::string& path) {
-    return statx(AT_FDCWD, path, 0);
+    const auto status = statx(AT_FDCWD, path, 0);
+    return status ? std::optional(status->info) : std::nullopt;
+}
+
+std::optional<EntryStatus> entryStatus(int directoryFd, const std::string& name) {
+    return statx(directoryFd, name, AT_SYMLINK_NOFOLLOW);
 }
 
 std::int32_t deviceNumber(std::uint32_t major, std::uint32_t minor) {

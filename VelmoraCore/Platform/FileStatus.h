@@ -3,7 +3,8 @@
 // statEntry() examines the entry itself (a symbolic link is reported as the
 // link) relative to a directory descriptor, or to the current folder with
 // AT_FDCWD. statFollowing() follows links, for the few places that must.
-// Both answer nothing on failure, leaving errno as the call set it.
+// entryStatus() adds what a tree walk needs. All answer nothing on failure,
+// leaving errno as the call set it.
 #pragma once
 
 #include "Safety/FileInfo.h"
@@ -16,8 +17,19 @@
 
 namespace velmora {
 
+struct EntryStatus {
+    FileInfo info;
+    bool isRegular = false;
+    std::int64_t size = 0;             // the file's length
+    std::int64_t modifiedSeconds = 0;  // when its content last changed, whole seconds since 1970
+
+    friend bool operator==(const EntryStatus&, const EntryStatus&) = default;
+};
+
 [[nodiscard]] std::optional<FileInfo> statEntry(int directoryFd, const std::string& name);
 [[nodiscard]] std::optional<FileInfo> statFollowing(const std::string& path);
+// The entry itself, never followed, with its type, length and modification time.
+[[nodiscard]] std::optional<EntryStatus> entryStatus(int directoryFd, const std::string& name);
 
 // The one place a kernel device number becomes the signed 32-bit form that
 // the journal and the helper protocol carry.

@@ -1,0 +1,22 @@
+#include "Scanners/DuplicateReport.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+std::int64_t DuplicateGroup::extraBytes() const {
+    return files.empty() ? 0 : bytes * static_cast<std::int64_t>(files.size() - 1);
+}
+
+std::int64_t DuplicateReport::extraBytes() const {
+    std::int64_t sum = 0;
+    for (const DuplicateGroup& group : groups) sum += group.extraBytes();
+    return sum;
+}
+
+void DuplicateReport::remove(const std::string& path) {
+    for (DuplicateGroup& group : groups) std::erase_if(group.files, [&](const DuplicateFile& file) { return file.path == path; });
+    std::erase_if(groups, [](const DuplicateGroup& group) { return group.files.size() < 2; });
+}
+
+} // namespace velmora

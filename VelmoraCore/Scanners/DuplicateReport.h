@@ -1,0 +1,51 @@
+// DuplicateReport.h: groups of files with identical content, and what the
+// search that found them met on its way.
+//
+// A group's files share a length and a whole-content SHA-256, oldest copy
+// first; the groups come largest saving first. remove() keeps a report right
+// after a cleanup: it drops a removed path and every group left with fewer
+// than two files, and leaves the counters alone. Paths compare as whole texts.
+#pragma once
+
+#include "Platform/Clock.h"
+#include "Safety/FileIdentity.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+struct DuplicateFile {
+    std::string path;  // the root's canonical path followed by the names below it
+    FileIdentity identity;
+    Date modified;  // whole seconds
+
+    friend bool operator==(const DuplicateFile&, const DuplicateFile&) = default;
+};
+
+struct DuplicateGroup {
+    std::string hash;  // SHA-256 of the whole content, 64 lower-case hexadecimal digits
+    std::int64_t bytes = 0;  // the length of one copy
+    std::vector<DuplicateFile> files;  // oldest first, then by path
+
+    // The space freed by keeping one copy; 0 for a group without files.
+    [[nodiscard]] std::int64_t extraBytes() const;
+
+    friend bool operator==(const DuplicateGroup&, const DuplicateGroup&) = default;
+};
+
+struct DuplicateReport {
+    std::vector<DuplicateGroup> groups;
+    int scanned = 0;          // visible regular files met that are not cloud-only
+    int skippedCloud = 0;     // cloud-only folders (once each) and files
+    int skippedPackages = 0;  // roots inside a package and packages met below a root
+    int unreadable = 0;       // roots, entries and candidates that could not be read or changed meanwhile
+
+    [[nodiscard]] std::int64_t extraBytes() const;
+    void remove(const std::string& path);
+
+    friend bool operator==(const DuplicateReport&, const DuplicateReport&) = default;
+};
+
+} // namespace velmora

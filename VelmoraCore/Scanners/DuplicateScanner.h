@@ -1,0 +1,56 @@
+// DuplicateScanner.h: the search for files with identical content, and the
+// removal requests that keep one copy of each group.
+//
+// scan() walks the chosen folders (TreeWalk: no links followed, never onto
+// another file system) and proves equality in three steps: equal length,
+// equal SHA-256 of the first 64 KiB, equal SHA-256 of the whole file. A
+// length met once is never opened; cloud-only files are never read; nothing
+// inside a package, a hidden folder below a root, or the home's Library
+// folder (except its iCloud Drive folder) is examined. A file that changes
+// between the walk and its hashing is left out and counted unreadable. It
+// never throws: every failure is a count in the report. Cancelled during the
+// walk it answers no groups; during the hashing, the groups finished so far,
+// unsorted. Runs on the calling thread and calls `cancelled` and `progress`
+// there; keeps no state between calls.
+//
+// requests() turns a selection into Trash requests, each carrying the proof
+// that names the copy that stays; a group whose every copy is selected gives
+// none. isPackage() answers by extension: Linux keeps no package flag.
+#pragma once
+
+#include "Safety/CleanupPlan.h"
+#include "Scanners/DuplicateReport.h"
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+// Lower-case extensions whose folders the duplicate search treats as
+// packages (26): the storage scan's, the path guard's and its own.
+[[nodiscard]] bool isDuplicatePackageExtension(std::string_view lowerCaseExtension);
+[[nodiscard]] bool isPackage(const std::string& path);
+
+namespace DuplicateScanner {
+
+// True for a cloud-only placeholder, given its path and file flags (kDatalessFlag).
+using DatalessTest = std::function<bool(const std::string& path, std::uint32_t flags)>;
+using Progress = std::function<void(int done, int total)>;
+
+inline constexpr std::int64_t kDefaultMinBytes = 1'000'000;
+inline constexpr std::size_t kShownGroups = 500;  // the most groups the duplicates page lists
+inline constexpr std::int64_t kFirstHashBytes = 65'536;
+
+[[nodiscard]] DuplicateReport scan(const std::vector<std::string>& roots, const std::string& home,
+                                   std::int64_t minBytes, const std::function<bool()>& cancelled,
+                                   const DatalessTest& isDataless, const Progress& progress);
+
+[[nodiscard]] std::vector<CleanupRequest> requests(const std::vector<DuplicateGroup>& groups,
+                                                   const std::set<std::string>& selected);
+
+} // namespace DuplicateScanner
+} // namespace velmora

@@ -1,0 +1,88 @@
+// TreeWalk.h: one pass over a folder tree, in the order the scanners expect.
+//
+// The walk reports every folder on the way down, where the caller may skip
+// it, and again on the way up (also when skipped or not entered); every
+// other entry once; each with its own status, links never followed. Folders
+// are opened relative to their parent's descriptor with O_NOFOLLOW and must
+// be the folder that was examined, so a link or folder swapped in mid-walk
+// cannot lead it elsewhere. It never leaves the starting folder's file
+// system: a folder below the start on another device or at the root of a
+// mount (bind mounts keep the device number) is reported but not entered,
+// and any other entry there is left out. A tree changing under it cannot hold
+// it forever: each folder is listed once, a folder met again (moved during
+// the walk) is not entered twice, and nesting stops at kMaxWalkDepth. Nothing
+// throws; what cannot be read is reported as such.
+#pragma once
+
+#include "Platform/FileStatus.h"
+#include "Platform/UniqueFd.h"
+#include "Safety/FileIdentity.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace velmora {
+
+// The file flag of a cloud-only placeholder (SF_DATALESS); the scanners'
+// dataless tests receive it in an entry's flags.
+inline constexpr std::uint32_t kDatalessFlag = 0x40000000;
+
+// A folder this many levels below the start is reported unreadable rather
+// than entered: each open level holds a descriptor.
+inline constexpr int kMaxWalkDepth = 256;
+
+enum class WalkEvent {
+    folder,            // a folder on the way down; skip() keeps the walk out of it
+    folderDone,        // the same folder on the way up
+    unreadableFolder,  // a folder that could not be opened or listed, in place of folderDone
+    nonFolder,         // a file, a symbolic link (as itself), a socket, a device, …
+    failed,            // an entry whose status could not be read; its status is empty
+};
+
+struct WalkEntry {
+    WalkEvent event = WalkEvent::failed;
+    std::string path;     // the starting text followed by the names below it
+    std::string name;     // the last component of `path`
+    int level = 0;        // 0 for the starting folder
+    EntryStatus status;
+    std::uint32_t flags = 0;  // kDatalessFlag for a cloud-only entry
+};
+
+class TreeWalk {
+public:
+    // Empty when `root` cannot be examined or is not a folder (a symbolic
+    // link to one is not). The first entry reports the root itself.
+    [[nodiscard]] static std::optional<TreeWalk> start(std::string root);
+
+    // The next entry, valid until the following call; none once the walk is over.
+    [[nodiscard]] const WalkEntry* next();
+    // After a `folder` entry: nothing inside it is visited; its folderDone comes next.
+    void skip() { m_skipCurrent = true; }
+
+private:
+    struct OpenFolder {
+        UniqueFd fd;
+        WalkEntry entry;  // as reported on the way down
+        std::vector<std::string> names;
+        std::size_t nextName = 0;
+    };
+
+    explicit TreeWalk(WalkEntry root);
+    const WalkEntry* descend();
+    const WalkEntry* report(WalkEvent event, std::string path, std::string name, int level,
+                            const EntryStatus& status);
+
+    std::int32_t m_device;
+    std::vector<OpenFolder> m_open;
+    std::unordered_set<FileIdentity> m_entered;
+    WalkEntry m_current;
+    bool m_started = false;
+    bool m_descendPending = false;
+    bool m_skipCurrent = false;
+};
+
+} // namespace velmora

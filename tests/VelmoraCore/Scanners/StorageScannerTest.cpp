@@ -1,0 +1,204 @@
+#include "Scanners/StorageScanner.h"
+
+#include "Safety/FileInfo.h"
+#include "Support/ThrowawayTree.h"
+#include "VelmoraCore/Safety/MountNamespace.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+
+namespace velmora {
+namespace {
+
+using test::ThrowawayTree;
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kPage = 4096;
+
+class StorageScan : public ThrowawayTree {
+protected:
+    std::int64_t allocated(const fs::path& relative) const { return fileInfo(path(relative))->allocatedBytes; }
+
+    // A file whose blocks are reserved without writing them.
+    std::string allocate(const fs::path& relative, std::int64_t bytes) {
+        const std::string file = write(relative, "");
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        EXPECT_EQ(::posix_fallocate(fd, 0, bytes), 0);
+        ::close(fd);
+        return file;
+    }
+
+    Date modified(const fs::path& relative) const {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path(relative).c_str(), &st), 0);
+        return Date{std::chrono::seconds{st.st_mtim.tv_sec}};
+    }
+
+    StorageItem item(const fs::path& relative, std::int64_t bytes, bool isFolder) const {
+        return StorageItem{path(relative), bytes, isFolder, modified(relative)};
+    }
+
+    static StorageMap scan(const std::vector<std::string>& roots,
+                           const StorageScanner::DatalessTest& isDataless = [](const std::string&, std::uint32_t) {
+                               return false;
+                           }) {
+        return StorageScanner::scan(roots, [] { return false; }, isDataless);
+    }
+
+    static std::vector<std::string> paths(const std::vector<StorageItem>& items) {
+        std::vector<std::string> result;
+        for (const StorageItem& item : items) result.push_back(item.path);
+        return result;
+    }
+};
+
+TEST_F(StorageScan, FolderTotalIsItsOwnBlocksPlusWhatItHolds) {
+    write("f/file", std::string(4096, 'x'));
+    write("f/sub/inner", std::string(10000, 'y'));
+    const StorageMap map = scan({path("f")});
+
+    const std::int64_t sub = allocated("f/sub") + allocated("f/sub/inner");
+    EXPECT_EQ(allocated("f/file"), 4096);
+    EXPECT_EQ(map.totals.at(path("f")), allocated("f") + 4096 + sub);
+    EXPECT_EQ(map.totals.at(path("f/sub")), sub);
+    EXPECT_EQ(map.children.at(path("f")), (std::vector{item("f/sub", sub, true), item("f/file", 4096, false)}))
+        << "a folder's children come largest first, a subfolder with its total";
+    EXPECT_EQ(map.children.at(path("f/sub")), (std::vector{item("f/sub/inner", allocated("f/sub/inner"), false)}));
+    EXPECT_TRUE(map.largest.empty());
+    EXPECT_EQ(map.children.at(path("f")).front().name(), "sub");
+}
+
+TEST_F(StorageScan, HardLinkedFileCountsOnceAcrossTheScan) {
+    write("tree/a", std::string(40000, 'a'));
+    fs::create_hard_link(m_root / "tree/a", m_root / "tree/a2");
+    fs::create_directory(m_root / "tree/sub");
+    fs::create_hard_link(m_root / "tree/a", m_root / "tree/sub/a3");
+    write("other/own", "o");
+    fs::create_hard_link(m_root / "tree/a", m_root / "other/a4");
+    const StorageMap map = scan({path("tree"), path("other")});
+
+    const std::int64_t link = allocated("tree/a");
+    const std::int64_t lists = map.totals.at(path("tree")) - allocated("tree") - allocated("tree/sub");
+    EXPECT_EQ(lists, link) << "the three links in the first root count once";
+    EXPECT_EQ(map.totals.at(path("other")), allocated("other") + allocated("other/own"))
+        << "a link met again in a later root is not counted";
+    int listed = 0;
+    for (const auto& [folder, items] : map.children)
+        listed += static_cast<int>(std::ranges::count_if(items, [&](const StorageItem& i) { return i.bytes == link; }));
+    EXPECT_EQ(listed, 1) << "only the first link met is listed";
+}
+
+TEST_F(StorageScan, PackageIsOneItemWithEverythingInside) {
+    allocate("Applications/Big.app/Contents/MacOS/bin", 12208 * kPage);
+    allocate("Applications/Big.app/Contents/Frameworks/Inner.framework/lib", 12208 * kPage);
+    write("Applications/Small.Bundle/Contents/Info.plist", "<plist/>");
+    const StorageMap map = scan({path("Applications")});
+
+    const std::int64_t big = map.totals.at(path("Applications")) - allocated("Applications") -
+                             allocated("Applications/Small.Bundle") - allocated("Applications/Small.Bundle/Contents") -
+                             allocated("Applications/Small.Bundle/Contents/Info.plist");
+    EXPECT_GE(big, 2 * 12208 * kPage);
+    const auto& apps = map.children.at(path("Applications"));
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0], item("Applications/Big.app", big, false)) << "a package is not a folder to open";
+    EXPECT_FALSE(apps[1].isFolder) << "package extensions are matched without regard to case";
+    EXPECT_EQ(map.children.size(), 1u) << "nothing inside a package has a list of its own";
+    EXPECT_EQ(map.totals.size(), 1u);
+    EXPECT_EQ(paths(map.largest), std::vector{path("Applications/Big.app")})
+        << "only the outermost package is a large item, never what is inside it";
+}
+
+TEST_F(StorageScan, LargeItemsStartAtFiftyMillionAllocatedBytes) {
+    allocate("f/below", 12207 * kPage);  // 97,656 blocks: 49,999,872 bytes
+    allocate("f/above", 12208 * kPage);  // 50,003,968 bytes
+    allocate("g/bigger", 12300 * kPage);
+    ASSERT_EQ(allocated("f/below"), 49'999'872);
+    ASSERT_EQ(allocated("f/above"), 50'003'968);
+    const StorageMap map = scan({path("f"), path("g")});
+    EXPECT_EQ(paths(map.largest), (std::vector{path("g/bigger"), path("f/above")})) << "largest first";
+}
+
+TEST_F(StorageScan, CloudOnlyEntriesAreNeitherEnteredNorCounted) {
+    write("f/cloud/inside", std::string(9000, 'c'));
+    write("f/cloudFile", std::string(9000, 'c'));
+    write("f/local", "l");
+    std::set<std::string> asked;
+    const StorageMap map = scan({path("f")}, [&](const std::string& p, std::uint32_t) {
+        asked.insert(p);
+        return p == path("f/cloud") || p == path("f/cloudFile");
+    });
+    EXPECT_EQ(map.skippedCloud, 2);
+    EXPECT_EQ(map.totals.at(path("f")), allocated("f") + allocated("f/local"));
+    EXPECT_EQ(paths(map.children.at(path("f"))), std::vector{path("f/local")});
+    EXPECT_FALSE(asked.contains(path("f/cloud/inside"))) << "nothing below a cloud-only folder is visited";
+}
+
+TEST_F(StorageScan, UnreadableFolderIsCountedAndLost) {
+    write("f/locked/inside", std::string(50000, 'h'));
+    write("f/open", "o");
+    fs::permissions(m_root, fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(m_root / "f", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(m_root / "f/locked", fs::perms::none);
+    StorageMap expected;
+    expected.children[path("f")] = {item("f/open", allocated("f/open"), false)};
+    expected.totals[path("f")] = allocated("f") + allocated("f/open");
+    expected.unreadable = 1;
+    const std::string root = path("f");
+    EXPECT_EQ(test::runAsNobody([&] { return scan({root}) == expected ? 0 : 1; }), 0);
+}
+
+TEST_F(StorageScan, LinkIsListedWithItsOwnSize) {
+    allocate("big", 12300 * kPage);
+    fs::create_directory(m_root / "f");
+    fs::create_symlink(m_root / "big", m_root / "f/link");
+    const StorageMap map = scan({path("f")});
+    EXPECT_EQ(map.children.at(path("f")), std::vector{item("f/link", allocated("f/link"), false)});
+    EXPECT_TRUE(map.largest.empty());
+}
+
+TEST_F(StorageScan, RootsThatAreNoFolderArePassedOverUncounted) {
+    write("file");
+    fs::create_directory(m_root / "d");
+    fs::create_directory_symlink(m_root / "d", m_root / "link");
+    EXPECT_EQ(scan({path("missing"), path("file"), path("link")}), StorageMap{});
+}
+
+TEST_F(StorageScan, CancelledScanKeepsTheFoldersFinishedSoFar) {
+    write("r/sub/file");
+    int calls = 0;
+    // Entries: r, r/sub, r/sub/file, r/sub on the way up, r on the way up.
+    const StorageMap map = StorageScanner::scan({path("r")}, [&] { return ++calls == 5; },
+                                                [](const std::string&, std::uint32_t) { return false; });
+    EXPECT_TRUE(map.totals.contains(path("r/sub")));
+    EXPECT_FALSE(map.totals.contains(path("r")));
+    EXPECT_EQ(map.children.size(), 1u);
+}
+
+TEST_F(StorageScan, MountPointBelowARootHasOnlyItsOwnBlocks) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "mounting needs root";
+    write("tree/file", "f");
+    fs::create_directories(m_root / "tree/mnt");
+    const auto answer = test::inMountNamespace([&]() -> std::string {
+        if (auto failed = test::mountTmpfs(path("tree/mnt")); !failed.empty()) return failed;
+        write("tree/mnt/inside", std::string(100000, 'i'));
+        const StorageMap map = scan({path("tree")});
+        const std::int64_t mountBlocks = allocated("tree/mnt");
+        if (map.totals.at(path("tree")) != allocated("tree") + allocated("tree/file") + mountBlocks) return "total";
+        if (map.children.contains(path("tree/mnt")) && !map.children.at(path("tree/mnt")).empty()) return "entered";
+        const auto& items = map.children.at(path("tree"));
+        const auto mount = std::ranges::find(items, path("tree/mnt"), &StorageItem::path);
+        return mount != items.end() && mount->bytes == mountBlocks ? "" : "not listed";
+    });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, "");
+}
+
+} // namespace
+} // namespace velmora
