@@ -1,0 +1,122 @@
+#include "Scanners/SystemStats.h"
+
+#include "Support/PathText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace velmora {
+namespace {
+
+constexpr std::size_t kFieldsBeforeCommand = 4;
+
+template <typename Number>
+std::optional<Number> parseNumber(std::string_view text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view kWhitespace = " \t\n\r\v\f";
+    const std::size_t first = text.find_first_not_of(kWhitespace);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
+}
+
+// Four blank-separated fields, then the rest of the line after the blank that
+// ends the fourth: the command, whose own blanks are kept.
+std::vector<std::string_view> splitLine(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t position = 0;
+    while (fields.size() < kFieldsBeforeCommand) {
+        position = line.find_first_not_of(' ', position);
+        if (position == std::string_view::npos) return fields;
+        const std::size_t end = std::min(line.find(' ', position), line.size());
+        fields.push_back(line.substr(position, end - position));
+        position = end;
+    }
+    if (position + 1 < line.size()) fields.push_back(line.substr(position + 1));
+    return fields;
+}
+
+std::optional<ProcessUsage> parseLine(std::string_view line) {
+    const std::vector<std::string_view> fields = splitLine(line);
+    if (fields.size() != kFieldsBeforeCommand + 1) return std::nullopt;
+    const auto pid = parseNumber<std::int32_t>(fields[0]);
+    const auto uid = parseNumber<std::uint32_t>(fields[1]);
+    // ps prints the share with the decimal comma of the user's locale where it has one.
+    std::string share(fields[2]);
+    std::ranges::replace(share, ',', '.');
+    const auto cpu = parseNumber<double>(share);
+    const auto kibibytes = parseNumber<std::int64_t>(fields[3]);
+    // A share that is no finite number would break any ordering of the list by CPU.
+    if (!pid || !uid || !cpu || !std::isfinite(*cpu) || !kibibytes) return std::nullopt;
+    if (*kibibytes > std::numeric_limits<std::int64_t>::max() / 1024 ||
+        *kibibytes < std::numeric_limits<std::int64_t>::min() / 1024)
+        return std::nullopt;
+    return ProcessUsage{*pid, *uid, *cpu, *kibibytes * 1024, std::string(trimmed(fields[4]))};
+}
+
+} // namespace
+
+std::string ProcessUsage::name() const { return lastPathComponent(path); }
+
+std::optional<SystemStats::Pressure> SystemStats::pressureFromRawValue(std::int32_t raw) {
+    switch (raw) {
+    case 1: return Pressure::normal;
+    case 2: return Pressure::warning;
+    case 4: return Pressure::critical;
+    default: return std::nullopt;
+    }
+}
+
+SystemStats SystemStats::read(const std::string& root) {
+    const MemoryFigures memory = readMemoryFigures(root);
+    const std::array<std::uint32_t, 4> ticks = readCpuTicks(root);
+    const std::optional<std::int32_t> level = readPressureLevel(root);
+    SystemStats stats;
+    stats.total = memory.total;
+    stats.used = memory.used;
+    stats.compressed = memory.compressed;
+    stats.cached = memory.cached;
+    stats.swap = memory.swap;
+    stats.pressure = level ? pressureFromRawValue(*level) : std::nullopt;
+    stats.cpuTicks.assign(ticks.begin(), ticks.end());
+    return stats;
+}
+
+double SystemStats::cpu(const SystemStats& earlier) const {
+    constexpr std::size_t kCounters = 4;
+    constexpr std::size_t kIdle = 2;
+    if (cpuTicks.size() != kCounters || earlier.cpuTicks.size() != kCounters) return 0;
+    double sum = 0;
+    double idle = 0;
+    for (std::size_t i = 0; i < kCounters; ++i) {
+        // Unsigned subtraction: a counter that wrapped past 2³² still gives its true delta.
+        const std::uint32_t delta = cpuTicks[i] - earlier.cpuTicks[i];
+        sum += static_cast<double>(delta);
+        if (i == kIdle) idle = static_cast<double>(delta);
+    }
+    if (!(sum > 0)) return 0;
+    return 1 - idle / sum;
+}
+
+std::vector<ProcessUsage> SystemStats::processes(const ProcessRunner& run) {
+    const RunResult result = run(std::string(kPs), {"-axo", "pid=,uid=,pcpu=,rss=,comm="});
+    std::vector<ProcessUsage> list;
+    std::string_view output = result.output;
+    while (!output.empty()) {
+        const std::size_t end = std::min(output.find('\n'), output.size());
+        if (end > 0) {
+            if (auto usage = parseLine(output.substr(0, end))) list.push_back(std::move(*usage));
+        }
+        output.remove_prefix(std::min(end + 1, output.size()));
+    }
+    return list;
+}
+
+} // namespace velmora
