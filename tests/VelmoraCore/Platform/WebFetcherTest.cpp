@@ -167,6 +167,9 @@ struct AddressCase {
     const char* rule;
 };
 
+// Names each case after its rule in test listings.
+void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.rule; }
+
 class HttpsAddress : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(HttpsAddress, NeedsTheExactSchemeAndAHost) {

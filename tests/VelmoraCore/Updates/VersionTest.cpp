@@ -12,6 +12,9 @@ struct NewerCase {
     const char* rule;
 };
 
+// Names each case after its rule in test listings.
+void PrintTo(const NewerCase& c, std::ostream* out) { *out << c.rule; }
+
 class VersionIsNewer : public ::testing::TestWithParam<NewerCase> {};
 
 TEST_P(VersionIsNewer, ComparesNumbersPositionByPosition) {
