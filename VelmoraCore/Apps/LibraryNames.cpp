@@ -2,6 +2,7 @@
 
 #include "Platform/Unicode.h"
 
+#include <algorithm>
 #include <array>
 
 namespace velmora {
@@ -16,6 +17,21 @@ std::string entryBaseName(std::string_view name) {
         }
     }
     return base;
+}
+
+std::string vendorPrefix(std::string_view identifier) {
+    std::string prefix;
+    int parts = 0;
+    std::size_t start = 0;
+    while (start <= identifier.size() && parts < 2) {
+        const std::size_t dot = std::min(identifier.find('.', start), identifier.size());
+        if (dot > start) {
+            if (parts++ > 0) prefix += '.';
+            prefix += identifier.substr(start, dot - start);
+        }
+        start = dot + 1;
+    }
+    return prefix;
 }
 
 } // namespace velmora

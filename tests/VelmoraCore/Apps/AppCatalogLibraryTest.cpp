@@ -1,0 +1,246 @@
+#include "Apps/AppCatalog.h"
+
+#include "Apps/LibraryNames.h"
+#include "Safety/Measure.h"
+#include "Support/ThrowawayTree.h"
+#include "VelmoraCore/Apps/Bundles.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+namespace velmora {
+namespace {
+
+using test::plantApp;
+namespace fs = std::filesystem;
+
+constexpr const char* kSame = "Stejný identifikátor";
+constexpr const char* kData = "Data aplikace (nastavení, zprávy, projekty). Zkontroluj.";
+constexpr const char* kPart = "Součást aplikace";
+constexpr const char* kSimilar = "Podobný identifikátor, může patřit jiné aplikaci";
+constexpr const char* kName = "Shoduje se jen jméno, zkontroluj";
+constexpr const char* kGroup = "Sdílená složka, může ji používat i jiná aplikace";
+
+class AppCatalogLibrary : public test::ThrowawayTree {
+protected:
+    void SetUp() override {
+        ThrowawayTree::SetUp();
+        fs::create_directories(m_root / "home/Library");
+        fs::create_directories(m_root / "Applications");
+    }
+
+    AppCatalog catalog(std::vector<std::string> exclusions = {}) const {
+        return AppCatalog(PathGuard(path("home"), path("Applications"), std::move(exclusions)), path("Applications"),
+                          path("Caskroom"));
+    }
+
+    InstalledApp app(const std::string& name, const std::string& bundleId, const std::string& folder = "Applications") {
+        InstalledApp made;
+        made.path = plantApp(m_root / folder / (name + ".app"), bundleId);
+        made.name = name;
+        made.bundleId = bundleId;
+        return made;
+    }
+
+    // An entry of the home's Library: a folder holding `blocks` blocks of data, or a file when it ends in ".plist".
+    std::string entry(const std::string& relative, int blocks = 1) {
+        const std::string name = "home/Library/" + relative;
+        if (relative.ends_with(".plist")) return write(name, std::string(4096 * blocks, 'p'));
+        write(name + "/data", std::string(4096 * blocks, 'd'));
+        return path(name);
+    }
+
+    std::string library(const std::string& relative) const { return path("home/Library/" + relative); }
+};
+
+using Attribution = std::tuple<std::string, std::string, bool>;
+
+std::set<Attribution> attributions(const std::vector<RelatedFile>& files) {
+    std::set<Attribution> out;
+    for (const RelatedFile& file : files) out.emplace(file.path, file.why, file.certain);
+    return out;
+}
+
+TEST_F(AppCatalogLibrary, RelatedFilesByIdentifierAndComponents) {
+    InstalledApp example = app("Example", "com.example.App");
+    plantApp(example.path + "/Contents/Library/LoginItems/Helper.app", "com.example.app.LoginHelper");
+    const InstalledApp pro = app("Example Pro", "com.example.app.pro");
+
+    entry("Caches/com.example.app", 3);
+    entry("Preferences/com.example.app.plist");
+    entry("Containers/com.example.app", 2);
+    entry("Saved Application State/com.example.app.savedState");
+    entry("Caches/com.example.app.loginhelper");
+    entry("Caches/com.example.app.ShipIt");
+    entry("Application Support/com.example.app.LoginHelper");
+    entry("Caches/com.example.app.other");
+    entry("LaunchAgents/com.example.app.agent.plist");
+    entry("Caches/com.example.application");
+    entry("Caches/com.example.app.pro");
+    entry("Caches/com.example.app.pro.data");
+    entry("Caches/com.example.app.prototype");
+    entry("Group Containers/group.com.example.app");
+    entry("Group Containers/ABCDE12345.com.example.app");
+    entry("Group Containers/ABCDE12345.com.example.application");
+    entry("Group Containers/com.example.app");
+
+    const std::vector<RelatedFile> found = catalog().related(example, {example, pro});
+    EXPECT_EQ(attributions(found), (std::set<Attribution>{
+                                       {library("Caches/com.example.app"), kSame, true},
+                                       {library("Preferences/com.example.app.plist"), kSame, true},
+                                       {library("Containers/com.example.app"), kData, false},
+                                       {library("Saved Application State/com.example.app.savedState"), kSame, true},
+                                       {library("Caches/com.example.app.loginhelper"), kPart, true},
+                                       {library("Caches/com.example.app.ShipIt"), kPart, true},
+                                       {library("Application Support/com.example.app.LoginHelper"), kPart, false},
+                                       {library("Caches/com.example.app.other"), kSimilar, false},
+                                       {library("Caches/com.example.app.prototype"), kSimilar, false},
+                                       {library("LaunchAgents/com.example.app.agent.plist"), kSimilar, false},
+                                       {library("Group Containers/group.com.example.app"), kGroup, false},
+                                       {library("Group Containers/ABCDE12345.com.example.app"), kGroup, false},
+                                   }));
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].bytes, measure(found[i].path).bytes) << found[i].path;
+        if (i == 0) continue;
+        const RelatedFile& before = found[i - 1];
+        EXPECT_TRUE(before.certain > found[i].certain ||
+                    (before.certain == found[i].certain && before.bytes >= found[i].bytes))
+            << "certain first, then larger first: " << before.path << " before " << found[i].path;
+    }
+    EXPECT_EQ(found.front().path, library("Caches/com.example.app")) << "the largest certain entry";
+
+    // The companion's own files are its own.
+    EXPECT_EQ(attributions(catalog().related(pro, {example, pro})),
+              (std::set<Attribution>{{library("Caches/com.example.app.pro"), kSame, true},
+                                     {library("Caches/com.example.app.pro.data"), kSimilar, false}}));
+}
+
+TEST_F(AppCatalogLibrary, RelatedFilesByNameOnlyWhereAllowed) {
+    const InstalledApp tool = app("Tool", "net.maker.toolbox");
+    const InstalledApp ap = app("Ap", "net.maker.ap");
+    entry("Application Support/Tool");
+    entry("Caches/tool");
+    entry("Logs/TOOL");
+    entry("Preferences/Tool.plist");
+    entry("Containers/Tool");
+    entry("Caches/Ap");
+    EXPECT_EQ(attributions(catalog().related(tool, {tool, ap})),
+              (std::set<Attribution>{{library("Application Support/Tool"), kName, false},
+                                     {library("Caches/tool"), kName, false},
+                                     {library("Logs/TOOL"), kName, false}}));
+    EXPECT_TRUE(catalog().related(ap, {tool, ap}).empty()) << "names under 4 characters never match";
+
+    const InstalledApp namesake = app("Tool", "org.other.tool", "home/Applications");
+    EXPECT_TRUE(catalog().related(tool, {tool, namesake}).empty()) << "another application has the same name";
+}
+
+TEST_F(AppCatalogLibrary, GeneralIdentifierMatchesByNameOnly) {
+    const InstalledApp tool = app("Toolkit", "maker.toolkit");
+    entry("Caches/maker.toolkit");
+    entry("Caches/Toolkit");
+    entry("Group Containers/group.maker.toolkit");
+    EXPECT_EQ(attributions(catalog().related(tool, {tool})),
+              (std::set<Attribution>{{library("Caches/Toolkit"), kName, false}}));
+}
+
+TEST_F(AppCatalogLibrary, SharedIdentifierOrRefusedPathsGiveNothing) {
+    const InstalledApp first = app("Twin", "com.example.twin");
+    const InstalledApp second = app("Twin", "COM.example.Twin", "home/Applications");
+    entry("Caches/com.example.twin");
+    entry("Preferences/com.example.twin.plist");
+    EXPECT_TRUE(catalog().related(first, {first, second}).empty());
+    EXPECT_TRUE(catalog().related(second, {first, second}).empty());
+
+    EXPECT_EQ(attributions(catalog({library("Caches/com.example.twin")}).related(first, {first})),
+              (std::set<Attribution>{{library("Preferences/com.example.twin.plist"), kSame, true}}))
+        << "a never-delete entry is left out";
+}
+
+TEST_F(AppCatalogLibrary, EmptyLibraryGivesNothing) {
+    const InstalledApp example = app("Example", "com.example.app");
+    EXPECT_TRUE(catalog().related(example, {example}).empty());
+    EXPECT_TRUE(catalog().orphans({}, {}, [](const std::string&) { return false; }).empty());
+}
+
+TEST_F(AppCatalogLibrary, LeftoversGroupedByVendorLargestFirst) {
+    entry("Caches/com.gone.app");
+    entry("Preferences/com.gone.app.plist");
+    entry("Application Support/net.vanished.Editor", 4);
+    entry("Caches/com.ap.tool");                       // "Ap" is too short to count as an installed name
+
+    std::vector<std::string> asked;
+    const auto exists = [&](const std::string& identifier) {
+        asked.push_back(identifier);
+        return false;
+    };
+    const std::vector<Orphan> found = catalog().orphans({}, {"Ap"}, exists);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].bundleId, "net.vanished");
+    EXPECT_EQ(found[0].files, (std::vector<RelatedFile>{{library("Application Support/net.vanished.Editor"),
+                                                         "Aplikace net.vanished.editor na Macu není", false,
+                                                         measure(library("Application Support/net.vanished.Editor")).bytes}}));
+    const Orphan& gone = found[1].bundleId == "com.gone" ? found[1] : found[2];
+    ASSERT_EQ(gone.bundleId, "com.gone");
+    ASSERT_EQ(gone.files.size(), 2u);
+    EXPECT_EQ(gone.files[0].path, library("Caches/com.gone.app")) << "in the order found";
+    EXPECT_EQ(gone.files[1].path, library("Preferences/com.gone.app.plist"));
+    EXPECT_EQ(gone.files[1].why, "Aplikace com.gone.app na Macu není");
+    EXPECT_FALSE(gone.files[0].certain);
+    EXPECT_EQ(gone.bytes(), gone.files[0].bytes + gone.files[1].bytes);
+    EXPECT_GE(found[0].bytes(), found[1].bytes());
+    EXPECT_GE(found[1].bytes(), found[2].bytes());
+}
+
+TEST_F(AppCatalogLibrary, LeftoversSkipWhatIsAccountedFor) {
+    entry("Caches/com.google.Chrome");                 // a vendor of shared software
+    entry("Caches/com.known.thing");                   // the vendor of an identifier on the Mac
+    entry("Caches/group.com.gone.shared");
+    entry("Caches/com.tolvar.velmora.cache");
+    entry("Caches/com.user.script");
+    entry("Caches/com.acme.zephyr.agent");             // part of an installed application's name
+    entry("Caches/com.acme.Ze-phyr");                  // the same, compacted
+    entry("Caches/com.registered.app");                // registered elsewhere on the Mac
+    entry("Caches/com.parent.app.agent.x");            // its application is registered
+    entry("Caches/com.middle.app.agent.x");            // its helper is registered
+    entry("LaunchAgents/com.gone.agent.plist");        // never searched for leftovers
+    entry("Caches/com.apple.something");               // Apple's own
+    entry("Caches/gone.app");                          // too few parts
+    entry("Caches/toolong.gone.app");                  // no reverse-DNS first part
+    entry("Caches/com.odd name.app");                  // not specific
+    entry("Caches/com.excluded.app");                  // on the never-delete list
+
+    std::vector<std::string> asked;
+    const auto exists = [&](const std::string& identifier) {
+        asked.push_back(identifier);
+        return identifier == "com.registered.app" || identifier == "com.parent.app" ||
+               identifier == "com.middle.app.agent";
+    };
+    const std::vector<Orphan> found = catalog({library("Caches/com.excluded.app")})
+                                          .orphans({"com.Known.Other"}, {"Zephyr", "Ap"}, exists);
+    EXPECT_TRUE(found.empty()) << found.front().bundleId;
+    std::ranges::sort(asked);
+    EXPECT_EQ(asked, (std::vector<std::string>{"com.excluded.app", "com.middle.app", "com.middle.app.agent",
+                                               "com.middle.app.agent.x", "com.parent.app", "com.parent.app.agent.x",
+                                               "com.registered.app"}))
+        << "the registry is asked only after every text test";
+}
+
+struct PrefixCase {
+    const char* identifier;
+    const char* prefix;
+};
+
+class VendorPrefix : public ::testing::TestWithParam<PrefixCase> {};
+
+TEST_P(VendorPrefix, FirstTwoNonEmptyParts) {
+    EXPECT_EQ(vendorPrefix(GetParam().identifier), GetParam().prefix) << GetParam().identifier;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, VendorPrefix, ::testing::Values(
+    PrefixCase{"com.example.app", "com.example"}, PrefixCase{"com.example", "com.example"},
+    PrefixCase{"solo", "solo"}, PrefixCase{"", ""}, PrefixCase{"..org..x.y", "org.x"},
+    PrefixCase{"com.", "com"}));
+
+} // namespace
+} // namespace velmora
