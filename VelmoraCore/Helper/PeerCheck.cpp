@@ -10,7 +10,7 @@ namespace velmora {
 bool isAllowedClient(int connectedFd, const std::string& allowedExecutable) {
     const auto peer = peerCredentials(connectedFd);
     if (!peer) return false;
-    const auto running = processExecutable(peer->pid);
+    const auto running = processExecutableFile(peer->pid);
     const auto installed = ownership(allowedExecutable);
     if (!running || !installed) return false;
     return running->identity == installed->identity && running->isRegularFile() && running->isRootControlled();

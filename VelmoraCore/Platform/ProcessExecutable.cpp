@@ -17,7 +17,7 @@ std::optional<std::string> ownExecutablePath() {
     return path;
 }
 
-std::optional<Ownership> processExecutable(pid_t pid) {
+std::optional<Ownership> processExecutableFile(pid_t pid) {
     if (pid <= 0) return std::nullopt;
     return ownership("/proc/" + std::to_string(pid) + "/exe");
 }

@@ -18,6 +18,6 @@ namespace velmora {
 // the file is already gone.
 [[nodiscard]] std::optional<std::string> ownExecutablePath();
 // Identity, owner and mode of the file that process `pid` runs.
-[[nodiscard]] std::optional<Ownership> processExecutable(pid_t pid);
+[[nodiscard]] std::optional<Ownership> processExecutableFile(pid_t pid);
 
 } // namespace velmora

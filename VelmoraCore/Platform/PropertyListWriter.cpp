@@ -31,7 +31,7 @@ PlistTree build(const PlistValue& value);
 PlistTree buildDate(Date date) {
     // The XML form holds whole seconds; rounded down, a date never moves to a later second.
     const auto seconds =
-        std::chrono::floor<std::chrono::seconds>(date - dateFromReferenceSeconds(0)).count();
+        std::chrono::floor<std::chrono::seconds>(date - *dateFromReferenceSeconds(0)).count();
     if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max())
         return nullptr;
     return PlistTree(plist_new_date(static_cast<std::int32_t>(seconds), 0));
