@@ -76,7 +76,7 @@ std::vector<Finding> Scanner::scan(Date now) const {
             if (!selects(rule, name)) continue;
             const std::string path = folder + "/" + name;
             if (!oldEnough(rule, path, now)) continue;
-            auto approved = guardian.check(path);
+            const auto approved = guardian.check(path);
             if (!approved || found.contains(approved->path)) continue;
             found.emplace(approved->path, makeFinding(rule, approved->path, name));
         }
