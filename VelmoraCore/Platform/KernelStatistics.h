@@ -35,10 +35,11 @@ struct MemoryFigures {
 // the line cannot be read.
 [[nodiscard]] std::array<std::uint32_t, 4> readCpuTicks(const std::string& root);
 
-// The memory-pressure level from root + "/pressure/memory", in the kernel's
-// raw values of the system: 4 when at least 10 % of the last ten seconds
-// every task waited for memory ("full avg10"), 2 when some did ("some
-// avg10"), else 1. Nothing when the file cannot be read or parsed.
+// The memory-pressure level from root + "/pressure/memory" as a raw level:
+// 4 (critical) when for at least 10 % of the last ten seconds every task
+// waited for memory ("full avg10"), 2 (warning) when some did ("some
+// avg10"), else 1 (normal). Nothing when the file cannot be read or parsed,
+// as on a kernel without pressure stall information.
 [[nodiscard]] std::optional<std::int32_t> readPressureLevel(const std::string& root);
 
 } // namespace velmora
