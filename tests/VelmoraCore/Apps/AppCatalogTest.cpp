@@ -101,7 +101,7 @@ TEST_F(AppCatalogInstalled, ListsTheUsersApplicationsWithTheirSource) {
 TEST_F(AppCatalogInstalled, AsksTheLastUsedLookupOncePerBundle) {
     plantApp(m_root / "Applications/Used.app", "com.example.used");
     plantApp(m_root / "Applications/Unused.app", "com.example.unused");
-    const Date when = dateFromReferenceSeconds(700'000'000);
+    const Date when = *dateFromReferenceSeconds(700'000'000);
     std::map<std::string, int> asked;
     const auto found = catalog().installed([&](const std::string& bundle) -> std::optional<Date> {
         ++asked[bundle];

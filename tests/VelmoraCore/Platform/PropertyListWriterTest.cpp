@@ -22,8 +22,8 @@ PlistValue everyKind() {
         {"large", PlistValue{std::int64_t{1} << 40}},
         {"ratio", PlistValue{1.25}},
         {"flag", PlistValue{true}},
-        {"when", PlistValue{dateFromReferenceSeconds(760'000'000)}},
-        {"before", PlistValue{dateFromReferenceSeconds(-2)}},
+        {"when", PlistValue{*dateFromReferenceSeconds(760'000'000)}},
+        {"before", PlistValue{*dateFromReferenceSeconds(-2)}},
         {"blob", PlistValue{PlistValue::Data{0, 1, 0xff}}},
         {"list", PlistValue{PlistValue::Array{PlistValue{std::string("a")}, PlistValue{inner}}}},
         {"klíč s mezerou", PlistValue{inner}},
@@ -38,11 +38,11 @@ TEST(PropertyListWriter, ReadsBackUnchanged) {
 
 TEST(PropertyListWriter, DatesKeepTheirSecondRoundedDown) {
     for (const double seconds : {760'000'000.75, -1.5, 0.25}) {
-        const auto text = xmlPropertyList(PlistValue{PlistValue::Array{PlistValue{dateFromReferenceSeconds(seconds)}}});
+        const auto text = xmlPropertyList(PlistValue{PlistValue::Array{PlistValue{*dateFromReferenceSeconds(seconds)}}});
         ASSERT_TRUE(text);
         const auto back = parsePropertyList(*text);
         ASSERT_TRUE(back && back->array() && back->array()->size() == 1);
-        EXPECT_EQ(back->array()->front(), PlistValue{dateFromReferenceSeconds(std::floor(seconds))}) << seconds;
+        EXPECT_EQ(back->array()->front(), PlistValue{*dateFromReferenceSeconds(std::floor(seconds))}) << seconds;
     }
 }
 
@@ -53,7 +53,7 @@ TEST(PropertyListWriter, RefusesWhatItCannotHoldFaithfully) {
     EXPECT_FALSE(xmlPropertyList(PlistValue{std::string("cut\0short", 9)})) << "a NUL in text";
     EXPECT_FALSE(xmlPropertyList(PlistValue{std::string("\xC3\x28")})) << "invalid UTF-8";
     EXPECT_FALSE(xmlPropertyList(dictionaryWith("\xFF", PlistValue{true}))) << "invalid UTF-8 key";
-    EXPECT_FALSE(xmlPropertyList(PlistValue{PlistValue::Array{PlistValue{dateFromReferenceSeconds(3e9)}}}))
+    EXPECT_FALSE(xmlPropertyList(PlistValue{PlistValue::Array{PlistValue{*dateFromReferenceSeconds(3e9)}}}))
         << "a date beyond 32-bit seconds, deep inside";
 }
 
