@@ -26,7 +26,7 @@ using Bucket = std::vector<DuplicateFile>;
 class DuplicateSearch {
 public:
     DuplicateSearch(const std::string& home, std::int64_t minBytes, const std::function<bool()>& cancelled,
-                    const DuplicateScanner::DatalessTest& isDataless, const DuplicateScanner::Progress& progress)
+                    const DatalessTest& isDataless, const DuplicateScanner::Progress& progress)
         : m_library(home + "/Library"), m_iCloudDrive(home + "/Library/Mobile Documents"), m_minBytes(minBytes),
           m_cancelled(cancelled), m_isDataless(isDataless), m_progress(progress) {}
 
@@ -49,7 +49,7 @@ private:
     std::string m_iCloudDrive;
     std::int64_t m_minBytes;
     const std::function<bool()>& m_cancelled;
-    const DuplicateScanner::DatalessTest& m_isDataless;
+    const DatalessTest& m_isDataless;
     const DuplicateScanner::Progress& m_progress;
     std::map<std::int64_t, Bucket> m_buckets;
     std::unordered_set<FileIdentity> m_taken;

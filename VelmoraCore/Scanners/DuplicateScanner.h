@@ -20,6 +20,7 @@
 
 #include "Safety/CleanupPlan.h"
 #include "Scanners/DuplicateReport.h"
+#include "Scanners/TreeWalk.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,8 +38,6 @@ namespace velmora {
 
 namespace DuplicateScanner {
 
-// True for a cloud-only placeholder, given its path and file flags (kDatalessFlag).
-using DatalessTest = std::function<bool(const std::string& path, std::uint32_t flags)>;
 using Progress = std::function<void(int done, int total)>;
 
 inline constexpr std::int64_t kDefaultMinBytes = 1'000'000;

@@ -25,7 +25,7 @@ Date wholeSeconds(const EntryStatus& status) { return Date{std::chrono::seconds{
 
 class StorageWalk {
 public:
-    StorageWalk(StorageMap& map, std::unordered_set<FileIdentity>& hardLinks, const StorageScanner::DatalessTest& isDataless)
+    StorageWalk(StorageMap& map, std::unordered_set<FileIdentity>& hardLinks, const DatalessTest& isDataless)
         : m_map(map), m_hardLinks(hardLinks), m_isDataless(isDataless) {}
 
     // False when `cancelled` stopped the walk.
@@ -100,7 +100,7 @@ private:
 
     StorageMap& m_map;
     std::unordered_set<FileIdentity>& m_hardLinks;
-    const StorageScanner::DatalessTest& m_isDataless;
+    const DatalessTest& m_isDataless;
     std::vector<OpenFolder> m_open;
 };
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Scanners/StorageMap.h"
+#include "Scanners/TreeWalk.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,8 +28,6 @@ namespace velmora {
 
 namespace StorageScanner {
 
-// True for a cloud-only placeholder, given its path and file flags (kDatalessFlag).
-using DatalessTest = std::function<bool(const std::string& path, std::uint32_t flags)>;
 
 inline constexpr std::int64_t kLargeItemBytes = 50'000'000;
 inline constexpr std::size_t kLargestCount = 300;

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -30,6 +31,9 @@ namespace velmora {
 // The file flag of a cloud-only placeholder (SF_DATALESS); the scanners'
 // dataless tests receive it in an entry's flags.
 inline constexpr std::uint32_t kDatalessFlag = 0x40000000;
+
+// The scanners' test for a cloud-only placeholder, given its path and flags.
+using DatalessTest = std::function<bool(const std::string& path, std::uint32_t flags)>;
 
 // A folder this many levels below the start is reported unreadable rather
 // than entered: each open level holds a descriptor.

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 std::string content(char fill, std::size_t size = 100'000) { return std::string(size, fill); }
 
-const DuplicateScanner::DatalessTest kNothingInTheCloud = [](const std::string&, std::uint32_t) { return false; };
+const DatalessTest kNothingInTheCloud = [](const std::string&, std::uint32_t) { return false; };
 
 class DuplicateScan : public ThrowawayTree {
 protected:
@@ -41,7 +41,7 @@ protected:
     }
 
     DuplicateReport scan(const std::vector<std::string>& roots, std::int64_t minBytes = 1,
-                         const DuplicateScanner::DatalessTest& isDataless = kNothingInTheCloud) const {
+                         const DatalessTest& isDataless = kNothingInTheCloud) const {
         return DuplicateScanner::scan(roots, home(), minBytes, [] { return false; }, isDataless, [](int, int) {});
     }
 

@@ -46,7 +46,7 @@ protected:
     }
 
     static StorageMap scan(const std::vector<std::string>& roots,
-                           const StorageScanner::DatalessTest& isDataless = [](const std::string&, std::uint32_t) {
+                           const DatalessTest& isDataless = [](const std::string&, std::uint32_t) {
                                return false;
                            }) {
         return StorageScanner::scan(roots, [] { return false; }, isDataless);
