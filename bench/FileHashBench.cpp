@@ -7,6 +7,8 @@
 // files are freshly written and fileHash() keeps cached pages cached.
 #include "Safety/FileHash.h"
 
+#include "RecordingReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -90,17 +92,6 @@ void BM_sha256sum(benchmark::State& state) {
 }
 BENCHMARK(BM_sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the real time per iteration of every benchmark, for the ratio.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 
 std::string referenceDigest(const std::string& path) {
     FILE* pipe = ::popen(("sha256sum < '" + path + "'").c_str(), "r");
@@ -120,7 +111,7 @@ int main(int argc, char** argv) {
             fmt::print(stderr, "digests differ for {}\n", file);
             return 1;
         }
-    RecordingReporter reporter;
+    velmora::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     fs::remove_all(folder);

@@ -12,6 +12,8 @@
 #include "Scanners/DuplicateScanner.h"
 #include "Scanners/StorageScanner.h"
 
+#include "RecordingReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -157,17 +159,6 @@ void BM_sha256sumEveryFile(benchmark::State& state) {
 }
 BENCHMARK(BM_sha256sumEveryFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps the real time per iteration of every benchmark, for the ratios.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
 
 bool answersAgree() {
     std::string du;
@@ -186,7 +177,7 @@ bool answersAgree() {
     return true;
 }
 
-void printRatio(const RecordingReporter& reporter, const char* ours, const char* tool, const char* label) {
+void printRatio(const bench::RecordingReporter& reporter, const char* ours, const char* tool, const char* label) {
     const auto o = reporter.seconds.find(ours);
     const auto t = reporter.seconds.find(tool);
     if (o != reporter.seconds.end() && t != reporter.seconds.end() && o->second > 0)
@@ -202,7 +193,7 @@ int main(int argc, char** argv) {
         fs::remove_all(tree().root);
         return 1;
     }
-    RecordingReporter reporter;
+    bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     fs::remove_all(tree().root);

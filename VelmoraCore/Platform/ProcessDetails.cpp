@@ -1,5 +1,6 @@
 #include "Platform/ProcessDetails.h"
 
+#include "Platform/ProcessTable.h"
 #include "Platform/RegularFile.h"
 
 #include <fcntl.h>
@@ -50,20 +51,6 @@ std::optional<std::string> commandName(const std::string& stat) {
     return stat.substr(open + 1, close - open - 1);
 }
 
-std::optional<std::uint32_t> effectiveUser(const std::string& status) {
-    std::istringstream lines(status);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.starts_with("Uid:")) continue;
-        // Real, effective, saved and file-system user, in that order.
-        std::istringstream fields(line.substr(4));
-        std::uint32_t real = 0;
-        std::uint32_t effective = 0;
-        if (fields >> real >> effective) return effective;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 std::optional<std::int64_t> processFootprint(std::int32_t pid, const std::string& root) {
@@ -82,7 +69,7 @@ std::optional<ProcessDetails> processDetails(std::int32_t pid, const std::string
     const std::optional<std::string> status = readProcessFile(pid, root, "status");
     if (!stat || !status) return std::nullopt;
     const std::optional<std::string> name = commandName(*stat);
-    const std::optional<std::uint32_t> user = effectiveUser(*status);
+    const std::optional<std::uint32_t> user = effectiveUserFromStatus(*status);
     if (!name || !user) return std::nullopt;
     return ProcessDetails{pid, *name, *user, processFootprint(pid, root).value_or(0)};
 }

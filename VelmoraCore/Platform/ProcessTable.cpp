@@ -90,7 +90,11 @@ std::optional<std::uint32_t> processEffectiveUser(std::int32_t pid) {
     if (pid <= 0) return std::nullopt;
     const auto status = readSmallFile(procPath(pid, "status"));
     if (!status) return std::nullopt;
-    std::istringstream lines(*status);
+    return effectiveUserFromStatus(*status);
+}
+
+std::optional<std::uint32_t> effectiveUserFromStatus(const std::string& status) {
+    std::istringstream lines(status);
     for (std::string line; std::getline(lines, line);) {
         if (!line.starts_with("Uid:")) continue;
         // Real, effective, saved and file-system user, in that order.

@@ -23,6 +23,8 @@ namespace velmora {
 
 // The effective user identifier the process runs as.
 [[nodiscard]] std::optional<std::uint32_t> processEffectiveUser(std::int32_t pid);
+// The effective user named by the text of a process's status file (the second `Uid:` field).
+[[nodiscard]] std::optional<std::uint32_t> effectiveUserFromStatus(const std::string& status);
 
 // Sends the signal only while the process still runs `executable` (exact
 // text, as processExecutable() answers it) as effective user `user`. True
