@@ -1,15 +1,13 @@
 #include "Apps/UnusedApps.h"
 
+#include "Apps/FolderEntries.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Unicode.h"
-#include "Platform/UniqueFd.h"
-#include "Safety/DirectoryTree.h"
 #include "Safety/InfoPlist.h"
 #include "Safety/Measure.h"
 #include "Support/PathText.h"
 #include "System/HelperIdentity.h"
 
-#include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,11 +19,7 @@ namespace {
 // itself may be reached through a link, as the user's folders often are.
 std::vector<std::string> appPaths(const std::string& folder) {
     std::vector<std::string> paths;
-    if (folder.find('\0') != std::string::npos) return paths;
-    const UniqueFd directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    const auto names = directory ? directoryEntries(directory.get()) : std::nullopt;
-    if (!names) return paths;
-    for (const std::string& name : *names)
+    for (const std::string& name : folderEntries(folder))
         if (name.ends_with(".app")) paths.push_back(folder + "/" + name);
     return paths;
 }

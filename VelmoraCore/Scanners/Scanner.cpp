@@ -1,13 +1,12 @@
 #include "Scanners/Scanner.h"
 
+#include "Apps/FolderEntries.h"
 #include "Platform/Unicode.h"
 #include "Safety/BundleIdentifiers.h"
-#include "Safety/DirectoryTree.h"
 #include "Scanners/NewestModification.h"
 #include "Support/Localization.h"
 #include "Support/PathText.h"
 
-#include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -66,13 +65,9 @@ std::vector<Finding> Scanner::scan(Date now) const {
     std::unordered_map<std::string, Finding> found;
     for (const Rule& rule : rules) {
         const std::string folder = guardian.home() + "/" + rule.dir;
-        if (folder.find('\0') != std::string::npos) continue;  // the kernel would list a shorter path
         // Listed as the user sees it, links followed: the guard resolves and
         // judges every candidate, so a folder that leads elsewhere yields nothing unsafe.
-        const UniqueFd directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-        const auto names = directory ? directoryEntries(directory.get()) : std::nullopt;
-        if (!names) continue;
-        for (const std::string& name : *names) {
+        for (const std::string& name : folderEntries(folder)) {
             if (!selects(rule, name)) continue;
             const std::string path = folder + "/" + name;
             if (!oldEnough(rule, path, now)) continue;
