@@ -9,7 +9,7 @@
 #pragma once
 
 #include "Lifetime.h"
-#include "System/HelperProtocol.h"
+#include "Helper/HelperProtocol.h"
 
 #include <string>
 #include <system_error>

@@ -9,7 +9,7 @@
 // process.
 #pragma once
 
-#include "Safety/FileIdentity.h"
+#include "Platform/FileIdentity.h"
 
 #include <chrono>
 #include <functional>

@@ -9,7 +9,7 @@
 // store serialises the operations of all connections.
 #pragma once
 
-#include "System/HelperProtocol.h"
+#include "Helper/HelperProtocol.h"
 #include "System/SystemStore.h"
 
 namespace velmora {

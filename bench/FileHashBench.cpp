@@ -5,7 +5,7 @@
 // both agree, and prints our throughput as a ratio of the tool's (above 1
 // means faster). Both read the same files from the same cache state: the
 // files are freshly written and fileHash() keeps cached pages cached.
-#include "Safety/FileHash.h"
+#include "Files/FileHash.h"
 
 #include "RecordingReporter.h"
 

@@ -1,10 +1,10 @@
 #include "Apps/AppBundles.h"
 
-#include "Apps/FolderEntries.h"
+#include "Files/FolderEntries.h"
 #include "Platform/UniqueFd.h"
-#include "Safety/DirectoryTree.h"
-#include "Safety/FileInfo.h"
-#include "Safety/InfoPlist.h"
+#include "Files/DirectoryTree.h"
+#include "Platform/FileInfo.h"
+#include "Apps/InfoPlist.h"
 
 #include <fcntl.h>
 

@@ -1,12 +1,12 @@
 // Leftovers of applications that are no longer on the Mac, found by name in the user's Library.
 #include "Apps/AppCatalog.h"
 
-#include "Apps/FolderEntries.h"
+#include "Files/FolderEntries.h"
 #include "Apps/LibraryFolders.h"
 #include "Apps/LibraryNames.h"
-#include "Platform/Unicode.h"
-#include "Safety/BundleIdentifiers.h"
-#include "Safety/Measure.h"
+#include "Support/Unicode.h"
+#include "Support/BundleIdentifiers.h"
+#include "Files/Measure.h"
 #include "Support/Localization.h"
 
 #include <algorithm>

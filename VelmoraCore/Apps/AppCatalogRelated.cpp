@@ -2,12 +2,12 @@
 #include "Apps/AppCatalog.h"
 
 #include "Apps/AppBundles.h"
-#include "Apps/FolderEntries.h"
+#include "Files/FolderEntries.h"
 #include "Apps/LibraryFolders.h"
 #include "Apps/LibraryNames.h"
-#include "Platform/Unicode.h"
-#include "Safety/BundleIdentifiers.h"
-#include "Safety/Measure.h"
+#include "Support/Unicode.h"
+#include "Support/BundleIdentifiers.h"
+#include "Files/Measure.h"
 #include "Support/Localization.h"
 
 #include <algorithm>

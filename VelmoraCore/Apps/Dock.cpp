@@ -1,7 +1,7 @@
 #include "Apps/Dock.h"
 
-#include "Platform/Unicode.h"
-#include "Safety/FileInfo.h"
+#include "Support/Unicode.h"
+#include "Platform/FileInfo.h"
 
 #include <array>
 #include <cstdlib>

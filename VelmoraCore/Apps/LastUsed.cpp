@@ -1,7 +1,7 @@
 #include "Apps/LastUsed.h"
 
 #include "Platform/FileTimes.h"
-#include "Safety/InfoPlist.h"
+#include "Apps/InfoPlist.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #include "Apps/LibraryNames.h"
 
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 #include "Apps/UnusedApps.h"
 
-#include "Apps/FolderEntries.h"
+#include "Files/FolderEntries.h"
 #include "Platform/PropertyList.h"
-#include "Platform/Unicode.h"
-#include "Safety/InfoPlist.h"
-#include "Safety/Measure.h"
+#include "Support/Unicode.h"
+#include "Apps/InfoPlist.h"
+#include "Files/Measure.h"
 #include "Support/PathText.h"
 #include "System/HelperIdentity.h"
 

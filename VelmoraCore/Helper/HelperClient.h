@@ -9,7 +9,7 @@
 #pragma once
 
 #include "Helper/HelperMessages.h"
-#include "System/HelperProtocol.h"
+#include "Helper/HelperProtocol.h"
 #include "System/SystemError.h"
 
 #include <string>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Helper/HelperMessages.h"
-#include "System/HelperProtocol.h"
+#include "Helper/HelperProtocol.h"
 
 namespace velmora {
 

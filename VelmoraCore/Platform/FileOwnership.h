@@ -5,7 +5,7 @@
 // identity and those bits. Nothing here changes the disk.
 #pragma once
 
-#include "Safety/FileIdentity.h"
+#include "Platform/FileIdentity.h"
 
 #include <cstdint>
 #include <optional>

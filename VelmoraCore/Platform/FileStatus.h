@@ -7,7 +7,7 @@
 // leaving errno as the call set it.
 #pragma once
 
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 
 #include <sys/types.h>
 

@@ -1,6 +1,6 @@
 #include "Platform/LocalizedOrder.h"
 
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>

@@ -1,7 +1,7 @@
 #include "Platform/PropertyListWriter.h"
 
 #include "Platform/AtomicFile.h"
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 
 #include <plist/plist.h>
 

@@ -6,7 +6,7 @@
 // very item.
 #pragma once
 
-#include "Safety/FileIdentity.h"
+#include "Platform/FileIdentity.h"
 
 #include <string>
 

@@ -11,7 +11,7 @@
 #include "Platform/Uuid.h"
 #include "Safety/ApprovedPath.h"
 #include "Safety/LogRecord.h"
-#include "Safety/Measure.h"
+#include "Files/Measure.h"
 #include "Safety/Refusal.h"
 #include "Safety/SafetyError.h"
 #include "Safety/TwinProof.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/RegularFile.h"
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Support/CaseCoding.h"
 #include "Support/JsonText.h"
 

@@ -11,7 +11,7 @@
 
 #include "Platform/Clock.h"
 #include "Platform/Uuid.h"
-#include "Safety/FileIdentity.h"
+#include "Platform/FileIdentity.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,9 +2,9 @@
 
 #include "Platform/FileStatus.h"
 #include "Platform/KernelPath.h"
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Platform/UniqueFd.h"
-#include "Safety/DirectoryTree.h"
+#include "Files/DirectoryTree.h"
 #include "Safety/ProtectedPlaces.h"
 #include "Support/PathText.h"
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "Safety/ApprovedPath.h"
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 #include "Safety/Refusal.h"
 
 #include <expected>

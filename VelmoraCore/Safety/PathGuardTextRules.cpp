@@ -1,7 +1,7 @@
 // The guard's text rules: what the path text alone decides, never the disk.
 #include "Safety/PathGuard.h"
 
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Safety/ProtectedPlaces.h"
 #include "Support/Localization.h"
 #include "Support/PathText.h"

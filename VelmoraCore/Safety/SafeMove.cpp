@@ -2,9 +2,9 @@
 
 #include "Platform/ExclusiveRename.h"
 #include "Platform/KernelPath.h"
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Platform/UniqueFd.h"
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 #include "Safety/SafetyError.h"
 #include "Support/Localization.h"
 #include "Support/PathText.h"

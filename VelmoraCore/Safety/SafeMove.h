@@ -10,7 +10,7 @@
 // system's error text.
 #pragma once
 
-#include "Safety/FileIdentity.h"
+#include "Platform/FileIdentity.h"
 
 #include <string>
 

@@ -22,7 +22,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Uuid.h"
 #include "Safety/CleanupPlan.h"
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 #include "Safety/LogRecord.h"
 #include "Safety/OperationLog.h"
 #include "Safety/PathGuard.h"

@@ -3,7 +3,7 @@
 #include "Safety/SafetyCore.h"
 
 #include "Platform/DurableStep.h"
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Safety/SafeMove.h"
 #include "Safety/SafetyError.h"
 #include "Support/Localization.h"

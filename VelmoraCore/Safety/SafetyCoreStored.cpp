@@ -5,7 +5,7 @@
 #include "Platform/DurableStep.h"
 #include "Platform/KernelPath.h"
 #include "Platform/UniqueFd.h"
-#include "Safety/DirectoryTree.h"
+#include "Files/DirectoryTree.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/SafeMove.h"
 #include "Safety/SafetyError.h"

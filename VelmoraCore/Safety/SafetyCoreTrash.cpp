@@ -4,9 +4,9 @@
 
 #include "Platform/DurableStep.h"
 #include "Platform/KernelPath.h"
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Platform/UniqueFd.h"
-#include "Safety/DirectoryTree.h"
+#include "Files/DirectoryTree.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/SafetyError.h"
 #include "Support/PathText.h"

@@ -1,7 +1,7 @@
 #include "Safety/SystemTrash.h"
 
 #include "Platform/KernelPath.h"
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/UserTrash.h"
 #include "Safety/SafetyError.h"

@@ -8,8 +8,8 @@
 
 #include "Platform/Clock.h"
 #include "Platform/Uuid.h"
-#include "Safety/FileIdentity.h"
-#include "Safety/Measure.h"
+#include "Platform/FileIdentity.h"
+#include "Files/Measure.h"
 
 #include <cstdint>
 #include <string>

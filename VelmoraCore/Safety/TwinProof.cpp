@@ -1,8 +1,8 @@
 #include "Safety/TwinProof.h"
 
 #include "Platform/DatalessPolicy.h"
-#include "Platform/Unicode.h"
-#include "Safety/FileHash.h"
+#include "Support/Unicode.h"
+#include "Files/FileHash.h"
 
 namespace velmora {
 namespace {

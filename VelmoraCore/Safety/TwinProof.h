@@ -7,7 +7,7 @@
 // whole, still have the proof's content and their planned identities.
 #pragma once
 
-#include "Safety/FileIdentity.h"
+#include "Platform/FileIdentity.h"
 
 #include <string>
 

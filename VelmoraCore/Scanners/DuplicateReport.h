@@ -8,7 +8,7 @@
 #pragma once
 
 #include "Platform/Clock.h"
-#include "Safety/FileIdentity.h"
+#include "Platform/FileIdentity.h"
 
 #include <cstdint>
 #include <string>

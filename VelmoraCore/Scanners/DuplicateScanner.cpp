@@ -3,12 +3,12 @@
 #include "Platform/DatalessPolicy.h"
 #include "Platform/KernelPath.h"
 #include "Platform/UniqueFd.h"
-#include "Platform/Unicode.h"
-#include "Safety/FileHash.h"
-#include "Safety/FileInfo.h"
+#include "Support/Unicode.h"
+#include "Files/FileHash.h"
+#include "Platform/FileInfo.h"
 #include "Safety/ProtectedPlaces.h"
 #include "Scanners/StorageScanner.h"
-#include "Scanners/TreeWalk.h"
+#include "Files/TreeWalk.h"
 #include "Support/PathText.h"
 
 #include <fcntl.h>

@@ -20,7 +20,7 @@
 
 #include "Safety/CleanupPlan.h"
 #include "Scanners/DuplicateReport.h"
-#include "Scanners/TreeWalk.h"
+#include "Files/TreeWalk.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "Scanners/Finding.h"
 
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Support/PathText.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 
 #include "Safety/CleanupPlan.h"
 #include "Safety/LogRecord.h"
-#include "Safety/Measure.h"
+#include "Files/Measure.h"
 #include "Scanners/Rule.h"
 
 #include <string>

@@ -1,9 +1,9 @@
 #include "Scanners/Scanner.h"
 
-#include "Apps/FolderEntries.h"
-#include "Platform/Unicode.h"
-#include "Safety/BundleIdentifiers.h"
-#include "Scanners/NewestModification.h"
+#include "Files/FolderEntries.h"
+#include "Support/Unicode.h"
+#include "Support/BundleIdentifiers.h"
+#include "Files/NewestModification.h"
 #include "Support/Localization.h"
 #include "Support/PathText.h"
 

@@ -1,8 +1,8 @@
 #include "Scanners/StorageScanner.h"
 
 #include "Platform/DatalessPolicy.h"
-#include "Platform/Unicode.h"
-#include "Scanners/TreeWalk.h"
+#include "Support/Unicode.h"
+#include "Files/TreeWalk.h"
 #include "Support/PathText.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "Scanners/StorageMap.h"
-#include "Scanners/TreeWalk.h"
+#include "Files/TreeWalk.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,12 +1,12 @@
 #include "Scanners/SystemCatalog.h"
 
-#include "Apps/FolderEntries.h"
+#include "Files/FolderEntries.h"
 #include "Apps/LibraryNames.h"
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Platform/UniqueFd.h"
-#include "Safety/DirectoryTree.h"
-#include "Safety/FileInfo.h"
-#include "Safety/Measure.h"
+#include "Files/DirectoryTree.h"
+#include "Platform/FileInfo.h"
+#include "Files/Measure.h"
 #include "Support/PathText.h"
 #include "System/LaunchDaemons.h"
 

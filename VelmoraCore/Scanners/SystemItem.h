@@ -8,7 +8,7 @@
 // through the translate hook.
 #pragma once
 
-#include "Safety/FileIdentity.h"
+#include "Platform/FileIdentity.h"
 #include "System/SystemGuard.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "Startup/Startup.h"
 
-#include "Platform/Unicode.h"
-#include "Safety/BundleIdentifiers.h"
-#include "Safety/FileInfo.h"
+#include "Support/Unicode.h"
+#include "Support/BundleIdentifiers.h"
+#include "Platform/FileInfo.h"
 #include "Startup/LaunchctlOutput.h"
 #include "Startup/LaunchdJob.h"
 #include "Support/Localization.h"

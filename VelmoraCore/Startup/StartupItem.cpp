@@ -1,6 +1,6 @@
 #include "Startup/StartupItem.h"
 
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Startup/Startup.h"
 #include "Support/Localization.h"
 

@@ -1,6 +1,6 @@
 #include "Support/PathText.h"
 
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 
 namespace velmora {
 

@@ -10,7 +10,7 @@
 // check(), so callers compare the approved identity again just before acting.
 #pragma once
 
-#include "Safety/FileIdentity.h"
+#include "Platform/FileIdentity.h"
 #include "Safety/Refusal.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "System/SystemLeftovers.h"
 
-#include "Platform/Unicode.h"
-#include "Safety/BundleIdentifiers.h"
+#include "Support/Unicode.h"
+#include "Support/BundleIdentifiers.h"
 
 #include <filesystem>
 

@@ -17,7 +17,7 @@
 #include "Platform/Clock.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/Uuid.h"
-#include "Safety/FileIdentity.h"
+#include "Platform/FileIdentity.h"
 #include "Safety/LogRecord.h"
 #include "Safety/OperationLog.h"
 #include "System/SystemGuard.h"

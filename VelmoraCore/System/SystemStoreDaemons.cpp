@@ -3,9 +3,9 @@
 // only when launchd's own disabled list shows it.
 #include "System/SystemStore.h"
 
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Platform/UniqueFd.h"
-#include "Safety/DirectoryTree.h"
+#include "Files/DirectoryTree.h"
 #include "Support/PathText.h"
 #include "System/LaunchDaemons.h"
 #include "System/SystemError.h"

@@ -1,6 +1,6 @@
 #include "Updates/AppStoreLookup.h"
 
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Support/Localization.h"
 #include "Updates/Version.h"
 

@@ -1,8 +1,8 @@
 // The update checker's reading of the installed Homebrew casks.
 #include "Updates/UpdateChecker.h"
 
-#include "Platform/Unicode.h"
-#include "Safety/FileInfo.h"
+#include "Support/Unicode.h"
+#include "Platform/FileInfo.h"
 #include "Startup/Startup.h"
 #include "Support/PathText.h"
 

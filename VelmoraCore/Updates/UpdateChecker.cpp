@@ -3,7 +3,7 @@
 #include "Platform/LocaleRegion.h"
 #include "Platform/LocalizedOrder.h"
 #include "Platform/SystemVersion.h"
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Support/Localization.h"
 #include "Support/PathText.h"
 #include "Updates/AppStoreLookup.h"

@@ -2,10 +2,10 @@
 #include "Updates/UpdateChecker.h"
 
 #include "Apps/AppBundles.h"
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Platform/WebAddress.h"
-#include "Safety/FileInfo.h"
-#include "Safety/InfoPlist.h"
+#include "Platform/FileInfo.h"
+#include "Apps/InfoPlist.h"
 #include "Support/PathText.h"
 #include "System/HelperIdentity.h"
 

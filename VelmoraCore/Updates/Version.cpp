@@ -1,6 +1,6 @@
 #include "Updates/Version.h"
 
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 
 #include <charconv>
 #include <string>

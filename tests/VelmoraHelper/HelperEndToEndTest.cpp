@@ -7,7 +7,7 @@
 #include "Platform/FileOwnership.h"
 #include "Platform/ProcessExecutable.h"
 #include "Platform/Uuid.h"
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 #include "Support/ThrowawayTree.h"
 #include "System/SystemError.h"
 #include "VelmoraCore/Helper/RootOnlyTree.h"

@@ -1,7 +1,7 @@
 // The service's replies for the store's outcomes: nothing on success, a
 // SystemError's wire text, or a plain sentence for any other failure.
 #include "Platform/Uuid.h"
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 #include "Service.h"
 #include "Support/ThrowawayTree.h"
 #include "System/SystemError.h"

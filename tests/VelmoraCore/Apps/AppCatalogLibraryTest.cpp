@@ -1,7 +1,7 @@
 #include "Apps/AppCatalog.h"
 
 #include "Apps/LibraryNames.h"
-#include "Safety/Measure.h"
+#include "Files/Measure.h"
 #include "Support/ThrowawayTree.h"
 #include "VelmoraCore/Apps/Bundles.h"
 

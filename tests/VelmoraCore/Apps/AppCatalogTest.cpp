@@ -1,6 +1,6 @@
 #include "Apps/AppCatalog.h"
 
-#include "Safety/Measure.h"
+#include "Files/Measure.h"
 #include "Support/ThrowawayTree.h"
 #include "VelmoraCore/Apps/Bundles.h"
 

@@ -1,10 +1,10 @@
 #include "Platform/Clock.h"
 #include "Platform/ExclusiveRename.h"
 #include "Platform/KernelPath.h"
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/Uuid.h"
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 #include "Support/ThrowawayTree.h"
 
 #include <fcntl.h>

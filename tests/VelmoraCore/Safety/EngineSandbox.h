@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Safety/Fixture.h"
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 #include "Safety/SafetyCore.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "EngineSandbox.h"
 
-#include "Safety/FileHash.h"
+#include "Files/FileHash.h"
 
 #include <filesystem>
 

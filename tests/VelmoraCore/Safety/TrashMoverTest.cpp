@@ -1,5 +1,5 @@
 #include "Platform/UserTrash.h"
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 #include "Safety/FolderTrash.h"
 #include "Safety/SafetyError.h"
 #include "Safety/SystemTrash.h"

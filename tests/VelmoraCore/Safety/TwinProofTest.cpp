@@ -1,5 +1,5 @@
-#include "Safety/FileHash.h"
-#include "Safety/FileInfo.h"
+#include "Files/FileHash.h"
+#include "Platform/FileInfo.h"
 #include "Safety/TwinProof.h"
 #include "Support/ThrowawayTree.h"
 

@@ -1,7 +1,7 @@
 #include "Scanners/DuplicateScanner.h"
 
-#include "Safety/FileHash.h"
-#include "Safety/FileInfo.h"
+#include "Files/FileHash.h"
+#include "Platform/FileInfo.h"
 #include "Support/ThrowawayTree.h"
 
 #include <fcntl.h>

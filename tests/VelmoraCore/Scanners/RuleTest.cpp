@@ -1,6 +1,6 @@
 #include "Scanners/Rule.h"
 
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Safety/PathGuard.h"
 #include "Support/CaseCoding.h"
 #include "Support/PathText.h"

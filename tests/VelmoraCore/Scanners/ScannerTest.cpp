@@ -1,6 +1,6 @@
 #include "Scanners/Scanner.h"
 
-#include "Scanners/NewestModification.h"
+#include "Files/NewestModification.h"
 
 #include "Support/Localization.h"
 #include "Support/PathText.h"

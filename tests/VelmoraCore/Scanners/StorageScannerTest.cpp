@@ -1,6 +1,6 @@
 #include "Scanners/StorageScanner.h"
 
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 #include "Support/ThrowawayTree.h"
 #include "VelmoraCore/Safety/MountNamespace.h"
 

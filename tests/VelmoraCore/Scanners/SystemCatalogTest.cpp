@@ -1,5 +1,5 @@
 #include "Scanners/SystemCatalog.h"
-#include "Safety/Measure.h"
+#include "Files/Measure.h"
 
 #include "VelmoraCore/System/FakeLaunchctl.h"
 #include "VelmoraCore/System/SystemSandbox.h"

@@ -1,6 +1,6 @@
 #include "VelmoraCore/System/SystemSandbox.h"
 
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

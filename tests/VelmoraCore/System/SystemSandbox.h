@@ -6,7 +6,7 @@
 // attribute for one scope (root only) and always clears it again.
 #pragma once
 
-#include "Safety/FileIdentity.h"
+#include "Platform/FileIdentity.h"
 #include "Support/ThrowawayTree.h"
 
 #include <optional>

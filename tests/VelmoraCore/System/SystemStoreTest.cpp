@@ -1,7 +1,7 @@
 #include "System/SystemStore.h"
 
 #include "Platform/DurableStep.h"
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 #include "System/SystemError.h"
 #include "VelmoraCore/System/FakeLaunchctl.h"
 #include "VelmoraCore/System/SystemSandbox.h"

@@ -1,4 +1,4 @@
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Support/ThrowawayTree.h"
 #include "Updates/UpdateChecker.h"
 #include "VelmoraCore/Apps/Bundles.h"

@@ -16,7 +16,7 @@
 
 #include "Platform/FileStatus.h"
 #include "Platform/UniqueFd.h"
-#include "Safety/FileIdentity.h"
+#include "Platform/FileIdentity.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "Scanners/NewestModification.h"
+#include "Files/NewestModification.h"
 
 #include "Platform/FileTimes.h"
 #include "Platform/UniqueFd.h"
-#include "Safety/DirectoryTree.h"
-#include "Safety/FileInfo.h"
+#include "Files/DirectoryTree.h"
+#include "Platform/FileInfo.h"
 
 #include <fcntl.h>
 

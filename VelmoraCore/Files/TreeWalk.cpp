@@ -1,7 +1,7 @@
-#include "Scanners/TreeWalk.h"
+#include "Files/TreeWalk.h"
 
-#include "Safety/DirectoryTree.h"
-#include "Safety/FileInfo.h"
+#include "Files/DirectoryTree.h"
+#include "Platform/FileInfo.h"
 #include "Support/PathText.h"
 
 #include <fcntl.h>

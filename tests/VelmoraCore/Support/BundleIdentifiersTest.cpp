@@ -1,4 +1,4 @@
-#include "Safety/BundleIdentifiers.h"
+#include "Support/BundleIdentifiers.h"
 
 #include <gtest/gtest.h>
 

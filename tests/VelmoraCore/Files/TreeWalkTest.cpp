@@ -1,4 +1,4 @@
-#include "Scanners/TreeWalk.h"
+#include "Files/TreeWalk.h"
 
 #include "Support/ThrowawayTree.h"
 #include "VelmoraCore/Safety/MountNamespace.h"

@@ -1,6 +1,6 @@
 #include "Platform/UncachedRead.h"
 #include "Platform/UniqueFd.h"
-#include "Safety/FileHash.h"
+#include "Files/FileHash.h"
 #include "Support/ThrowawayTree.h"
 
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 
 #include "Platform/FileStatus.h"
 

@@ -1,7 +1,7 @@
-#include "Apps/FolderEntries.h"
+#include "Files/FolderEntries.h"
 
 #include "Platform/UniqueFd.h"
-#include "Safety/DirectoryTree.h"
+#include "Files/DirectoryTree.h"
 
 #include <fcntl.h>
 

@@ -1,10 +1,10 @@
-#include "System/AppProcess.h"
+#include "Apps/AppProcess.h"
 
 #include "Platform/KernelPath.h"
 #include "Platform/ProcessTable.h"
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 #include "Platform/UniqueFd.h"
-#include "Safety/InfoPlist.h"
+#include "Apps/InfoPlist.h"
 #include "Support/PathText.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "Safety/Measure.h"
+#include "Files/Measure.h"
 
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 #include "Support/ThrowawayTree.h"
 #include "VelmoraCore/Safety/MountNamespace.h"
 

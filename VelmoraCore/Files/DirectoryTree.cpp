@@ -1,6 +1,6 @@
-#include "Safety/DirectoryTree.h"
+#include "Files/DirectoryTree.h"
 
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 
 #include <dirent.h>
 #include <fcntl.h>

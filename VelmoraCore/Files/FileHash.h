@@ -10,7 +10,7 @@
 // the functions do not set it themselves. No state: any thread, many at once.
 #pragma once
 
-#include "Safety/FileIdentity.h"
+#include "Platform/FileIdentity.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "System/AppProcess.h"
+#include "Apps/AppProcess.h"
 #include "Support/ThrowawayTree.h"
 #include "VelmoraCore/System/ChildProcesses.h"
 

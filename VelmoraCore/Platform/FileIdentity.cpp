@@ -1,4 +1,4 @@
-#include "Safety/FileIdentity.h"
+#include "Platform/FileIdentity.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

@@ -1,6 +1,6 @@
-#include "Safety/BundleIdentifiers.h"
+#include "Support/BundleIdentifiers.h"
 
-#include "Platform/Unicode.h"
+#include "Support/Unicode.h"
 
 #include <string>
 #include <vector>

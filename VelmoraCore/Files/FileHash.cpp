@@ -1,8 +1,8 @@
-#include "Safety/FileHash.h"
+#include "Files/FileHash.h"
 
 #include "Platform/FileStatus.h"
 #include "Platform/UncachedRead.h"
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 
 #include <openssl/evp.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 // throws; a failure is an empty result with errno set by the call.
 #pragma once
 
-#include "Safety/FileIdentity.h"
+#include "Platform/FileIdentity.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "Safety/DirectoryTree.h"
+#include "Files/DirectoryTree.h"
 
-#include "Safety/FileInfo.h"
+#include "Platform/FileInfo.h"
 #include "Support/PathText.h"
 #include "Support/ThrowawayTree.h"
 #include "VelmoraCore/Safety/MountNamespace.h"

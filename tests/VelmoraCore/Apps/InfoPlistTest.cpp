@@ -1,4 +1,4 @@
-#include "Safety/InfoPlist.h"
+#include "Apps/InfoPlist.h"
 
 #include "Support/ThrowawayTree.h"
 

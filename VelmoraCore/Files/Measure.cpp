@@ -1,8 +1,8 @@
-#include "Safety/Measure.h"
+#include "Files/Measure.h"
 
 #include "Platform/UniqueFd.h"
-#include "Safety/DirectoryTree.h"
-#include "Safety/FileInfo.h"
+#include "Files/DirectoryTree.h"
+#include "Platform/FileInfo.h"
 
 #include <memory>
 #include <optional>
