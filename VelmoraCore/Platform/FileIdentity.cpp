@@ -1,6 +1,7 @@
 #include "Platform/FileIdentity.h"
 
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace velmora {
 namespace {

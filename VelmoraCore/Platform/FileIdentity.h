@@ -5,7 +5,7 @@
 // which item was there once. JSON form: {"device":…,"inode":…}.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <compare>
 #include <cstdint>

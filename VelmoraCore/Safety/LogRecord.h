@@ -13,7 +13,7 @@
 #include "Platform/Uuid.h"
 #include "Platform/FileIdentity.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>

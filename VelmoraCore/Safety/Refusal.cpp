@@ -4,6 +4,7 @@
 #include "Support/Localization.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 namespace velmora {
 namespace {

@@ -4,6 +4,7 @@
 #include "Support/CaseCoding.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 namespace velmora {
 namespace {

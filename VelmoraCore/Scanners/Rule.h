@@ -12,7 +12,7 @@
 
 #include "Safety/LogRecord.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>

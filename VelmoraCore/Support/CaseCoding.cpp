@@ -1,6 +1,7 @@
 #include "Support/CaseCoding.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace velmora {
 

@@ -5,7 +5,7 @@
 // without payload). Keys that are no case names are ignored when reading.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <initializer_list>
 #include <stdexcept>

@@ -9,7 +9,7 @@
 #include "Safety/Refusal.h"
 #include "Support/Error.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>

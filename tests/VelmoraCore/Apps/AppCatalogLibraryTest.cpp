@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <nlohmann/json.hpp>
 
 namespace velmora {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <unordered_set>
+#include <nlohmann/json.hpp>
 
 namespace velmora {
 namespace {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <nlohmann/json.hpp>
 
 namespace velmora {
 namespace {

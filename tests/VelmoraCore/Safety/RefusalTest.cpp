@@ -4,6 +4,7 @@
 #include "Support/Localization.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace velmora {
 namespace {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 namespace velmora {
 namespace {
