@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config git
+    cmake ninja-build g++ pkg-config git ccache
     libicu-dev libssl-dev nlohmann-json3-dev libplist-dev libexpat1-dev
     libcurl4-openssl-dev uuid-dev libfmt-dev
     libgtest-dev libgmock-dev libbenchmark-dev openssl
