@@ -8,7 +8,8 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 for preset in release asan; do
     echo "== ${preset}: build"
-    cmake --preset "$preset" >/dev/null
+    # Shard processes, not one process per test: see tests/CMakeLists.txt.
+    cmake --preset "$preset" -DVELMORA_TEST_SHARDS=4 >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     echo "== ${preset}: test"
     ctest --preset "$preset" -j "$jobs"
