@@ -9,7 +9,7 @@
 #include "Files/Measure.h"
 #include "Support/Localization.h"
 #include "Support/PathText.h"
-#include "System/HelperIdentity.h"
+#include "Support/OwnBundle.h"
 
 #include <algorithm>
 #include <utility>
@@ -56,7 +56,7 @@ std::vector<InstalledApp> AppCatalog::installed(const LastUsed& lastUsed) const 
         if (!info) continue;
         auto bundleId = textValue(*info, "CFBundleIdentifier");
         if (!bundleId) continue;
-        if (lowercased(*bundleId).starts_with("com.apple.") || HelperIdentity::isOwnBundle(*bundleId)) continue;
+        if (lowercased(*bundleId).starts_with("com.apple.") || isOwnBundle(*bundleId)) continue;
 
         InstalledApp app;
         const std::string fileName = lastPathComponent(path);

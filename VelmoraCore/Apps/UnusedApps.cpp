@@ -6,7 +6,7 @@
 #include "Apps/InfoPlist.h"
 #include "Files/Measure.h"
 #include "Support/PathText.h"
-#include "System/HelperIdentity.h"
+#include "Support/OwnBundle.h"
 
 
 #include <algorithm>
@@ -46,7 +46,7 @@ std::vector<UnusedApp> unusedApps(const std::vector<std::string>& dirs, const st
             const auto info = infoPlist(path);
             if (!info) continue;
             const auto identifier = textValue(*info, "CFBundleIdentifier");
-            if (!identifier || identifier->starts_with("com.apple.") || HelperIdentity::isOwnBundle(*identifier) ||
+            if (!identifier || identifier->starts_with("com.apple.") || isOwnBundle(*identifier) ||
                 isRunning(running, *identifier))
                 continue;
             const auto used = lastUsed(path);

@@ -158,9 +158,4 @@ void Startup::set(const StartupItem& item, bool enabled) const {
         throw StartupError::failed(localized("Systém změnu nepřijal."));
 }
 
-bool Startup::validLabel(std::string_view label) {
-    return !label.empty() && graphemes(label).size() < 200 && !label.starts_with('-') &&
-           !hasInvalidLabelCharacter(label);
-}
-
 } // namespace velmora

@@ -34,10 +34,6 @@ struct Startup {
 
     // Switches the item on (enabled) or off; throws StartupError.
     void set(const StartupItem& item, bool enabled) const;
-
-    // A launchd label this catalogue will pass to launchctl: 1 to 199
-    // characters of A-Z, a-z, 0-9, ".", "_" and "-", not beginning with "-".
-    [[nodiscard]] static bool validLabel(std::string_view label);
 };
 
 } // namespace velmora

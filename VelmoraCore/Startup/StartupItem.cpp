@@ -1,13 +1,13 @@
 #include "Startup/StartupItem.h"
 
 #include "Support/Unicode.h"
-#include "Startup/Startup.h"
+#include "Support/BundleIdentifiers.h"
 #include "Support/Localization.h"
 
 namespace velmora {
 
 bool StartupItem::canToggle() const {
-    return scope == Scope::user && Startup::validLabel(label) && !lowercased(label).starts_with("com.apple.");
+    return scope == Scope::user && validLabel(label) && !lowercased(label).starts_with("com.apple.");
 }
 
 std::string StartupItem::explanation() const {

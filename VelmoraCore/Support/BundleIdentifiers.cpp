@@ -61,4 +61,9 @@ bool hasInvalidLabelCharacter(std::string_view text) {
     return false;
 }
 
+bool validLabel(std::string_view label) {
+    return !label.empty() && graphemes(label).size() < 200 && !label.starts_with('-') &&
+           !hasInvalidLabelCharacter(label);
+}
+
 } // namespace velmora

@@ -17,5 +17,8 @@ namespace velmora {
 [[nodiscard]] bool isSpecificBundleId(std::string_view text);
 // True at the first scalar outside ASCII letters and digits, ".", "_" and "-".
 [[nodiscard]] bool hasInvalidLabelCharacter(std::string_view text);
+// A launchd label or cask token we will pass to a program: 1 to 199
+// characters of A-Z, a-z, 0-9, ".", "_" and "-", not beginning with "-".
+[[nodiscard]] bool validLabel(std::string_view label);
 
 } // namespace velmora

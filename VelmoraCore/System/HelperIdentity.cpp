@@ -2,10 +2,6 @@
 
 namespace velmora {
 
-bool HelperIdentity::isOwnBundle(std::string_view bundleIdentifier) {
-    return bundleIdentifier == app || bundleIdentifier == legacyApp;
-}
-
 std::string HelperIdentity::requirement(std::string_view peerIdentifier) {
     // A Developer ID chain of our team: Apple's anchor, the team as the leaf's
     // organisational unit, the Developer ID intermediate and application markers.

@@ -5,6 +5,8 @@
 // requirement each side sets on the other. Nothing here touches the system.
 #pragma once
 
+#include "Support/OwnBundle.h"
+
 #include <string>
 #include <string_view>
 
@@ -18,16 +20,14 @@ struct HelperIdentity {
     // The signing team the requirement pins.
     static constexpr std::string_view team = "7QK2W4ZT1R";
     // The app's bundle identifier; only clients signed with it are admitted.
-    static constexpr std::string_view app = "com.sorvanto.app";
+    static constexpr std::string_view app = kAppBundleIdentifier;
     // The helper's bundle identifier and the service name it listens under.
     static constexpr std::string_view helper = "com.sorvanto.app.helper";
     // The helper's launchd property list, under which the app registers it.
     static constexpr std::string_view plist = "com.sorvanto.app.helper.plist";
     // The app's former bundle identifier, still the app's own.
-    static constexpr std::string_view legacyApp = "cz.tolvar.velmora";
+    static constexpr std::string_view legacyApp = kLegacyAppBundleIdentifier;
 
-    // True for the app's identifier or its former one, compared exactly (letter case counts).
-    [[nodiscard]] static bool isOwnBundle(std::string_view bundleIdentifier);
     // The requirement a peer signed as `peerIdentifier` must satisfy; the identifier is inserted as it is.
     [[nodiscard]] static std::string requirement(std::string_view peerIdentifier);
 };

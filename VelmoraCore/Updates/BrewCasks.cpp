@@ -3,7 +3,7 @@
 
 #include "Support/Unicode.h"
 #include "Platform/FileInfo.h"
-#include "Startup/Startup.h"
+#include "Support/BundleIdentifiers.h"
 #include "Support/PathText.h"
 
 #include <nlohmann/json.hpp>
@@ -59,7 +59,7 @@ std::map<std::string, UpdateChecker::Cask> UpdateChecker::brewCasks() const {
         const std::string* token = textField(entry, "token");
         const std::string* version = textField(entry, "version");
         // The token is copied to the clipboard as part of a command: only plain names pass.
-        if (token == nullptr || version == nullptr || !Startup::validLabel(*token)) continue;
+        if (token == nullptr || version == nullptr || !validLabel(*token)) continue;
         const auto autoUpdates = entry.find("auto_updates");
         const Cask cask{*token, versionBeforeComma(*version),
                         autoUpdates != entry.end() && autoUpdates->is_boolean() && autoUpdates->get<bool>()};

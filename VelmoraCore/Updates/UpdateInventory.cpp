@@ -7,7 +7,7 @@
 #include "Platform/FileInfo.h"
 #include "Apps/InfoPlist.h"
 #include "Support/PathText.h"
-#include "System/HelperIdentity.h"
+#include "Support/OwnBundle.h"
 
 #include <set>
 
@@ -41,7 +41,7 @@ std::vector<UpdateChecker::Local> UpdateChecker::localApps() const {
             std::optional<std::string> id = textValue(*info, "CFBundleIdentifier");
             if (!id) continue;
             const bool store = exists(path + std::string(kReceiptPath));
-            if (HelperIdentity::isOwnBundle(*id)) continue;
+            if (isOwnBundle(*id)) continue;
             // Apple's own applications update with the system, unless they came from the App Store.
             if (lowercased(*id).starts_with("com.apple.") && !store) continue;
 

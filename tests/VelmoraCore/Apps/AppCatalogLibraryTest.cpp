@@ -109,6 +109,7 @@ TEST_F(AppCatalogLibrary, RelatedFilesByIdentifierAndComponents) {
                     (before.certain == found[i].certain && before.bytes >= found[i].bytes))
             << "certain first, then larger first: " << before.path << " before " << found[i].path;
     }
+    ASSERT_FALSE(found.empty());
     EXPECT_EQ(found.front().path, library("Caches/com.example.app")) << "the largest certain entry";
 
     // The companion's own files are its own.

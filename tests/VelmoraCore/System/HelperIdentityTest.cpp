@@ -5,14 +5,6 @@
 namespace velmora {
 namespace {
 
-TEST(HelperIdentity, OwnBundleIsExact) {
-    EXPECT_TRUE(HelperIdentity::isOwnBundle("com.sorvanto.app"));
-    EXPECT_TRUE(HelperIdentity::isOwnBundle("cz.tolvar.velmora"));
-    EXPECT_FALSE(HelperIdentity::isOwnBundle("com.sorvanto.app.helper"));
-    EXPECT_FALSE(HelperIdentity::isOwnBundle("COM.SORVANTO.APP"));
-    EXPECT_FALSE(HelperIdentity::isOwnBundle(""));
-}
-
 TEST(HelperIdentity, RequirementText) {
     EXPECT_EQ(HelperIdentity::requirement(HelperIdentity::app),
               "identifier \"com.sorvanto.app\" and anchor apple generic and certificate leaf[subject.OU] = "
