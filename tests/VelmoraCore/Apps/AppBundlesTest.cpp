@@ -97,6 +97,7 @@ struct BaseNameCase {
     const char* name;
     const char* base;
     const char* rule;
+    friend std::ostream& operator<<(std::ostream& out, const BaseNameCase& c) { return out << c.rule; }
 };
 
 class EntryBaseName : public ::testing::TestWithParam<BaseNameCase> {};

@@ -231,6 +231,9 @@ TEST_F(AppCatalogLibrary, LeftoversSkipWhatIsAccountedFor) {
 struct PrefixCase {
     const char* identifier;
     const char* prefix;
+    friend std::ostream& operator<<(std::ostream& out, const PrefixCase& c) {
+        return out << '"' << c.identifier << '"';
+    }
 };
 
 class VendorPrefix : public ::testing::TestWithParam<PrefixCase> {};
