@@ -86,8 +86,11 @@ public:
     // longer where it was; every item is attempted.
     [[nodiscard]] std::vector<ItemResult> emptyTrash(const TrashPlan& plan);
 
-    // Appends an outcome for every operation an interruption left open; moves
-    // and deletes nothing. Allowed in both modes.
+    // Appends an outcome for every operation an interruption left open: an
+    // intent becomes done or failed; a done item no longer stored becomes
+    // restored when it stands at its origin, purged when its purge had begun.
+    // Moves and deletes nothing but the empty folder such an item left in
+    // the quarantine. Allowed in both modes.
     void reconcile();
 
 private:
@@ -104,7 +107,9 @@ private:
     void deleteStored(const LogRecord& record);
     void deleteStoredTarget(const LogRecord& record);
     [[nodiscard]] bool storedItemGone(const LogRecord& record) const;
-    void settlePurge(const LogRecord& record);
+    [[nodiscard]] bool backAtOrigin(const LogRecord& record) const;
+    // Appends the outcome an interruption kept from the journal; empties the quarantine of the item's folder.
+    void settleInterrupted(const LogRecord& record, Phase phase);
 
     [[nodiscard]] std::optional<FileInfo> trashEntry(const std::string& path) const;
     [[nodiscard]] ItemResult emptyTrashItem(const TrashItem& item);

@@ -319,6 +319,7 @@ TEST_F(SystemStoreInterrupted, PurgeThatHadDeletedItsItemIsSettledAsPurged) {
 
     store().reconcile();
     EXPECT_EQ(doneRecord(byReconcile).phase, Phase::purged);
+    EXPECT_EQ(doneRecord(byReconcile).message, "Doplněno po přerušení");
     EXPECT_FALSE(fs::exists(quarantineFolder() + "/" + byReconcile.text()));
     EXPECT_EQ(doneRecord(byPurge).phase, Phase::purged) << "both were settled by reconcile";
 
@@ -330,6 +331,7 @@ TEST_F(SystemStoreInterrupted, PurgeThatHadDeletedItsItemIsSettledAsPurged) {
     fs::remove_all(*started.storedPath);
     EXPECT_EQ(failureOf([&] { store().purge(third); }), "no error");
     EXPECT_EQ(doneRecord(third).phase, Phase::purged);
+    EXPECT_EQ(doneRecord(third).message, "Doplněno po přerušení");
 }
 
 TEST_F(SystemStoreInterrupted, ItemThatIsNotGoneStaysAsItIs) {
@@ -356,6 +358,20 @@ TEST_F(SystemStoreInterrupted, RestoreThatHadMovedItsItemIsSettledAsRestored) {
     store().reconcile();
     EXPECT_EQ(doneRecord(id).phase, Phase::restored);
     EXPECT_EQ(doneRecord(id).message, "Doplněno po přerušení");
+
+    // A restore may follow a purge that began and did not finish: the item
+    // back at its place was restored, not purged.
+    const Uuid began = quarantine(cache);
+    LogRecord started = doneRecord(began);
+    started.message = "Trvalé mazání zahájeno";
+    appendBehindTheStore(started);
+    fs::rename(*started.storedPath, cache);
+    EXPECT_EQ(failureOf([&] { store().purge(began); }), "notRestorable") << "nothing to purge";
+    store().reconcile();
+    EXPECT_EQ(doneRecord(began).phase, Phase::restored);
+    EXPECT_EQ(doneRecord(began).message, "Doplněno po přerušení");
+    EXPECT_TRUE(fs::exists(cache));
+    EXPECT_FALSE(fs::exists(quarantineFolder() + "/" + began.text()));
 
     const Uuid lost = quarantine(cache);
     fs::remove(*doneRecord(lost).storedPath);
