@@ -154,6 +154,24 @@ TEST_F(SystemStoreTest, ItemSwappedDuringTheMoveGoesBack) {
     EXPECT_TRUE(fs::is_empty(quarantineFolder()));
 }
 
+TEST_F(SystemStoreTest, AnyItemSwappedJustBeforeTheRenameGoesBack) {
+    const std::string cache = write("Library/Caches/com.example.c", "planned");
+    const FileIdentity planned = identityOf(cache);
+    bool swapped = false;
+    setDurableStepAheadHook([&] {
+        if (std::exchange(swapped, true)) return;
+        fs::rename(cache, path("aside"));
+        std::ofstream(cache) << "impostor";
+    });
+    const std::string failure = failureOf([&] { (void)store().quarantine(cache, planned, "test"); });
+    setDurableStepAheadHook({});
+    EXPECT_EQ(failure, "changed");
+    EXPECT_EQ(test::readWholeFile(cache), "impostor") << "what was moved is put back";
+    EXPECT_EQ(identityOf(path("aside")), planned);
+    EXPECT_EQ(phases(), (std::vector<Phase>{Phase::intent, Phase::failed}));
+    EXPECT_TRUE(fs::is_empty(quarantineFolder()));
+}
+
 TEST_F(SystemStoreTest, RestoreNeverOverwrites) {
     const std::string cache = write("Library/Caches/com.example.c", "old");
     const Uuid id = quarantine(cache);
