@@ -6,12 +6,13 @@
 // within 900 seconds, on the engine that made it. Every destructive step
 // follows one pattern: check the path again and compare it with the planned
 // identity, journal an intent record, act (a no-follow exclusive rename into
-// Quarantine/<UUID>/<name>, the Trash mover, or a deletion), journal the
-// outcome. restore() and purge() act on finished operations named by their
-// journal id; purgeExpired() deletes quarantined items after 30 days;
+// Quarantine/<UUID>/<name> or by the Trash mover, which proves the moved
+// entry is the planned item, or a deletion), journal the outcome. restore()
+// and purge() act on finished operations named by their journal id;
+// purgeExpired() deletes quarantined items after 30 days;
 // prepareEmptyTrash() and emptyTrash() delete the Trash's entries for good;
-// reconcile() settles whatever an interruption left between an intent and
-// its outcome. The journal is the only state that outlives the engine.
+// reconcile() settles whatever an interruption left between a step and its
+// record. The journal is the only state that outlives the engine.
 //
 // In dryRunOnly mode the engine plans but refuses to move or delete. Public
 // operations run one at a time (the engine's own mutex); every date written

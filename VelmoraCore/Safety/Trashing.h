@@ -7,7 +7,8 @@
 // without following a link, and proves the moved entry is still that item
 // (Safety/SafeMove.h: moveExpected), so the path it answers always holds
 // the planned item. A mover never copies: when it throws, the item has not
-// moved, and an entry swapped in for it has gone back (changedSincePlan).
+// moved, and an entry swapped in for it has gone back unless something took
+// its place meanwhile (changedSincePlan).
 #pragma once
 
 #include "Platform/FileIdentity.h"
