@@ -242,6 +242,8 @@ TEST_F(SystemStoreTest, UnsafeStoreDoesNotOpen) {
 // What a crash after the k-th durable step of quarantine and purge (or restore) leaves.
 enum class FollowUp { purge, restore };
 
+void PrintTo(FollowUp followUp, std::ostream* out) { *out << (followUp == FollowUp::purge ? "thenPurge" : "thenRestore"); }
+
 class SystemStoreCrash : public SystemStoreTest, public ::testing::WithParamInterface<FollowUp> {};
 
 TEST_P(SystemStoreCrash, EveryInterruptionIsSettledByReconcile) {
@@ -309,7 +311,10 @@ TEST_P(SystemStoreCrash, EveryInterruptionIsSettledByReconcile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, SystemStoreCrash, ::testing::Values(FollowUp::purge, FollowUp::restore));
+INSTANTIATE_TEST_SUITE_P(Operations, SystemStoreCrash, ::testing::Values(FollowUp::purge, FollowUp::restore),
+                         [](const ::testing::TestParamInfo<FollowUp>& info) {
+                             return std::string(info.param == FollowUp::purge ? "thenPurge" : "thenRestore");
+                         });
 
 // The journal of an operation interrupted after its item was deleted or put
 // back, written as the store would have left it.
