@@ -1,8 +1,5 @@
 #include "Platform/UserTrash.h"
 
-#include "Platform/ExclusiveRename.h"
-#include "Platform/KernelPath.h"
-#include "Platform/UniqueFd.h"
 #include "Support/PathText.h"
 
 #include <fcntl.h>
@@ -16,10 +13,15 @@
 namespace velmora {
 namespace {
 
-// A Trash holding this many items of one name is past reason; stop rather than loop on.
-constexpr int kMaxCandidates = 10'000;
-
 std::error_code lastError() { return {errno, std::generic_category()}; }
+
+// At most `bytes` bytes of `text`, never ending inside a UTF-8 sequence.
+std::string leadingBytes(const std::string& text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
 
 } // namespace
 
@@ -35,27 +37,25 @@ std::expected<std::string, std::error_code> userTrashFolder() {
     return std::string(found->pw_dir) + "/.Trash";
 }
 
-std::string trashCandidateName(const std::string& name, int n) {
-    if (n <= 1) return name;
-    const std::string extension = pathExtension(name);
-    const std::string base = extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
-    return base + " " + std::to_string(n) + (extension.empty() ? "" : "." + extension);
+std::expected<UniqueFd, std::error_code> openTrashFolder(const std::string& trashFolder) {
+    if (::mkdir(trashFolder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(lastError());
+    UniqueFd trash{::open(trashFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (!trash) return std::unexpected(lastError());
+    return trash;
 }
 
-std::expected<std::string, std::error_code> moveIntoTrash(int fromDirectoryFd, const std::string& name,
-                                                          const std::string& trashFolder) {
-    if (::mkdir(trashFolder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(lastError());
-    const UniqueFd trash{::open(trashFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-    if (!trash) return std::unexpected(lastError());
-    const std::string folder = realPath(trash.get()).value_or(trashFolder);
-
-    for (int n = 1; n <= kMaxCandidates; ++n) {
-        const std::string candidate = trashCandidateName(name, n);
-        const int error = renameExclusive(fromDirectoryFd, name, trash.get(), candidate);
-        if (error == 0) return folder + "/" + candidate;
-        if (error != EEXIST) return std::unexpected(std::error_code(error, std::generic_category()));
+std::string trashCandidateName(const std::string& name, int n) {
+    if (n <= 1) return name;
+    const std::string number = " " + std::to_string(n);
+    const std::string extension = pathExtension(name);
+    const std::string suffix = extension.empty() ? number : number + "." + extension;
+    if (suffix.size() < kMaxNameLength) {
+        const std::string base = name.substr(0, name.size() - (extension.empty() ? 0 : extension.size() + 1));
+        const std::string kept = leadingBytes(base, kMaxNameLength - suffix.size());
+        if (!kept.empty()) return kept + suffix;
     }
-    return std::unexpected(std::make_error_code(std::errc::file_exists));
+    // An extension too long to keep goes; the number must stay.
+    return leadingBytes(name, kMaxNameLength - number.size()) + number;
 }
 
 } // namespace velmora

@@ -1,18 +1,48 @@
 #include "Safety/FolderTrash.h"
 
-#include "Platform/ExclusiveRename.h"
+#include "Platform/KernelPath.h"
+#include "Platform/UniqueFd.h"
+#include "Platform/UserTrash.h"
 #include "Platform/Uuid.h"
+#include "Safety/SafeMove.h"
 #include "Safety/SafetyError.h"
 #include "Support/PathText.h"
+#include "Support/Unicode.h"
 
 #include <fcntl.h>
 
-namespace velmora {
+#include <system_error>
 
-std::string FolderTrash::trash(const std::string& path) const {
-    const std::string destination = m_root + "/" + Uuid::random().text() + "-" + lastPathComponent(path);
-    if (renameExclusive(AT_FDCWD, path, AT_FDCWD, destination) != 0) throw SafetyError::system("koš");
-    return destination;
+namespace velmora {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+std::string folderTrashName(const std::string& name, int n) {
+    std::string prefixed = Uuid::random().text() + "-" + name;
+    return prefixed.size() <= kMaxNameLength ? prefixed : trashCandidateName(name, n);
+}
+
+} // namespace
+
+std::string FolderTrash::trash(const std::string& path, const FileIdentity& expecting) const {
+    const std::string parent = parentPath(path);
+    const UniqueFd from{::open(parent.c_str(), kFolderFlags)};
+    const UniqueFd root{::open(m_root.c_str(), kFolderFlags)};
+    if (!from || !root) throw SafetyError::system("koš");
+    // O_NOFOLLOW guards only the last component; a link higher up shows as another kernel path.
+    const auto opened = realPath(from.get());
+    if (!opened || normalized(*opened) != normalized(parent)) throw SafetyError::changedSincePlan();
+
+    const std::string name = lastPathComponent(path);
+    try {
+        const std::string taken = moveExpected(
+            from.get(), name, root.get(), [&](int n) { return folderTrashName(name, n); }, kTrashCandidates,
+            expecting);
+        return realPath(root.get()).value_or(m_root) + "/" + taken;
+    } catch (const std::system_error&) {
+        throw SafetyError::system("koš");
+    }
 }
 
 } // namespace velmora

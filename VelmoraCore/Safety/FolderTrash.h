@@ -1,10 +1,16 @@
 // FolderTrash.h: a plain folder that serves as the Trash (the self-test's).
 //
 // Each item goes in under a fresh UUID, a hyphen and its own name, so items
-// of the same name from different folders never collide. The move is one
-// exclusive rename that never replaces anything and moves a symbolic link
-// as the link; any failure throws SafetyError::system("koš") and leaves the
-// item where it was.
+// of the same name from different folders never collide. A name too long to
+// carry the UUID within the 255 bytes a name may have goes in under the
+// user's Trash scheme instead (the name itself, then "name 2", …), so every
+// name that can exist can be trashed. The item is moved relative to its
+// folder opened without following a link, by one exclusive rename that
+// never replaces anything and moves a symbolic link as the link, and only
+// while it is the expected item (Safety/Trashing.h). A folder the kernel
+// knows under another path fails as changedSincePlan, an entry swapped in
+// for the item likewise; any other failure throws SafetyError::system("koš").
+// The item then stays where it was.
 #pragma once
 
 #include "Safety/Trashing.h"
@@ -18,7 +24,7 @@ public:
     explicit FolderTrash(std::string root) : m_root(std::move(root)) {}
 
     [[nodiscard]] const std::string& root() const { return m_root; }
-    [[nodiscard]] std::string trash(const std::string& path) const override;
+    [[nodiscard]] std::string trash(const std::string& path, const FileIdentity& expecting) const override;
 
 private:
     std::string m_root;

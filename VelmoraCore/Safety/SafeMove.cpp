@@ -1,18 +1,18 @@
 #include "Safety/SafeMove.h"
 
-#include "Platform/ExclusiveRename.h"
-#include "Platform/KernelPath.h"
-#include "Support/Unicode.h"
-#include "Platform/UniqueFd.h"
 #include "Platform/FileInfo.h"
+#include "Platform/KernelPath.h"
+#include "Platform/UniqueFd.h"
 #include "Safety/SafetyError.h"
 #include "Support/Localization.h"
 #include "Support/PathText.h"
+#include "Support/Unicode.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace velmora {
 namespace {
@@ -28,7 +28,25 @@ bool knownAs(int fd, const std::string& path) {
     return real && normalized(*real) == normalized(path);
 }
 
+bool isExpected(int folderFd, const std::string& name, const FileIdentity& expecting) {
+    const auto info = fileInfo(folderFd, name);
+    return info && info->identity == expecting;
+}
+
 } // namespace
+
+std::string moveExpected(int fromFd, const std::string& name, int toFd, const CandidateName& candidate, int tries,
+                         const FileIdentity& expecting) {
+    if (!isExpected(fromFd, name, expecting)) throw SafetyError::changedSincePlan();
+    const auto moved = renameToFreeName(fromFd, name, toFd, candidate, tries);
+    if (!moved) throw std::system_error(moved.error());
+    if (isExpected(toFd, *moved, expecting)) return *moved;
+    // Another entry took the item's place between the check and the rename.
+    // It is not ours to keep; should its place be taken meanwhile, it stays
+    // where it arrived rather than replace anything.
+    (void)renameExclusive(toFd, *moved, fromFd, name);
+    throw SafetyError::changedSincePlan();
+}
 
 void safeMove(const std::string& from, const std::string& to, const FileIdentity& expecting) {
     const std::string fromFolder = parentPath(from);
@@ -40,13 +58,14 @@ void safeMove(const std::string& from, const std::string& to, const FileIdentity
     if (!target) throw systemFailure("otevření cíle", errno);
 
     if (!knownAs(source.get(), fromFolder) || !knownAs(target.get(), toFolder)) throw SafetyError::changedSincePlan();
-    const std::string fromName = lastPathComponent(from);
-    const auto item = fileInfo(source.get(), fromName);
-    if (!item || item->identity != expecting) throw SafetyError::changedSincePlan();
-
-    const int error = renameExclusive(source.get(), fromName, target.get(), lastPathComponent(to));
-    if (error == EEXIST) throw SafetyError::destinationExists();
-    if (error != 0) throw systemFailure("přesun", error);
+    const std::string toName = lastPathComponent(to);
+    try {
+        (void)moveExpected(source.get(), lastPathComponent(from), target.get(), [&](int) { return toName; }, 1,
+                           expecting);
+    } catch (const std::system_error& failure) {
+        if (failure.code().value() == EEXIST) throw SafetyError::destinationExists();
+        throw systemFailure("přesun", failure.code().value());
+    }
 }
 
 } // namespace velmora

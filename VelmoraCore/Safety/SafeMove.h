@@ -1,15 +1,22 @@
-// SafeMove.h: the one way the engine moves an item into or out of its quarantine.
+// SafeMove.h: the one way the engine moves an item into or out of its keeping.
 //
-// safeMove() renames the entry at `from` to `to` only while `from` is still
-// the item with the expected identity, and never replaces anything at `to`.
-// Both parent folders are opened without following a final link, and the
-// kernel must still know them under the texts given (after NFC and
-// lower-casing), so a folder swapped for a link anywhere on the way is
-// refused. Throws SafetyError: changedSincePlan, destinationExists, or
-// system with "otevření složky", "otevření cíle" or "přesun" and the
-// system's error text.
+// moveExpected() is the verified move every engine move goes through, the
+// Trash movers' included: the entry must be the expected item just before
+// the exclusive rename (looked at through the folder's descriptor), and the
+// entry that arrived must still be that item just after it. An entry swapped
+// in between goes back where it stood, never over anything that came since,
+// and the move fails as changedSincePlan; a record can then never name an
+// entry that is not the planned one.
+//
+// safeMove() renames the entry at `from` to `to` by moveExpected(). Both
+// parent folders are opened without following a final link, and the kernel
+// must still know them under the texts given (after NFC and lower-casing),
+// so a folder swapped for a link anywhere on the way is refused. Throws
+// SafetyError: changedSincePlan, destinationExists, or system with
+// "otevření složky", "otevření cíle" or "přesun" and the system's error text.
 #pragma once
 
+#include "Platform/ExclusiveRename.h"
 #include "Platform/FileIdentity.h"
 
 #include <string>
@@ -17,5 +24,13 @@
 namespace velmora {
 
 void safeMove(const std::string& from, const std::string& to, const FileIdentity& expecting);
+
+// Moves the entry `name` of the open folder `fromFd` into the open folder
+// `toFd` under the first free candidate name (at most `tries`) and answers
+// the name taken. Throws SafetyError::changedSincePlan when the entry is not
+// `expecting` before or after the rename, std::system_error with the
+// rename's errno when it fails (EEXIST once every candidate was taken).
+[[nodiscard]] std::string moveExpected(int fromFd, const std::string& name, int toFd,
+                                       const CandidateName& candidate, int tries, const FileIdentity& expecting);
 
 } // namespace velmora

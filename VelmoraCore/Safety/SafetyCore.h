@@ -6,12 +6,13 @@
 // within 900 seconds, on the engine that made it. Every destructive step
 // follows one pattern: check the path again and compare it with the planned
 // identity, journal an intent record, act (a no-follow exclusive rename into
-// Quarantine/<UUID>/<name>, the Trash mover, or a deletion), journal the
-// outcome. restore() and purge() act on finished operations named by their
-// journal id; purgeExpired() deletes quarantined items after 30 days;
+// Quarantine/<UUID>/<name> or by the Trash mover, which proves the moved
+// entry is the planned item, or a deletion), journal the outcome. restore()
+// and purge() act on finished operations named by their journal id;
+// purgeExpired() deletes quarantined items after 30 days;
 // prepareEmptyTrash() and emptyTrash() delete the Trash's entries for good;
-// reconcile() settles whatever an interruption left between an intent and
-// its outcome. The journal is the only state that outlives the engine.
+// reconcile() settles whatever an interruption left between a step and its
+// record. The journal is the only state that outlives the engine.
 //
 // In dryRunOnly mode the engine plans but refuses to move or delete. Public
 // operations run one at a time (the engine's own mutex); every date written
@@ -86,8 +87,11 @@ public:
     // longer where it was; every item is attempted.
     [[nodiscard]] std::vector<ItemResult> emptyTrash(const TrashPlan& plan);
 
-    // Appends an outcome for every operation an interruption left open; moves
-    // and deletes nothing. Allowed in both modes.
+    // Appends an outcome for every operation an interruption left open: an
+    // intent becomes done or failed; a done item no longer stored becomes
+    // restored when it stands at its origin, purged when its purge had begun.
+    // Moves and deletes nothing but the empty folder such an item left in
+    // the quarantine. Allowed in both modes.
     void reconcile();
 
 private:
@@ -104,7 +108,9 @@ private:
     void deleteStored(const LogRecord& record);
     void deleteStoredTarget(const LogRecord& record);
     [[nodiscard]] bool storedItemGone(const LogRecord& record) const;
-    void settlePurge(const LogRecord& record);
+    [[nodiscard]] bool backAtOrigin(const LogRecord& record) const;
+    // Appends the outcome an interruption kept from the journal; empties the quarantine of the item's folder.
+    void settleInterrupted(const LogRecord& record, Phase phase);
 
     [[nodiscard]] std::optional<FileInfo> trashEntry(const std::string& path) const;
     [[nodiscard]] ItemResult emptyTrashItem(const TrashItem& item);

@@ -90,7 +90,7 @@ void SafetyCore::executeItem(const PlanItem& item) {
                 throw;
             }
         } else {
-            const std::string stored = m_trasher->trash(item.approved.path);
+            const std::string stored = m_trasher->trash(item.approved.path, item.approved.identity);
             record.storedPath = stored;
         }
     } catch (const std::exception& failure) {

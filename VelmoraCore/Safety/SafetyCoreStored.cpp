@@ -118,9 +118,10 @@ void SafetyCore::purgeLocked(const Uuid& id) {
     const auto record = currentRecord(id);
     if (!record || !finished(*record)) throw SafetyError::notRestorable();
     // A purge interrupted after its deletion left the item gone and the
-    // operation open; finish it instead of refusing it for ever.
-    if (record->message == journal::kPurgeBegan && storedItemGone(*record)) {
-        settlePurge(*record);
+    // operation open; finish it instead of refusing it for ever. An item
+    // back at its origin was restored after the purge began: nothing to purge.
+    if (record->message == journal::kPurgeBegan && storedItemGone(*record) && !backAtOrigin(*record)) {
+        settleInterrupted(*record, Phase::purged);
         return;
     }
     const std::string& stored = *record->storedPath;
@@ -158,21 +159,27 @@ void SafetyCore::deleteStoredTarget(const LogRecord& record) {
 }
 
 bool SafetyCore::storedItemGone(const LogRecord& record) const {
-    if (!record.storedPath) return false;
-    const auto info = fileInfo(*record.storedPath);
-    if (info) return info->identity != record.identity;
+    // Only "no such entry" proves it gone; another entry in its place proves
+    // nothing, and whatever it is, it is not ours to delete.
+    if (!record.storedPath || fileInfo(*record.storedPath)) return false;
     return errno == ENOENT || errno == ENOTDIR;
 }
 
-void SafetyCore::settlePurge(const LogRecord& record) {
-    // What an interrupted deletion left of the id folder is ours alone; finish it.
-    if (record.destination == Destination::quarantine && fileInfo(m_quarantineRoot + "/" + record.id.text()))
-        deleteStoredTarget(record);
-    LogRecord purged = record;
-    purged.phase = Phase::purged;
-    purged.date = now();
-    purged.message = std::string(journal::kSettled);
-    m_log.append(purged);
+bool SafetyCore::backAtOrigin(const LogRecord& record) const {
+    const auto info = fileInfo(record.originalPath);
+    return info && info->identity == record.identity;
+}
+
+void SafetyCore::settleInterrupted(const LogRecord& record, Phase phase) {
+    LogRecord settled = record;
+    settled.phase = phase;
+    settled.date = now();
+    settled.message = std::string(journal::kSettled);
+    m_log.append(settled);
+    // The item's folder is left empty; rmdir keeps one that still holds anything.
+    if (record.destination == Destination::quarantine &&
+        ::rmdir((m_quarantineRoot + "/" + record.id.text()).c_str()) == 0)
+        durableStepTaken();
 }
 
 } // namespace velmora

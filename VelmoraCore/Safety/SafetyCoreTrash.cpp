@@ -126,16 +126,22 @@ std::optional<std::string> SafetyCore::findInTrash(const FileIdentity& identity)
 void SafetyCore::reconcile() {
     const std::lock_guard lock(m_mutex);
     for (const LogRecord& record : m_log.current()) {
+        if (record.phase == Phase::done) {
+            // A restore or a purge interrupted after it had acted leaves a
+            // done record whose item is no longer stored. A purge never puts
+            // an item back, so one at its origin was restored.
+            if (!storedItemGone(record)) continue;
+            if (backAtOrigin(record))
+                settleInterrupted(record, Phase::restored);
+            else if (record.message == journal::kPurgeBegan)
+                settleInterrupted(record, Phase::purged);
+            continue;
+        }
+        if (record.phase != Phase::intent) continue;
         LogRecord settled = record;
         settled.date = now();
         settled.message = std::string(journal::kSettled);
-        if (record.phase == Phase::done && record.message == journal::kPurgeBegan) {
-            // A purge interrupted after its deletion: the item is gone for good.
-            if (!storedItemGone(record)) continue;
-            settled.phase = Phase::purged;
-        } else if (record.phase != Phase::intent) {
-            continue;
-        } else if (record.reason == journal::kEmptyTrashReason) {
+        if (record.reason == journal::kEmptyTrashReason) {
             const auto info = fileInfo(record.originalPath);
             settled.phase = info && info->identity == record.identity ? Phase::failed : Phase::emptied;
         } else if (const auto info = record.storedPath ? fileInfo(*record.storedPath) : std::nullopt;

@@ -1,11 +1,12 @@
 #include "Safety/SystemTrash.h"
 
 #include "Platform/KernelPath.h"
-#include "Support/Unicode.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/UserTrash.h"
+#include "Safety/SafeMove.h"
 #include "Safety/SafetyError.h"
 #include "Support/PathText.h"
+#include "Support/Unicode.h"
 
 #include <fcntl.h>
 
@@ -14,7 +15,7 @@
 
 namespace velmora {
 
-std::string SystemTrash::trash(const std::string& path) const {
+std::string SystemTrash::trash(const std::string& path, const FileIdentity& expecting) const {
     const auto folder = m_trashFolder ? std::expected<std::string, std::error_code>(*m_trashFolder) : userTrashFolder();
     if (!folder) throw std::system_error(folder.error());
 
@@ -25,9 +26,13 @@ std::string SystemTrash::trash(const std::string& path) const {
     const auto opened = realPath(from.get());
     if (!opened || normalized(*opened) != normalized(parent)) throw SafetyError::changedSincePlan();
 
-    auto moved = moveIntoTrash(from.get(), lastPathComponent(path), *folder);
-    if (!moved) throw std::system_error(moved.error());
-    return *moved;
+    const auto trash = openTrashFolder(*folder);
+    if (!trash) throw std::system_error(trash.error());
+    const std::string name = lastPathComponent(path);
+    const std::string taken = moveExpected(
+        from.get(), name, trash->get(), [&](int n) { return trashCandidateName(name, n); }, kTrashCandidates,
+        expecting);
+    return realPath(trash->get()).value_or(*folder) + "/" + taken;
 }
 
 } // namespace velmora

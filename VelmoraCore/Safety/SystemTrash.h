@@ -3,10 +3,11 @@
 // trash() opens the item's folder without following a link, checks that the
 // kernel still knows that folder under the path given, and moves the item
 // into the Trash folder by one exclusive rename under a free name (see
-// Platform/UserTrash.h), answering the item's new path. Failures are the
+// Platform/UserTrash.h), only while it is the expected item (see
+// Safety/Trashing.h), answering the item's new path. Failures are the
 // platform's (std::system_error; EXDEV for an item on another device) or
-// changedSincePlan when the folder is no longer the one named; the item then
-// stays where it was. The Trash folder is the real user's home + "/.Trash"
+// changedSincePlan when the folder is no longer the one named or another
+// entry stands in the item's place; the item then stays where it was. The Trash folder is the real user's home + "/.Trash"
 // unless one is given (self-tests and tests give their own).
 #pragma once
 
@@ -22,7 +23,7 @@ public:
     SystemTrash() = default;
     explicit SystemTrash(std::string trashFolder) : m_trashFolder(std::move(trashFolder)) {}
 
-    [[nodiscard]] std::string trash(const std::string& path) const override;
+    [[nodiscard]] std::string trash(const std::string& path, const FileIdentity& expecting) const override;
 
 private:
     std::optional<std::string> m_trashFolder;

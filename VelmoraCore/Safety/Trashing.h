@@ -2,9 +2,16 @@
 //
 // trash() moves one item into a Trash and answers the path where it now is;
 // the engine journals that path so the item can later be verified, restored
-// or deleted for good. A mover never tests the item (the engine has just
-// done so) and never copies: when it throws, the item has not moved.
+// or deleted for good. The engine has tested the item just before the call;
+// the mover moves it only while it is `expecting`, from its folder opened
+// without following a link, and proves the moved entry is still that item
+// (Safety/SafeMove.h: moveExpected), so the path it answers always holds
+// the planned item. A mover never copies: when it throws, the item has not
+// moved, and an entry swapped in for it has gone back unless something took
+// its place meanwhile (changedSincePlan).
 #pragma once
+
+#include "Platform/FileIdentity.h"
 
 #include <string>
 
@@ -13,7 +20,7 @@ namespace velmora {
 class Trashing {
 public:
     virtual ~Trashing() = default;
-    [[nodiscard]] virtual std::string trash(const std::string& path) const = 0;
+    [[nodiscard]] virtual std::string trash(const std::string& path, const FileIdentity& expecting) const = 0;
 };
 
 } // namespace velmora

@@ -57,11 +57,17 @@ void removeFolder(const std::string& folder) {
     if (::rmdir(folder.c_str()) == 0) durableStepTaken();
 }
 
-// Whether the stored item is certainly gone: its folder or its entry does not exist.
+// Whether the stored item is certainly gone: no entry stands at its place.
+// Another entry there proves nothing, and whatever it is, it is not ours to delete.
 bool isGone(const std::string& folder, const std::string& name) {
     const UniqueFd dir = openDirectoryChain(pathComponents(folder));
     if (!dir) return errno == ENOENT;
     return !fileInfo(dir.get(), name) && errno == ENOENT;
+}
+
+bool backAtOrigin(const LogRecord& record) {
+    const std::optional<FileInfo> info = fileInfo(record.originalPath);
+    return info && info->identity == record.identity;
 }
 
 } // namespace
@@ -186,9 +192,11 @@ void SystemStore::purge(const Uuid& id) {
 
 void SystemStore::purgeLocked(const Uuid& id) {
     Stored stored = storedRecord(id);
-    // A purge interrupted after its deletion has nothing left to delete.
-    if (stored.record.message == kPurgeStarted && isGone(stored.folder, stored.name)) {
-        finishPurge(stored);
+    // A purge interrupted after its deletion has nothing left to delete. An
+    // item back at its origin was restored after the purge began: nothing to purge.
+    if (stored.record.message == kPurgeStarted && isGone(stored.folder, stored.name) &&
+        !backAtOrigin(stored.record)) {
+        finishPurge(stored, kReconciled);
         return;
     }
     stored = locate(id);
@@ -200,14 +208,14 @@ void SystemStore::purgeLocked(const Uuid& id) {
     const int result = removeTree(dir.get(), stored.name, stored.record.identity.device);
     durableStepTaken();
     if (result != 0) throw SystemError::posix(SystemError::Step::delete_, result);
-    finishPurge(stored);
+    finishPurge(stored, std::nullopt);
 }
 
-void SystemStore::finishPurge(const Stored& stored) {
+void SystemStore::finishPurge(const Stored& stored, std::optional<std::string_view> message) {
     LogRecord record = stored.record;
     record.phase = Phase::purged;
     record.date = m_now();
-    record.message.reset();
+    record.message = message ? std::optional<std::string>(*message) : std::nullopt;
     m_log.append(record);
     removeFolder(stored.folder);
 }
@@ -241,19 +249,20 @@ void SystemStore::reconcile() {
         } else if (record.phase == Phase::done) {
             // A purge or restore interrupted after it had acted leaves a done
             // record whose item is no longer stored; left so, it could never
-            // be purged or restored again.
+            // be purged or restored again. A purge never puts an item back,
+            // so one at its origin was restored.
             const std::string folder = m_quarantine + "/" + record.id.text();
             const std::string name = lastPathComponent(record.originalPath);
             if (record.storedPath != folder + "/" + name || !isGone(folder, name)) continue;
-            if (record.message == kPurgeStarted) {
-                finishPurge({record, folder, name});
-            } else if (const auto info = fileInfo(record.originalPath); info && info->identity == record.identity) {
+            if (backAtOrigin(record)) {
                 LogRecord settled = record;
                 settled.phase = Phase::restored;
                 settled.date = m_now();
                 settled.message = std::string(kReconciled);
                 m_log.append(settled);
                 removeFolder(folder);
+            } else if (record.message == kPurgeStarted) {
+                finishPurge({record, folder, name}, kReconciled);
             }
         }
     }

@@ -24,7 +24,9 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -78,8 +80,8 @@ private:
     // storedRecord(), and the item really there with the recorded identity.
     [[nodiscard]] Stored locate(const Uuid& id) const;
     void purgeLocked(const Uuid& id);
-    // The purged record and the empty id folder's removal.
-    void finishPurge(const Stored& stored);
+    // The purged record (with `message` when an interruption is settled) and the empty id folder's removal.
+    void finishPurge(const Stored& stored, std::optional<std::string_view> message);
 
     SystemGuard m_guardian;
     std::string m_base;

@@ -7,6 +7,7 @@
 
 #include "Platform/DurableStep.h"
 #include "Safety/JournalTexts.h"
+#include "Support/PathText.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -128,17 +129,26 @@ protected:
             const auto stored = latest->storedPath ? fileInfo(*latest->storedPath) : std::nullopt;
             const bool kept = stored && stored->identity == item.identity;
             EXPECT_FALSE(home && kept) << where << ": never in two places";
+            // What reconcile settled leaves no item folder behind in the quarantine.
+            const bool settledFromQuarantine =
+                latest->message == journal::kSettled && latest->destination == Destination::quarantine;
             switch (latest->phase) {
             case Phase::intent: ADD_FAILURE() << where << ": an intent outlived reconcile"; break;
-            case Phase::failed:
-            case Phase::restored: EXPECT_TRUE(home) << where << ": " << rawValue(latest->phase); break;
-            case Phase::done:
-                EXPECT_TRUE(kept || (home && operation == Operation::restore)) << where << ": done but not stored";
+            case Phase::failed: EXPECT_TRUE(home) << where << ": failed"; break;
+            case Phase::restored:
+                EXPECT_TRUE(home) << where << ": restored";
+                if (settledFromQuarantine) {
+                    EXPECT_FALSE(fs::exists(parentPath(*latest->storedPath))) << where;
+                }
                 break;
+            case Phase::done: EXPECT_TRUE(kept) << where << ": done but not stored"; break;
             case Phase::purged:
             case Phase::emptied:
                 EXPECT_TRUE(deletes) << where << ": deleted by an operation that does not delete";
                 EXPECT_FALSE(home || kept) << where << ": " << rawValue(latest->phase) << " but still there";
+                if (settledFromQuarantine) {
+                    EXPECT_FALSE(fs::exists(parentPath(*latest->storedPath))) << where;
+                }
                 break;
             }
         }

@@ -6,6 +6,7 @@
 #include "Support/ThrowawayTree.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace velmora {
 namespace {
@@ -170,8 +171,8 @@ TEST_F(StoredItems, APurgeInterruptedAfterItsDeletionIsFinishedLater) {
             EXPECT_EQ(latest(*engine, id)->phase, Phase::purged) << (byReconcile ? "reconcile" : "purge");
             EXPECT_EQ(latest(*engine, id)->message, std::string(journal::kSettled));
         }
-        EXPECT_EQ(exists(engine->quarantineRoot() + "/" + ids[0].text()), byReconcile)
-            << "reconcile only appends; a purge finishes the deletion";
+        EXPECT_FALSE(exists(engine->quarantineRoot() + "/" + ids[0].text()))
+            << "the empty item folder goes, whichever settles it";
     }
 }
 
@@ -186,6 +187,118 @@ TEST_F(StoredItems, AnInterruptedPurgeWhoseItemRemainsStaysOpen) {
     EXPECT_EQ(engine->log().records().size(), before) << "the item is still there: nothing to settle";
     engine->restore(ids[0]);
     EXPECT_TRUE(exists(path("Downloads/instalace.dmg"))) << "restorable as before";
+}
+
+// What stands at the stored place after a purge was interrupted, and whether
+// that proves the stored item gone.
+struct LeftOver {
+    const char* rule;
+    Destination destination;
+    // Changes the stored place; answers the path of what must survive.
+    std::string (*arrange)(const std::string& stored, const std::string& aside);
+    bool gone;
+};
+
+void PrintTo(const LeftOver& c, std::ostream* out) { *out << c.rule; }
+
+// The stored item is moved aside first, so nothing new can take over its inode.
+std::string folderInItsPlace(const std::string& stored, const std::string& aside) {
+    fs::rename(stored, aside);
+    fs::create_directories(stored + "/inner");
+    std::ofstream(stored + "/inner/keep") << "keep";
+    return stored + "/inner/keep";
+}
+
+std::string fileInItsPlace(const std::string& stored, const std::string& aside) {
+    fs::rename(stored, aside);
+    std::ofstream(stored) << "keep";
+    return stored;
+}
+
+std::string fileInPlaceOfItsFolder(const std::string& stored, const std::string& aside) {
+    fs::rename(stored, aside);
+    fs::remove(parentPath(stored));
+    std::ofstream(parentPath(stored)) << "keep";
+    return parentPath(stored);
+}
+
+class InterruptedPurge : public StoredItems, public ::testing::WithParamInterface<LeftOver> {};
+
+TEST_P(InterruptedPurge, SettlesOnlyWhenTheStoredEntryIsReallyGone) {
+    const LeftOver& c = GetParam();
+    for (const bool byReconcile : {true, false}) {
+        fixture.emplace();
+        auto engine = core();
+        const auto ids = removeAway(*engine, {request(path("Downloads/instalace.dmg"), c.destination)});
+        ASSERT_EQ(ids.size(), 1u);
+        LogRecord began = *latest(*engine, ids[0]);
+        began.message = std::string(journal::kPurgeBegan);
+        OperationLog(fixture->dataDir() + "/operations.jsonl").append(began);
+        const std::string keeper = c.arrange(*began.storedPath, path("aside"));
+        const std::string how = byReconcile ? "reconcile" : "purge";
+
+        if (byReconcile) {
+            engine->reconcile();
+        } else if (c.gone) {
+            EXPECT_NO_THROW(engine->purge(ids[0])) << how;
+        } else {
+            EXPECT_EQ(failureOf([&] { engine->purge(ids[0]); }), SafetyError::Kind::notRestorable) << how;
+        }
+        const auto now = latest(*engine, ids[0]);
+        EXPECT_EQ(now->phase, c.gone ? Phase::purged : Phase::done) << how;
+        EXPECT_EQ(now->message, std::string(c.gone ? journal::kSettled : journal::kPurgeBegan)) << how;
+        EXPECT_EQ(test::readWholeFile(keeper), "keep") << how << ": another entry is never deleted";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LeftOvers, InterruptedPurge,
+    ::testing::Values(LeftOver{"anotherFolderInTheItemsPlace", Destination::quarantine, folderInItsPlace, false},
+                      LeftOver{"anotherFileInTheItemsPlace", Destination::quarantine, fileInItsPlace, false},
+                      LeftOver{"anotherFolderInTheTrashEntrysPlace", Destination::trash, folderInItsPlace, false},
+                      LeftOver{"aFileInPlaceOfTheItemFolder", Destination::quarantine, fileInPlaceOfItsFolder,
+                               true}),
+    [](const ::testing::TestParamInfo<LeftOver>& info) { return std::string(info.param.rule); });
+
+TEST_F(StoredItems, ARestoreInterruptedAfterItsMoveIsSettledAsRestored) {
+    for (const Destination destination : {Destination::quarantine, Destination::trash}) {
+        for (const bool purgeBegan : {false, true}) {
+            fixture.emplace();
+            const std::string dmg = path("Downloads/instalace.dmg");
+            auto engine = core();
+            const auto ids = removeAway(*engine, {request(dmg, destination)});
+            ASSERT_EQ(ids.size(), 1u);
+            LogRecord record = *latest(*engine, ids[0]);
+            if (purgeBegan) {
+                // A restore may follow a purge that began and did not finish.
+                record.message = std::string(journal::kPurgeBegan);
+                OperationLog(fixture->dataDir() + "/operations.jsonl").append(record);
+            }
+            fs::rename(*record.storedPath, dmg);  // what the restore's rename did before the interruption
+            const std::string how = std::string(rawValue(destination)) + (purgeBegan ? ", purge began" : "");
+            if (purgeBegan) {
+                EXPECT_EQ(failureOf([&] { engine->purge(ids[0]); }), SafetyError::Kind::notRestorable)
+                    << how << ": a purge finds nothing to delete";
+            }
+
+            engine->reconcile();
+            const auto settled = latest(*engine, ids[0]);
+            EXPECT_EQ(settled->phase, Phase::restored) << how;
+            EXPECT_EQ(settled->message, std::string(journal::kSettled)) << how;
+            EXPECT_EQ(test::readWholeFile(dmg), "dmg") << how;
+            EXPECT_FALSE(exists(engine->quarantineRoot() + "/" + ids[0].text())) << how << ": nothing left";
+        }
+    }
+
+    fixture.emplace();
+    const std::string dmg = path("Downloads/instalace.dmg");
+    auto engine = core();
+    const auto ids = removeAway(*engine, {request(dmg)});
+    const std::string stored = *latest(*engine, ids[0])->storedPath;
+    fs::rename(stored, dmg);
+    fixture->write(stored.substr(fixture->home().size() + 1), "something else");
+    engine->reconcile();
+    EXPECT_EQ(latest(*engine, ids[0])->phase, Phase::done) << "something still stands in the stored place";
 }
 
 } // namespace

@@ -30,6 +30,7 @@ class Swaps : public EngineSandbox {
 protected:
     void TearDown() override {
         setDurableStepHook({});
+        setDurableStepAheadHook({});
         EngineSandbox::TearDown();
     }
 };
@@ -92,51 +93,87 @@ TEST_F(Swaps, BetweenPlanAndExecuteEachItemFailsAndNothingOutsideThePlanMoves) {
 
 TEST_F(Swaps, AParentSwappedAfterTheCheckIsCaughtByTheNoFollowMove) {
     // The intent append is the last step before the move: swap the parent there.
-    for (const Swap& swap : {kSwaps[2], kSwaps[3]}) {
-        fixture.emplace();
-        const std::string item = fixture->write("Downloads/Batch/report.pdf", "planned");
-        fixture->write("Documents/Batch/report.pdf", "protected twin");
-        auto engine = core();
-        const CleanupPlan plan = engine->prepare({request(item)});
-        bool swapped = false;
-        setDurableStepHook([&] {
-            if (std::exchange(swapped, true)) return;
-            swap.apply(*fixture, item, fixture->path("Downloads/Batch"));
-        });
-        const auto results = engine->execute(plan, false);
-        setDurableStepHook({});
+    for (const Destination destination : {Destination::quarantine, Destination::trash}) {
+        for (const Swap& swap : {kSwaps[2], kSwaps[3]}) {
+            fixture.emplace();
+            const std::string item = fixture->write("Downloads/Batch/report.pdf", "planned");
+            fixture->write("Documents/Batch/report.pdf", "protected twin");
+            auto engine = core();
+            const CleanupPlan plan = engine->prepare({request(item, destination)});
+            bool swapped = false;
+            setDurableStepHook([&] {
+                if (std::exchange(swapped, true)) return;
+                swap.apply(*fixture, item, fixture->path("Downloads/Batch"));
+            });
+            const auto results = engine->execute(plan, false);
+            setDurableStepHook({});
 
-        // The no-follow open of the swapped folder fails, or its kernel path differs.
-        ASSERT_TRUE(results[0].error) << swap.rule;
-        EXPECT_TRUE(results[0].error == SafetyError::changedSincePlan() ||
-                    results[0].error->kind() == SafetyError::Kind::system)
-            << swap.rule << ": " << results[0].error->technicalDescription();
-        EXPECT_EQ(phases(*engine, plan.items[0].id), (std::vector{Phase::intent, Phase::failed})) << swap.rule;
-        EXPECT_TRUE(fs::is_empty(engine->quarantineRoot())) << swap.rule << ": the item folder is removed again";
-        EXPECT_EQ(test::readWholeFile(fixture->path("Downloads/Moved/report.pdf")), "planned");
-        EXPECT_EQ(test::readWholeFile(fixture->path("Documents/Batch/report.pdf")), "protected twin");
+            // The no-follow open of the swapped folder fails, or its kernel path differs.
+            ASSERT_TRUE(results[0].error) << swap.rule;
+            EXPECT_TRUE(results[0].error == SafetyError::changedSincePlan() ||
+                        results[0].error->kind() == SafetyError::Kind::system)
+                << swap.rule << ": " << results[0].error->technicalDescription();
+            EXPECT_EQ(phases(*engine, plan.items[0].id), (std::vector{Phase::intent, Phase::failed})) << swap.rule;
+            EXPECT_TRUE(fs::is_empty(engine->quarantineRoot())) << swap.rule << ": the item folder is removed again";
+            EXPECT_TRUE(fs::is_empty(fixture->trash())) << swap.rule;
+            EXPECT_EQ(test::readWholeFile(fixture->path("Downloads/Moved/report.pdf")), "planned");
+            EXPECT_EQ(test::readWholeFile(fixture->path("Documents/Batch/report.pdf")), "protected twin");
+        }
     }
 }
 
 TEST_F(Swaps, AFolderHigherUpSwappedAfterTheCheckShowsInTheKernelsPath) {
-    const std::string item = fixture->write("Downloads/Outer/Batch/report.pdf", "planned");
-    fixture->write("Documents/Batch/report.pdf", "protected twin");
-    auto engine = core();
-    const CleanupPlan plan = engine->prepare({request(item)});
-    bool swapped = false;
-    setDurableStepHook([&] {
-        if (std::exchange(swapped, true)) return;
-        // The item's own folder is still a folder; the one above it is now a link.
-        fs::rename(path("Downloads/Outer"), path("Downloads/Moved"));
-        fs::create_directory_symlink(path("Downloads/Moved"), path("Downloads/Outer"));
-    });
-    const auto results = engine->execute(plan, false);
-    setDurableStepHook({});
+    for (const Destination destination : {Destination::quarantine, Destination::trash}) {
+        fixture.emplace();
+        const std::string item = fixture->write("Downloads/Outer/Batch/report.pdf", "planned");
+        fixture->write("Documents/Batch/report.pdf", "protected twin");
+        auto engine = core();
+        const CleanupPlan plan = engine->prepare({request(item, destination)});
+        bool swapped = false;
+        setDurableStepHook([&] {
+            if (std::exchange(swapped, true)) return;
+            // The item's own folder is still a folder; the one above it is now a link.
+            fs::rename(path("Downloads/Outer"), path("Downloads/Moved"));
+            fs::create_directory_symlink(path("Downloads/Moved"), path("Downloads/Outer"));
+        });
+        const auto results = engine->execute(plan, false);
+        setDurableStepHook({});
 
-    EXPECT_EQ(results[0].error, SafetyError::changedSincePlan());
-    EXPECT_EQ(phases(*engine, plan.items[0].id), (std::vector{Phase::intent, Phase::failed}));
-    EXPECT_EQ(test::readWholeFile(path("Downloads/Moved/Batch/report.pdf")), "planned");
-    EXPECT_TRUE(fs::is_empty(engine->quarantineRoot()));
+        EXPECT_EQ(results[0].error, SafetyError::changedSincePlan());
+        EXPECT_EQ(phases(*engine, plan.items[0].id), (std::vector{Phase::intent, Phase::failed}));
+        EXPECT_EQ(test::readWholeFile(path("Downloads/Moved/Batch/report.pdf")), "planned");
+        EXPECT_TRUE(fs::is_empty(engine->quarantineRoot()));
+        EXPECT_TRUE(fs::is_empty(fixture->trash()));
+    }
+}
+
+TEST_F(Swaps, AnItemSwappedBetweenTheLastCheckAndTheRenameIsPutBack) {
+    for (const Destination destination : {Destination::quarantine, Destination::trash}) {
+        fixture.emplace();
+        const std::string item = fixture->write("Downloads/Batch/report.pdf", "planned");
+        auto engine = core();
+        const CleanupPlan plan = engine->prepare({request(item, destination)});
+        ASSERT_EQ(plan.items.size(), 1u);
+        // The instant after the mover's own identity check, just before the rename.
+        bool swapped = false;
+        setDurableStepAheadHook([&] {
+            if (std::exchange(swapped, true)) return;
+            fs::rename(item, path("Downloads/Batch/aside.pdf"));
+            std::ofstream(item) << "impostor";
+        });
+        const auto results = engine->execute(plan, false);
+        setDurableStepAheadHook({});
+
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(results[0].error, SafetyError::changedSincePlan());
+        EXPECT_EQ(phases(*engine, plan.items[0].id), (std::vector{Phase::intent, Phase::failed}))
+            << "no record names the impostor as the planned item";
+        EXPECT_EQ(test::readWholeFile(item), "impostor") << "put back where it stood";
+        EXPECT_EQ(fileInfo(path("Downloads/Batch/aside.pdf"))->identity, plan.items[0].approved.identity);
+        EXPECT_TRUE(fs::is_empty(engine->quarantineRoot()));
+        EXPECT_TRUE(fs::is_empty(fixture->trash()));
+    }
 }
 
 } // namespace

@@ -154,6 +154,24 @@ TEST_F(SystemStoreTest, ItemSwappedDuringTheMoveGoesBack) {
     EXPECT_TRUE(fs::is_empty(quarantineFolder()));
 }
 
+TEST_F(SystemStoreTest, AnyItemSwappedJustBeforeTheRenameGoesBack) {
+    const std::string cache = write("Library/Caches/com.example.c", "planned");
+    const FileIdentity planned = identityOf(cache);
+    bool swapped = false;
+    setDurableStepAheadHook([&] {
+        if (std::exchange(swapped, true)) return;
+        fs::rename(cache, path("aside"));
+        std::ofstream(cache) << "impostor";
+    });
+    const std::string failure = failureOf([&] { (void)store().quarantine(cache, planned, "test"); });
+    setDurableStepAheadHook({});
+    EXPECT_EQ(failure, "changed");
+    EXPECT_EQ(test::readWholeFile(cache), "impostor") << "what was moved is put back";
+    EXPECT_EQ(identityOf(path("aside")), planned);
+    EXPECT_EQ(phases(), (std::vector<Phase>{Phase::intent, Phase::failed}));
+    EXPECT_TRUE(fs::is_empty(quarantineFolder()));
+}
+
 TEST_F(SystemStoreTest, RestoreNeverOverwrites) {
     const std::string cache = write("Library/Caches/com.example.c", "old");
     const Uuid id = quarantine(cache);
@@ -224,6 +242,8 @@ TEST_F(SystemStoreTest, UnsafeStoreDoesNotOpen) {
 // What a crash after the k-th durable step of quarantine and purge (or restore) leaves.
 enum class FollowUp { purge, restore };
 
+void PrintTo(FollowUp followUp, std::ostream* out) { *out << (followUp == FollowUp::purge ? "thenPurge" : "thenRestore"); }
+
 class SystemStoreCrash : public SystemStoreTest, public ::testing::WithParamInterface<FollowUp> {};
 
 TEST_P(SystemStoreCrash, EveryInterruptionIsSettledByReconcile) {
@@ -291,7 +311,10 @@ TEST_P(SystemStoreCrash, EveryInterruptionIsSettledByReconcile) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, SystemStoreCrash, ::testing::Values(FollowUp::purge, FollowUp::restore));
+INSTANTIATE_TEST_SUITE_P(Operations, SystemStoreCrash, ::testing::Values(FollowUp::purge, FollowUp::restore),
+                         [](const ::testing::TestParamInfo<FollowUp>& info) {
+                             return std::string(info.param == FollowUp::purge ? "thenPurge" : "thenRestore");
+                         });
 
 // The journal of an operation interrupted after its item was deleted or put
 // back, written as the store would have left it.
@@ -319,6 +342,7 @@ TEST_F(SystemStoreInterrupted, PurgeThatHadDeletedItsItemIsSettledAsPurged) {
 
     store().reconcile();
     EXPECT_EQ(doneRecord(byReconcile).phase, Phase::purged);
+    EXPECT_EQ(doneRecord(byReconcile).message, "Doplněno po přerušení");
     EXPECT_FALSE(fs::exists(quarantineFolder() + "/" + byReconcile.text()));
     EXPECT_EQ(doneRecord(byPurge).phase, Phase::purged) << "both were settled by reconcile";
 
@@ -330,6 +354,7 @@ TEST_F(SystemStoreInterrupted, PurgeThatHadDeletedItsItemIsSettledAsPurged) {
     fs::remove_all(*started.storedPath);
     EXPECT_EQ(failureOf([&] { store().purge(third); }), "no error");
     EXPECT_EQ(doneRecord(third).phase, Phase::purged);
+    EXPECT_EQ(doneRecord(third).message, "Doplněno po přerušení");
 }
 
 TEST_F(SystemStoreInterrupted, ItemThatIsNotGoneStaysAsItIs) {
@@ -356,6 +381,20 @@ TEST_F(SystemStoreInterrupted, RestoreThatHadMovedItsItemIsSettledAsRestored) {
     store().reconcile();
     EXPECT_EQ(doneRecord(id).phase, Phase::restored);
     EXPECT_EQ(doneRecord(id).message, "Doplněno po přerušení");
+
+    // A restore may follow a purge that began and did not finish: the item
+    // back at its place was restored, not purged.
+    const Uuid began = quarantine(cache);
+    LogRecord started = doneRecord(began);
+    started.message = "Trvalé mazání zahájeno";
+    appendBehindTheStore(started);
+    fs::rename(*started.storedPath, cache);
+    EXPECT_EQ(failureOf([&] { store().purge(began); }), "notRestorable") << "nothing to purge";
+    store().reconcile();
+    EXPECT_EQ(doneRecord(began).phase, Phase::restored);
+    EXPECT_EQ(doneRecord(began).message, "Doplněno po přerušení");
+    EXPECT_TRUE(fs::exists(cache));
+    EXPECT_FALSE(fs::exists(quarantineFolder() + "/" + began.text()));
 
     const Uuid lost = quarantine(cache);
     fs::remove(*doneRecord(lost).storedPath);
