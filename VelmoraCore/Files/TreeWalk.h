@@ -10,8 +10,8 @@
 // mount (bind mounts keep the device number) is reported but not entered,
 // and any other entry there is left out.
 //
-// Any depth is walked with at most kWalkDescriptors folder descriptors (and
-// one more while a folder is listed). The first levels keep theirs; a deeper
+// Any depth is walked holding at most kWalkDescriptors folder descriptors
+// (two more for a moment while a folder is opened and listed). The first levels keep theirs; a deeper
 // folder gives its descriptor up while the walk is far below it and, when
 // the walk comes back to its remaining names, is reopened from its nearest
 // open ancestor, level by level with O_NOFOLLOW, each level checked against
@@ -50,7 +50,9 @@ inline constexpr int kWalkDescriptors = 32;
 enum class WalkEvent {
     folder,            // a folder on the way down; skip() keeps the walk out of it
     folderDone,        // the same folder on the way up
-    unreadableFolder,  // a folder that could not be opened or listed, in place of folderDone
+    unreadableFolder,  // in place of folderDone: a folder that could not be opened or listed, or
+                       // whose rest could not be reached again as the folder it was (what came
+                       // before was reported)
     nonFolder,         // a file, a symbolic link (as itself), a socket, a device, …
     failed,            // an entry whose status could not be read; its status is empty
 };
