@@ -2,8 +2,9 @@
 //
 // measure() sizes by allocated bytes, counts each hard-linked file once,
 // measures a symbolic link as itself and never enters another device or
-// mount below its start (bind mounts keep the device number). It never
-// fails: what cannot be read is counted, not thrown.
+// mount below its start (bind mounts keep the device number). Folders are
+// walked by the one tree walk (TreeWalk), at any depth. It never fails: what
+// cannot be read is counted, not thrown.
 #pragma once
 
 #include <cstdint>

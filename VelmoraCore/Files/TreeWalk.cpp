@@ -12,11 +12,23 @@
 namespace velmora {
 namespace {
 
+// Folders this near the start keep their descriptors for the whole walk; the
+// rest of the budget is a window over the innermost levels.
+constexpr std::size_t kKeptLevels = kWalkDescriptors / 2;
+
 std::uint32_t flagsOf(const EntryStatus& status) { return status.info.isDataless ? kDatalessFlag : 0; }
 
-// A root given as "/" or "/a/" gains no second slash before a child's name.
-std::string childPath(const std::string& parent, const std::string& name) {
-    return parent.ends_with('/') ? parent + name : parent + "/" + name;
+bool outOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
+
+// The folder `name` inside `parentFd` if it is still the folder that was
+// examined; empty otherwise, with errno telling why the open failed.
+UniqueFd openExamined(int parentFd, const std::string& name, const FileIdentity& identity) {
+    errno = 0;
+    UniqueFd folder = openChildDirectory(parentFd, name);
+    if (!folder) return folder;
+    const auto opened = fileInfo(folder.get(), ".");
+    if (!opened || opened->identity != identity) return UniqueFd{};
+    return folder;
 }
 
 } // namespace
@@ -30,11 +42,29 @@ std::optional<TreeWalk> TreeWalk::start(std::string root) {
 
 TreeWalk::TreeWalk(WalkEntry root) : m_device(root.status.info.identity.device), m_current(std::move(root)) {}
 
-const WalkEntry* TreeWalk::report(WalkEvent event, std::string path, std::string name, int level,
+const WalkEntry* TreeWalk::report(WalkEvent event, const std::string& parentPath, const std::string& name, int level,
                                   const EntryStatus& status) {
-    m_current = WalkEntry{event, std::move(path), std::move(name), level, status, flagsOf(status)};
+    // Most entries are files: the last entry's buffers are reused for the next.
+    m_current.event = event;
+    m_current.path.assign(parentPath);
+    // A root given as "/" or "/a/" gains no second slash before a child's name.
+    if (!parentPath.ends_with('/')) m_current.path += '/';
+    m_current.path += name;
+    m_current.name.assign(name);
+    m_current.level = level;
+    m_current.status = status;
+    m_current.flags = flagsOf(status);
     m_descendPending = event == WalkEvent::folder;
     m_skipCurrent = false;
+    return &m_current;
+}
+
+const WalkEntry* TreeWalk::leaveInnermost(WalkEvent event) {
+    OpenFolder& folder = m_open.back();
+    if (folder.fd) --m_descriptors;
+    m_current = std::move(folder.entry);
+    m_open.pop_back();
+    m_current.event = event;
     return &m_current;
 }
 
@@ -51,31 +81,26 @@ const WalkEntry* TreeWalk::next() {
     }
     while (!m_open.empty()) {
         OpenFolder& folder = m_open.back();
-        if (folder.nextName == folder.names.size()) {
-            WalkEntry done = std::move(folder.entry);
-            m_open.pop_back();
-            done.event = WalkEvent::folderDone;
-            m_current = std::move(done);
-            return &m_current;
-        }
-        std::string name = folder.names[folder.nextName++];
-        std::string path = childPath(folder.entry.path, name);
+        if (folder.nextName == folder.names.size()) return leaveInnermost(WalkEvent::folderDone);
+        // The rest of a folder that is no longer the one examined cannot be read.
+        if (!folder.fd && !reopen(m_open.size() - 1)) return leaveInnermost(WalkEvent::unreadableFolder);
+        const std::string& name = folder.names[folder.nextName++];
         const int level = folder.entry.level + 1;
         errno = 0;
         const auto status = entryStatus(folder.fd.get(), name);
         if (!status) {
             // A name removed since the listing is simply no longer there.
             if (errno == ENOENT) continue;
-            return report(WalkEvent::failed, std::move(path), std::move(name), level, EntryStatus{});
+            return report(WalkEvent::failed, folder.entry.path, name, level, EntryStatus{});
         }
         const FileInfo& info = status->info;
         if (info.isDirectory) {
             if (m_entered.contains(info.identity)) continue;
-            return report(WalkEvent::folder, std::move(path), std::move(name), level, *status);
+            return report(WalkEvent::folder, folder.entry.path, name, level, *status);
         }
         // A file bind-mounted here belongs to another file system.
         if (info.identity.device != m_device || info.isMountRoot) continue;
-        return report(WalkEvent::nonFolder, std::move(path), std::move(name), level, *status);
+        return report(WalkEvent::nonFolder, folder.entry.path, name, level, *status);
     }
     return nullptr;
 }
@@ -83,26 +108,78 @@ const WalkEntry* TreeWalk::next() {
 // Enters the folder just reported, or answers what replaces its contents.
 const WalkEntry* TreeWalk::descend() {
     const FileInfo& info = m_current.status.info;
-    const bool isStart = m_current.level == 0;
+    const bool isStart = m_open.empty();
     const bool otherFileSystem = !isStart && (info.identity.device != m_device || info.isMountRoot);
     if (m_skipCurrent || otherFileSystem || !m_entered.insert(info.identity).second) {
         m_current.event = WalkEvent::folderDone;
         return &m_current;
     }
-    if (m_current.level >= kMaxWalkDepth) {
-        m_current.event = WalkEvent::unreadableFolder;
-        return &m_current;
-    }
-    UniqueFd fd = isStart ? openDirectory(m_current.path) : openChildDirectory(m_open.back().fd.get(), m_current.name);
-    // What was opened must be what was examined, or the tree changed in between.
-    const auto opened = fd ? fileInfo(fd.get(), ".") : std::nullopt;
-    auto names = opened && opened->identity == info.identity ? directoryEntries(fd.get()) : std::nullopt;
+    const auto parent = isStart ? std::nullopt : std::optional(m_open.size() - 1);
+    UniqueFd fd = openExaminedOrRelease(parent, m_current);
+    auto names = fd ? directoryEntries(fd.get()) : std::nullopt;
+    // The listing holds one more descriptor for a moment.
+    if (fd && !names && outOfDescriptors() && parent && releaseDescriptors(*parent))
+        names = directoryEntries(fd.get());
     if (!names) {
         m_current.event = WalkEvent::unreadableFolder;
         return &m_current;
     }
-    m_open.push_back(OpenFolder{std::move(fd), std::move(m_current), std::move(*names), 0});
+    m_open.push_back(OpenFolder{std::move(fd), std::move(m_current), std::move(*names)});
+    ++m_descriptors;
+    keepWithinBudget();
     return nullptr;
+}
+
+UniqueFd TreeWalk::openExaminedOrRelease(std::optional<std::size_t> parent, const WalkEntry& entry) {
+    const FileIdentity& identity = entry.status.info.identity;
+    if (!parent) return openExamined(AT_FDCWD, entry.path, identity);
+    UniqueFd folder = openExamined(m_open[*parent].fd.get(), entry.name, identity);
+    if (!folder && outOfDescriptors() && releaseDescriptors(*parent))
+        folder = openExamined(m_open[*parent].fd.get(), entry.name, identity);
+    return folder;
+}
+
+// Opens the closed levels down to `level` again, each from its parent and
+// each checked against what was recorded on the way down. The start is
+// never closed, so the chain always begins at an open folder.
+bool TreeWalk::reopen(std::size_t level) {
+    std::size_t from = level;
+    while (from > 0 && !m_open[from - 1].fd) --from;
+    if (from == 0) return false;
+    for (std::size_t i = from; i <= level; ++i) {
+        UniqueFd folder = m_open[i].lost ? UniqueFd{} : openExaminedOrRelease(i - 1, m_open[i].entry);
+        if (!folder) {
+            for (std::size_t j = i; j <= level; ++j) m_open[j].lost = true;
+            return false;
+        }
+        m_open[i].fd = std::move(folder);
+        ++m_descriptors;
+        keepWithinBudget();
+    }
+    return true;
+}
+
+// Closes the shallowest descriptors below the kept levels until the walk is
+// within its budget; the innermost folder always keeps its own.
+void TreeWalk::keepWithinBudget() {
+    for (std::size_t i = kKeptLevels; m_descriptors > kWalkDescriptors && i + 1 < m_open.size(); ++i) {
+        if (!m_open[i].fd) continue;
+        m_open[i].fd.reset();
+        --m_descriptors;
+    }
+}
+
+// Closes every descriptor but the start's and the one at `keep`; false when
+// there was none to close.
+bool TreeWalk::releaseDescriptors(std::size_t keep) {
+    bool released = false;
+    for (std::size_t i = 1; i < m_open.size(); ++i) {
+        if (i == keep || !m_open[i].fd) continue;
+        m_open[i].fd.reset();
+        --m_descriptors;
+        released = true;
+    }
+    return released;
 }
 
 } // namespace velmora

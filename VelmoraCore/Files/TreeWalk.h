@@ -8,10 +8,19 @@
 // cannot lead it elsewhere. It never leaves the starting folder's file
 // system: a folder below the start on another device or at the root of a
 // mount (bind mounts keep the device number) is reported but not entered,
-// and any other entry there is left out. A tree changing under it cannot hold
-// it forever: each folder is listed once, a folder met again (moved during
-// the walk) is not entered twice, and nesting stops at kMaxWalkDepth. Nothing
-// throws; what cannot be read is reported as such.
+// and any other entry there is left out.
+//
+// Any depth is walked holding at most kWalkDescriptors folder descriptors
+// (two more for a moment while a folder is opened and listed). The first levels keep theirs; a deeper
+// folder gives its descriptor up while the walk is far below it and, when
+// the walk comes back to its remaining names, is reopened from its nearest
+// open ancestor, level by level with O_NOFOLLOW, each level checked against
+// the device and inode recorded on the way down. A level that no longer
+// matches means the tree changed: that folder is reported unreadable and
+// never followed. Out of descriptors, the walk gives up every one it can
+// reopen and tries once more. Each folder is listed once, and a folder met
+// again (moved during the walk) is not entered twice. Nothing throws; what
+// cannot be read is reported as such.
 #pragma once
 
 #include "Platform/FileStatus.h"
@@ -35,14 +44,15 @@ inline constexpr std::uint32_t kDatalessFlag = 0x40000000;
 // The scanners' test for a cloud-only placeholder, given its path and flags.
 using DatalessTest = std::function<bool(const std::string& path, std::uint32_t flags)>;
 
-// A folder this many levels below the start is reported unreadable rather
-// than entered: each open level holds a descriptor.
-inline constexpr int kMaxWalkDepth = 256;
+// The most folder descriptors one walk holds, however deep the tree.
+inline constexpr int kWalkDescriptors = 32;
 
 enum class WalkEvent {
     folder,            // a folder on the way down; skip() keeps the walk out of it
     folderDone,        // the same folder on the way up
-    unreadableFolder,  // a folder that could not be opened or listed, in place of folderDone
+    unreadableFolder,  // in place of folderDone: a folder that could not be opened or listed, or
+                       // whose rest could not be reached again as the folder it was (what came
+                       // before was reported)
     nonFolder,         // a file, a symbolic link (as itself), a socket, a device, …
     failed,            // an entry whose status could not be read; its status is empty
 };
@@ -69,19 +79,26 @@ public:
 
 private:
     struct OpenFolder {
-        UniqueFd fd;
+        UniqueFd fd;  // closed while the walk is far below; see reopen()
         WalkEntry entry;  // as reported on the way down
         std::vector<std::string> names;
         std::size_t nextName = 0;
+        bool lost = false;  // could not be reopened as the folder it was
     };
 
     explicit TreeWalk(WalkEntry root);
     const WalkEntry* descend();
-    const WalkEntry* report(WalkEvent event, std::string path, std::string name, int level,
+    const WalkEntry* report(WalkEvent event, const std::string& parentPath, const std::string& name, int level,
                             const EntryStatus& status);
+    const WalkEntry* leaveInnermost(WalkEvent event);
+    UniqueFd openExaminedOrRelease(std::optional<std::size_t> parent, const WalkEntry& entry);
+    bool reopen(std::size_t level);
+    void keepWithinBudget();
+    bool releaseDescriptors(std::size_t keep);
 
     std::int32_t m_device;
     std::vector<OpenFolder> m_open;
+    int m_descriptors = 0;  // open descriptors among m_open
     std::unordered_set<FileIdentity> m_entered;
     WalkEntry m_current;
     bool m_started = false;

@@ -22,6 +22,7 @@ struct EntryStatus {
     bool isRegular = false;
     std::int64_t size = 0;             // the file's length
     std::int64_t modifiedSeconds = 0;  // when its content last changed, whole seconds since 1970
+    std::int64_t modifiedNanoseconds = 0;  // and the nanoseconds within that second
 
     friend bool operator==(const EntryStatus&, const EntryStatus&) = default;
 };

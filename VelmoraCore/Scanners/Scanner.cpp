@@ -35,8 +35,8 @@ bool selects(const Rule& rule, const std::string& name) {
     return false;
 }
 
-// Strictly older than the rule's minimum age; an entry without any readable
-// date is never old enough.
+// Strictly older than the rule's minimum age; an entry whose age cannot be
+// told (nothing readable, or a part below it unreadable) is never old enough.
 bool oldEnough(const Rule& rule, const std::string& path, Date now) {
     if (!rule.minAgeHours) return true;
     const auto newest = newestModification(path);

@@ -2,6 +2,7 @@
 
 #include "Platform/FileInfo.h"
 #include "Support/ThrowawayTree.h"
+#include "VelmoraCore/Files/DeepTree.h"
 #include "VelmoraCore/Safety/MountNamespace.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,18 @@ TEST_F(Measure, UnlistableFolderCountsItsOwnSizeAndOneUnreadable) {
     const std::string tree = path("tree");
     const int status = test::runAsNobody([&] { return measure(tree) == expected ? 0 : 1; });
     EXPECT_EQ(status, 0) << "as uid 65534 the tree should measure as " << text(expected);
+}
+
+TEST_F(Measure, TreeDeeperThanTheDescriptorLimitAgreesWithDu) {
+    // Deeper than the usual limit of 1,024 descriptors, with a file at every level.
+    test::makeChain(m_root / "tree", 1100, 5000);
+    write("tree/n/n/beside", std::string(70000, 'b'));
+    const std::string tree = path("tree");
+    const std::int64_t du = test::duBytes(tree);
+    ASSERT_GT(du, 0);
+    EXPECT_EQ(measure(tree), (Measurement{du, 1101, 0, 0})) << text(measure(tree));
+    EXPECT_EQ(test::runShortOfDescriptors(4, [&] { return measure(tree) == Measurement{du, 1101, 0, 0} ? 0 : 1; }), 0)
+        << "with four descriptors to spare the tree should still measure as du says";
 }
 
 TEST_F(Measure, NeverEntersAMountBelowTheStart) {

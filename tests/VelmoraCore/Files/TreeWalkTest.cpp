@@ -1,6 +1,7 @@
 #include "Files/TreeWalk.h"
 
 #include "Support/ThrowawayTree.h"
+#include "VelmoraCore/Files/DeepTree.h"
 #include "VelmoraCore/Safety/MountNamespace.h"
 
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <set>
 
 namespace velmora {
@@ -151,23 +154,77 @@ TEST_F(TreeWalkTest, FolderMovedWhereTheWalkHasNotBeenIsNotEnteredTwice) {
     EXPECT_EQ(lines.size(), 5u) << fmt::format("{}", fmt::join(lines, "\n"));
 }
 
-TEST_F(TreeWalkTest, NestingStopsAtTheDepthLimit) {
-    fs::path deep = m_root / "d";
-    for (int level = 1; level <= kMaxWalkDepth + 1; ++level) deep /= "n";
-    fs::create_directories(deep);
-    auto walk = TreeWalk::start(path("d"));
-    ASSERT_TRUE(walk);
-    int deepest = 0;
-    int unreadable = 0;
-    while (const WalkEntry* entry = walk->next()) {
-        deepest = std::max(deepest, entry->level);
-        if (entry->event == WalkEvent::unreadableFolder) {
-            ++unreadable;
-            EXPECT_EQ(entry->level, kMaxWalkDepth);
-        }
+// Below `fork`, two branches "a" and "b" as deep again, each with a file at its bottom.
+class DeepTreeWalk : public TreeWalkTest {
+protected:
+    static constexpr int kForkLevel = 2 * kWalkDescriptors;
+    static constexpr int kBranchLevels = 2 * kWalkDescriptors;
+
+    void SetUp() override {
+        TreeWalkTest::SetUp();
+        m_fork = test::makeChain(m_root / "d", kForkLevel);
+        // Told apart by their sizes: a path read later could lead into a tree put there since.
+        std::ofstream(test::makeChain(m_fork / "a", kBranchLevels) / "bottom") << "a";
+        std::ofstream(test::makeChain(m_fork / "b", kBranchLevels) / "bottom") << "bb";
     }
-    EXPECT_EQ(unreadable, 1);
-    EXPECT_EQ(deepest, kMaxWalkDepth);
+
+    struct Summary {
+        int folders = 0;
+        int files = 0;
+        std::vector<std::string> unreadable;  // relative paths
+        std::set<std::int64_t> bottoms;       // the sizes of the bottom files reported
+        friend bool operator==(const Summary&, const Summary&) = default;
+    };
+    // Walks the tree; `onDeepest` runs once, when the walk first reaches a branch's deepest folder.
+    Summary walkAll(const std::function<void()>& onDeepest = {}) const {
+        Summary summary;
+        auto walk = TreeWalk::start(path("d"));
+        if (!walk) return summary;
+        bool deepestSeen = false;
+        while (const WalkEntry* entry = walk->next()) {
+            switch (entry->event) {
+            case WalkEvent::folder:
+                ++summary.folders;
+                if (!deepestSeen && entry->level == kForkLevel + 1 + kBranchLevels && onDeepest) onDeepest();
+                deepestSeen = deepestSeen || entry->level == kForkLevel + 1 + kBranchLevels;
+                break;
+            case WalkEvent::nonFolder:
+                ++summary.files;
+                if (entry->name == "bottom") summary.bottoms.insert(entry->status.size);
+                break;
+            case WalkEvent::unreadableFolder:
+            case WalkEvent::failed: summary.unreadable.push_back(line(*entry)); break;
+            case WalkEvent::folderDone: break;
+            }
+        }
+        return summary;
+    }
+
+    fs::path m_fork;
+};
+
+TEST_F(DeepTreeWalk, WalksEveryLevelWithAFewDescriptors) {
+    const Summary everything{1 + kForkLevel + 2 * (1 + kBranchLevels), kForkLevel + 2 * kBranchLevels + 2, {}, {1, 2}};
+    EXPECT_EQ(walkAll(), everything);
+    // Coming back up to the fork needs the folders closed on the way down again.
+    EXPECT_EQ(test::runShortOfDescriptors(4, [&] { return walkAll() == everything ? 0 : 1; }), 0)
+        << "with four descriptors to spare the walk should still see everything";
+}
+
+TEST_F(DeepTreeWalk, FolderReplacedAboveTheOpenLevelsIsNeverFollowed) {
+    // A level whose descriptor was given up on the way down.
+    fs::path replaced = m_root / "d";
+    for (int level = 0; level < kWalkDescriptors; ++level) replaced /= "n";
+    const Summary summary = walkAll([&] {
+        fs::rename(replaced, m_root / "moved");
+        const fs::path fork = test::makeChain(replaced.parent_path(), kForkLevel - kWalkDescriptors + 1);
+        for (const char* branch : {"a", "b"}) std::ofstream(test::makeChain(fork / branch, kBranchLevels) / "bottom") << "planted";
+    });
+    ASSERT_EQ(summary.unreadable.size(), 1U);
+    EXPECT_EQ(summary.unreadable.front(), "unreadable " + m_fork.lexically_relative(m_root).string())
+        << "the fork, reached again through a replaced level, is not read";
+    EXPECT_EQ(summary.bottoms.size(), 1U) << "only the branch walked before the change";
+    EXPECT_FALSE(summary.bottoms.contains(7)) << "nothing planted is reported";
 }
 
 TEST_F(TreeWalkTest, MountsBelowTheStartAreReportedButNeverEntered) {
