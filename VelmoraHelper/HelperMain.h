@@ -21,8 +21,12 @@ namespace velmora {
 struct HelperSettings {
     std::string storeRoot;      // put in front of every system folder; empty for the real system
     std::string allowedClient;  // the installed app's executable
+    // The group whose members may use the helper, by name or number; when it
+    // is unknown at start, only root may.
+    std::string helperGroup;
     std::chrono::milliseconds idleLimit{120'000};
     std::chrono::milliseconds tick{5'000};
+    std::chrono::milliseconds requestDeadline{5'000};
 };
 
 [[nodiscard]] int runHelper(const HelperSettings& settings);
