@@ -3,7 +3,8 @@
 // runHelper() runs as the helper: it must be root; it makes every file it
 // creates private to root, opens and settles the system store, and serves
 // the listening socket it inherited on descriptor 3 (from systemd or
-// HelperLauncher; no environment is read). It then ends itself with status 0
+// HelperLauncher; no environment is read) for root and the members of the
+// helper's group (Delegate.h). It then ends itself with status 0
 // when its executable was replaced, or when idle past the limit. It returns
 // only when start-up fails, with the exit status:
 //   1  not run as root (before anything is touched),

@@ -36,7 +36,7 @@ launcher="$build/VelmoraHelper/HelperLauncher"
 if [ ! -x "$helper" ] || [ ! -x "$launcher" ]; then
     as_user=()
     [ -n "$user" ] && as_user=(runuser -u "$user" --)
-    "${as_user[@]}" bash scripts/install-deps.sh
+    bash scripts/install-deps.sh
     "${as_user[@]}" cmake --preset release >/dev/null
     "${as_user[@]}" cmake --build --preset release -j "$(nproc)" --target VelmoraHelper HelperLauncher
     build=build/release
@@ -44,10 +44,16 @@ if [ ! -x "$helper" ] || [ ! -x "$launcher" ]; then
     launcher="$build/VelmoraHelper/HelperLauncher"
 fi
 
-# Root's alone: the helper runs as root, and the app trusts only what nobody else can change.
+# Root's alone: the helper runs as root, and the app trusts only what nobody
+# else can change. Each program arrives by a rename, so a running one keeps
+# its file and a helper sees that it was replaced.
+place_program() {
+    install -m 0755 -o root -g root "$1" "$bundle/.$2.new"
+    mv -f "$bundle/.$2.new" "$bundle/$2"
+}
 install -d -m 0755 -o root -g root "$bundle"
-install -m 0755 -o root -g root "$helper" "$bundle/VelmoraHelper"
-install -m 0755 -o root -g root "$launcher" "$bundle/HelperLauncher"
+place_program "$helper" VelmoraHelper
+place_program "$launcher" HelperLauncher
 install -m 0644 -o root -g root "VelmoraHelper/systemd/$socket_unit" "$units/$socket_unit"
 install -m 0644 -o root -g root "VelmoraHelper/systemd/$service_unit" "$units/$service_unit"
 
