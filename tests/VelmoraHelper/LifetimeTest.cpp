@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <string_view>
 
 namespace velmora {
 namespace {
