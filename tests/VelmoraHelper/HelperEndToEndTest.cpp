@@ -123,16 +123,27 @@ void allowDescriptors(rlim_t count) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
 }
 
-// Opens up to `count` connections that never send a byte, without waiting
-// for any of them: once the queue is full, the rest are not made.
+// Opens up to `count` connections that never send a byte. None waits to be
+// taken: while the listening queue is full, a connection is tried again for
+// a while (the helper may yet take some), then the rest are not made.
 std::vector<UniqueFd> openSilentConnections(const std::string& socket, std::size_t count) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+    const auto connectOne = [&] {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            UniqueFd fd{::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+            if (!fd) return UniqueFd{};
+            if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return fd;
+            if (errno != EAGAIN) return UniqueFd{};
+            std::this_thread::sleep_for(2ms);
+        }
+        return UniqueFd{};
+    };
     std::vector<UniqueFd> connections;
-    for (std::size_t i = 0; i < count; ++i) {
-        UniqueFd fd{::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
-        if (!fd || ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) break;
+    while (connections.size() < count) {
+        UniqueFd fd = connectOne();
+        if (!fd) break;
         connections.push_back(std::move(fd));
     }
     return connections;
