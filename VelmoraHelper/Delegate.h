@@ -1,16 +1,31 @@
 // Delegate.h: admits the app's connections and serves each on its own thread.
 //
-// For every connection taken from the listening socket: a peer that is not
-// the installed app is closed uncounted; for the app, a helper whose
-// executable was replaced ends at once without answering (the app's retry
-// then reaches the new one); an admitted connection is counted in the
-// Lifetime until it is done. Each connection carries one request and gets one reply. A request
-// that is too long or does not decode is closed without a reply.
+// For every connection taken from the listening socket, in this order:
+//   - past kConnectionCap connections being held, it is closed at once;
+//   - a peer that is neither root nor in the helper's group is closed
+//     uncounted, and so is, as a filter after that, a peer that does not run
+//     the installed app (PeerCheck.h);
+//   - for the app, a helper whose executable was replaced ends at once
+//     without answering (the app's retry then reaches the new one);
+//   - otherwise it gets a thread, and its request must come without the
+//     peer keeping the helper waiting longer than the request deadline at
+//     any point, nor its reply, else the connection is closed unanswered.
+// A connection counts in the Lifetime only from the moment its request has
+// arrived until its reply is written, so silent connections never keep the
+// helper from ending when idle. Each connection carries one request and gets
+// one reply. A request that is too long or does not decode is closed without
+// a reply.
 #pragma once
 
 #include "Lifetime.h"
 #include "Helper/HelperProtocol.h"
 
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -18,17 +33,29 @@ namespace velmora {
 
 class Delegate {
 public:
-    Delegate(HelperProtocol& service, Lifetime& life, std::string allowedClient);
+    // The app sends its request as soon as it has connected, so a few
+    // seconds are plenty; the cap keeps threads and descriptors far below
+    // the process's limits.
+    static constexpr std::size_t kConnectionCap = 64;
+    static constexpr std::chrono::milliseconds kRequestDeadline{5'000};
+
+    // Without a helper group only root is admitted.
+    Delegate(HelperProtocol& service, Lifetime& life, std::string allowedClient, std::optional<gid_t> helperGroup,
+             std::chrono::milliseconds requestDeadline = kRequestDeadline);
 
     // Takes connections until the listening socket fails, and answers that failure.
     [[nodiscard]] std::error_code serve(int listeningFd);
 
 private:
     void admit(int connectionFd);
+    void answerOneRequest(int connectionFd);
 
     HelperProtocol& m_service;
     Lifetime& m_life;
     const std::string m_allowedClient;
+    const std::optional<gid_t> m_helperGroup;
+    const std::chrono::milliseconds m_requestDeadline;
+    std::atomic<std::size_t> m_held{0};  // connections with a thread of their own
 };
 
 } // namespace velmora

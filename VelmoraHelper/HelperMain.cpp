@@ -6,6 +6,7 @@
 #include "Platform/ProcessExecutable.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/UnixSocket.h"
+#include "Platform/UserGroups.h"
 #include "Service.h"
 #include "System/SystemStore.h"
 
@@ -62,7 +63,7 @@ int runHelper(const HelperSettings& settings) {
     Lifetime life(ownExecutablePath().value_or(""), settings.idleLimit);
     startTimer(life, settings.tick);
     Service service(*store);
-    Delegate delegate(service, life, settings.allowedClient);
+    Delegate delegate(service, life, settings.allowedClient, groupId(settings.helperGroup), settings.requestDeadline);
     (void)delegate.serve(kInheritedSocket);
     ::_exit(kNoSocket);
 }

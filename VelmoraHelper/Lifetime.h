@@ -1,14 +1,15 @@
 // Lifetime.h: how long the helper keeps running.
 //
-// The helper ends itself when it has been idle too long (no connection open
-// for more than the idle limit since the last one closed, or since start) and
-// at once when the file at its own executable path is no longer the file it
-// started from, so that a replaced helper never keeps serving. Idleness is
-// measured on a monotonic clock: setting the wall clock neither ends the
-// helper early nor keeps it alive. Lifetime only decides; its caller ends the
-// process.
+// The helper ends itself when it has been idle too long (no request being
+// served for more than the idle limit since the last one ended, or since
+// start) and at once when the file at its own executable path is no longer
+// the file it started from, so that a replaced helper never keeps serving.
+// Idleness is measured on the boot clock: time the machine spent asleep
+// counts, and setting the wall clock neither ends the helper early nor keeps
+// it alive. Lifetime only decides; its caller ends the process.
 #pragma once
 
+#include "Platform/Clock.h"
 #include "Platform/FileIdentity.h"
 
 #include <chrono>
@@ -21,7 +22,7 @@ namespace velmora {
 
 class Lifetime {
 public:
-    using Instant = std::chrono::steady_clock::time_point;
+    using Instant = BootClock::time_point;
     using MonotonicClock = std::function<Instant()>;
 
     static constexpr std::chrono::milliseconds kIdleLimit{120'000};
@@ -30,13 +31,14 @@ public:
     // it could not be read; its identity is taken now. A helper that cannot
     // identify its executable counts as replaced.
     Lifetime(std::string executablePath, std::chrono::milliseconds idleLimit,
-             MonotonicClock now = std::chrono::steady_clock::now);
+             MonotonicClock now = BootClock::now);
 
     // The file at the path is missing, or another file (device or inode) than at start.
     [[nodiscard]] bool executableChanged() const;
     // The timer's work: true when the helper must end now.
     [[nodiscard]] bool tick();
-    // An admitted connection opens, and closes when it is done.
+    // A connection's request has arrived, and its reply is done. A connection
+    // that has sent nothing yet does not count.
     void connectionOpened();
     void connectionClosed();
 

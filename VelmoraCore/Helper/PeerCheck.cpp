@@ -3,9 +3,18 @@
 #include "Platform/FileOwnership.h"
 #include "Platform/ProcessExecutable.h"
 #include "Platform/UnixSocket.h"
+#include "Platform/UserGroups.h"
 #include "Support/PathText.h"
 
 namespace velmora {
+
+bool isHelperUser(int connectedFd, std::optional<gid_t> helperGroup) {
+    const auto peer = peerCredentials(connectedFd);
+    if (!peer) return false;
+    if (peer->uid == 0) return true;
+    if (!helperGroup) return false;
+    return peer->gid == *helperGroup || userInGroup(peer->uid, *helperGroup);
+}
 
 bool isAllowedClient(int connectedFd, const std::string& allowedExecutable) {
     const auto peer = peerCredentials(connectedFd);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <time.h>
+
 #include <charconv>
 
 namespace velmora {
@@ -26,6 +28,13 @@ bool readNumber(std::string_view text, std::size_t at, std::size_t digits, int& 
 } // namespace
 
 Date systemNow() { return system_clock::now(); }
+
+BootClock::time_point BootClock::now() noexcept {
+    // The monotonic clock stops while the machine is suspended; this one does not.
+    timespec time{};
+    ::clock_gettime(CLOCK_BOOTTIME, &time);
+    return time_point(seconds(time.tv_sec) + nanoseconds(time.tv_nsec));
+}
 
 std::string iso8601(Date date) {
     const auto seconds = floor<std::chrono::seconds>(date);

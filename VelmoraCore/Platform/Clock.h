@@ -3,6 +3,10 @@
 // A Date is a point on the system clock. The journal writes it as ISO 8601
 // in UTC with whole seconds; the helper's history reply as seconds since
 // 1 January 2001 (the reference date of the app's peers).
+//
+// BootClock measures spans that must include time the machine spent asleep:
+// it counts from boot, suspend included, and setting the wall clock does
+// not move it.
 #pragma once
 
 #include <chrono>
@@ -18,6 +22,17 @@ using Date = std::chrono::system_clock::time_point;
 using Clock = std::function<Date()>;
 
 [[nodiscard]] Date systemNow();
+
+// A chrono clock over the time since boot, suspend included.
+struct BootClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<BootClock>;
+    static constexpr bool is_steady = true;
+
+    [[nodiscard]] static time_point now() noexcept;
+};
 
 // "2025-03-01T08:15:00Z"; fractions of a second are dropped.
 [[nodiscard]] std::string iso8601(Date date);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 
 #include <cerrno>
@@ -34,14 +35,20 @@ std::expected<UniqueFd, std::error_code> newStreamSocket() {
 } // namespace
 
 std::expected<UniqueFd, std::error_code> listenUnixSocket(const std::string& path, mode_t mode) {
+    return listenUnixSocket(path, mode, static_cast<gid_t>(-1));
+}
+
+std::expected<UniqueFd, std::error_code> listenUnixSocket(const std::string& path, mode_t mode, gid_t group) {
     auto address = socketAddress(path);
     if (!address) return std::unexpected(address.error());
     auto fd = newStreamSocket();
     if (!fd) return fd;
     if (::bind(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
         return std::unexpected(lastError());
-    // The socket file is new and ours, so no one can have swapped it yet.
-    if (::chmod(path.c_str(), mode) != 0 || ::listen(fd->get(), SOMAXCONN) != 0) {
+    // The socket file is new and ours, so no one can have swapped it yet; a
+    // group id of -1 leaves the group as it is. Until listen() nobody can connect.
+    if (::fchownat(AT_FDCWD, path.c_str(), static_cast<uid_t>(-1), group, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::chmod(path.c_str(), mode) != 0 || ::listen(fd->get(), SOMAXCONN) != 0) {
         const std::error_code error = lastError();
         ::unlink(path.c_str());
         return std::unexpected(error);
@@ -133,6 +140,18 @@ std::expected<std::size_t, std::error_code> receiveSome(int fd, char* buffer, st
         if (received >= 0) return static_cast<std::size_t>(received);
         if (errno != EINTR) return std::unexpected(lastError());
     }
+}
+
+std::error_code setWaitLimit(int connectedFd, std::chrono::milliseconds limit) {
+    // A zero time-out would mean no limit at all.
+    if (limit <= std::chrono::milliseconds::zero()) return std::error_code(EINVAL, std::system_category());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(limit - seconds);
+    const timeval wait{static_cast<time_t>(seconds.count()), static_cast<suseconds_t>(micros.count())};
+    if (::setsockopt(connectedFd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)) != 0 ||
+        ::setsockopt(connectedFd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait)) != 0)
+        return lastError();
+    return {};
 }
 
 std::error_code setCloseOnExec(int fd) {

@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <optional>
@@ -29,6 +30,9 @@ struct PeerCredentials {
 // Binds a new socket at `path` (which must not exist yet), gives the socket
 // file `mode` and starts listening.
 [[nodiscard]] std::expected<UniqueFd, std::error_code> listenUnixSocket(const std::string& path, mode_t mode);
+// The same, with the socket file given to `group` before anyone can connect.
+[[nodiscard]] std::expected<UniqueFd, std::error_code> listenUnixSocket(const std::string& path, mode_t mode,
+                                                                        gid_t group);
 [[nodiscard]] std::expected<UniqueFd, std::error_code> connectUnixSocket(const std::string& path);
 // Waits for the next connection on a listening socket.
 [[nodiscard]] std::expected<UniqueFd, std::error_code> acceptConnection(int listeningFd);
@@ -44,6 +48,10 @@ void refusePendingConnections(int listeningFd);
 [[nodiscard]] std::error_code sendAll(int fd, std::string_view bytes);
 // Reads up to `size` bytes; 0 means the peer closed its end.
 [[nodiscard]] std::expected<std::size_t, std::error_code> receiveSome(int fd, char* buffer, std::size_t size);
+
+// Every later receive or send on the connection fails with EAGAIN once it
+// has waited `limit` for the peer; `limit` must be positive.
+[[nodiscard]] std::error_code setWaitLimit(int connectedFd, std::chrono::milliseconds limit);
 
 [[nodiscard]] std::error_code setCloseOnExec(int fd);
 // A process that writes to sockets ignores SIGPIPE as a whole, so no library

@@ -1,12 +1,13 @@
 // HelperLauncher: starts the helper on demand where systemd does not.
 //
 //   HelperLauncher
-//   HelperLauncher SOCKET STORE_PARENT HELPER [ARGUMENT...]
+//   HelperLauncher SOCKET GROUP STORE_PARENT HELPER [ARGUMENT...]
 //
 // Without arguments it serves the installed system (HelperEndpoint.h,
 // Installation.h). It makes the store's parent folder (root-owned, 0755)
-// when missing, listens on SOCKET (a stale socket file there is replaced,
-// anything else is left alone and ends the launcher), and whenever a client
+// when missing, listens on SOCKET with mode 0660 in GROUP (a name or a
+// number; a stale socket file there is replaced, anything else is left alone
+// and ends the launcher), and whenever a client
 // connects, starts HELPER with the listening socket as descriptor 3 and waits
 // for it to end; then it listens again. The helper takes the connections
 // itself; one that arrives while it is ending stays queued for the next
@@ -15,10 +16,11 @@
 // clients see as a failed connection instead of a hang.
 //
 // Exit statuses: 64 wrong arguments, 71 the folder or the socket cannot be
-// made, 70 the socket failed.
+// made or the group is unknown, 70 the socket failed.
 #include "Helper/HelperEndpoint.h"
 #include "Installation.h"
 #include "Platform/UnixSocket.h"
+#include "Platform/UserGroups.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +42,7 @@ constexpr int kInheritedSocket = 3;
 
 struct Settings {
     std::string socketPath;
+    std::string group;
     std::string storeParent;
     std::vector<std::string> helper;  // executable, then its arguments
 };
@@ -92,9 +95,16 @@ int launch(const Settings& settings) {
         std::perror(settings.storeParent.c_str());
         return kCannotCreate;
     }
+    const auto group = groupId(settings.group);
+    if (!group) {
+        std::fprintf(stderr, "%s: no such group\n", settings.group.c_str());
+        return kCannotCreate;
+    }
     removeStaleSocket(settings.socketPath);
-    // Everyone may connect; the helper admits only the installed app.
-    auto listening = listenUnixSocket(settings.socketPath, 0666);
+    // Only root and the group may connect. The helper checks the user again
+    // against the group database, which the mode cannot: a session started
+    // before its user left the group still carries the group.
+    auto listening = listenUnixSocket(settings.socketPath, kHelperSocketMode, *group);
     if (!listening) {
         std::fprintf(stderr, "%s: %s\n", settings.socketPath.c_str(), listening.error().message().c_str());
         return kCannotCreate;
@@ -115,11 +125,12 @@ int main(int argc, char** argv) {
     using namespace velmora;
     Settings settings;
     if (argc == 1) {
-        settings = {std::string(kHelperSocketPath), std::string(kStoreParent), {std::string(kInstalledHelper)}};
-    } else if (argc >= 4) {
-        settings = {argv[1], argv[2], std::vector<std::string>(argv + 3, argv + argc)};
+        settings = {std::string(kHelperSocketPath), std::string(kHelperGroup), std::string(kStoreParent),
+                    {std::string(kInstalledHelper)}};
+    } else if (argc >= 5) {
+        settings = {argv[1], argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc)};
     } else {
-        std::fputs("usage: HelperLauncher [SOCKET STORE_PARENT HELPER [ARGUMENT...]]\n", stderr);
+        std::fputs("usage: HelperLauncher [SOCKET GROUP STORE_PARENT HELPER [ARGUMENT...]]\n", stderr);
         return kUsage;
     }
     if (!settings.storeParent.starts_with('/') || !settings.helper.front().starts_with('/')) {

@@ -1,11 +1,13 @@
 // The real helper, run as root under HelperLauncher in a throw-away folder and
 // reached through the app's client: the test host is built from the helper's
 // own code and differs only in its store root, its allowed client (this test
-// program), its idle limit and its tick.
+// program), its group, its idle limit, its tick and its request deadline.
+#include "Delegate.h"
 #include "Helper/HelperClient.h"
 #include "Helper/HelperConnectionError.h"
 #include "Platform/FileOwnership.h"
 #include "Platform/ProcessExecutable.h"
+#include "Platform/UniqueFd.h"
 #include "Platform/Uuid.h"
 #include "Platform/FileInfo.h"
 #include "Support/ThrowawayTree.h"
@@ -13,7 +15,12 @@
 #include "VelmoraCore/Helper/RootOnlyTree.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -65,6 +73,94 @@ int runToEnd(const std::vector<std::string>& command, int fd3 = -1) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A group id the group database does not list, so that no user belongs to it.
+gid_t unlistedGroup() {
+    for (gid_t gid = 61000; gid < 62000; ++gid)
+        if (::getgrgid(gid) == nullptr) return gid;
+    ADD_FAILURE() << "every group id from 61000 to 61999 is listed";
+    return 0;
+}
+
+// Runs `body` in a child; answers its exit status, or -1 when it died. The
+// child is ended after 30 seconds, so a helper that never answers shows as a failure.
+int runInChild(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(30);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same in a child that has become uid 65534 with the group `gid` and the supplementary `groups`.
+int runAsNobodyWithGroups(gid_t gid, const std::vector<gid_t>& groups, const std::function<int()>& body) {
+    return runInChild([&] {
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 || ::setuid(65534) != 0) return 125;
+        return body();
+    });
+}
+
+// The helper's answer to a version request: 0 answered, 1 refused, 2 anything else.
+int askVersion(const std::string& socket) {
+    try {
+        HelperClient client(socket);
+        return client.version() == "4" ? 0 : 2;
+    } catch (const HelperConnectionError&) {
+        return 1;
+    } catch (...) {
+        return 2;
+    }
+}
+
+// Lets this process hold `count` descriptors and a few more.
+void allowDescriptors(rlim_t count) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, count + 64);
+    limit.rlim_max = std::max(limit.rlim_max, limit.rlim_cur);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+}
+
+// Opens up to `count` connections that never send a byte. None waits to be
+// taken: while the listening queue is full, a connection is tried again for
+// a while (the helper may yet take some), then the rest are not made.
+std::vector<UniqueFd> openSilentConnections(const std::string& socket, std::size_t count) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+    const auto connectOne = [&] {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            UniqueFd fd{::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+            if (!fd) return UniqueFd{};
+            if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return fd;
+            if (errno != EAGAIN) return UniqueFd{};
+            std::this_thread::sleep_for(2ms);
+        }
+        return UniqueFd{};
+    };
+    std::vector<UniqueFd> connections;
+    while (connections.size() < count) {
+        UniqueFd fd = connectOne();
+        if (!fd) break;
+        connections.push_back(std::move(fd));
+    }
+    return connections;
+}
+
+// How many of them the helper has closed, as seen from our end.
+std::size_t closedByHelper(const std::vector<UniqueFd>& connections) {
+    std::vector<pollfd> ends;
+    for (const UniqueFd& fd : connections) ends.push_back({fd.get(), POLLIN, 0});
+    if (::poll(ends.data(), ends.size(), 0) < 0) return 0;
+    return static_cast<std::size_t>(std::ranges::count_if(ends, [](const pollfd& end) { return end.revents != 0; }));
+}
+
+// Enough silent connections to use up every descriptor the helper has.
+constexpr std::size_t kSilentCrowd = 2000;
+constexpr rlim_t kHelperDescriptors = 1024;  // as the helper's unit sets
+
 class HelperEndToEnd : public test::RootOnlyTree {
 protected:
     void SetUp() override {
@@ -77,6 +173,7 @@ protected:
 
         m_storeRoot = path("root");
         fs::create_directories(m_storeRoot + "/Library/Caches");
+        m_strangers = unlistedGroup();
         m_host = path("bin/VelmoraHelperTestHost");
         fs::create_directories(path("bin"));
         fs::copy_file(VELMORA_HELPER_TEST_HOST, m_host);
@@ -91,15 +188,29 @@ protected:
         RootOnlyTree::TearDown();
     }
 
+    struct Host {
+        std::string client{};         // empty: this test program
+        std::optional<gid_t> group{};  // empty: a group nobody is in
+        std::chrono::milliseconds idle = 60s;
+        std::chrono::milliseconds tick = 5s;
+        std::chrono::milliseconds request = 5s;
+    };
+
     // Starts a launcher for the test host on a new socket; answers the socket's path.
-    std::string launch(const std::string& allowedClient, std::chrono::milliseconds idle, std::chrono::milliseconds tick) {
+    std::string launch(const Host& host) {
         const std::string socket = path("helper-" + std::to_string(m_launchers.size()) + ".socket");
-        const std::vector<std::string> command = {VELMORA_HELPER_LAUNCHER, socket, m_storeRoot + "/Library/Application Support",
-                                                  m_host, m_storeRoot, allowedClient,
-                                                  std::to_string(idle.count()), std::to_string(tick.count())};
+        const std::string group = std::to_string(host.group.value_or(m_strangers));
+        const std::vector<std::string> command = {VELMORA_HELPER_LAUNCHER, socket, group,
+                                                  m_storeRoot + "/Library/Application Support", m_host, m_storeRoot,
+                                                  host.client.empty() ? m_self : host.client, group,
+                                                  std::to_string(host.idle.count()), std::to_string(host.tick.count()),
+                                                  std::to_string(host.request.count())};
         const pid_t child = ::fork();
         if (child == 0) {
             ::setpgid(0, 0);
+            // The helper gets the descriptors its unit gives it, not what this test raised its own limit to.
+            const rlimit descriptors{kHelperDescriptors, kHelperDescriptors};
+            if (::setrlimit(RLIMIT_NOFILE, &descriptors) != 0) ::_exit(126);
             std::vector<char*> argv;
             for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
             argv.push_back(nullptr);
@@ -113,7 +224,7 @@ protected:
         return socket;
     }
 
-    std::string launch() { return launch(m_self, 60s, 5s); }
+    std::string launch() { return launch(Host{}); }
 
     static nlohmann::json history(HelperClient& client) {
         const HistoryReply reply = client.history();
@@ -124,6 +235,7 @@ protected:
     std::string m_self;
     std::string m_storeRoot;
     std::string m_host;
+    gid_t m_strangers = 0;
     std::vector<pid_t> m_launchers;
 };
 
@@ -194,14 +306,14 @@ TEST_F(HelperEndToEnd, RefusalsAndUnknownIdsComeBackAsWireText) {
 TEST_F(HelperEndToEnd, AnotherProgramIsNotAdmitted) {
     // The host's copy is root's alone, so only its identity keeps this test program out.
     // It is closed unanswered; whether the client sees the end or a reset depends on timing.
-    HelperClient client(launch(m_host, 500ms, 100ms));
+    HelperClient client(launch({.client = m_host, .idle = 500ms, .tick = 100ms}));
     EXPECT_THROW((void)client.version(), HelperConnectionError);
     // Refused connections are not counted, so they cannot keep the helper alive.
     EXPECT_TRUE(eventually([&] { return !isRunning(m_host); }, 10s));
 }
 
 TEST_F(HelperEndToEnd, EndsWhenIdleAndTheNextCallStartsItAgain) {
-    HelperClient client(launch(m_self, 500ms, 100ms));
+    HelperClient client(launch({.idle = 500ms, .tick = 100ms}));
     EXPECT_EQ(client.version(), "4");
     EXPECT_TRUE(isRunning(m_host));
     EXPECT_TRUE(eventually([&] { return !isRunning(m_host); }, 10s)) << "the idle helper did not end";
@@ -210,7 +322,7 @@ TEST_F(HelperEndToEnd, EndsWhenIdleAndTheNextCallStartsItAgain) {
 }
 
 TEST_F(HelperEndToEnd, EndsSoonAfterItsExecutableIsReplaced) {
-    HelperClient client(launch(m_self, 60s, 200ms));
+    HelperClient client(launch({.tick = 200ms}));
     EXPECT_EQ(client.version(), "4");
     const std::string started = path("bin/started");
     fs::create_hard_link(m_host, started);
@@ -224,7 +336,7 @@ TEST_F(HelperEndToEnd, EndsSoonAfterItsExecutableIsReplaced) {
 }
 
 TEST_F(HelperEndToEnd, AnotherProgramCannotEndAReplacedHelper) {
-    HelperClient client(launch(m_host, 60s, 60s));
+    HelperClient client(launch({.client = m_host, .tick = 60s}));
     EXPECT_THROW((void)client.version(), HelperConnectionError) << "refused, but the helper is started";
     ASSERT_TRUE(isRunning(m_host));
     const std::string started = path("bin/started");
@@ -238,7 +350,7 @@ TEST_F(HelperEndToEnd, AnotherProgramCannotEndAReplacedHelper) {
 
 TEST_F(HelperEndToEnd, ServesOnlyAListeningSocketOnDescriptorThree) {
     fs::create_directories(m_storeRoot + "/Library/Application Support");
-    const std::vector<std::string> host = {m_host, m_storeRoot, m_self, "1000", "1000"};
+    const std::vector<std::string> host = {m_host, m_storeRoot, m_self, "0", "1000", "1000", "1000"};
     EXPECT_EQ(runToEnd(host), 3) << "nothing on descriptor 3";
     const int file = ::open(m_host.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_EQ(runToEnd(host, file), 3) << "a plain file on descriptor 3";
@@ -261,6 +373,85 @@ TEST_F(HelperEndToEnd, AnUnsafeStoreIsNeverServedNorRepaired) {
 TEST(HelperProgram, EndsWithStatusOneWhenNotRoot) {
     const auto run = [] { return runToEnd({VELMORA_HELPER}); };
     EXPECT_EQ(test::runningAsRoot() ? test::runAsNobody(run) : run(), 1);
+}
+
+// Who may use the helper is decided by the user who connected; every row
+// connects from a child of this test program, the allowed client, as uid 65534.
+struct AccessCase {
+    const char* rule;
+    bool nobodysGroupAllowed;  // else a group nobody is in
+    bool sessionGroupIsOther;  // the child's own group is not 65534
+    bool carriesAllowedGroup;  // the allowed group is among the child's supplementary groups
+    bool served;
+};
+
+void PrintTo(const AccessCase& c, std::ostream* out) { *out << c.rule; }
+
+class HelperAccess : public HelperEndToEnd, public ::testing::WithParamInterface<AccessCase> {};
+
+TEST_P(HelperAccess, OnlyRootAndTheGroupAreServed) {
+    const AccessCase& c = GetParam();
+    fs::permissions(m_root, fs::perms(0755));  // still root's alone, and open to uid 65534 on the way to the socket
+    const gid_t allowed = c.nobodysGroupAllowed ? 65534 : m_strangers;
+    const std::string socket = launch({.group = allowed});
+    const gid_t own = c.sessionGroupIsOther ? m_strangers : 65534;
+    const std::vector<gid_t> groups = c.carriesAllowedGroup ? std::vector<gid_t>{allowed} : std::vector<gid_t>{};
+
+    EXPECT_EQ(runAsNobodyWithGroups(own, groups, [&] { return askVersion(socket); }), c.served ? 0 : 1) << c.rule;
+    EXPECT_EQ(askVersion(socket), 0) << "root is always served";
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, HelperAccess, ::testing::Values(
+    AccessCase{"memberByItsOwnGroup", true, false, false, true},
+    AccessCase{"memberByTheUserDatabase", true, true, true, true},
+    AccessCase{"strangerKeptOutByTheSocket", false, false, false, false},
+    AccessCase{"strangerStillCarryingTheGroupIsRefused", false, false, true, false}),
+    [](const ::testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.rule); });
+
+// A crowd of connections that never send anything, from the allowed client itself.
+class SilentCrowd : public HelperEndToEnd {
+protected:
+    void SetUp() override {
+        HelperEndToEnd::SetUp();
+        if (IsSkipped()) return;
+        allowDescriptors(kSilentCrowd);
+    }
+
+    std::vector<UniqueFd> openCrowd(const std::string& socket) {
+        std::vector<UniqueFd> crowd = openSilentConnections(socket, kSilentCrowd);
+        EXPECT_GT(crowd.size(), kHelperDescriptors) << "too few connections to have used up the helper's descriptors";
+        return crowd;
+    }
+};
+
+TEST_F(SilentCrowd, PastTheCapConnectionsAreClosedAtOnce) {
+    // Far longer than the wait below: only the cap can have closed them.
+    const std::string socket = launch({.request = 60s});
+    const std::vector<UniqueFd> crowd = openCrowd(socket);
+    EXPECT_TRUE(eventually([&] { return closedByHelper(crowd) + Delegate::kConnectionCap >= crowd.size(); }, 20s))
+        << closedByHelper(crowd) << " of " << crowd.size() << " closed";
+    EXPECT_TRUE(isRunning(m_host));
+}
+
+TEST_F(SilentCrowd, AnotherClientIsServedWhileTheCrowdStaysConnected) {
+    const std::string socket = launch({.request = 1s});
+    const std::vector<UniqueFd> crowd = openCrowd(socket);
+    // Refused while the held ones wait out their deadline, then served; the child gives up after 30 seconds.
+    const int served = runInChild([&] {
+        for (;;) {
+            if (askVersion(socket) == 0) return 0;
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    EXPECT_EQ(served, 0) << "the crowd kept another client out";
+}
+
+TEST_F(SilentCrowd, DoesNotKeepTheHelperFromEndingWhenIdle) {
+    const std::string socket = launch({.idle = 500ms, .tick = 100ms, .request = 60s});
+    EXPECT_EQ(askVersion(socket), 0);
+    const std::vector<UniqueFd> crowd = openCrowd(socket);
+    EXPECT_TRUE(eventually([&] { return !isRunning(m_host); }, 10s))
+        << "connections that sent no request kept the helper running";
 }
 
 } // namespace

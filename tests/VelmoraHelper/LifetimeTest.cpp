@@ -1,6 +1,11 @@
 #include "Lifetime.h"
 #include "Support/ThrowawayTree.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +17,22 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+
+// Moves this process into a new time namespace whose boot clock is `slept`
+// ahead of the monotonic clock: to the process, exactly as if the machine had
+// been suspended that long. The process must have a single thread. False
+// where time namespaces are not available.
+bool sleepTheMachine(std::chrono::seconds slept) {
+    if (::unshare(CLONE_NEWTIME) != 0) return false;
+    const std::string offsets = "boottime " + std::to_string(slept.count()) + " 0\n";
+    const int file = ::open("/proc/self/timens_offsets", O_WRONLY | O_CLOEXEC);
+    const bool written = file >= 0 && ::write(file, offsets.data(), offsets.size()) == static_cast<ssize_t>(offsets.size());
+    if (file >= 0) ::close(file);
+    const int space = ::open("/proc/self/ns/time_for_children", O_RDONLY | O_CLOEXEC);
+    const bool joined = written && space >= 0 && ::setns(space, CLONE_NEWTIME) == 0;
+    if (space >= 0) ::close(space);
+    return joined;
+}
 
 class LifetimeRules : public test::ThrowawayTree {
 protected:
@@ -91,6 +112,23 @@ TEST_F(LifetimeRules, AReplacedOrMissingExecutableEndsItEvenWhileBusy) {
 TEST_F(LifetimeRules, AnExecutableThatCouldNotBeIdentifiedCountsAsReplaced) {
     EXPECT_TRUE(Lifetime("", 120s).executableChanged());
     EXPECT_TRUE(Lifetime(path("never-there"), 120s).tick());
+}
+
+TEST_F(LifetimeRules, TimeTheMachineSleptCountsAsIdle) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "needs root to make a time namespace";
+    constexpr int kNoTimeNamespace = 77;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Lifetime life(m_executable, 120s);  // on the helper's own clock
+        if (life.tick()) ::_exit(2);
+        if (!sleepTheMachine(1h)) ::_exit(kNoTimeNamespace);
+        ::_exit(life.tick() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoTimeNamespace) GTEST_SKIP() << "time namespaces are not available here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "an hour asleep did not count as idle";
 }
 
 } // namespace
