@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace velmora {
@@ -75,8 +74,6 @@ public:
                          const RunLimits& limits = {}) const {
         return m_run(executable, arguments, limits);
     }
-
-    explicit operator bool() const noexcept { return static_cast<bool>(m_run); }
 
 private:
     std::function<RunResult(const std::string&, const std::vector<std::string>&, const RunLimits&)> m_run;
