@@ -3,13 +3,19 @@
 #include "Platform/UniqueFd.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 #include <system_error>
 
@@ -100,30 +106,88 @@ int prepare(SpawnSetup& setup, int pipeWriteEnd) {
     ::sigfillset(&all);
     if (rc == 0) rc = ::posix_spawnattr_setsigmask(&setup.attributes, &none);
     if (rc == 0) rc = ::posix_spawnattr_setsigdefault(&setup.attributes, &all);
-    if (rc == 0) rc = ::posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A group of its own, led by the child, so the run can end every descendant at once.
+    if (rc == 0) rc = ::posix_spawnattr_setpgroup(&setup.attributes, 0);
+    if (rc == 0)
+        rc = ::posix_spawnattr_setflags(&setup.attributes,
+                                        POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     return rc;
 }
 
-std::string readToEnd(int fd) {
+// What the pipe gave before it closed or the run met one of its limits.
+struct Collected {
     std::string bytes;
+    bool timedOut = false;
+    bool cut = false;
+};
+
+// Milliseconds left until `deadline` for poll(), rounded up so that the
+// last wait ends at the deadline rather than just before it.
+int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, std::numeric_limits<int>::max()));
+}
+
+// Waits for `fd` to become readable; false when the deadline came first.
+bool readableBefore(int fd, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        pollfd entry{fd, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, millisecondsUntil(deadline));
+        if (ready > 0) return true;
+        if (ready == 0) return false;
+        if (errno != EINTR) return true;  // let the read report what is wrong
+    }
+}
+
+// Reads the non-blocking `fd` until every writer has closed it, the
+// deadline passes or the output passes the cap.
+Collected collect(int fd, std::chrono::steady_clock::time_point deadline, std::size_t cap) {
+    Collected collected;
     std::array<char, 16384> buffer;
     for (;;) {
         const ssize_t count = ::read(fd, buffer.data(), buffer.size());
         if (count > 0) {
-            bytes.append(buffer.data(), static_cast<std::size_t>(count));
-        } else if (count == 0 || errno != EINTR) {
-            return bytes;
+            const auto size = static_cast<std::size_t>(count);
+            const std::size_t room = cap - collected.bytes.size();
+            collected.bytes.append(buffer.data(), std::min(size, room));
+            if (size > room) {
+                collected.cut = true;
+                return collected;
+            }
+        } else if (count == 0) {
+            return collected;
+        } else if (errno == EAGAIN) {
+            if (!readableBefore(fd, deadline)) {
+                collected.timedOut = true;
+                return collected;
+            }
+        } else if (errno != EINTR) {
+            return collected;
         }
     }
 }
 
+// Waits for the child to end, through a descriptor of the process; false
+// when the deadline came first. Without such a descriptor the caller's
+// waitpid blocks as it always could.
+bool endsBefore(pid_t child, std::chrono::steady_clock::time_point deadline) {
+    const UniqueFd process{static_cast<int>(::syscall(SYS_pidfd_open, child, 0))};
+    return !process || readableBefore(process.get(), deadline);
+}
+
 } // namespace
 
-RunResult systemRunner(const std::string& executable, const std::vector<std::string>& arguments) {
+RunResult systemRunner(const std::string& executable, const std::vector<std::string>& arguments,
+                       const RunLimits& limits) {
+    const auto deadline = std::chrono::steady_clock::now() + limits.timeLimit;
     std::array<int, 2> ends{};
     if (::pipe2(ends.data(), O_CLOEXEC) != 0) return startFailure(executable, errno);
     UniqueFd readEnd{ends[0]};
     UniqueFd writeEnd{ends[1]};
+    // Only our end waits without blocking: the flag belongs to the open pipe,
+    // and the child's end must block as programs expect.
+    const int flags = ::fcntl(readEnd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(readEnd.get(), F_SETFL, flags | O_NONBLOCK) != 0) return startFailure(executable, errno);
 
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
@@ -140,17 +204,27 @@ RunResult systemRunner(const std::string& executable, const std::vector<std::str
     }
     // Only the child may hold the writing end, or the read below never sees its end.
     writeEnd.reset();
-    const std::string bytes = readToEnd(readEnd.get());
+    const Collected collected = collect(readEnd.get(), deadline, limits.outputCap);
     // A child still writing after a failed read gets EPIPE instead of blocking our wait.
     readEnd.reset();
+
+    if (collected.timedOut || collected.cut || !endsBefore(child, deadline)) {
+        // The group carries the child's pid as its id and cannot be handed to
+        // anyone else before the child is reaped below. The child itself is
+        // killed by pid too, in case it left its group.
+        ::kill(-child, SIGKILL);
+        ::kill(child, SIGKILL);
+    }
 
     int status = 0;
     pid_t waited = -1;
     do {
         waited = ::waitpid(child, &status, 0);
     } while (waited < 0 && errno == EINTR);
-    RunResult result{-1, decodedUtf8(bytes)};
-    if (waited == child) {
+    RunResult result{-1, decodedUtf8(collected.bytes)};
+    if (collected.cut) {
+        result.status = SIGKILL;
+    } else if (waited == child) {
         if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
         else if (WIFSIGNALED(status)) result.status = WTERMSIG(status);
     }

@@ -7,6 +7,7 @@
 #include "Files/FileHash.h"
 #include "Platform/FileInfo.h"
 #include "Safety/ProtectedPlaces.h"
+#include "Scanners/ScanCallbacks.h"
 #include "Scanners/StorageScanner.h"
 #include "Files/TreeWalk.h"
 #include "Support/PathText.h"
@@ -204,7 +205,8 @@ DuplicateReport DuplicateScanner::scan(const std::vector<std::string>& roots, co
                                        std::int64_t minBytes, const std::function<bool()>& cancelled,
                                        const DatalessTest& isDataless, const Progress& progress) {
     const NoDatalessDownloads policy;
-    DuplicateSearch search(home, minBytes, cancelled, isDataless, progress);
+    DuplicateSearch search(home, minBytes, orNeverCancelled(cancelled), orFlaggedDataless(isDataless),
+                           orNoProgress(progress));
     for (const std::string& root : roots)
         if (!search.walkRoot(root)) return std::move(search.report);
     search.hashCandidates();

@@ -7,7 +7,6 @@
 #include "Support/Localization.h"
 #include "Support/PathText.h"
 
-
 #include <algorithm>
 #include <chrono>
 #include <unordered_map>
@@ -65,14 +64,17 @@ std::vector<Finding> Scanner::scan(Date now) const {
     std::unordered_map<std::string, Finding> found;
     for (const Rule& rule : rules) {
         const std::string folder = guardian.home() + "/" + rule.dir;
-        // Listed as the user sees it, links followed: the guard resolves and
-        // judges every candidate, so a folder that leads elsewhere yields nothing unsafe.
+        // Listed as the user sees it, links followed. The guard approves
+        // anything in an allowed place, so a rule folder that is a link into
+        // another one (a cache folder leading to Downloads) would offer that
+        // place's entries under the rule's level: an approved path must still
+        // lie in the rule's own folder. The guard's home is canonical.
         for (const std::string& name : folderEntries(folder)) {
             if (!selects(rule, name)) continue;
             const std::string path = folder + "/" + name;
             if (!oldEnough(rule, path, now)) continue;
             const auto approved = guardian.check(path);
-            if (!approved || found.contains(approved->path)) continue;
+            if (!approved || !hasPathPrefix(approved->path, folder) || found.contains(approved->path)) continue;
             found.emplace(approved->path, makeFinding(rule, approved->path, name));
         }
     }

@@ -1,6 +1,7 @@
 #include "Scanners/StorageScanner.h"
 
 #include "Platform/DatalessPolicy.h"
+#include "Scanners/ScanCallbacks.h"
 #include "Support/Unicode.h"
 #include "Files/TreeWalk.h"
 #include "Support/PathText.h"
@@ -122,8 +123,8 @@ StorageMap StorageScanner::scan(const std::vector<std::string>& roots, const std
     for (const std::string& root : roots) {
         auto walk = TreeWalk::start(root);
         if (!walk) continue;
-        StorageWalk storage(map, hardLinks, isDataless);
-        if (!storage.run(*walk, cancelled)) return map;
+        StorageWalk storage(map, hardLinks, orFlaggedDataless(isDataless));
+        if (!storage.run(*walk, orNeverCancelled(cancelled))) return map;
     }
     std::ranges::stable_sort(map.largest, std::ranges::greater{}, &StorageItem::bytes);
     if (map.largest.size() > kLargestCount) map.largest.resize(kLargestCount);

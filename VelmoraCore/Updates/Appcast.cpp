@@ -1,5 +1,6 @@
 #include "Updates/Appcast.h"
 
+#include "Platform/SingleByteEncoding.h"
 #include "Updates/Version.h"
 
 #include <expat.h>
@@ -127,6 +128,24 @@ void XMLCALL characters(void* user, const XML_Char* data, int length) {
 void XMLCALL cdataStarted(void* user) { static_cast<Reading*>(user)->inCdata = true; }
 void XMLCALL cdataEnded(void* user) { static_cast<Reading*>(user)->inCdata = false; }
 
+// expat reads UTF-8, UTF-16, ISO-8859-1 and US-ASCII by itself and asks
+// here for any other declared encoding. Single-byte ones are read through
+// ICU's table for them; expat itself refuses a table that disagrees with
+// ASCII, and a refusal here fails the parse as any unknown encoding does.
+int XMLCALL unknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+    try {
+        const auto table = singleByteEncoding(name);
+        if (!table) return XML_STATUS_ERROR;
+        std::ranges::copy(*table, info->map);
+    } catch (...) {
+        return XML_STATUS_ERROR;
+    }
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
 struct ParserFree {
     void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
 };
@@ -146,6 +165,7 @@ std::optional<std::vector<Appcast::Item>> Appcast::parse(std::string_view bytes)
     XML_SetElementHandler(parser.get(), &started, &ended);
     XML_SetCharacterDataHandler(parser.get(), &characters);
     XML_SetCdataSectionHandler(parser.get(), &cdataStarted, &cdataEnded);
+    XML_SetUnknownEncodingHandler(parser.get(), &unknownEncoding, nullptr);
     // expat reads nothing by itself; without an external entity handler and
     // with parameter entities off, no outside document is ever consulted.
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);

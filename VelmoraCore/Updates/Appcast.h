@@ -6,9 +6,11 @@
 // names are the "sparkle:" qualified names as written), external entities
 // never loaded and CDATA sections never collected, and answers the items or
 // nothing when the bytes are not well-formed XML (expat's own limit on
-// entity expansion makes an entity bomb such a failure). offered() picks the
-// newest usable item for a system version. The bytes are only read, never
-// run; nothing here throws or touches the network.
+// entity expansion makes an entity bomb such a failure). Besides the
+// encodings expat reads itself, a feed may declare any single-byte encoding
+// ICU knows (windows-1250, ISO-8859-2, …); other encodings fail the parse.
+// offered() picks the newest usable item for a system version. The bytes
+// are only read, never run; nothing here throws or touches the network.
 #pragma once
 
 #include <optional>

@@ -9,17 +9,22 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 
 namespace velmora {
 namespace {
 
 using nlohmann::json;
 
-// perl arms an alarm that survives its exec, so the whole query is killed
-// after 60 seconds; it drops standard error so only the JSON reaches the
-// output; env then starts brew with updating, analytics and clean-up off.
+// perl arms an alarm that survives its exec, so brew is killed after 60
+// seconds; it drops standard error so only the JSON reaches the output; env
+// then starts brew with updating, analytics and clean-up off.
 constexpr const char* kPerl = "/usr/bin/perl";
 constexpr const char* kLimitScript = "alarm 60; open STDERR, '>', '/dev/null'; exec @ARGV";
+// The alarm reaches brew alone, and a process brew started may keep the
+// output open long after; the runner's limit ends the whole process group
+// at the same 60 seconds.
+constexpr RunLimits kQueryLimits{.timeLimit = std::chrono::seconds(60)};
 
 bool isArrayOfObjects(const json& value) {
     return value.is_array() && std::ranges::all_of(value, [](const json& element) { return element.is_object(); });
@@ -48,7 +53,8 @@ std::map<std::string, UpdateChecker::Cask> UpdateChecker::brewCasks() const {
     if (!fileInfo(brew)) return casks;
     const RunResult result = run(kPerl, {"-e", kLimitScript, "/usr/bin/env", "HOMEBREW_NO_AUTO_UPDATE=1",
                                          "HOMEBREW_NO_ANALYTICS=1", "HOMEBREW_NO_INSTALL_CLEANUP=1", brew, "info",
-                                         "--cask", "--json=v2", "--installed"});
+                                         "--cask", "--json=v2", "--installed"},
+                                 kQueryLimits);
     if (result.status != 0) return casks;
     const json top = json::parse(result.output, nullptr, false);
     if (top.is_discarded() || !top.is_object()) return casks;

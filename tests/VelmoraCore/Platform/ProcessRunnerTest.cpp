@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace velmora {
 
@@ -21,7 +24,9 @@ namespace {
 
 using test::ThrowawayTree;
 
-RunResult shell(const std::string& script) { return systemRunner("/bin/sh", {"-c", script}); }
+RunResult shell(const std::string& script, const RunLimits& limits = {}) {
+    return systemRunner("/bin/sh", {"-c", script}, limits);
+}
 
 TEST(SystemRunner, ReportsExitStatusAndInterleavedOutput) {
     EXPECT_EQ(shell("exit 7"), (RunResult{7, ""}));
@@ -123,6 +128,63 @@ TEST(SystemRunner, ReadsLargeOutputToTheEnd) {
     EXPECT_EQ(big.status, 0);
     EXPECT_EQ(big.output.size(), 2000u * 41u + 5u);
     EXPECT_TRUE(big.output.ends_with("done\n"));
+}
+
+// Whether a process is gone: no longer there, or a zombie nobody reaps
+// (a container's first process may never do so). A killed process lingers
+// for a moment after kill() returns, so this waits a bounded while.
+bool goneSoon(pid_t pid) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const auto close = line.rfind(')');
+        if (close != std::string::npos && line.substr(close + 2, 1) == "Z") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+struct LimitCase {
+    const char* rule;
+    const char* script;  // prints the pid of a sleeper that would outlive any test
+    std::int32_t status;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.rule; }
+
+class TimeLimit : public ::testing::TestWithParam<LimitCase> {};
+
+// The script's sleeper keeps the run's output open, or its shell waits for
+// it; either would hold the caller for 1000 seconds without the limit.
+TEST_P(TimeLimit, EndsTheWholeProcessGroup) {
+    const LimitCase& c = GetParam();
+    const RunResult result = shell(c.script, RunLimits{.timeLimit = std::chrono::milliseconds(300)});
+
+    EXPECT_EQ(result.status, c.status) << result.output;
+    const pid_t sleeper = std::atoi(result.output.c_str());
+    ASSERT_GT(sleeper, 1) << result.output;
+    EXPECT_TRUE(goneSoon(sleeper)) << "the sleeper " << sleeper << " outlived the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, TimeLimit, ::testing::Values(
+    LimitCase{"descendantHoldsTheOutputAfterTheProgramEnds", "sleep 1000 & echo $!", 0},
+    LimitCase{"programWaitsForItsDescendant", "sleep 1000 & echo $!; wait", SIGKILL},
+    LimitCase{"programClosedItsOutputButRunsOn",
+              "sleep 1000 >/dev/null 2>&1 & echo $!; exec >/dev/null 2>&1; wait", SIGKILL}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.rule); });
+
+TEST(SystemRunner, CutsOutputAtTheCapAndEndsTheRun) {
+    EXPECT_EQ(shell("printf abc", RunLimits{.outputCap = 3}), (RunResult{0, "abc"})) << "exactly the cap is whole";
+
+    // Without the cap the writer would run until the time limit.
+    const RunResult endless = shell("yes 0123456789", RunLimits{.outputCap = 100'000});
+    EXPECT_EQ(endless.status, SIGKILL) << "an incomplete output is no success";
+    EXPECT_EQ(endless.output.size(), 100'000u);
+    EXPECT_TRUE(endless.output.starts_with("0123456789\n0123456789\n"));
+
+    const RunResult ended = shell("printf 0123456789; exit 0", RunLimits{.outputCap = 4});
+    EXPECT_EQ(ended, (RunResult{SIGKILL, "0123"})) << "cut even when the program ended first";
 }
 
 } // namespace

@@ -224,6 +224,31 @@ TEST_F(ScanHome, RefusedCandidatesAreLeftOutSilently) {
     EXPECT_TRUE(scan({makeRule("")}).empty());
 }
 
+// Downloads is an allowed place too, so the guard alone would approve its
+// entries when a rule's folder leads there; they must not come back as the
+// rule's safe findings.
+TEST_F(ScanHome, RuleFolderLinkedIntoAnotherPlaceOffersNothingThere) {
+    file("Downloads/smlouva.pdf");
+    file("Downloads/com.example.installer/setup");
+    fs::create_directories(m_home + "/Library/Caches");
+    fs::create_directory_symlink(m_home + "/Downloads", m_home + "/Library/Caches/com.example.cache");
+    // A link as an entry is offered as the link itself, inside the rule's folder.
+    file("Library/Logs/current/today.log");
+    fs::create_directory_symlink(m_home + "/Downloads", m_home + "/Library/Logs/downloads-link");
+
+    EXPECT_TRUE(scan({makeRule("Library/Caches/com.example.cache")}).empty()) << "the folder itself is the link";
+    EXPECT_TRUE(scan({makeRule("Library/Caches/com.example.cache", Rule::Match::bundleId)}).empty());
+
+    const auto findings = scan({makeRule("Library/Caches/com.example.cache"), makeRule("Library/Logs")});
+    std::vector<std::string> paths;
+    for (const Finding& finding : findings) paths.push_back(finding.path);
+    std::ranges::sort(paths);
+    EXPECT_EQ(paths, (Names{m_home + "/Library/Logs/current", m_home + "/Library/Logs/downloads-link"}));
+
+    // A link higher up the rule's folder leads out just the same.
+    EXPECT_TRUE(scan({makeRule("Library/Caches/com.example.cache/com.example.installer")}).empty());
+}
+
 TEST_F(ScanHome, FindingsComeLargestFirst) {
     file("Library/Caches/small/data", 10);
     file("Library/Caches/large/data", 300'000);

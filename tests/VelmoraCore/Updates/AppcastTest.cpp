@@ -92,6 +92,46 @@ TEST_F(AppcastFiles, NeverLoadsAnExternalEntity) {
     }
 }
 
+struct EncodingCase {
+    const char* rule;
+    const char* encoding;  // as declared
+    const char* czech;     // "Žluťoučký kůň" in that encoding, or other bytes
+    bool readable;
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* out) { *out << c.rule; }
+
+class DeclaredEncoding : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(DeclaredEncoding, ReadsSingleByteEncodingsOnly) {
+    const EncodingCase& c = GetParam();
+    const std::string czech = c.czech;
+    const std::string bytes = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding +
+                              "\"?>\n<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+                              "<channel><item><title>" + czech + "</title>"
+                              "<enclosure sparkle:version=\"120\" sparkle:shortVersionString=\"2.0 " + czech +
+                              "\"/></item></channel></rss>";
+
+    const auto items = Appcast::parse(bytes);
+    if (!c.readable) {
+        EXPECT_EQ(items, std::nullopt);
+        return;
+    }
+    ASSERT_TRUE(items);
+    EXPECT_EQ(*items, (std::vector<Item>{{"120", "2.0 \xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD k\xC5\xAF\xC5\x88", "", "", ""}}));
+}
+
+// Windows-1250 and ISO-8859-2 place Ž and ť differently, and Latin-1 has neither.
+INSTANTIATE_TEST_SUITE_P(Feeds, DeclaredEncoding, ::testing::Values(
+    EncodingCase{"windows1250", "windows-1250", "\x8Elu\x9Dou\xE8k\xFD k\xF9\xF2", true},
+    EncodingCase{"iso88592", "ISO-8859-2", "\xAElu\xBBou\xE8k\xFD k\xF9\xF2", true},
+    EncodingCase{"nameInAnyCaseOrAlias", "latin2", "\xAElu\xBBou\xE8k\xFD k\xF9\xF2", true},
+    EncodingCase{"byteTheEncodingLeavesUnassigned", "ISO-8859-3", "\xA5", false},
+    EncodingCase{"multiByteEncoding", "Shift_JIS", "Zlutoucky", false},
+    EncodingCase{"singleByteButNotAscii", "IBM037", "Zlutoucky", false},
+    EncodingCase{"unknownEncoding", "x-velmora-none", "Zlutoucky", false}),
+    [](const ::testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.rule); });
+
 TEST(AppcastRead, SurvivesHugeAndDeeplyNestedInput) {
     std::string deep;
     for (int i = 0; i < 200'000; ++i) deep += "<a>";

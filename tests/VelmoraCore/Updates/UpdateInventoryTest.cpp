@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace velmora {
@@ -33,8 +34,10 @@ protected:
 
     UpdateChecker checker(std::string home = {}) {
         return UpdateChecker(home.empty() ? path("home") : home, path("Applications"), path("brew"), "15.0.0", "cz",
-                             [this](const std::string& executable, const std::vector<std::string>& arguments) {
+                             [this](const std::string& executable, const std::vector<std::string>& arguments,
+                                    const RunLimits& limits) {
                                  m_calls.emplace_back(executable, arguments);
+                                 m_limits.push_back(limits);
                                  return m_answer;
                              },
                              kNoWeb);
@@ -46,6 +49,7 @@ protected:
 
     RunResult m_answer{0, ""};
     Calls m_calls;
+    std::vector<RunLimits> m_limits;
 };
 
 TEST_F(UpdateInventory, ListsWhatDecidesWhereVersionsAreLearnt) {
@@ -128,6 +132,10 @@ TEST_F(UpdateInventory, AsksHomebrewThroughPerlWithATimeLimit) {
                                         "HOMEBREW_NO_AUTO_UPDATE=1", "HOMEBREW_NO_ANALYTICS=1",
                                         "HOMEBREW_NO_INSTALL_CLEANUP=1", path("brew"), "info", "--cask", "--json=v2",
                                         "--installed"}));
+    // The alarm reaches brew alone; the runner's limit also ends whatever brew started.
+    ASSERT_EQ(m_limits.size(), 1u);
+    EXPECT_EQ(m_limits[0].timeLimit, std::chrono::seconds(60));
+    EXPECT_EQ(m_limits[0].outputCap, kDefaultRunOutputCap);
 }
 
 TEST_F(UpdateInventory, MapsEachInstalledBundleToItsCask) {
