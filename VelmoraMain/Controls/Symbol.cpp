@@ -13,10 +13,8 @@ namespace velmora {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, const char*>, 14> kThemeIcons{{
+constexpr std::array<std::pair<std::string_view, const char*>, 12> kThemeIcons{{
     {"house", "user-home-symbolic"},
-    {"square.grid.2x2", "view-app-grid-symbolic"},
-    {"arrow.down.circle", "software-update-available-symbolic"},
     {"puzzlepiece", "application-x-addon-symbolic"},
     {"doc.on.doc", "edit-copy-symbolic"},
     {"internaldrive", "drive-harddisk-symbolic"},
@@ -87,6 +85,21 @@ bool drawPath(QPainter& painter, std::string_view symbol, const QColor& color) {
         turn.rotate(35);
         hand.addPath(turn.map(thumb));
         painter.drawPath(hand.simplified());
+        return true;
+    }
+    if (symbol == "square.grid.2x2") {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        for (double x : {2.0, 9.0})
+            for (double y : {2.0, 9.0}) painter.drawRoundedRect(QRectF(x, y, 5, 5), 1.3, 1.3);
+        return true;
+    }
+    if (symbol == "arrow.down.circle") {
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(8, 8), 6.4, 6.4);
+        painter.drawLine(QPointF(8, 4.6), QPointF(8, 11));
+        painter.drawPolyline(std::array<QPointF, 3>{QPointF(5.2, 8.4), QPointF(8, 11.2), QPointF(10.8, 8.4)}.data(), 3);
         return true;
     }
     if (symbol == "checkmark.shield" || symbol == "lock.shield") {

@@ -21,6 +21,10 @@ namespace {
 
 constexpr int kPanelWidth = 248;
 constexpr int kOuterPadding = 10;
+// The desktop's own title bar stays above the content, so the panel needs no
+// room for window buttons at its top; a small gap keeps every row in view at
+// the window's default height.
+constexpr int kTopPadding = 12;
 
 bool showsBadge(Model::Field field) {
     using F = Model::Field;
@@ -79,7 +83,6 @@ Sidebar::Sidebar(Model& model, QWidget* parent) : QWidget(parent), m_model(model
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
 
     auto* column = new QWidget;
-    column->setAttribute(Qt::WA_TranslucentBackground);
     auto* rows = new QVBoxLayout(column);
     rows->setContentsMargins(8, 0, 8, 8);
     rows->setSpacing(2);
@@ -102,10 +105,10 @@ Sidebar::Sidebar(Model& model, QWidget* parent) : QWidget(parent), m_model(model
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    column->setAutoFillBackground(false);
 
     auto* panel = new QVBoxLayout(this);
-    panel->setContentsMargins(kOuterPadding, kOuterPadding + 40, kOuterPadding, kOuterPadding);
+    panel->setContentsMargins(kOuterPadding, kOuterPadding + kTopPadding, kOuterPadding, kOuterPadding);
     panel->addWidget(scroll);
 
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {

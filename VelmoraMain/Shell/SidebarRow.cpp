@@ -39,7 +39,7 @@ void SidebarRow::setBadge(std::optional<QString> badge) {
 }
 
 QSize SidebarRow::sizeHint() const {
-    const double line = std::max(kIcon + 2, QFontMetricsF(titleFont()).height());
+    const double line = std::max(kIcon, QFontMetricsF(titleFont()).height());
     return QSize(232, static_cast<int>(std::ceil(line + kPadding.top() + kPadding.bottom())));
 }
 
