@@ -91,52 +91,53 @@ XPCSystemService::XPCSystemService() : XPCSystemService(std::string(kHelperSocke
 
 void XPCSystemService::sleepBetweenAttempts(std::chrono::milliseconds delay) { sleepCountingSuspend(delay); }
 
+namespace {
+
+// The blocking attempts on the helper's own pool, with the retry rule. The
+// future is named before it is awaited: g++ 12 mishandles temporaries with
+// destructors inside a co_await expression and destroyed a lambda's captures twice.
+template <typename T>
+QCoro::Task<ServiceResult<T>> onHelperPool(std::function<ServiceResult<T>()> once, XPCSystemService::Wait wait) {
+    QFuture<ServiceResult<T>> call = QtConcurrent::run(&helperPool(), [once, wait] { return retrying(once, wait); });
+    co_return co_await call;
+}
+
+} // namespace
+
 QCoro::Task<ServiceResult<std::string>> XPCSystemService::version() {
-    std::function<ServiceResult<std::string>()> once = [socket = m_socketPath] {
-        return versionOf(attempt(socket, VersionRequest{}));
-    };
-    co_return co_await QtConcurrent::run(&helperPool(), [once, wait = m_wait] { return retrying(once, wait); });
+    return onHelperPool<std::string>([socket = m_socketPath] { return versionOf(attempt(socket, VersionRequest{})); },
+                                     m_wait);
 }
 
 QCoro::Task<ServiceResult<std::vector<LogRecord>>> XPCSystemService::history() {
-    std::function<ServiceResult<std::vector<LogRecord>>()> once = [socket = m_socketPath] {
-        return historyOf(attempt(socket, HistoryRequest{}));
-    };
-    co_return co_await QtConcurrent::run(&helperPool(), [once, wait = m_wait] { return retrying(once, wait); });
+    return onHelperPool<std::vector<LogRecord>>(
+        [socket = m_socketPath] { return historyOf(attempt(socket, HistoryRequest{})); }, m_wait);
 }
 
 QCoro::Task<ServiceResult<void>> XPCSystemService::send(HelperRequest request) {
-    co_return co_await QtConcurrent::run(&helperPool(), [socket = m_socketPath, request] {
-        return outcome(attempt(socket, request));
-    });
+    // A single attempt: waiting is never asked for.
+    return onHelperPool<void>([socket = m_socketPath, request] { return outcome(attempt(socket, request)); },
+                              [](std::chrono::milliseconds) {});
 }
 
 QCoro::Task<ServiceResult<void>> XPCSystemService::sendRetrying(HelperRequest request) {
-    std::function<ServiceResult<void>()> once = [socket = m_socketPath, request] {
-        return outcome(attempt(socket, request));
-    };
-    co_return co_await QtConcurrent::run(&helperPool(), [once, wait = m_wait] { return retrying(once, wait); });
+    return onHelperPool<void>([socket = m_socketPath, request] { return outcome(attempt(socket, request)); },
+                              m_wait);
 }
 
 QCoro::Task<ServiceResult<void>> XPCSystemService::quarantine(std::string path, std::int32_t device,
                                                               std::uint64_t inode, std::string reason) {
-    co_return co_await sendRetrying(QuarantineRequest{std::move(path), device, inode, std::move(reason)});
+    return sendRetrying(QuarantineRequest{std::move(path), device, inode, std::move(reason)});
 }
 
-QCoro::Task<ServiceResult<void>> XPCSystemService::restore(Uuid id) {
-    co_return co_await sendRetrying(RestoreRequest{id.text()});
-}
+QCoro::Task<ServiceResult<void>> XPCSystemService::restore(Uuid id) { return sendRetrying(RestoreRequest{id.text()}); }
 
-QCoro::Task<ServiceResult<void>> XPCSystemService::purge(Uuid id) {
-    co_return co_await sendRetrying(PurgeRequest{id.text()});
-}
+QCoro::Task<ServiceResult<void>> XPCSystemService::purge(Uuid id) { return sendRetrying(PurgeRequest{id.text()}); }
 
-QCoro::Task<ServiceResult<void>> XPCSystemService::purgeExpired() {
-    co_return co_await sendRetrying(PurgeExpiredRequest{});
-}
+QCoro::Task<ServiceResult<void>> XPCSystemService::purgeExpired() { return sendRetrying(PurgeExpiredRequest{}); }
 
 QCoro::Task<ServiceResult<void>> XPCSystemService::setDaemon(std::string plistPath, bool enabled) {
-    co_return co_await sendRetrying(SetDaemonRequest{std::move(plistPath), enabled});
+    return sendRetrying(SetDaemonRequest{std::move(plistPath), enabled});
 }
 
 } // namespace velmora
