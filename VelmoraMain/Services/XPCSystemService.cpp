@@ -93,36 +93,38 @@ void XPCSystemService::sleepBetweenAttempts(std::chrono::milliseconds delay) { s
 
 namespace {
 
-// The blocking attempts on the helper's own pool, with the retry rule. The
-// future is named before it is awaited: g++ 12 mishandles temporaries with
-// destructors inside a co_await expression and destroyed a lambda's captures twice.
+// Blocking work on the helper's own pool. The future is named before it is
+// awaited: g++ 12 mishandles temporaries with destructors inside a co_await
+// expression and destroyed a lambda's captures twice.
 template <typename T>
-QCoro::Task<ServiceResult<T>> onHelperPool(std::function<ServiceResult<T>()> once, XPCSystemService::Wait wait) {
-    QFuture<ServiceResult<T>> call = QtConcurrent::run(&helperPool(), [once, wait] { return retrying(once, wait); });
+QCoro::Task<ServiceResult<T>> onHelperPool(std::function<ServiceResult<T>()> work) {
+    QFuture<ServiceResult<T>> call = QtConcurrent::run(&helperPool(), std::move(work));
     co_return co_await call;
+}
+
+template <typename T>
+QCoro::Task<ServiceResult<T>> withRetry(std::function<ServiceResult<T>()> once, XPCSystemService::Wait wait) {
+    return onHelperPool<T>([once, wait] { return retrying(once, wait); });
 }
 
 } // namespace
 
 QCoro::Task<ServiceResult<std::string>> XPCSystemService::version() {
-    return onHelperPool<std::string>([socket = m_socketPath] { return versionOf(attempt(socket, VersionRequest{})); },
-                                     m_wait);
+    return withRetry<std::string>([socket = m_socketPath] { return versionOf(attempt(socket, VersionRequest{})); },
+                                  m_wait);
 }
 
 QCoro::Task<ServiceResult<std::vector<LogRecord>>> XPCSystemService::history() {
-    return onHelperPool<std::vector<LogRecord>>(
+    return withRetry<std::vector<LogRecord>>(
         [socket = m_socketPath] { return historyOf(attempt(socket, HistoryRequest{})); }, m_wait);
 }
 
 QCoro::Task<ServiceResult<void>> XPCSystemService::send(HelperRequest request) {
-    // A single attempt: waiting is never asked for.
-    return onHelperPool<void>([socket = m_socketPath, request] { return outcome(attempt(socket, request)); },
-                              [](std::chrono::milliseconds) {});
+    return onHelperPool<void>([socket = m_socketPath, request] { return outcome(attempt(socket, request)); });
 }
 
 QCoro::Task<ServiceResult<void>> XPCSystemService::sendRetrying(HelperRequest request) {
-    return onHelperPool<void>([socket = m_socketPath, request] { return outcome(attempt(socket, request)); },
-                              m_wait);
+    return withRetry<void>([socket = m_socketPath, request] { return outcome(attempt(socket, request)); }, m_wait);
 }
 
 QCoro::Task<ServiceResult<void>> XPCSystemService::quarantine(std::string path, std::int32_t device,
