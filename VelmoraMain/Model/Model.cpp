@@ -30,7 +30,7 @@ Model::Model(std::shared_ptr<Fixture> fixture, ModelFacilities facilities, QObje
       m_fetcher(facilities.fetcher ? std::move(facilities.fetcher) : webFetcher),
       m_system(facilities.system ? std::move(facilities.system) : defaultSystemService()),
       m_fixture(std::move(fixture)),
-      m_home(m_fixture ? m_fixture->home() : userHome()),
+      m_home(m_fixture ? m_fixture->home() : facilities.home.empty() ? userHome() : std::move(facilities.home)),
       m_registry(facilities.registry ? std::move(facilities.registry) : defaultHelperRegistry()),
       m_workspace(facilities.workspace ? std::move(facilities.workspace) : defaultWorkspace()),
       m_folderPicker(facilities.folderPicker ? std::move(facilities.folderPicker) : defaultFolderPicker()),

@@ -16,8 +16,8 @@
 //
 // The outside facilities (process runner, web fetcher, helper client,
 // helper registry, desktop workspace, folder picker, clock, Full Disk Access
-// probe) are injected through ModelFacilities; an empty entry takes the real
-// one. With a Fixture the model works in the self-test sandbox.
+// probe, home folder) are injected through ModelFacilities; an empty entry
+// takes the real one. With a Fixture the model works in the self-test sandbox.
 #pragma once
 
 #include "Apps/AppProcess.h"
@@ -77,7 +77,8 @@ struct ModelFacilities {
     std::shared_ptr<Workspace> workspace;        // DesktopWorkspace
     std::shared_ptr<FolderPicker> folderPicker;  // DialogFolderPicker
     Clock clock;                                 // systemNow
-    std::function<bool()> fullDiskAccess;        // hasFullDiskAccess()
+    std::function<bool()> fullDiskAccess;        // hasFullDiskAccess() of the user's home
+    std::string home;                            // the user's home; ignored with a fixture
 };
 
 class Model final : public QObject {

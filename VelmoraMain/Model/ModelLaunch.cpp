@@ -52,7 +52,7 @@ QCoro::Task<> Model::start() {
     }
 
     // The engine serialises its own operations; the main thread stays free meanwhile.
-    std::expected<int, std::string> purged = co_await QtConcurrent::run([core]() -> std::expected<int, std::string> {
+    QFuture<std::expected<int, std::string>> settling = QtConcurrent::run([core]() -> std::expected<int, std::string> {
         try {
             core->reconcile();
             return core->purgeExpired();
@@ -60,6 +60,7 @@ QCoro::Task<> Model::start() {
             return std::unexpected(userDescription(error));
         }
     });
+    const std::expected<int, std::string> purged = co_await settling;
     if (!purged) {
         setError(tr("Start: %1").arg(QString::fromStdString(purged.error())));
         co_return;
@@ -75,7 +76,10 @@ QCoro::Task<> Model::start() {
 
     refreshHelperState();
     // The helper's own expiry is a courtesy: whatever it answers, the launch is done.
-    if (m_helper == HelperState::on && !m_fixture) (void)co_await m_system->purgeExpired();
+    if (m_helper == HelperState::on && !m_fixture) {
+        QCoro::Task<ServiceResult<void>> helperPurge = m_system->purgeExpired();
+        (void)co_await std::move(helperPurge);
+    }
 }
 
 } // namespace velmora

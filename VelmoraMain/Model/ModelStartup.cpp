@@ -9,18 +9,16 @@
 namespace velmora {
 
 QCoro::Task<> Model::loadStartup() {
-    const Startup store = startupStore();
-    std::vector<StartupItem> items = co_await QtConcurrent::run([store] { return store.items(); });
-    setStartup(std::move(items));
+    QFuture<std::vector<StartupItem>> listing = QtConcurrent::run([store = startupStore()] { return store.items(); });
+    setStartup(co_await listing);
 }
 
 QCoro::Task<> Model::setStartup(StartupItem item, bool enabled) {
     setError(std::nullopt);
     setMessage(std::nullopt);
-    const Startup store = startupStore();
     // launchctl runs here, so the switch happens on a worker thread.
-    std::optional<std::string> failure =
-        co_await QtConcurrent::run([store, item, enabled]() -> std::optional<std::string> {
+    QFuture<std::optional<std::string>> switching =
+        QtConcurrent::run([store = startupStore(), item, enabled]() -> std::optional<std::string> {
             try {
                 store.set(item, enabled);
                 return std::nullopt;
@@ -28,11 +26,13 @@ QCoro::Task<> Model::setStartup(StartupItem item, bool enabled) {
                 return userDescription(error);
             }
         });
+    const std::optional<std::string> failure = co_await switching;
     if (failure)
         setError(tr("Změna se nepovedla: %1").arg(QString::fromStdString(*failure)));
     else
         setMessage((enabled ? tr("Zapnuto: %1") : tr("Vypnuto: %1")).arg(QString::fromStdString(item.label)));
-    co_await loadStartup();
+    QCoro::Task<> reload = loadStartup();
+    co_await std::move(reload);
 }
 
 } // namespace velmora
