@@ -29,6 +29,8 @@ public:
     [[nodiscard]] Confirmations& confirmations() const { return *m_confirmations; }
     [[nodiscard]] SystemConfirmation& systemConfirmation() const { return *m_systemConfirmation; }
     [[nodiscard]] bool launched() const { return m_launch.has_value(); }
+    // The launch sequence has run to its end.
+    [[nodiscard]] bool launchFinished() const { return m_launch && m_launch->isReady(); }
 
 protected:
     void showEvent(QShowEvent* event) override;

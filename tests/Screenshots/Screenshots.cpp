@@ -21,7 +21,7 @@
 #include "Theme/SectionColors.h"
 #include "Theme/Theme.h"
 #include "Theme/WindowBackground.h"
-#include "VelmoraMain/Shell/ShellFacilities.h"
+#include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +32,8 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTextStream>
+
+#include <chrono>
 
 #include <cstdio>
 
@@ -54,9 +56,19 @@ bool save(QWidget& widget, const QString& path) {
     return saved;
 }
 
+Date fixedNow() { return Date{std::chrono::seconds(1'780'000'000)}; }
+
+// A model that reaches nothing outside, in the throw-away home the script sets.
+ModelFacilities quietFacilities() {
+    static const test::TestFacilities doubles;
+    ModelFacilities facilities = doubles.facilities(QDir::homePath().toStdString());
+    facilities.clock = fixedNow;
+    return facilities;
+}
+
 // The window as it opens, with some figures in the sidebar.
 bool windowPicture(const QString& folder) {
-    Model model(nullptr, shellFacilities());
+    Model model(nullptr, quietFacilities());
     MainWindow window(model);
     window.show();
     QApplication::processEvents();
@@ -71,7 +83,7 @@ bool windowPicture(const QString& folder) {
 
 // Every shared control in its states, on the window's background.
 bool galleryPicture(const QString& folder) {
-    Model model(nullptr, shellFacilities());
+    Model model(nullptr, quietFacilities());
     model.setMessage(QStringLiteral("Hotovo: 12 položek."));
     model.setError(QStringLiteral("Nepodařilo se 1: Caches"));
 

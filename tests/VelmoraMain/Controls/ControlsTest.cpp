@@ -7,7 +7,7 @@
 #include "Controls/SelectionSummary.h"
 #include "Model/Model.h"
 #include "Theme/Theme.h"
-#include "VelmoraMain/Shell/ShellFacilities.h"
+#include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QLayout>
 #include <QTest>
@@ -77,7 +77,8 @@ TEST(RoundButton, BreathesOnlyWhenEnabledAndMoving) {
 }
 
 TEST(Notices, ShowWhatTheModelHoldsMessageFirst) {
-    Model model(nullptr, shellFacilities());
+    test::TestFacilities doubles;
+    Model model(nullptr, doubles.facilities("/nonexistent/home"));
     QWidget page;
     auto& notices = *new Notices(model, &page);
     page.show();

@@ -3,7 +3,7 @@
 #include "Model/Model.h"
 #include "Shell/Confirmations.h"
 #include "Shell/FlagDialog.h"
-#include "VelmoraMain/Shell/ShellFacilities.h"
+#include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -15,7 +15,8 @@ namespace velmora {
 namespace {
 
 TEST(Confirmations, FlagsOpenTheirDialogAndClosingResetsThem) {
-    Model model(nullptr, shellFacilities());
+    test::TestFacilities doubles;
+    Model model(nullptr, doubles.facilities("/nonexistent/home"));
     QWidget window;
     window.show();
 

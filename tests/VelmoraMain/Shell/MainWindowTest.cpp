@@ -8,7 +8,7 @@
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
-#include "VelmoraMain/Shell/ShellFacilities.h"
+#include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,9 +29,9 @@ QString shownTitle(const PageHost& host) {
 }
 
 TEST(MainWindow, OpensAtItsSizesAndBuildsEachPageAfresh) {
-    auto desktop = std::make_shared<RecordingDesktop>();
-    // The launch sequence runs in a throw-away home.
-    Model model(std::make_shared<Fixture>(), shellFacilities(desktop));
+    test::TestFacilities doubles;
+    // The launch sequence runs in the sandbox's throw-away home.
+    Model model(std::make_shared<Fixture>(), doubles.facilities());
     MainWindow window(model);
     EXPECT_FALSE(window.launched());
     window.show();
@@ -43,6 +43,9 @@ TEST(MainWindow, OpensAtItsSizesAndBuildsEachPageAfresh) {
     window.resize(500, 300);
     EXPECT_EQ(window.size(), QSize(960, 640)) << "the window cannot be made smaller";
     EXPECT_TRUE(window.launched()) << "showing the window starts the launch sequence";
+    // The sequence resumes on this thread; it must end before the model goes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
+    EXPECT_EQ(model.error(), std::nullopt) << model.error().value_or(QString()).toStdString();
 
     PageHost& host = window.content().pageHost();
     EXPECT_EQ(host.currentSection(), Section::smart) << "a fresh launch shows the smart-scan page";
@@ -68,14 +71,13 @@ TEST(MainWindow, OpensAtItsSizesAndBuildsEachPageAfresh) {
     EXPECT_EQ(update->text(), QStringLiteral("Zkontrolovat aktualizace…"));
     EXPECT_FALSE(update->isEnabled()) << "no update key, no updater";
 
-    QDialog* about = showAboutPanel(&window, *desktop);
+    QDialog* about = showAboutPanel(&window, *doubles.workspace);
     EXPECT_TRUE(about->isVisible()) << "opened without a nested event loop";
     EXPECT_EQ(about->windowTitle(), QStringLiteral("O aplikaci Sorvanto"));
     auto* credits = about->findChild<QLabel*>(QStringLiteral("credits"));
     ASSERT_NE(credits, nullptr);
     emit credits->linkActivated(privacyURL().toString());
-    ASSERT_EQ(desktop->opened.size(), 1u);
-    EXPECT_EQ(desktop->opened[0], privacyURL());
+    EXPECT_EQ(doubles.workspace->calls, std::vector<std::string>{"open https://sorvanto.app/privacy"});
     const QString text = QTextDocumentFragment::fromHtml(aboutCredits()).toPlainText();
     EXPECT_EQ(text.toStdString(), std::string("Uklízí jen to, co sám vybereš. Nesbírá žádná data.\n\n"
                                    "sorvanto.app  ·  Zásady soukromí  ·  "

@@ -4,7 +4,7 @@
 #include "Scanners/DuplicateReport.h"
 #include "Shell/Sidebar.h"
 #include "Shell/SidebarRow.h"
-#include "VelmoraMain/Shell/ShellFacilities.h"
+#include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QTest>
 
@@ -20,7 +20,8 @@ AppUpdate updateWith(AppUpdate::Status status) {
 }
 
 TEST(Sidebar, ArrowKeysFollowTheOrderAndStopAtBothEnds) {
-    Model model(nullptr, shellFacilities());
+    test::TestFacilities doubles;
+    Model model(nullptr, doubles.facilities("/nonexistent/home"));
     Sidebar sidebar(model);
     sidebar.show();
     sidebar.setFocus();
@@ -59,7 +60,8 @@ TEST(Sidebar, ArrowKeysFollowTheOrderAndStopAtBothEnds) {
 }
 
 TEST(Sidebar, BadgesFollowTheModel) {
-    Model model(nullptr, shellFacilities());
+    test::TestFacilities doubles;
+    Model model(nullptr, doubles.facilities("/nonexistent/home"));
     Sidebar sidebar(model);
     for (Section section : kAllSections) EXPECT_EQ(sidebar.shownBadge(section), std::nullopt) << rawValue(section);
 
