@@ -5,6 +5,7 @@
 #include "Shell/AppNames.h"
 #include "Shell/Confirmations.h"
 #include "Shell/ContentView.h"
+#include "Shell/Sidebar.h"
 #include "Theme/WindowBackground.h"
 
 #include <QMenuBar>
@@ -29,6 +30,7 @@ MainWindow::MainWindow(Model& model, QWidget* parent)
     m_confirmations = new Confirmations(model, this);
     m_systemConfirmation = new SystemConfirmation(model, this);
     addAppMenus(*menuBar(), this, model.workspace());
+    m_content->sidebar().setFocus();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

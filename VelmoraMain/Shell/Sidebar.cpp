@@ -77,7 +77,8 @@ const std::vector<Section>& Sidebar::order() {
     return kOrder;
 }
 
-Sidebar::Sidebar(Model& model, QWidget* parent) : QWidget(parent), m_model(model), m_rows(kAllSections.size()) {
+Sidebar::Sidebar(Model& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_scroll(new QScrollArea(this)), m_rows(kAllSections.size()) {
     setFocusPolicy(Qt::StrongFocus);
     setFixedWidth(kPanelWidth + 2 * kOuterPadding);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -90,14 +91,17 @@ Sidebar::Sidebar(Model& model, QWidget* parent) : QWidget(parent), m_model(model
         if (group.heading) rows->addWidget(heading(*group.heading, column));
         for (Section section : group.sections) {
             auto* row = new SidebarRow(section, column);
-            connect(row, &QAbstractButton::clicked, this, [this, section] { m_model.setSection(section); });
+            connect(row, &QAbstractButton::clicked, this, [this, section] {
+                setFocus();  // so the arrow keys go on from the clicked row
+                m_model.setSection(section);
+            });
             m_rows[static_cast<std::size_t>(section)] = row;
             rows->addWidget(row);
         }
     }
     rows->addStretch(1);
 
-    auto* scroll = new QScrollArea(this);
+    QScrollArea* scroll = m_scroll;
     scroll->setWidget(column);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -120,9 +124,11 @@ Sidebar::Sidebar(Model& model, QWidget* parent) : QWidget(parent), m_model(model
 void Sidebar::refresh() {
     const Section selected = m_model.section().value_or(Section::smart);
     for (SidebarRow* row : m_rows) {
-        row->setChecked(row->section() == selected);
+        row->setSelected(row->section() == selected);
         row->setBadge(sidebarBadge(m_model, row->section()));
     }
+    // A short window scrolls the list; the arrow keys keep the selection in view.
+    m_scroll->ensureWidgetVisible(row(selected), 0, 0);
 }
 
 void Sidebar::move(Move direction) {
@@ -148,7 +154,7 @@ SidebarRow* Sidebar::row(Section section) const { return m_rows[static_cast<std:
 
 std::optional<QString> Sidebar::shownBadge(Section section) const { return row(section)->badge(); }
 
-bool Sidebar::shownSelected(Section section) const { return row(section)->isChecked(); }
+bool Sidebar::shownSelected(Section section) const { return row(section)->selected(); }
 
 void Sidebar::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-class QVBoxLayout;
+class QScrollArea;
 
 namespace velmora {
 
@@ -54,6 +54,7 @@ private:
     void refresh();
 
     Model& m_model;
+    QScrollArea* m_scroll;
     std::vector<SidebarRow*> m_rows;  // indexed by Section
 };
 

@@ -25,11 +25,15 @@ QFont badgeFont() { return systemFont(11); }
 
 SidebarRow::SidebarRow(Section section, QWidget* parent) : QAbstractButton(parent), m_section(section) {
     setText(title(section));
-    setCheckable(true);
-    setAutoExclusive(false);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(text());
+}
+
+void SidebarRow::setSelected(bool selected) {
+    if (selected == m_selected) return;
+    m_selected = selected;
+    update();
 }
 
 void SidebarRow::setBadge(std::optional<QString> badge) {
@@ -47,7 +51,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = rect();
-    if (isChecked()) {
+    if (m_selected) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::selection());
         painter.drawRoundedRect(area, 9, 9);

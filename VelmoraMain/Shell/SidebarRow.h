@@ -16,6 +16,8 @@ class SidebarRow : public QAbstractButton {
 public:
     explicit SidebarRow(Section section, QWidget* parent = nullptr);
 
+    void setSelected(bool selected);
+    [[nodiscard]] bool selected() const { return m_selected; }
     void setBadge(std::optional<QString> badge);
     [[nodiscard]] const std::optional<QString>& badge() const { return m_badge; }
     [[nodiscard]] Section section() const { return m_section; }
@@ -28,6 +30,7 @@ protected:
 
 private:
     Section m_section;
+    bool m_selected = false;
     std::optional<QString> m_badge;
 };
 

@@ -57,6 +57,8 @@ TEST(Sidebar, ArrowKeysFollowTheOrderAndStopAtBothEnds) {
     QTest::mouseClick(sidebar.row(Section::monitor), Qt::LeftButton);
     EXPECT_EQ(model.section(), Section::monitor);
     EXPECT_TRUE(sidebar.shownSelected(Section::monitor));
+    QTest::mouseClick(sidebar.row(Section::monitor), Qt::LeftButton);
+    EXPECT_TRUE(sidebar.shownSelected(Section::monitor)) << "a second click keeps the row selected";
 }
 
 TEST(Sidebar, BadgesFollowTheModel) {
