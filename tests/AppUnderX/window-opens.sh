@@ -32,6 +32,8 @@ if [ "${3:-}" != "--inside" ]; then
 fi
 
 unset QT_QPA_PLATFORM
+# Under the sanitizers: the desktop bus library's own buffers are not our leak.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan-suppressions.txt"
 "$app" &
 pid=$!
 info=""
