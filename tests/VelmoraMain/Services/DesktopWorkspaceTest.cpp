@@ -27,6 +27,8 @@ struct BundleCase {
     std::optional<std::string> bundle;
 };
 
+void PrintTo(const BundleCase& c, std::ostream* os) { *os << c.rule; }
+
 class MainExecutables : public ::testing::TestWithParam<BundleCase> {};
 
 TEST_P(MainExecutables, LieDirectlyInTheBundlesMacOSFolder) {

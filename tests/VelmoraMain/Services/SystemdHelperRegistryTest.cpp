@@ -23,6 +23,8 @@ struct StatusCase {
     HelperState state;
 };
 
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.rule; }
+
 class RegistryStatus : public test::ThrowawayTree, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(RegistryStatus, FollowsTheSocketUnit) {
