@@ -111,6 +111,8 @@ struct HelperCase {
     bool asked;
 };
 
+void PrintTo(const HelperCase& c, std::ostream* os) { *os << c.rule; }
+
 class LaunchAtHome : public test::ThrowawayTree, public ::testing::WithParamInterface<HelperCase> {};
 
 TEST_P(LaunchAtHome, AsksTheHelperToPurgeOnlyWhenItIsOnAndIgnoresItsAnswer) {

@@ -114,6 +114,8 @@ struct NotifyCase {
     bool notifiesAgain;
 };
 
+void PrintTo(const NotifyCase& c, std::ostream* os) { *os << c.rule; }
+
 class NotifyRules : public ::testing::TestWithParam<NotifyCase> {};
 
 TEST_P(NotifyRules, AnEqualValueNotifiesOnlyWhereTheTypeHasNoEquality) {

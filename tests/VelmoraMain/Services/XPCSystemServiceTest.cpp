@@ -76,6 +76,8 @@ struct ReplyCase {
     std::string expected;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.rule; }
+
 class ReplyForms : public ::testing::TestWithParam<ReplyCase> {
 protected:
     void SetUp() override {
