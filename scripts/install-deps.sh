@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev openssl
     qt6-base-dev qcoro-qt6-dev libqt6svg6 qt6-image-formats-plugins
     fonts-dejavu-core adwaita-icon-theme
+    xvfb x11-utils libx11-dev imagemagick
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include <cerrno>
 #include <charconv>
 
 namespace velmora {
@@ -34,6 +35,17 @@ BootClock::time_point BootClock::now() noexcept {
     timespec time{};
     ::clock_gettime(CLOCK_BOOTTIME, &time);
     return time_point(seconds(time.tv_sec) + nanoseconds(time.tv_nsec));
+}
+
+void sleepCountingSuspend(std::chrono::milliseconds duration) {
+    timespec until{};
+    ::clock_gettime(CLOCK_BOOTTIME, &until);
+    const auto total = nanoseconds(until.tv_nsec) + duration_cast<nanoseconds>(duration);
+    until.tv_sec += static_cast<time_t>(duration_cast<seconds>(total).count());
+    until.tv_nsec = static_cast<long>((total % seconds(1)).count());
+    // An absolute end point makes a wait that a signal interrupted resume for the rest only.
+    while (::clock_nanosleep(CLOCK_BOOTTIME, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
 }
 
 std::string iso8601(Date date) {

@@ -75,6 +75,9 @@ public:
         return m_run(executable, arguments, limits);
     }
 
+    // False for a runner made empty: callers put the system runner in its place.
+    explicit operator bool() const noexcept { return static_cast<bool>(m_run); }
+
 private:
     std::function<RunResult(const std::string&, const std::vector<std::string>&, const RunLimits&)> m_run;
 };

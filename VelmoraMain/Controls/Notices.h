@@ -1,0 +1,34 @@
+// Notices.h: the model's message and error banners, at the top of a page.
+//
+// The message shows in Theme::success with a check mark, the error in
+// Theme::danger with a warning triangle; each only while the model holds
+// it, both at once with the message first. With neither, the widget hides,
+// so the page's column closes up.
+#pragma once
+
+#include <QWidget>
+
+namespace velmora {
+
+class Model;
+class NoticeRow;
+
+class Notices : public QWidget {
+    Q_OBJECT
+public:
+    explicit Notices(Model& model, QWidget* parent = nullptr);
+
+    [[nodiscard]] QString messageText() const;
+    [[nodiscard]] QString errorText() const;
+    [[nodiscard]] bool messageShown() const;
+    [[nodiscard]] bool errorShown() const;
+
+private:
+    void refresh();
+
+    Model& m_model;
+    NoticeRow* m_message;
+    NoticeRow* m_error;
+};
+
+} // namespace velmora

@@ -1,0 +1,240 @@
+#include "Model/Model.h"
+
+#include "Apps/SystemDock.h"
+#include "Platform/FullDiskAccess.h"
+#include "Services/DefaultFacilities.h"
+
+#include <QDir>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+
+namespace velmora {
+namespace {
+
+std::int64_t saturatingAdd(std::int64_t sum, std::int64_t bytes) {
+    std::int64_t result = 0;
+    if (!__builtin_add_overflow(sum, bytes, &result)) return result;
+    return bytes > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::string userHome() { return QDir::homePath().toStdString(); }
+
+} // namespace
+
+Model::Model(std::shared_ptr<Fixture> fixture, ModelFacilities facilities, QObject* parent)
+    : QObject(parent),
+      m_hasFDA(facilities.fullDiskAccess ? facilities.fullDiskAccess() : hasFullDiskAccess(userHome())),
+      m_runner(facilities.runner ? std::move(facilities.runner) : ProcessRunner(systemRunner)),
+      m_fetcher(facilities.fetcher ? std::move(facilities.fetcher) : webFetcher),
+      m_system(facilities.system ? std::move(facilities.system) : defaultSystemService()),
+      m_fixture(std::move(fixture)),
+      m_home(m_fixture ? m_fixture->home() : facilities.home.empty() ? userHome() : std::move(facilities.home)),
+      m_registry(facilities.registry ? std::move(facilities.registry) : defaultHelperRegistry()),
+      m_workspace(facilities.workspace ? std::move(facilities.workspace) : defaultWorkspace()),
+      m_folderPicker(facilities.folderPicker ? std::move(facilities.folderPicker) : defaultFolderPicker()),
+      m_clock(facilities.clock ? std::move(facilities.clock) : Clock(systemNow)) {
+    setDock(m_fixture ? nullptr : std::make_shared<SystemDock>(m_home, m_runner));
+}
+
+Model::~Model() = default;
+
+void Model::requireMainThread() const {
+    // A page or a coroutine that forgot to come back to the main thread
+    // would race the views that read this state; stop at the first such write.
+    if (QThread::currentThread() != thread()) qFatal("Model changed off its thread");
+}
+
+template <typename T>
+void Model::storeIfChanged(T& slot, T value, Field field) {
+    requireMainThread();
+    if (slot == value) return;
+    slot = std::move(value);
+    emit changed(field);
+}
+
+template <typename T>
+void Model::storeAlways(T& slot, T value, Field field) {
+    requireMainThread();
+    slot = std::move(value);
+    emit changed(field);
+}
+
+void Model::setHasFDA(bool value) { storeIfChanged(m_hasFDA, value, Field::hasFDA); }
+void Model::setFindings(std::vector<Finding> value) { storeAlways(m_findings, std::move(value), Field::findings); }
+void Model::setSelected(Paths value) { storeIfChanged(m_selected, std::move(value), Field::selected); }
+void Model::setScanned(bool value) { storeIfChanged(m_scanned, value, Field::scanned); }
+void Model::setBusy(bool value) { storeIfChanged(m_busy, value, Field::busy); }
+void Model::setSection(std::optional<Section> value) { storeIfChanged(m_section, value, Field::section); }
+void Model::setPlan(std::optional<CleanupPlan> value) { storeAlways(m_plan, std::move(value), Field::plan); }
+void Model::setTrash(std::optional<TrashPlan> value) { storeAlways(m_trash, std::move(value), Field::trash); }
+void Model::setConfirmPlan(bool value) { storeIfChanged(m_confirmPlan, value, Field::confirmPlan); }
+void Model::setConfirmTrash(bool value) { storeIfChanged(m_confirmTrash, value, Field::confirmTrash); }
+void Model::setCloudTrash(std::int64_t value) { storeIfChanged(m_cloudTrash, value, Field::cloudTrash); }
+void Model::setUnused(std::vector<UnusedApp> value) { storeAlways(m_unused, std::move(value), Field::unused); }
+void Model::setApps(std::vector<RunningApp> value) { storeAlways(m_apps, std::move(value), Field::apps); }
+void Model::setPurging(std::optional<LogRecord> value) { storeIfChanged(m_purging, std::move(value), Field::purging); }
+void Model::setConfirmPurge(bool value) { storeIfChanged(m_confirmPurge, value, Field::confirmPurge); }
+void Model::setQuitting(std::optional<RunningApp> value) {
+    storeAlways(m_quitting, std::move(value), Field::quitting);
+}
+void Model::setConfirmQuit(bool value) { storeIfChanged(m_confirmQuit, value, Field::confirmQuit); }
+void Model::setPurgingAll(std::vector<LogRecord> value) {
+    storeIfChanged(m_purgingAll, std::move(value), Field::purgingAll);
+}
+void Model::setConfirmPurgeAll(bool value) { storeIfChanged(m_confirmPurgeAll, value, Field::confirmPurgeAll); }
+void Model::setInstalled(std::vector<InstalledApp> value) {
+    storeAlways(m_installed, std::move(value), Field::installed);
+}
+void Model::setPickedApp(std::optional<std::string> value) {
+    storeIfChanged(m_pickedApp, std::move(value), Field::pickedApp);
+}
+void Model::setStats(std::optional<SystemStats> value) { storeAlways(m_stats, std::move(value), Field::stats); }
+
+void Model::setCpu(double value) {
+    requireMainThread();
+    // A NaN compares unequal to everything, itself included, so it always notifies.
+    if (m_cpu == value) return;
+    m_cpu = value;
+    emit changed(Field::cpu);
+}
+
+void Model::setTop(std::vector<ProcessUsage> value) { storeIfChanged(m_top, std::move(value), Field::top); }
+void Model::setStartup(std::vector<StartupItem> value) {
+    storeIfChanged(m_startup, std::move(value), Field::startup);
+}
+void Model::setDisabling(std::optional<StartupItem> value) {
+    storeIfChanged(m_disabling, std::move(value), Field::disabling);
+}
+void Model::setConfirmDisable(bool value) { storeIfChanged(m_confirmDisable, value, Field::confirmDisable); }
+void Model::setRunner(ProcessRunner value) { storeAlways(m_runner, std::move(value), Field::runner); }
+void Model::setDock(std::shared_ptr<DockStore> value) { storeAlways(m_dock, std::move(value), Field::dock); }
+void Model::setFetcher(Fetcher value) { storeAlways(m_fetcher, std::move(value), Field::fetcher); }
+void Model::setUpdates(std::vector<AppUpdate> value) {
+    storeIfChanged(m_updates, std::move(value), Field::updates);
+}
+void Model::setUpdatesBusy(bool value) { storeIfChanged(m_updatesBusy, value, Field::updatesBusy); }
+void Model::setUpdatesChecked(std::optional<Date> value) {
+    storeIfChanged(m_updatesChecked, value, Field::updatesChecked);
+}
+void Model::setSystem(std::shared_ptr<SystemService> value) {
+    storeAlways(m_system, std::move(value), Field::system);
+}
+void Model::setHelper(HelperState value) { storeIfChanged(m_helper, value, Field::helper); }
+void Model::setSystemItems(std::vector<SystemItem> value) {
+    storeIfChanged(m_systemItems, std::move(value), Field::systemItems);
+}
+void Model::setSelectedSystem(Paths value) {
+    storeIfChanged(m_selectedSystem, std::move(value), Field::selectedSystem);
+}
+void Model::setSystemHistory(std::vector<LogRecord> value) {
+    storeIfChanged(m_systemHistory, std::move(value), Field::systemHistory);
+}
+void Model::setSystemAction(std::optional<SystemAction> value) {
+    storeAlways(m_systemAction, std::move(value), Field::systemAction);
+}
+void Model::setConfirmSystem(bool value) { storeIfChanged(m_confirmSystem, value, Field::confirmSystem); }
+void Model::setStorage(std::optional<StorageMap> value) {
+    storeAlways(m_storage, std::move(value), Field::storage);
+}
+void Model::setStorageBusy(bool value) { storeIfChanged(m_storageBusy, value, Field::storageBusy); }
+void Model::setStorageCancel(std::shared_ptr<CancelFlag> value) {
+    storeAlways(m_storageCancel, std::move(value), Field::storageCancel);
+}
+void Model::setStoragePath(std::optional<std::string> value) {
+    storeIfChanged(m_storagePath, std::move(value), Field::storagePath);
+}
+void Model::setDuplicates(std::optional<DuplicateReport> value) {
+    storeIfChanged(m_duplicates, std::move(value), Field::duplicates);
+}
+void Model::setDupFolders(std::vector<std::string> value) {
+    storeIfChanged(m_dupFolders, std::move(value), Field::dupFolders);
+}
+void Model::setDupSelected(Paths value) { storeIfChanged(m_dupSelected, std::move(value), Field::dupSelected); }
+void Model::setDupMinBytes(std::int64_t value) { storeIfChanged(m_dupMinBytes, value, Field::dupMinBytes); }
+void Model::setDupBusy(bool value) { storeIfChanged(m_dupBusy, value, Field::dupBusy); }
+void Model::setDupCancel(std::shared_ptr<CancelFlag> value) {
+    storeAlways(m_dupCancel, std::move(value), Field::dupCancel);
+}
+void Model::setDupProgress(Progress value) { storeAlways(m_dupProgress, value, Field::dupProgress); }
+void Model::setDiskTotal(std::int64_t value) { storeIfChanged(m_diskTotal, value, Field::diskTotal); }
+void Model::setDiskFree(std::int64_t value) { storeIfChanged(m_diskFree, value, Field::diskFree); }
+void Model::setHelpers(std::vector<AppProcess> value) { storeIfChanged(m_helpers, std::move(value), Field::helpers); }
+void Model::setSystemParts(std::vector<std::string> value) {
+    storeIfChanged(m_systemParts, std::move(value), Field::systemParts);
+}
+void Model::setRelated(std::vector<RelatedFile> value) { storeAlways(m_related, std::move(value), Field::related); }
+void Model::setSelectedRelated(Paths value) {
+    storeIfChanged(m_selectedRelated, std::move(value), Field::selectedRelated);
+}
+void Model::setOrphans(std::vector<Orphan> value) { storeAlways(m_orphans, std::move(value), Field::orphans); }
+void Model::setSelectedOrphans(Paths value) {
+    storeIfChanged(m_selectedOrphans, std::move(value), Field::selectedOrphans);
+}
+void Model::setUninstalling(std::optional<InstalledApp> value) {
+    storeAlways(m_uninstalling, std::move(value), Field::uninstalling);
+}
+void Model::setSkippedRunning(std::vector<std::string> value) {
+    storeIfChanged(m_skippedRunning, std::move(value), Field::skippedRunning);
+}
+void Model::setMessage(std::optional<QString> value) { storeIfChanged(m_message, std::move(value), Field::message); }
+void Model::setHistory(std::vector<LogRecord> value) { storeIfChanged(m_history, std::move(value), Field::history); }
+void Model::setExclusions(std::vector<std::string> value) {
+    storeIfChanged(m_exclusions, std::move(value), Field::exclusions);
+}
+void Model::setRunning(Paths value) { storeIfChanged(m_running, std::move(value), Field::running); }
+void Model::setSteps(std::vector<TestStep> value) { storeAlways(m_steps, std::move(value), Field::steps); }
+void Model::setError(std::optional<QString> value) { storeIfChanged(m_error, std::move(value), Field::error); }
+void Model::setCore(std::shared_ptr<SafetyCore> value) { storeAlways(m_core, std::move(value), Field::core); }
+
+void Model::editStorage(const std::function<void(std::optional<StorageMap>&)>& edit) {
+    requireMainThread();
+    edit(m_storage);
+    emit changed(Field::storage);
+}
+
+void Model::editDuplicates(const std::function<void(std::optional<DuplicateReport>&)>& edit) {
+    requireMainThread();
+    edit(m_duplicates);
+    emit changed(Field::duplicates);
+}
+
+PathGuard Model::pathGuard() const {
+    if (m_fixture) return m_fixture->pathGuard(m_exclusions);
+    return PathGuard(m_home, "/Applications", m_exclusions);
+}
+
+std::vector<std::string> Model::storageRoots() const {
+    if (m_fixture) return {m_fixture->home(), m_fixture->applications()};
+    return {m_home, "/Applications"};
+}
+
+std::string Model::dataDir() const { return m_home + "/Library/Application Support/Velmora"; }
+
+std::int64_t Model::reclaimable() const {
+    std::int64_t sum = 0;
+    for (const Finding& finding : m_findings) sum = saturatingAdd(sum, finding.measurement.bytes);
+    return sum;
+}
+
+std::int64_t Model::orphanBytes() const {
+    std::int64_t sum = 0;
+    for (const Orphan& orphan : m_orphans) sum = saturatingAdd(sum, orphan.bytes());
+    return sum;
+}
+
+int Model::brokenStartup() const {
+    return static_cast<int>(std::ranges::count_if(m_startup, &StartupItem::programMissing));
+}
+
+int Model::availableUpdates() const {
+    return static_cast<int>(std::ranges::count_if(
+        m_updates, [](const AppUpdate& update) { return update.status.kind == AppUpdate::Status::Kind::available; }));
+}
+
+Startup Model::startupStore() const {
+    return Startup(m_home, m_fixture ? m_fixture->root() + "/Library" : "/Library", m_runner);
+}
+
+} // namespace velmora

@@ -1,0 +1,388 @@
+// Model.h: the app's one state object, observed by every page.
+//
+// Everything the window shows lives here, and nothing of it is saved: each
+// launch starts from the initial values of the members below. Model lives on
+// the main thread; every getter, setter and operation is called there, and
+// a setter called from another thread stops the program. Asynchronous
+// operations are coroutines that copy their inputs, run the blocking step on
+// a worker thread and resume on the main thread to store the result.
+//
+// Every change is announced by the one signal changed(Field). Setters follow
+// one notify rule per type: a value with equality notifies only when the new
+// value differs (sets compared as sets, lists element by element); lists of
+// findings and catalog records, plans, function values, the engine and the
+// cancel flags notify on every assignment. A NaN `cpu` always counts as a
+// change. fixture() and home() are constants and never notify.
+//
+// The outside facilities (process runner, web fetcher, helper client,
+// helper registry, desktop workspace, folder picker, clock, Full Disk Access
+// probe, home folder) are injected through ModelFacilities; an empty entry
+// takes the real one. With a Fixture the model works in the self-test sandbox.
+#pragma once
+
+#include "Apps/AppProcess.h"
+#include "Apps/DockStore.h"
+#include "Apps/InstalledApp.h"
+#include "Apps/RelatedFile.h"
+#include "Apps/UnusedApps.h"
+#include "Model/CancelFlag.h"
+#include "Model/HelperState.h"
+#include "Model/RunningApp.h"
+#include "Model/Section.h"
+#include "Model/SystemAction.h"
+#include "Model/TestStep.h"
+#include "Platform/Clock.h"
+#include "Platform/ProcessRunner.h"
+#include "Platform/WebFetcher.h"
+#include "Safety/CleanupPlan.h"
+#include "Safety/Fixture.h"
+#include "Safety/LogRecord.h"
+#include "Safety/PathGuard.h"
+#include "Safety/SafetyCore.h"
+#include "Safety/TrashPlan.h"
+#include "Scanners/DuplicateReport.h"
+#include "Scanners/Finding.h"
+#include "Scanners/StorageMap.h"
+#include "Scanners/SystemItem.h"
+#include "Scanners/SystemStats.h"
+#include "Startup/Startup.h"
+#include "Startup/StartupItem.h"
+#include "Updates/AppUpdate.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmora {
+
+class FolderPicker;
+class HelperRegistry;
+class SystemService;
+class Workspace;
+
+struct ModelFacilities {
+    ProcessRunner runner;                        // systemRunner
+    Fetcher fetcher;                             // webFetcher
+    std::shared_ptr<SystemService> system;       // XPCSystemService
+    std::shared_ptr<HelperRegistry> registry;    // SystemdHelperRegistry
+    std::shared_ptr<Workspace> workspace;        // DesktopWorkspace
+    std::shared_ptr<FolderPicker> folderPicker;  // DialogFolderPicker
+    Clock clock;                                 // systemNow
+    std::function<bool()> fullDiskAccess;        // hasFullDiskAccess() of the user's home
+    std::string home;                            // the user's home; ignored with a fixture
+};
+
+class Model final : public QObject {
+    Q_OBJECT
+
+public:
+    // One value per observable member, in declaration order.
+    enum class Field {
+        hasFDA, findings, selected, scanned, busy, section, plan, trash, confirmPlan, confirmTrash, cloudTrash,
+        unused, apps, purging, confirmPurge, quitting, confirmQuit, purgingAll, confirmPurgeAll, installed,
+        pickedApp, stats, cpu, top, startup, disabling, confirmDisable, runner, dock, fetcher, updates,
+        updatesBusy, updatesChecked, system, helper, systemItems, selectedSystem, systemHistory, systemAction,
+        confirmSystem, storage, storageBusy, storageCancel, storagePath, duplicates, dupFolders, dupSelected,
+        dupMinBytes, dupBusy, dupCancel, dupProgress, diskTotal, diskFree, helpers, systemParts, related,
+        selectedRelated, orphans, selectedOrphans, uninstalling, skippedRunning, message, history, exclusions,
+        running, steps, error, core,
+    };
+    Q_ENUM(Field)
+
+    using Paths = std::set<std::string>;
+    using Progress = std::optional<std::pair<std::int64_t, std::int64_t>>;  // (done, total)
+
+    explicit Model(std::shared_ptr<Fixture> fixture = nullptr, ModelFacilities facilities = {},
+                   QObject* parent = nullptr);
+    ~Model() override;
+
+    // ---- observable state, in declaration order ----
+    [[nodiscard]] bool hasFDA() const { return m_hasFDA; }
+    void setHasFDA(bool value);
+    [[nodiscard]] const std::vector<Finding>& findings() const { return m_findings; }
+    void setFindings(std::vector<Finding> value);
+    [[nodiscard]] const Paths& selected() const { return m_selected; }
+    void setSelected(Paths value);
+    [[nodiscard]] bool scanned() const { return m_scanned; }
+    void setScanned(bool value);
+    [[nodiscard]] bool busy() const { return m_busy; }
+    void setBusy(bool value);
+    // Absent counts as the smart-scan page.
+    [[nodiscard]] std::optional<Section> section() const { return m_section; }
+    void setSection(std::optional<Section> value);
+    [[nodiscard]] const std::optional<CleanupPlan>& plan() const { return m_plan; }
+    void setPlan(std::optional<CleanupPlan> value);
+    [[nodiscard]] const std::optional<TrashPlan>& trash() const { return m_trash; }
+    void setTrash(std::optional<TrashPlan> value);
+    [[nodiscard]] bool confirmPlan() const { return m_confirmPlan; }
+    void setConfirmPlan(bool value);
+    [[nodiscard]] bool confirmTrash() const { return m_confirmTrash; }
+    void setConfirmTrash(bool value);
+    [[nodiscard]] std::int64_t cloudTrash() const { return m_cloudTrash; }
+    void setCloudTrash(std::int64_t value);
+    [[nodiscard]] const std::vector<UnusedApp>& unused() const { return m_unused; }
+    void setUnused(std::vector<UnusedApp> value);
+    [[nodiscard]] const std::vector<RunningApp>& apps() const { return m_apps; }
+    void setApps(std::vector<RunningApp> value);
+    [[nodiscard]] const std::optional<LogRecord>& purging() const { return m_purging; }
+    void setPurging(std::optional<LogRecord> value);
+    [[nodiscard]] bool confirmPurge() const { return m_confirmPurge; }
+    void setConfirmPurge(bool value);
+    [[nodiscard]] const std::optional<RunningApp>& quitting() const { return m_quitting; }
+    void setQuitting(std::optional<RunningApp> value);
+    [[nodiscard]] bool confirmQuit() const { return m_confirmQuit; }
+    void setConfirmQuit(bool value);
+    [[nodiscard]] const std::vector<LogRecord>& purgingAll() const { return m_purgingAll; }
+    void setPurgingAll(std::vector<LogRecord> value);
+    [[nodiscard]] bool confirmPurgeAll() const { return m_confirmPurgeAll; }
+    void setConfirmPurgeAll(bool value);
+    [[nodiscard]] const std::vector<InstalledApp>& installed() const { return m_installed; }
+    void setInstalled(std::vector<InstalledApp> value);
+    [[nodiscard]] const std::optional<std::string>& pickedApp() const { return m_pickedApp; }
+    void setPickedApp(std::optional<std::string> value);
+    [[nodiscard]] const std::optional<SystemStats>& stats() const { return m_stats; }
+    void setStats(std::optional<SystemStats> value);
+    [[nodiscard]] double cpu() const { return m_cpu; }
+    void setCpu(double value);
+    [[nodiscard]] const std::vector<ProcessUsage>& top() const { return m_top; }
+    void setTop(std::vector<ProcessUsage> value);
+    [[nodiscard]] const std::vector<StartupItem>& startup() const { return m_startup; }
+    void setStartup(std::vector<StartupItem> value);
+    [[nodiscard]] const std::optional<StartupItem>& disabling() const { return m_disabling; }
+    void setDisabling(std::optional<StartupItem> value);
+    [[nodiscard]] bool confirmDisable() const { return m_confirmDisable; }
+    void setConfirmDisable(bool value);
+    [[nodiscard]] const ProcessRunner& runner() const { return m_runner; }
+    void setRunner(ProcessRunner value);
+    [[nodiscard]] const std::shared_ptr<DockStore>& dock() const { return m_dock; }
+    void setDock(std::shared_ptr<DockStore> value);
+    [[nodiscard]] const Fetcher& fetcher() const { return m_fetcher; }
+    void setFetcher(Fetcher value);
+    [[nodiscard]] const std::vector<AppUpdate>& updates() const { return m_updates; }
+    void setUpdates(std::vector<AppUpdate> value);
+    [[nodiscard]] bool updatesBusy() const { return m_updatesBusy; }
+    void setUpdatesBusy(bool value);
+    [[nodiscard]] const std::optional<Date>& updatesChecked() const { return m_updatesChecked; }
+    void setUpdatesChecked(std::optional<Date> value);
+    [[nodiscard]] const std::shared_ptr<SystemService>& system() const { return m_system; }
+    void setSystem(std::shared_ptr<SystemService> value);
+    [[nodiscard]] HelperState helper() const { return m_helper; }
+    void setHelper(HelperState value);
+    [[nodiscard]] const std::vector<SystemItem>& systemItems() const { return m_systemItems; }
+    void setSystemItems(std::vector<SystemItem> value);
+    [[nodiscard]] const Paths& selectedSystem() const { return m_selectedSystem; }
+    void setSelectedSystem(Paths value);
+    [[nodiscard]] const std::vector<LogRecord>& systemHistory() const { return m_systemHistory; }
+    void setSystemHistory(std::vector<LogRecord> value);
+    [[nodiscard]] const std::optional<SystemAction>& systemAction() const { return m_systemAction; }
+    void setSystemAction(std::optional<SystemAction> value);
+    [[nodiscard]] bool confirmSystem() const { return m_confirmSystem; }
+    void setConfirmSystem(bool value);
+    [[nodiscard]] const std::optional<StorageMap>& storage() const { return m_storage; }
+    void setStorage(std::optional<StorageMap> value);
+    [[nodiscard]] bool storageBusy() const { return m_storageBusy; }
+    void setStorageBusy(bool value);
+    [[nodiscard]] const std::shared_ptr<CancelFlag>& storageCancel() const { return m_storageCancel; }
+    void setStorageCancel(std::shared_ptr<CancelFlag> value);
+    [[nodiscard]] const std::optional<std::string>& storagePath() const { return m_storagePath; }
+    void setStoragePath(std::optional<std::string> value);
+    [[nodiscard]] const std::optional<DuplicateReport>& duplicates() const { return m_duplicates; }
+    void setDuplicates(std::optional<DuplicateReport> value);
+    [[nodiscard]] const std::vector<std::string>& dupFolders() const { return m_dupFolders; }
+    void setDupFolders(std::vector<std::string> value);
+    [[nodiscard]] const Paths& dupSelected() const { return m_dupSelected; }
+    void setDupSelected(Paths value);
+    [[nodiscard]] std::int64_t dupMinBytes() const { return m_dupMinBytes; }
+    void setDupMinBytes(std::int64_t value);
+    [[nodiscard]] bool dupBusy() const { return m_dupBusy; }
+    void setDupBusy(bool value);
+    [[nodiscard]] const std::shared_ptr<CancelFlag>& dupCancel() const { return m_dupCancel; }
+    void setDupCancel(std::shared_ptr<CancelFlag> value);
+    [[nodiscard]] const Progress& dupProgress() const { return m_dupProgress; }
+    void setDupProgress(Progress value);
+    [[nodiscard]] std::int64_t diskTotal() const { return m_diskTotal; }
+    void setDiskTotal(std::int64_t value);
+    [[nodiscard]] std::int64_t diskFree() const { return m_diskFree; }
+    void setDiskFree(std::int64_t value);
+    [[nodiscard]] const std::vector<AppProcess>& helpers() const { return m_helpers; }
+    void setHelpers(std::vector<AppProcess> value);
+    [[nodiscard]] const std::vector<std::string>& systemParts() const { return m_systemParts; }
+    void setSystemParts(std::vector<std::string> value);
+    [[nodiscard]] const std::vector<RelatedFile>& related() const { return m_related; }
+    void setRelated(std::vector<RelatedFile> value);
+    [[nodiscard]] const Paths& selectedRelated() const { return m_selectedRelated; }
+    void setSelectedRelated(Paths value);
+    [[nodiscard]] const std::vector<Orphan>& orphans() const { return m_orphans; }
+    void setOrphans(std::vector<Orphan> value);
+    [[nodiscard]] const Paths& selectedOrphans() const { return m_selectedOrphans; }
+    void setSelectedOrphans(Paths value);
+    [[nodiscard]] const std::optional<InstalledApp>& uninstalling() const { return m_uninstalling; }
+    void setUninstalling(std::optional<InstalledApp> value);
+    [[nodiscard]] const std::vector<std::string>& skippedRunning() const { return m_skippedRunning; }
+    void setSkippedRunning(std::vector<std::string> value);
+    [[nodiscard]] const std::optional<QString>& message() const { return m_message; }
+    void setMessage(std::optional<QString> value);
+    [[nodiscard]] const std::vector<LogRecord>& history() const { return m_history; }
+    void setHistory(std::vector<LogRecord> value);
+    [[nodiscard]] const std::vector<std::string>& exclusions() const { return m_exclusions; }
+    void setExclusions(std::vector<std::string> value);
+    [[nodiscard]] const Paths& running() const { return m_running; }
+    void setRunning(Paths value);
+    [[nodiscard]] const std::vector<TestStep>& steps() const { return m_steps; }
+    void setSteps(std::vector<TestStep> value);
+    [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
+    void setError(std::optional<QString> value);
+    [[nodiscard]] const std::shared_ptr<Fixture>& fixture() const { return m_fixture; }
+    [[nodiscard]] const std::string& home() const { return m_home; }
+    [[nodiscard]] const std::shared_ptr<SafetyCore>& core() const { return m_core; }
+    void setCore(std::shared_ptr<SafetyCore> value);
+
+    // Changes the storage map or the duplicate report in place (the cleaning
+    // pages remove executed items); notifies whether or not anything changed.
+    void editStorage(const std::function<void(std::optional<StorageMap>&)>& edit);
+    void editDuplicates(const std::function<void(std::optional<DuplicateReport>&)>& edit);
+
+    // ---- the injected facilities that are not observable ----
+    [[nodiscard]] HelperRegistry& registry() const { return *m_registry; }
+    [[nodiscard]] Workspace& workspace() const { return *m_workspace; }
+    [[nodiscard]] FolderPicker& folderPicker() const { return *m_folderPicker; }
+    [[nodiscard]] Date now() const { return m_clock(); }
+    [[nodiscard]] const Clock& clock() const { return m_clock; }
+
+    // ---- derived values, computed on every call ----
+    // The user-side guard over the home folder, the applications folder and `exclusions`.
+    [[nodiscard]] PathGuard pathGuard() const;
+    // The two folders the storage views measure: home, then the applications folder.
+    [[nodiscard]] std::vector<std::string> storageRoots() const;
+    // The user's data folder: home + "/Library/Application Support/Velmora".
+    [[nodiscard]] std::string dataDir() const;
+    // Summed bytes of all findings, of all leftovers; saturate rather than overflow.
+    [[nodiscard]] std::int64_t reclaimable() const;
+    [[nodiscard]] std::int64_t orphanBytes() const;
+    // Login items whose program is missing.
+    [[nodiscard]] int brokenStartup() const;
+    // Applications with a newer version available.
+    [[nodiscard]] int availableUpdates() const;
+    // The login-item catalogue over home, the system Library folder and `runner`.
+    [[nodiscard]] Startup startupStore() const;
+
+    // ---- shared operations ----
+    // Re-reads the never-delete list into `exclusions`, builds a new engine,
+    // stores it in `core` and returns it. Throws the list's or the engine's
+    // error; `core` then keeps its previous value.
+    std::shared_ptr<SafetyCore> makeCore();
+    // `running` becomes the bundle identifiers of the running applications.
+    void refreshRunning();
+    // `helper` becomes the registry's state (`on` in the sandbox).
+    void refreshHelperState();
+    // The launch sequence: engine, reconcile, expired quarantine, history,
+    // helper state, the helper's own expiry. Never throws; reports through
+    // `message` and `error`.
+    QCoro::Task<> start();
+
+    QCoro::Task<> loadStartup();
+    QCoro::Task<> setStartup(StartupItem item, bool enabled);
+
+    // The registry's registration calls, run on a worker thread because
+    // they may wait for an administrator's approval; each resumes on the
+    // main thread with nothing on success or the failure's description.
+    QCoro::Task<std::optional<std::string>> registerHelper();
+    QCoro::Task<std::optional<std::string>> unregisterHelper();
+
+signals:
+    void changed(velmora::Model::Field field);
+
+private:
+    void requireMainThread() const;
+    template <typename T>
+    void storeIfChanged(T& slot, T value, Field field);
+    template <typename T>
+    void storeAlways(T& slot, T value, Field field);
+
+    bool m_hasFDA = false;
+    std::vector<Finding> m_findings;
+    Paths m_selected;
+    bool m_scanned = false;
+    bool m_busy = false;
+    std::optional<Section> m_section = Section::smart;
+    std::optional<CleanupPlan> m_plan;
+    std::optional<TrashPlan> m_trash;
+    bool m_confirmPlan = false;
+    bool m_confirmTrash = false;
+    std::int64_t m_cloudTrash = 0;
+    std::vector<UnusedApp> m_unused;
+    std::vector<RunningApp> m_apps;
+    std::optional<LogRecord> m_purging;
+    bool m_confirmPurge = false;
+    std::optional<RunningApp> m_quitting;
+    bool m_confirmQuit = false;
+    std::vector<LogRecord> m_purgingAll;
+    bool m_confirmPurgeAll = false;
+    std::vector<InstalledApp> m_installed;
+    std::optional<std::string> m_pickedApp;
+    std::optional<SystemStats> m_stats;
+    double m_cpu = 0;
+    std::vector<ProcessUsage> m_top;
+    std::vector<StartupItem> m_startup;
+    std::optional<StartupItem> m_disabling;
+    bool m_confirmDisable = false;
+    ProcessRunner m_runner;
+    std::shared_ptr<DockStore> m_dock;
+    Fetcher m_fetcher;
+    std::vector<AppUpdate> m_updates;
+    bool m_updatesBusy = false;
+    std::optional<Date> m_updatesChecked;
+    std::shared_ptr<SystemService> m_system;
+    HelperState m_helper = HelperState::off;
+    std::vector<SystemItem> m_systemItems;
+    Paths m_selectedSystem;
+    std::vector<LogRecord> m_systemHistory;
+    std::optional<SystemAction> m_systemAction;
+    bool m_confirmSystem = false;
+    std::optional<StorageMap> m_storage;
+    bool m_storageBusy = false;
+    std::shared_ptr<CancelFlag> m_storageCancel;
+    std::optional<std::string> m_storagePath;
+    std::optional<DuplicateReport> m_duplicates;
+    std::vector<std::string> m_dupFolders;
+    Paths m_dupSelected;
+    std::int64_t m_dupMinBytes = 1'000'000;
+    bool m_dupBusy = false;
+    std::shared_ptr<CancelFlag> m_dupCancel;
+    Progress m_dupProgress;
+    std::int64_t m_diskTotal = 0;
+    std::int64_t m_diskFree = 0;
+    std::vector<AppProcess> m_helpers;
+    std::vector<std::string> m_systemParts;
+    std::vector<RelatedFile> m_related;
+    Paths m_selectedRelated;
+    std::vector<Orphan> m_orphans;
+    Paths m_selectedOrphans;
+    std::optional<InstalledApp> m_uninstalling;
+    std::vector<std::string> m_skippedRunning;
+    std::optional<QString> m_message;
+    std::vector<LogRecord> m_history;
+    std::vector<std::string> m_exclusions;
+    Paths m_running;
+    std::vector<TestStep> m_steps;
+    std::optional<QString> m_error;
+    const std::shared_ptr<Fixture> m_fixture;
+    const std::string m_home;
+    std::shared_ptr<SafetyCore> m_core;
+
+    std::shared_ptr<HelperRegistry> m_registry;
+    std::shared_ptr<Workspace> m_workspace;
+    std::shared_ptr<FolderPicker> m_folderPicker;
+    Clock m_clock;
+};
+
+} // namespace velmora

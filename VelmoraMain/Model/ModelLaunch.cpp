@@ -1,0 +1,85 @@
+// The engine's construction, the running applications, the helper's state
+// and the launch sequence.
+#include "Model/Model.h"
+
+#include "Safety/Exclusions.h"
+#include "Safety/SystemTrash.h"
+#include "Services/HelperRegistry.h"
+#include "Services/SystemService.h"
+#include "Services/Workspace.h"
+#include "Support/Error.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <expected>
+
+namespace velmora {
+
+std::shared_ptr<SafetyCore> Model::makeCore() {
+    requireMainThread();
+    setExclusions(Exclusions(dataDir()).load());
+    std::shared_ptr<SafetyCore> core;
+    if (m_fixture)
+        core = m_fixture->core(Mode::live, m_exclusions, nullptr, m_clock);
+    else
+        core = std::make_shared<SafetyCore>(pathGuard(), Mode::live, dataDir(), std::make_shared<SystemTrash>(),
+                                            std::nullopt, m_clock);
+    setCore(core);
+    return core;
+}
+
+void Model::refreshRunning() {
+    Paths identifiers;
+    for (const RunningApplication& app : m_workspace->runningApplications())
+        if (app.bundleIdentifier) identifiers.insert(*app.bundleIdentifier);
+    setRunning(std::move(identifiers));
+}
+
+void Model::refreshHelperState() { setHelper(m_fixture ? HelperState::on : m_registry->status()); }
+
+QCoro::Task<> Model::start() {
+    auto fail = [this](const std::exception& error) {
+        setError(tr("Start: %1").arg(QString::fromStdString(userDescription(error))));
+    };
+
+    std::shared_ptr<SafetyCore> core;
+    try {
+        core = makeCore();
+    } catch (const std::exception& error) {
+        fail(error);
+        co_return;
+    }
+
+    // The engine serialises its own operations; the main thread stays free meanwhile.
+    QFuture<std::expected<int, std::string>> settling = QtConcurrent::run([core]() -> std::expected<int, std::string> {
+        try {
+            core->reconcile();
+            return core->purgeExpired();
+        } catch (const std::exception& error) {
+            return std::unexpected(userDescription(error));
+        }
+    });
+    const std::expected<int, std::string> purged = co_await settling;
+    if (!purged) {
+        setError(tr("Start: %1").arg(QString::fromStdString(purged.error())));
+        co_return;
+    }
+    if (*purged > 0) setMessage(tr("Z karantény odstraněno po 30 dnech: %1").arg(*purged));
+
+    try {
+        setHistory(core->log().current());
+    } catch (const std::exception& error) {
+        fail(error);
+        co_return;
+    }
+
+    refreshHelperState();
+    // The helper's own expiry is a courtesy: whatever it answers, the launch is done.
+    if (m_helper == HelperState::on && !m_fixture) {
+        QCoro::Task<ServiceResult<void>> helperPurge = m_system->purgeExpired();
+        (void)co_await std::move(helperPurge);
+    }
+}
+
+} // namespace velmora

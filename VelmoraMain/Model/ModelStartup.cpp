@@ -1,0 +1,38 @@
+// The login and background items: listing them and switching one.
+#include "Model/Model.h"
+
+#include "Support/Error.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace velmora {
+
+QCoro::Task<> Model::loadStartup() {
+    QFuture<std::vector<StartupItem>> listing = QtConcurrent::run([store = startupStore()] { return store.items(); });
+    setStartup(co_await listing);
+}
+
+QCoro::Task<> Model::setStartup(StartupItem item, bool enabled) {
+    setError(std::nullopt);
+    setMessage(std::nullopt);
+    // launchctl runs here, so the switch happens on a worker thread.
+    QFuture<std::optional<std::string>> switching =
+        QtConcurrent::run([store = startupStore(), item, enabled]() -> std::optional<std::string> {
+            try {
+                store.set(item, enabled);
+                return std::nullopt;
+            } catch (const std::exception& error) {
+                return userDescription(error);
+            }
+        });
+    const std::optional<std::string> failure = co_await switching;
+    if (failure)
+        setError(tr("Změna se nepovedla: %1").arg(QString::fromStdString(*failure)));
+    else
+        setMessage((enabled ? tr("Zapnuto: %1") : tr("Vypnuto: %1")).arg(QString::fromStdString(item.label)));
+    QCoro::Task<> reload = loadStartup();
+    co_await std::move(reload);
+}
+
+} // namespace velmora

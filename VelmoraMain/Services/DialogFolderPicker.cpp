@@ -1,0 +1,30 @@
+#include "Services/DialogFolderPicker.h"
+
+#include <QAbstractItemView>
+#include <QCoroSignal>
+#include <QFileDialog>
+#include <QListView>
+#include <QPointer>
+#include <QTreeView>
+
+namespace velmora {
+
+QCoro::Task<std::vector<std::string>> DialogFolderPicker::pickFolders(QWidget* parent, QString title) {
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setFileMode(QFileDialog::Directory);
+    // The dialog picks one folder unless its views allow a wider selection.
+    for (auto* view : dialog->findChildren<QListView*>()) view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (auto* view : dialog->findChildren<QTreeView*>()) view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    dialog->open();
+
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    std::vector<std::string> folders;
+    if (dialog && result == QDialog::Accepted)
+        for (const QString& folder : dialog->selectedFiles()) folders.push_back(folder.toStdString());
+    co_return folders;
+}
+
+} // namespace velmora

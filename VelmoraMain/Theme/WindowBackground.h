@@ -1,0 +1,21 @@
+// WindowBackground.h: the backdrop behind the whole window content.
+//
+// The backdrop gradient runs from the top-left to the bottom-right corner; a
+// radial glow sits over it at 72 % across and 30 % down, reaching half the
+// width (never less than 1). It holds whatever layout its owner gives it.
+#pragma once
+
+#include <QWidget>
+
+namespace velmora {
+
+class WindowBackground : public QWidget {
+    Q_OBJECT
+public:
+    explicit WindowBackground(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace velmora

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Starts the real app under a throw-away X server with a throw-away home,
+# finds its window titled "Sorvanto" at 1080×700, closes it as a window
+# manager would and expects a clean exit. Exit 77 (skipped) without xvfb-run
+# or xwininfo.
+#
+# Usage: window-opens.sh <Sorvanto executable> <close-x-window executable>
+set -euo pipefail
+
+app="$1"
+closer="$2"
+
+if [ "${3:-}" != "--inside" ]; then
+    for tool in xvfb-run xwininfo; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "SKIPPED: $tool is not installed (scripts/install-deps.sh installs it)"
+            exit 77
+        fi
+    done
+    home="$(mktemp -d)"
+    trap 'rm -rf "$home"' EXIT
+    chmod 700 "$home"
+    HOME="$home" XDG_RUNTIME_DIR="$home" xvfb-run -a -s "-screen 0 1600x1200x24" \
+        bash "$0" "$app" "$closer" --inside
+    # The launch sequence built its engine in the throw-away home.
+    if [ ! -d "$home/Library/Application Support/Velmora" ]; then
+        echo "FAIL: the launch sequence made no data folder under the temporary home"
+        exit 1
+    fi
+    echo "PASS"
+    exit 0
+fi
+
+unset QT_QPA_PLATFORM
+# Under the sanitizers: the desktop bus library's own buffers are not our leak.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan-suppressions.txt"
+"$app" &
+pid=$!
+info=""
+for _ in $(seq 1 100); do
+    if info="$(xwininfo -name Sorvanto 2>/dev/null)"; then break; fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid" && status=0 || status=$?
+        echo "FAIL: the app ended (status $status) before its window appeared"
+        exit 1
+    fi
+    sleep 0.2
+done
+if [ -z "$info" ]; then
+    kill "$pid"
+    echo "FAIL: no window titled Sorvanto appeared"
+    exit 1
+fi
+
+width="$(awk '/Width:/ {print $2}' <<<"$info")"
+height="$(awk '/Height:/ {print $2}' <<<"$info")"
+window="$(awk '/Window id:/ {print $4}' <<<"$info")"
+# The launch sequence runs once the window is shown; let it finish.
+sleep 1
+"$closer" "$window"
+for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+done
+if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    echo "FAIL: the app did not end after its window was closed"
+    exit 1
+fi
+wait "$pid" && status=0 || status=$?
+if [ "$width" != 1080 ] || [ "$height" != 700 ]; then
+    echo "FAIL: the window opened at ${width}x${height}, not 1080x700"
+    exit 1
+fi
+if [ "$status" != 0 ]; then
+    echo "FAIL: the app ended with status $status after a clean close"
+    exit 1
+fi

@@ -1,0 +1,53 @@
+// RecordingSystemService.h: a helper client that records each call and answers what the test set.
+//
+// Every operation appends its name (with its arguments) to `calls` and
+// completes at once with the answers below.
+#pragma once
+
+#include "Services/SystemService.h"
+
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+
+class RecordingSystemService final : public SystemService {
+public:
+    std::vector<std::string> calls;
+    ServiceResult<std::string> versionAnswer = std::string("4");
+    ServiceResult<std::vector<LogRecord>> historyAnswer = std::vector<LogRecord>{};
+    ServiceResult<void> answer;  // of the five messages without a value
+
+    QCoro::Task<ServiceResult<std::string>> version() override {
+        calls.push_back("version");
+        co_return versionAnswer;
+    }
+    QCoro::Task<ServiceResult<std::vector<LogRecord>>> history() override {
+        calls.push_back("history");
+        co_return historyAnswer;
+    }
+    QCoro::Task<ServiceResult<void>> quarantine(std::string path, std::int32_t device, std::uint64_t inode,
+                                                std::string reason) override {
+        calls.push_back("quarantine " + path + " " + std::to_string(device) + " " + std::to_string(inode) + " " +
+                        reason);
+        co_return answer;
+    }
+    QCoro::Task<ServiceResult<void>> restore(Uuid id) override {
+        calls.push_back("restore " + id.text());
+        co_return answer;
+    }
+    QCoro::Task<ServiceResult<void>> purge(Uuid id) override {
+        calls.push_back("purge " + id.text());
+        co_return answer;
+    }
+    QCoro::Task<ServiceResult<void>> purgeExpired() override {
+        calls.push_back("purgeExpired");
+        co_return answer;
+    }
+    QCoro::Task<ServiceResult<void>> setDaemon(std::string plistPath, bool enabled) override {
+        calls.push_back("setDaemon " + plistPath + (enabled ? " on" : " off"));
+        co_return answer;
+    }
+};
+
+} // namespace velmora::test
