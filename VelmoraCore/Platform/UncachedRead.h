@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace velmora {
@@ -24,16 +25,26 @@ namespace velmora {
 
 class UncachedReader {
 public:
-    // Turns readahead off for the descriptor, so the kernel fetches only what is read.
-    explicit UncachedReader(int fd);
+    // Turns readahead off for the descriptor, so the kernel fetches only what
+    // is read. `length` is the file's size when it was opened; residency is
+    // asked of that much of it.
+    UncachedReader(int fd, std::int64_t length);
+    ~UncachedReader();
+    UncachedReader(const UncachedReader&) = delete;
+    UncachedReader& operator=(const UncachedReader&) = delete;
 
     // Reads up to `size` bytes at the current offset and advances it; the count,
     // 0 at the end of the file, or -1 with errno set, as read() answers.
     [[nodiscard]] ssize_t read(void* buffer, std::size_t size);
 
 private:
+    void dropNewPages(off_t first, off_t end, const unsigned char* before, std::size_t pages);
+
     int m_fd;
+    std::size_t m_length;
     off_t m_offset = 0;
+    void* m_map = nullptr;  // the file mapped once, only to ask mincore
+    bool m_mapTried = false;
 };
 
 } // namespace velmora
