@@ -126,8 +126,11 @@ int main(int argc, char** argv) {
             fmt::print(stderr, "digests differ for {}\n", file);
             return 1;
         }
+    // The machine's speed drifts, so OpenSSL is timed on both sides of ours.
+    const double opensslBefore = opensslSpeed();
     velmora::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double openssl = (opensslBefore + opensslSpeed()) / 2;
     benchmark::Shutdown();
     fs::remove_all(folder);
 
@@ -136,8 +139,11 @@ int main(int argc, char** argv) {
     if (ours != reporter.seconds.end() && tool != reporter.seconds.end() && ours->second > 0)
         fmt::print("fileHash throughput / sha256sum throughput on {} files of {} MiB: {:.2f}\n", kFiles,
                    kFileBytes >> 20, tool->second / ours->second);
-    if (const double openssl = opensslSpeed(); ours != reporter.seconds.end() && openssl > 0 && ours->second > 0)
-        fmt::print("fileHash throughput / openssl speed -evp sha256 throughput: {:.2f}\n",
-                   static_cast<double>(kFiles * kFileBytes) / ours->second / openssl);
+    // openssl speed counts CPU time, so ours is taken as CPU time too: on a
+    // shared machine wall time also holds the time other programs ran.
+    const auto oursCpu = reporter.cpuSeconds.find("BM_fileHash");
+    if (oursCpu != reporter.cpuSeconds.end() && opensslBefore > 0 && openssl > 0 && oursCpu->second > 0)
+        fmt::print("fileHash throughput / openssl speed -evp sha256 throughput (CPU time): {:.2f}\n",
+                   static_cast<double>(kFiles * kFileBytes) / oursCpu->second / openssl);
     return 0;
 }

@@ -24,6 +24,6 @@ summary() {
 for dir in $earlier $build; do
     echo "== $dir"
     VELMORA_BENCH_TREE=$tree "$dir/bench/ScannersBench" --benchmark_repetitions=5 \
-        --benchmark_report_aggregates_only=true --benchmark_color=false 2>&1 | summary
-    "$dir/bench/FileHashBench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_color=false 2>&1 | summary
+        --benchmark_report_aggregates_only=true --benchmark_color=false --benchmark_enable_random_interleaving=true 2>&1 | summary
+    "$dir/bench/FileHashBench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_color=false --benchmark_enable_random_interleaving=true 2>&1 | summary
 done
