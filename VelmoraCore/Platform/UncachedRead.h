@@ -6,8 +6,10 @@
 // then we open without it). UncachedReader reads an open file from its start
 // and afterwards drops from the page cache only the pages its own reads
 // brought in; pages that were cached before stay cached, so hashing many
-// large files does not evict what others use. Nothing here follows a link
-// below the path or throws.
+// large files does not evict what others use. Which pages were cached is
+// asked before each read: cachestat where the kernel has it, else mincore on
+// one mapping of the file made for the reader's life. Nothing here follows a
+// link below the path or throws.
 #pragma once
 
 #include "Platform/UniqueFd.h"
