@@ -28,13 +28,17 @@ public:
     std::map<std::string, DockTiles> lists;
     int reads = 0;
     std::vector<std::map<std::string, DockTiles>> saves;
+    bool writable = true;
 
     DockTiles tiles(const std::string& key) override {
         ++reads;
         const auto found = lists.find(key);
         return found == lists.end() ? DockTiles{} : found->second;
     }
-    void save(const std::map<std::string, DockTiles>& changed) override { saves.push_back(changed); }
+    bool save(const std::map<std::string, DockTiles>& changed) override {
+        saves.push_back(changed);
+        return writable;
+    }
 };
 
 constexpr const char* kApp = "/Applications/Gone.app";

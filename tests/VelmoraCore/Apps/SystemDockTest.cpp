@@ -114,20 +114,20 @@ TEST_F(SystemDockFile, NeverOverwritesAFileItCannotRead) {
     const std::string broken = write(kPreferences, "<plist><dict><key>recent-apps</key><array>");
     SystemDock store = dock();
     EXPECT_TRUE(store.tiles("recent-apps").empty());
-    store.save(lists);
+    EXPECT_FALSE(store.save(lists));
     EXPECT_EQ(test::readWholeFile(broken), "<plist><dict><key>recent-apps</key><array>");
 
     write("home/Library/Preferences/list.plist", "<plist><array/></plist>");
     fs::remove(broken);
     fs::rename(path("home/Library/Preferences/list.plist"), broken);
-    store.save(lists);
+    EXPECT_FALSE(store.save(lists));
     EXPECT_EQ(test::readWholeFile(broken), "<plist><array/></plist>") << "not a dictionary";
 
     const std::string elsewhere = write("elsewhere/dock.plist", kDockXml);
     fs::remove(broken);
     fs::create_symlink(elsewhere, broken);
     EXPECT_TRUE(store.tiles("recent-apps").empty()) << "never read through a link";
-    store.save(lists);
+    EXPECT_FALSE(store.save(lists));
     EXPECT_TRUE(fs::is_symlink(broken));
     EXPECT_EQ(test::readWholeFile(elsewhere), kDockXml);
     EXPECT_TRUE(m_runs.empty()) << "nothing written, no restart";
@@ -136,12 +136,12 @@ TEST_F(SystemDockFile, NeverOverwritesAFileItCannotRead) {
 TEST_F(SystemDockFile, AMissingFileIsCreatedOnlyInAnExistingFolder) {
     SystemDock store = dock();
     EXPECT_TRUE(store.tiles("persistent-apps").empty());
-    store.save({{"recent-apps", {}}});
+    EXPECT_FALSE(store.save({{"recent-apps", {}}}));
     EXPECT_FALSE(fs::exists(path(kPreferences)));
     EXPECT_TRUE(m_runs.empty());
 
     fs::create_directories(path("home/Library/Preferences"));
-    store.save({{"recent-apps", {}}});
+    EXPECT_TRUE(store.save({{"recent-apps", {}}}));
     EXPECT_EQ(readPropertyList(path(kPreferences)),
               (PlistValue{PlistDictionary{{"recent-apps", PlistValue{PlistValue::Array{}}}}}));
     EXPECT_EQ(m_runs.size(), 1u);
