@@ -130,6 +130,15 @@ TEST(Dock, SavesOnlyTheChangedListsOnceKeepingOrder) {
                                                                {"recent-apps", {}}}));
 }
 
+TEST(Dock, AFailedWriteRemovesNothing) {
+    MemoryDock dock;
+    dock.lists["persistent-apps"] = {tile("file:///Applications/Gone.app/", kId, "Gone")};
+    dock.lists["recent-apps"] = {tile("file:///Applications/Gone.app/", kId, "Gone")};
+    dock.writable = false;
+    EXPECT_EQ(Dock::remove(kApp, kId, dock, existing({})), 0);
+    EXPECT_EQ(dock.saves.size(), 1u) << "tried once";
+}
+
 class DockOnDisk : public test::ThrowawayTree {};
 
 TEST_F(DockOnDisk, ByDefaultAsksTheFileSystemWithoutFollowingLinks) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-# Writes the corpus of valid property lists in valid/: each value below in
+# Writes the corpus of valid property lists in valid/ and the lists of
+# hostile/ that are sound in form but hostile in content. Each value below in
 # the XML and the binary format (Python's plistlib, a writer independent of
 # ours), plus lists written by hand for forms plistlib never writes. The
 # expected reading of each is valid/NAME.expected; see PropertyListCorpusTest.
@@ -32,7 +33,7 @@ def dock():
                                             "_CFURLStringType": 15},
                               "book": b"book\x00\x01" + name.encode()}}
     return {"autohide": True, "tilesize": 48, "magnification-scale": 1.5,
-            "mod-count": 12, "version": 1, "lastShown": when(2024, 5, 1, 10, 0, 0),
+            "mod-count": 12, "version": 1, "lastShown": when(2024, 5, 1, 10, 0, 0, 250000),
             "persistent-apps": [tile(n, 1000 + i) for i, n in enumerate(["Mail", "Safari", "Žluťák", "Notes"])],
             "recent-apps": [tile("Gone", 2000)], "persistent-others": []}
 
@@ -140,3 +141,13 @@ hand_xml = {
 for name, text in hand_xml.items():
     with open(os.path.join(here, name + ".xml.plist"), "w", encoding="utf-8") as f:
         f.write(text)
+
+hostile = os.path.join(os.path.dirname(here), "hostile")
+# Text holding a NUL, which libplist 2.2 aborts on when the text is read.
+with open(os.path.join(hostile, "utf16-nul.bin.plist"), "wb") as f:
+    plistlib.dump({"CFBundleIdentifier": "\u017e\0"}, f, fmt=plistlib.FMT_BINARY)
+# A Dock whose settings hold text no XML can carry.
+nul_dock = dock()
+nul_dock["persistent-apps"][0]["tile-data"]["file-label"] = "Mail\0"
+with open(os.path.join(hostile, "dock-with-nul.bin.plist"), "wb") as f:
+    plistlib.dump(nul_dock, f, fmt=plistlib.FMT_BINARY, sort_keys=True)
