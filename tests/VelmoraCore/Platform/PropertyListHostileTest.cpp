@@ -1,15 +1,14 @@
 // Property lists built to crash, hang or exhaust a reader: each must fail
 // cleanly (or, where the list is sound, read as what it says).
 #include "Platform/PropertyList.h"
+#include "Support/ThrowawayTree.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 
 namespace velmora {
 namespace {
@@ -58,13 +57,6 @@ struct BinaryList {
     }
 };
 
-std::string readData(const std::string& relative) {
-    std::ifstream in(std::string(VELMORA_TEST_DATA "/plist/") + relative, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 TEST(PropertyListHostile, DeepTagsWhoseAttributesHoldTagEndsFailWithoutOverflowingTheStack) {
     const auto nested = [](std::size_t depth) {
         std::string text = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
@@ -83,7 +75,7 @@ TEST(PropertyListHostile, DeepTagsWhoseAttributesHoldTagEndsFailWithoutOverflowi
 }
 
 TEST(PropertyListHostile, AUtf16TextHoldingANulReadsAsThatText) {
-    const std::string list = readData("hostile/utf16-nul.bin.plist");
+    const std::string list = test::readWholeFile(VELMORA_TEST_DATA "/plist/hostile/utf16-nul.bin.plist");
     ASSERT_EQ(list.size(), 72u);
     const auto value = parsePropertyList(list);
     ASSERT_TRUE(value && value->dictionary());
