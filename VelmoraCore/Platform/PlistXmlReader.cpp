@@ -190,6 +190,7 @@ public:
     }
 
     void start(std::string_view name) {
+        if (m_failed) return;
         const auto element = elementNamed(name);
         if (!element || m_inLeaf) return fail();
         if (m_stack.empty()) {

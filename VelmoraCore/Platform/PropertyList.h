@@ -32,7 +32,8 @@ struct PlistValue {
     // An integer is std::int64_t; only one above INT64_MAX, which property
     // lists can hold, is read as std::uint64_t, so the two never stand for
     // the same number. Dates keep their fraction of a second (to the
-    // nanosecond).
+    // nanosecond). Text is valid UTF-8; from a binary list it may hold a NUL,
+    // as the format allows, so text that becomes a path is checked there.
     std::variant<std::string, std::int64_t, double, bool, Date, Data, Array, Dictionary, std::uint64_t> value;
 
     [[nodiscard]] const std::string* text() const { return std::get_if<std::string>(&value); }
