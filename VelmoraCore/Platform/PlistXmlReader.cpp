@@ -6,7 +6,6 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
