@@ -1,10 +1,13 @@
-// FileHashBench: fileHash() against sha256sum on the same generated files.
+// FileHashBench: fileHash() against sha256sum on the same generated files,
+// and against what OpenSSL's own SHA-256 does on one core with no I/O.
 //
 // Writes a few large files into a fresh temporary folder, hashes them whole
 // with fileHash() and with the coreutils tool in the same run, checks that
 // both agree, and prints our throughput as a ratio of the tool's (above 1
-// means faster). Both read the same files from the same cache state: the
-// files are freshly written and fileHash() keeps cached pages cached.
+// means faster). `openssl speed -evp sha256` on 1 MiB blocks is the ceiling:
+// hashing from memory, with nothing read. Both tools read the same files
+// from the same cache state: the files are freshly written and fileHash()
+// keeps cached pages cached.
 #include "Files/FileHash.h"
 
 #include "RecordingReporter.h"
@@ -101,6 +104,18 @@ std::string referenceDigest(const std::string& path) {
     return std::string(buffer, read);
 }
 
+// OpenSSL's SHA-256 throughput on 1 MiB blocks in bytes per second; 0 when it cannot be run.
+double opensslSpeed() {
+    FILE* pipe = ::popen("openssl speed -evp sha256 -bytes 1048576 -seconds 3 2>/dev/null", "r");
+    if (!pipe) return 0;
+    double thousands = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe))
+        if (std::sscanf(line, "sha256 %lfk", &thousands) == 1) break;
+    ::pclose(pipe);
+    return thousands * 1000;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -111,8 +126,11 @@ int main(int argc, char** argv) {
             fmt::print(stderr, "digests differ for {}\n", file);
             return 1;
         }
+    // The machine's speed drifts, so OpenSSL is timed on both sides of ours.
+    const double opensslBefore = opensslSpeed();
     velmora::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double openssl = (opensslBefore + opensslSpeed()) / 2;
     benchmark::Shutdown();
     fs::remove_all(folder);
 
@@ -121,5 +139,11 @@ int main(int argc, char** argv) {
     if (ours != reporter.seconds.end() && tool != reporter.seconds.end() && ours->second > 0)
         fmt::print("fileHash throughput / sha256sum throughput on {} files of {} MiB: {:.2f}\n", kFiles,
                    kFileBytes >> 20, tool->second / ours->second);
+    // openssl speed counts CPU time, so ours is taken as CPU time too: on a
+    // shared machine wall time also holds the time other programs ran.
+    const auto oursCpu = reporter.cpuSeconds.find("BM_fileHash");
+    if (oursCpu != reporter.cpuSeconds.end() && opensslBefore > 0 && openssl > 0 && oursCpu->second > 0)
+        fmt::print("fileHash throughput / openssl speed -evp sha256 throughput (CPU time): {:.2f}\n",
+                   static_cast<double>(kFiles * kFileBytes) / oursCpu->second / openssl);
     return 0;
 }

@@ -1,14 +1,17 @@
 // ScannersBench: the storage scan against du, the duplicate search against
 // hashing every file with sha256sum, on one generated tree in one run.
 //
-// The tree holds many small files, groups of identical larger files, pairs
+// The tree holds 100,000 small files in 5,000 folders, groups of identical
+// files above and below the first hash stage's 64 KiB, pairs
 // of equal length that differ only in their last byte (so the whole content
 // must be read to tell them apart) and hard links. Before timing, both
 // answers are checked: the storage total of the root must equal du's, and
 // the duplicate search must find exactly the planted groups. Each ratio is
-// the tool's time over ours (above 1 means we are faster). The baseline for
+// our time over the tool's (below 1 means we are faster). The baseline for
 // duplicates is the naive one, every file hashed whole, because it is what
 // the coreutils offer; the search's own saving is what the ratio shows.
+// Fingerprints of both answers are printed, so two builds run on one tree
+// kept through VELMORA_BENCH_TREE can be shown to answer alike.
 #include "Scanners/DuplicateScanner.h"
 #include "Scanners/StorageScanner.h"
 
@@ -35,16 +38,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace velmora;
 
-constexpr int kFolders = 100;
+// A home-like tree: 1,000 folders of 5 subfolders, 20 small files in each,
+// so 100,000 small files beside the planted groups.
+constexpr int kFolders = 1000;
 constexpr int kSubfolders = 5;
 constexpr int kSmallFilesEach = 20;
+constexpr std::size_t kSmallFileBytes = 4096;
 constexpr int kGroups = 200;
+constexpr int kSmallGroups = 200;
 constexpr int kCopies = 3;
 constexpr int kNearPairs = 100;
 constexpr int kHardLinks = 200;
 
 struct Tree {
     std::string root;
+    bool kept = false;
     std::int64_t plantedExtraBytes = 0;
     std::vector<std::string> folders;
 };
@@ -64,38 +72,62 @@ std::string randomContent(std::mt19937_64& random, std::size_t size) {
     return content;
 }
 
+// Builds the tree under VELMORA_BENCH_TREE when that is set, and keeps it, so
+// two builds can be measured on the very same files; when that folder
+// already exists only the planted sizes are worked out again (the content
+// comes from a fixed seed). Without the variable a fresh temporary tree is
+// made and removed afterwards.
 void makeTree() {
-    std::string pattern = (fs::temp_directory_path() / "velmora-scanbench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::exit(1);
     Tree& t = tree();
-    t.root = pattern;
+    bool write = true;
+    if (const char* given = std::getenv("VELMORA_BENCH_TREE"); given && *given) {
+        t.root = given;
+        t.kept = true;
+        write = !fs::exists(t.root);
+    } else {
+        std::string pattern = (fs::temp_directory_path() / "velmora-scanbench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::exit(1);
+        t.root = pattern;
+    }
+    const auto put = [&](const std::string& path, const std::string& content) {
+        if (write) writeFile(path, content);
+    };
     std::mt19937_64 random(7);
     std::vector<std::string> smallFiles;
     for (int d = 0; d < kFolders; ++d)
         for (int s = 0; s < kSubfolders; ++s) {
-            const std::string folder = fmt::format("{}/d{:03}/s{}", t.root, d, s);
-            fs::create_directories(folder);
+            const std::string folder = fmt::format("{}/d{:04}/s{}", t.root, d, s);
+            if (write) fs::create_directories(folder);
             t.folders.push_back(folder);
             for (int f = 0; f < kSmallFilesEach; ++f) {
                 const std::string path = fmt::format("{}/small-{}.dat", folder, f);
-                writeFile(path, randomContent(random, 1 + random() % 16384));
+                put(path, randomContent(random, 1 + random() % kSmallFileBytes));
                 smallFiles.push_back(path);
             }
         }
     const auto anyFolder = [&] { return t.folders[random() % t.folders.size()]; };
     for (int g = 0; g < kGroups; ++g) {
         const std::string content = randomContent(random, 65536 + random() % (448 * 1024));
-        for (int c = 0; c < kCopies; ++c) writeFile(fmt::format("{}/copy-{}-{}.bin", anyFolder(), g, c), content);
+        for (int c = 0; c < kCopies; ++c) put(fmt::format("{}/copy-{}-{}.bin", anyFolder(), g, c), content);
+        t.plantedExtraBytes += static_cast<std::int64_t>(content.size()) * (kCopies - 1);
+    }
+    // Copies below the first stage's 64 KiB, above the small files' sizes.
+    for (int g = 0; g < kSmallGroups; ++g) {
+        const std::string content = randomContent(random, kSmallFileBytes + 1 + random() % (65535 - kSmallFileBytes));
+        for (int c = 0; c < kCopies; ++c) put(fmt::format("{}/little-{}-{}.bin", anyFolder(), g, c), content);
         t.plantedExtraBytes += static_cast<std::int64_t>(content.size()) * (kCopies - 1);
     }
     for (int p = 0; p < kNearPairs; ++p) {
         std::string content = randomContent(random, 65536 + random() % (448 * 1024));
-        writeFile(fmt::format("{}/near-{}-a.bin", anyFolder(), p), content);
+        put(fmt::format("{}/near-{}-a.bin", anyFolder(), p), content);
         content.back() = static_cast<char>(content.back() ^ 1);
-        writeFile(fmt::format("{}/near-{}-b.bin", anyFolder(), p), content);
+        put(fmt::format("{}/near-{}-b.bin", anyFolder(), p), content);
     }
-    for (int l = 0; l < kHardLinks; ++l)
-        fs::create_hard_link(smallFiles[random() % smallFiles.size()], fmt::format("{}/link-{}.dat", anyFolder(), l));
+    for (int l = 0; l < kHardLinks; ++l) {
+        const std::string& target = smallFiles[random() % smallFiles.size()];
+        const std::string link = fmt::format("{}/link-{}.dat", anyFolder(), l);
+        if (write) fs::create_hard_link(target, link);
+    }
     ::sync();
 }
 
@@ -141,6 +173,18 @@ void BM_storageScan(benchmark::State& state) {
 }
 BENCHMARK(BM_storageScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The walk alone, every entry visited and nothing kept: what the storage scan
+// costs before it builds its map.
+void BM_treeWalk(benchmark::State& state) {
+    for (auto _ : state) {
+        auto walk = TreeWalk::start(tree().root);
+        std::size_t entries = 0;
+        while (walk && walk->next()) ++entries;
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(BM_treeWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_du(benchmark::State& state) {
     for (auto _ : state)
         if (!run({"du", "-s", "-x", "-B1", tree().root})) state.SkipWithError("du failed");
@@ -169,19 +213,70 @@ bool answersAgree() {
         return false;
     }
     const DuplicateReport report = duplicateScan();
-    if (report.groups.size() != kGroups || report.extraBytes() != tree().plantedExtraBytes) {
+    if (report.groups.size() != kGroups + kSmallGroups || report.extraBytes() != tree().plantedExtraBytes) {
         fmt::print(stderr, "found {} groups saving {} bytes; planted {} saving {}\n", report.groups.size(),
-                   report.extraBytes(), kGroups, tree().plantedExtraBytes);
+                   report.extraBytes(), kGroups + kSmallGroups, tree().plantedExtraBytes);
         return false;
     }
     return true;
+}
+
+// FNV-1a over a fixed serialisation: equal answers give equal fingerprints,
+// so two builds run on one kept tree show whether their results match.
+struct Fingerprint {
+    std::uint64_t value = 1469598103934665603ULL;
+    void add(std::string_view text) {
+        for (unsigned char c : text) value = (value ^ c) * 1099511628211ULL;
+        value = (value ^ 0xFF) * 1099511628211ULL;  // a separator no text holds
+    }
+    void add(std::int64_t number) { add(std::to_string(number)); }
+};
+
+void addItem(Fingerprint& print, const StorageItem& item) {
+    print.add(item.path);
+    print.add(item.bytes);
+    print.add(item.isFolder ? 1 : 0);
+    print.add(static_cast<std::int64_t>(item.modified.time_since_epoch().count()));
+}
+
+std::uint64_t fingerprint(const StorageMap& map) {
+    Fingerprint print;
+    std::map<std::string, const std::vector<StorageItem>*> children;
+    for (const auto& [path, items] : map.children) children.emplace(path, &items);
+    for (const auto& [path, items] : children) {
+        print.add(path);
+        for (const StorageItem& item : *items) addItem(print, item);
+    }
+    for (const auto& [path, bytes] : std::map<std::string, std::int64_t>(map.totals.begin(), map.totals.end())) {
+        print.add(path);
+        print.add(bytes);
+    }
+    for (const StorageItem& item : map.largest) addItem(print, item);
+    print.add(map.skippedCloud);
+    print.add(map.unreadable);
+    return print.value;
+}
+
+std::uint64_t fingerprint(const DuplicateReport& report) {
+    Fingerprint print;
+    for (const DuplicateGroup& group : report.groups) {
+        print.add(group.hash);
+        print.add(group.bytes);
+        for (const DuplicateFile& file : group.files) {
+            print.add(file.path);
+            print.add(static_cast<std::int64_t>(file.identity.inode));
+            print.add(static_cast<std::int64_t>(file.modified.time_since_epoch().count()));
+        }
+    }
+    for (int counter : {report.scanned, report.skippedCloud, report.skippedPackages, report.unreadable}) print.add(counter);
+    return print.value;
 }
 
 void printRatio(const bench::RecordingReporter& reporter, const char* ours, const char* tool, const char* label) {
     const auto o = reporter.seconds.find(ours);
     const auto t = reporter.seconds.find(tool);
     if (o != reporter.seconds.end() && t != reporter.seconds.end() && o->second > 0)
-        fmt::print("{}: {:.2f}\n", label, t->second / o->second);
+        fmt::print("{}: {:.2f}\n", label, o->second / t->second);
 }
 
 } // namespace
@@ -189,19 +284,27 @@ void printRatio(const bench::RecordingReporter& reporter, const char* ours, cons
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     makeTree();
+    const auto cleanUp = [] {
+        if (!tree().kept) fs::remove_all(tree().root);
+    };
     if (!answersAgree()) {
-        fs::remove_all(tree().root);
+        cleanUp();
         return 1;
     }
+    fmt::print("storage map fingerprint: {:016x}\nduplicate report fingerprint: {:016x}\n", fingerprint(storageScan()),
+               fingerprint(duplicateScan()));
     bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    fs::remove_all(tree().root);
+    cleanUp();
 
-    const int files = kFolders * kSubfolders * kSmallFilesEach + kGroups * kCopies + kNearPairs * 2 + kHardLinks;
-    fmt::print("tree: {} folders, {} entries, {} planted duplicate groups\n", tree().folders.size(), files, kGroups);
-    printRatio(reporter, "BM_storageScan", "BM_du", "storage scan speed / du -s speed");
+    const int files = kFolders * kSubfolders * kSmallFilesEach + (kGroups + kSmallGroups) * kCopies + kNearPairs * 2 +
+                      kHardLinks;
+    fmt::print("tree: {} folders, {} files, {} planted duplicate groups\n", tree().folders.size(), files,
+               kGroups + kSmallGroups);
+    printRatio(reporter, "BM_storageScan", "BM_du", "storage scan time / du -s time");
+    printRatio(reporter, "BM_treeWalk", "BM_du", "tree walk alone time / du -s time");
     printRatio(reporter, "BM_duplicateScan", "BM_sha256sumEveryFile",
-               "duplicate search speed / sha256sum-of-every-file speed");
+               "duplicate search time / sha256sum-of-every-file time");
     return 0;
 }

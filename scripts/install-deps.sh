@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config git ccache
-    libicu-dev libssl-dev nlohmann-json3-dev libplist-dev libexpat1-dev
+    libicu-dev libssl-dev nlohmann-json3-dev libexpat1-dev
     libcurl4-openssl-dev uuid-dev libfmt-dev
     libgtest-dev libgmock-dev libbenchmark-dev openssl
     qt6-base-dev qcoro-qt6-dev libqt6svg6 qt6-image-formats-plugins

@@ -129,7 +129,7 @@ int Dock::remove(const std::string& app, const std::string& bundleId, DockStore&
         changed.emplace(key, std::move(kept));
         removed += dropped;
     }
-    if (removed > 0) from.save(changed);
+    if (removed > 0 && !from.save(changed)) return 0;
     return removed;
 }
 

@@ -7,7 +7,8 @@
 // in a Trash folder; a tile of the same identifier that points at another
 // copy still in place stays. Tiles are kept or dropped whole and keep their
 // order. The store is written once, with only the lists that changed, and
-// only when a tile was dropped. Never throws.
+// only when a tile was dropped; when that write fails no tile has gone, and
+// the answer is 0. Never throws.
 #pragma once
 
 #include "Apps/DockStore.h"
@@ -24,7 +25,8 @@ struct Dock {
     using Exists = std::function<bool(const std::string& path)>;
 
     // The number of tiles removed; 0 when the application is still at `app`
-    // (the store is then not even read) or nothing matched.
+    // (the store is then not even read), nothing matched or the store could
+    // not be written.
     static int remove(const std::string& app, const std::string& bundleId, DockStore& from, const Exists& exists = {});
 };
 

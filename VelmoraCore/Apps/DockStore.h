@@ -4,7 +4,8 @@
 // reads it and keeps or drops it whole. tiles() answers the list stored
 // under a key of the Dock's preferences ("persistent-apps", "recent-apps"),
 // empty when there is none or it has another shape. save() writes every
-// list it is given under its key and makes the Dock show the change.
+// list it is given under its key and makes the Dock show the change; it
+// answers false when nothing was written, and then nothing has changed.
 #pragma once
 
 #include "Platform/PropertyList.h"
@@ -23,7 +24,7 @@ public:
     virtual ~DockStore() = default;
 
     [[nodiscard]] virtual DockTiles tiles(const std::string& key) = 0;
-    virtual void save(const std::map<std::string, DockTiles>& lists) = 0;
+    [[nodiscard]] virtual bool save(const std::map<std::string, DockTiles>& lists) = 0;
 
 protected:
     DockStore() = default;

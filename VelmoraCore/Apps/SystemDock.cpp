@@ -45,9 +45,9 @@ DockTiles SystemDock::tiles(const std::string& key) {
     return tiles;
 }
 
-void SystemDock::save(const std::map<std::string, DockTiles>& lists) {
+bool SystemDock::save(const std::map<std::string, DockTiles>& lists) {
     auto preferences = readPreferences(m_path);
-    if (!preferences) return;
+    if (!preferences) return false;
     for (const auto& [key, tiles] : lists) {
         PlistValue::Array array;
         array.reserve(tiles.size());
@@ -57,9 +57,12 @@ void SystemDock::save(const std::map<std::string, DockTiles>& lists) {
     try {
         writePropertyList(m_path, PlistValue{std::move(*preferences)}, kPreferencesMode);
     } catch (const std::system_error&) {
-        return;  // not written: the Dock keeps showing what its file still says
+        // Not written, also when a value could not be written back exactly:
+        // the Dock keeps showing what its file still says.
+        return false;
     }
     (void)m_runner("/usr/bin/killall", {"Dock"});
+    return true;
 }
 
 } // namespace velmora

@@ -4,10 +4,12 @@
 // file is read with the bounded property-list reader and never through a
 // symbolic link. save() reads the file again, replaces only the given keys,
 // keeps every other setting, writes the result atomically (as an XML
-// property list, see PropertyListWriter.h) and then restarts the Dock with "/usr/bin/killall Dock" through the
-// runner, ignoring its outcome. A file that exists but cannot be read or is
-// no dictionary is never overwritten: nothing is written and the Dock is
-// not restarted. Nothing here throws.
+// property list, see PropertyListWriter.h) and then restarts the Dock with
+// "/usr/bin/killall Dock" through the runner, ignoring its outcome. A file
+// that exists but cannot be read, is no dictionary or holds a value that
+// cannot be written back exactly (an integer above INT64_MAX, text XML
+// cannot carry) is never overwritten: save() answers false, nothing is
+// written and the Dock is not restarted. Nothing here throws.
 #pragma once
 
 #include "Apps/DockStore.h"
@@ -22,7 +24,7 @@ public:
     explicit SystemDock(const std::string& home, ProcessRunner runner = systemRunner);
 
     [[nodiscard]] DockTiles tiles(const std::string& key) override;
-    void save(const std::map<std::string, DockTiles>& lists) override;
+    [[nodiscard]] bool save(const std::map<std::string, DockTiles>& lists) override;
 
     [[nodiscard]] const std::string& preferencesPath() const { return m_path; }
 

@@ -2,14 +2,12 @@
 
 #include "Platform/FileStatus.h"
 #include "Platform/UncachedRead.h"
-#include "Platform/FileInfo.h"
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace velmora {
 namespace {
@@ -28,18 +26,18 @@ bool sameContentStatus(const struct stat& opening, const struct stat& closing) {
 std::optional<FileHash> hashFile(const std::string& path, std::optional<std::int64_t> limit,
                                  const std::function<bool()>* cancelled) {
     if (limit && *limit < 0) return std::nullopt;
-    const auto info = fileInfo(path);
-    if (!info || info->isDataless) return std::nullopt;
-
+    // No status call before the open: O_NOFOLLOW refuses a link and a missing
+    // entry fails the open, and no Linux file is cloud-only.
     const UniqueFd fd = openForReading(path);
     if (!fd) return std::nullopt;
-    UncachedReader reader(fd.get());
 
     struct stat opening {};
     if (::fstat(fd.get(), &opening) != 0 || (opening.st_mode & S_IFMT) != S_IFREG) return std::nullopt;
+    UncachedReader reader(fd.get(), opening.st_size);
 
     const std::int64_t chunk = limit ? std::min(*limit, kChunk) : kChunk;
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(chunk));
+    // Every byte handed to the digest was read first, so the buffer needs no zero fill.
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(std::max<std::int64_t>(chunk, 1)));
 
     const std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
@@ -48,11 +46,11 @@ std::optional<FileHash> hashFile(const std::string& path, std::optional<std::int
     while (!limit || total < *limit) {
         if (cancelled && (*cancelled)()) return std::nullopt;
         // A limit above one chunk that is no multiple of it must not be overshot.
-        const std::size_t want = limit ? static_cast<std::size_t>(std::min(chunk, *limit - total)) : buffer.size();
-        const ssize_t count = reader.read(buffer.data(), want);
+        const std::size_t want = static_cast<std::size_t>(limit ? std::min(chunk, *limit - total) : chunk);
+        const ssize_t count = reader.read(buffer.get(), want);
         if (count < 0) return std::nullopt;
         if (count == 0) break;
-        if (EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(count)) != 1) return std::nullopt;
+        if (EVP_DigestUpdate(context.get(), buffer.get(), static_cast<std::size_t>(count)) != 1) return std::nullopt;
         total += count;
     }
 

@@ -1,11 +1,13 @@
 // PropertyList.h: reading Apple property lists (XML or binary) into plain values.
 //
 // PlistValue holds one value of the eight property-list kinds; dictionaries
-// map text keys to values. Parsing is done by libplist, whose types never
-// leave this layer. Every failure (an unreadable file, a file that is not
-// regular or is larger than the read's limit, bytes that do not parse, a
-// structure nested deeper than kMaxPlistDepth or one that would expand
-// beyond its size, see PlistNesting.h) gives nothing.
+// map text keys to values. The readers are our own (PlistXmlReader.h,
+// PlistBinaryReader.h): they bound depth and expansion themselves and never
+// recurse deeper than kMaxPlistDepth, so no input can crash, hang or exhaust
+// memory. Every failure (an unreadable file, a file that is not regular or
+// is larger than the read's limit, bytes that do not parse, a structure
+// nested deeper than kMaxPlistDepth or one that would expand beyond a small
+// multiple of its size) gives nothing.
 #pragma once
 
 #include "Platform/Clock.h"
@@ -27,12 +29,16 @@ struct PlistValue {
     using Dictionary = std::map<std::string, PlistValue, std::less<>>;
     using Data = std::vector<std::uint8_t>;
 
-    // Integers above INT64_MAX, which property lists can hold, read as their
-    // two's-complement value.
-    std::variant<std::string, std::int64_t, double, bool, Date, Data, Array, Dictionary> value;
+    // An integer is std::int64_t; only one above INT64_MAX, which property
+    // lists can hold, is read as std::uint64_t, so the two never stand for
+    // the same number. Dates keep their fraction of a second (to the
+    // nanosecond). Text is valid UTF-8; from a binary list it may hold a NUL,
+    // as the format allows, so text that becomes a path is checked there.
+    std::variant<std::string, std::int64_t, double, bool, Date, Data, Array, Dictionary, std::uint64_t> value;
 
     [[nodiscard]] const std::string* text() const { return std::get_if<std::string>(&value); }
     [[nodiscard]] const std::int64_t* integer() const { return std::get_if<std::int64_t>(&value); }
+    [[nodiscard]] const std::uint64_t* largeInteger() const { return std::get_if<std::uint64_t>(&value); }
     [[nodiscard]] const double* real() const { return std::get_if<double>(&value); }
     [[nodiscard]] const bool* boolean() const { return std::get_if<bool>(&value); }
     [[nodiscard]] const Date* date() const { return std::get_if<Date>(&value); }

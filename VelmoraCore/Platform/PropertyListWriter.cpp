@@ -3,86 +3,140 @@
 #include "Platform/AtomicFile.h"
 #include "Support/Unicode.h"
 
-#include <plist/plist.h>
+#include <fmt/format.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <limits>
-#include <memory>
+#include <cmath>
 #include <system_error>
 
 namespace velmora {
 namespace {
 
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
+constexpr std::string_view kHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n";
+
+// Text as element content. A carriage return is written as a reference, since
+// XML turns a literal one into a line feed on reading.
+bool appendEscaped(std::string& out, const std::string& text) {
+    // U+FFFE and U+FFFF are no XML characters either.
+    if (!isValidUtf8(text) || text.find("\xEF\xBF\xBE") != std::string::npos ||
+        text.find("\xEF\xBF\xBF") != std::string::npos)
+        return false;
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\r': out += "&#13;"; break;
+        case '\t':
+        case '\n': out += c; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+            out += c;
+        }
+    }
+    return true;
+}
+
+std::string base64(const PlistValue::Data& data) {
+    static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < data.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, data.size() - i);
+        std::uint32_t group = static_cast<std::uint32_t>(data[i]) << 16;
+        if (n > 1) group |= static_cast<std::uint32_t>(data[i + 1]) << 8;
+        if (n > 2) group |= data[i + 2];
+        out += kAlphabet[(group >> 18) & 0x3F];
+        out += kAlphabet[(group >> 12) & 0x3F];
+        out += n > 1 ? kAlphabet[(group >> 6) & 0x3F] : '=';
+        out += n > 2 ? kAlphabet[group & 0x3F] : '=';
+    }
+    return out;
+}
+
+std::string realText(double number) {
+    if (std::isnan(number)) return "nan";
+    if (std::isinf(number)) return number > 0 ? "+infinity" : "-infinity";
+    return fmt::format("{}", number);
+}
+
+std::string dateText(Date date) {
+    using namespace std::chrono;
+    const sys_days day = floor<days>(date);
+    const year_month_day calendar{day};
+    const hh_mm_ss<nanoseconds> time{duration_cast<nanoseconds>(date - day)};
+    std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(calendar.year()),
+                                   static_cast<unsigned>(calendar.month()), static_cast<unsigned>(calendar.day()),
+                                   time.hours().count(), time.minutes().count(), time.seconds().count());
+    if (const auto fraction = time.subseconds().count(); fraction != 0) {
+        std::string digits = fmt::format(".{:09}", fraction);
+        digits.erase(digits.find_last_not_of('0') + 1);
+        text += digits;
+    }
+    return text + "Z";
+}
+
+class XmlWriter {
+public:
+    bool write(const PlistValue& value, std::size_t depth) {
+        const std::string indent(depth, '\t');
+        if (const auto* text = value.text()) return leaf(indent, "string", *text);
+        if (const auto* integer = value.integer()) return raw(indent, "integer", fmt::format("{}", *integer));
+        if (value.largeInteger() != nullptr) return false;
+        if (const auto* real = value.real()) return raw(indent, "real", realText(*real));
+        if (const auto* flag = value.boolean()) {
+            m_out += indent + (*flag ? "<true/>\n" : "<false/>\n");
+            return true;
+        }
+        if (const auto* date = value.date()) return raw(indent, "date", dateText(*date));
+        if (const auto* data = value.data()) return raw(indent, "data", base64(*data));
+        if (const auto* array = value.array()) {
+            if (array->empty()) return raw(indent, "array/", {});
+            m_out += indent + "<array>\n";
+            for (const PlistValue& item : *array)
+                if (!write(item, depth + 1)) return false;
+            m_out += indent + "</array>\n";
+            return true;
+        }
+        const auto& dictionary = *value.dictionary();
+        if (dictionary.empty()) return raw(indent, "dict/", {});
+        m_out += indent + "<dict>\n";
+        for (const auto& [key, item] : dictionary)
+            if (!leaf(indent + '\t', "key", key) || !write(item, depth + 1)) return false;
+        m_out += indent + "</dict>\n";
+        return true;
+    }
+
+    std::string take() { return std::move(m_out); }
+
+private:
+    bool leaf(const std::string& indent, std::string_view tag, const std::string& text) {
+        m_out += fmt::format("{}<{}>", indent, tag);
+        if (!appendEscaped(m_out, text)) return false;
+        m_out += fmt::format("</{}>\n", tag);
+        return true;
+    }
+
+    // Text that needs no escaping; an empty element when `tag` ends in "/".
+    bool raw(const std::string& indent, std::string_view tag, std::string_view text) {
+        if (tag.ends_with('/')) m_out += fmt::format("{}<{}>\n", indent, tag);
+        else m_out += fmt::format("{}<{}>{}</{}>\n", indent, tag, text, tag);
+        return true;
+    }
+
+    std::string m_out{kHeader};
 };
-using PlistTree = std::unique_ptr<void, PlistFree>;
-
-// libplist takes C strings: a NUL would cut the text short, and invalid
-// UTF-8 would be stored as something else.
-bool encodable(const std::string& text) {
-    return text.find('\0') == std::string::npos && isValidUtf8(text);
-}
-
-PlistTree build(const PlistValue& value);
-
-PlistTree buildDate(Date date) {
-    // The XML form holds whole seconds; rounded down, a date never moves to a later second.
-    const auto seconds =
-        std::chrono::floor<std::chrono::seconds>(date - *dateFromReferenceSeconds(0)).count();
-    if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max())
-        return nullptr;
-    return PlistTree(plist_new_date(static_cast<std::int32_t>(seconds), 0));
-}
-
-PlistTree buildArray(const PlistValue::Array& array) {
-    PlistTree node(plist_new_array());
-    for (const PlistValue& item : array) {
-        PlistTree child = build(item);
-        if (!child) return nullptr;
-        plist_array_append_item(node.get(), child.release());
-    }
-    return node;
-}
-
-PlistTree buildDictionary(const PlistValue::Dictionary& dictionary) {
-    PlistTree node(plist_new_dict());
-    for (const auto& [key, item] : dictionary) {
-        if (!encodable(key)) return nullptr;
-        PlistTree child = build(item);
-        if (!child) return nullptr;
-        plist_dict_set_item(node.get(), key.c_str(), child.release());
-    }
-    return node;
-}
-
-PlistTree build(const PlistValue& value) {
-    if (const auto* text = value.text()) return encodable(*text) ? PlistTree(plist_new_string(text->c_str())) : nullptr;
-    // Stored as its two's-complement bits, which both formats write back as the signed value.
-    if (const auto* integer = value.integer()) return PlistTree(plist_new_uint(static_cast<std::uint64_t>(*integer)));
-    if (const auto* real = value.real()) return PlistTree(plist_new_real(*real));
-    if (const auto* flag = value.boolean()) return PlistTree(plist_new_bool(*flag ? 1 : 0));
-    if (const auto* date = value.date()) return buildDate(*date);
-    if (const auto* data = value.data())
-        return PlistTree(plist_new_data(reinterpret_cast<const char*>(data->data()), data->size()));
-    if (const auto* array = value.array()) return buildArray(*array);
-    return buildDictionary(*value.dictionary());
-}
 
 } // namespace
 
 std::optional<std::string> xmlPropertyList(const PlistValue& value) {
-    const PlistTree tree = build(value);
-    if (!tree) return std::nullopt;
-    char* text = nullptr;
-    std::uint32_t length = 0;
-    plist_to_xml(tree.get(), &text, &length);
-    if (text == nullptr) return std::nullopt;
-    std::string encoded(text, length);
-    plist_to_xml_free(text);
-    return encoded;
+    XmlWriter writer;
+    if (!writer.write(value, 0)) return std::nullopt;
+    return writer.take() + "</plist>\n";
 }
 
 void writePropertyList(const std::string& path, const PlistValue& value, mode_t mode) {

@@ -1,16 +1,19 @@
-// PropertyListWriter.h: plain values written as Apple property lists (libplist).
+// PropertyListWriter.h: plain values written as Apple XML property lists.
 //
 // xmlPropertyList() encodes a PlistValue in the XML format, which every
-// reader of the binary format reads as well; libplist 2.2 writes every date
-// of a binary list as the same wrong number, so we never write that format.
-// Reading the text back with parsePropertyList() gives the same value, but
-// for dates, which keep whole seconds (rounded down), as in any XML list.
-// It answers nothing for a value the format cannot hold faithfully: text
-// (values or keys) that is not valid UTF-8 or holds a NUL, or a date more
-// than about 68 years from 2001 (libplist keeps 32-bit seconds).
-// writePropertyList() replaces a file
-// with the encoding through writeFileAtomically() (AtomicFile.h), so a
-// reader sees the old list or the new one, never a mix.
+// reader of the binary format reads as well. Reading the text back with
+// parsePropertyList() gives the same value exactly: integers and reals in
+// full (reals as the shortest text that reads back to the same double,
+// "nan" and "+infinity"/"-infinity" for the rest), dates with their fraction
+// of a second (written only when there is one, so whole-second dates keep
+// the form every reader knows). It answers nothing for a value the format
+// or its other readers cannot hold faithfully: text (values or keys) that is
+// not valid UTF-8 or holds a character XML 1.0 cannot carry (NUL and the
+// other controls but tab, line feed and carriage return), and an integer
+// above INT64_MAX, which other readers of the file take as a negative number.
+// writePropertyList() replaces a file with the encoding through
+// writeFileAtomically() (AtomicFile.h), so a reader sees the old list or the
+// new one, never a mix.
 #pragma once
 
 #include "Platform/PropertyList.h"

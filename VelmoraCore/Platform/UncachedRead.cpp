@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 namespace velmora {
@@ -13,24 +16,41 @@ namespace {
 
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
 
+// cachestat(2), Linux 6.5; glibc 2.36 has neither the wrapper nor the number,
+// which is the same on every architecture.
+constexpr long kCachestatCall = 451;
+struct CachestatRange {
+    std::uint64_t offset;
+    std::uint64_t length;
+};
+struct Cachestat {
+    std::uint64_t cached;
+    std::uint64_t dirty;
+    std::uint64_t writeback;
+    std::uint64_t evicted;
+    std::uint64_t recentlyEvicted;
+};
+std::atomic<bool> cachestatMissing{false};
+
 std::size_t pageSize() {
     static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     return size;
 }
 
-// One flag per page of [start, start + length): whether it is in the page
-// cache now. Mapping a file does not fault its pages in, so asking costs no
-// I/O. When the file cannot be mapped, every page counts as resident and
-// nothing will be dropped: we never drop what we cannot prove we brought in.
-std::vector<unsigned char> residency(int fd, off_t start, std::size_t length) {
-    const std::size_t pages = (length + pageSize() - 1) / pageSize();
-    std::vector<unsigned char> resident(pages, 1);
-    if (length == 0) return resident;
-    void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, start);
-    if (map == MAP_FAILED) return resident;
-    if (::mincore(map, length, resident.data()) != 0) std::fill(resident.begin(), resident.end(), 1);
-    ::munmap(map, length);
-    return resident;
+enum class Residency { all, none, mixed };
+
+// One call answers for the common cases, a file wholly cached or wholly not;
+// a kernel without cachestat, or a range partly cached, is asked page by page.
+Residency countedResidency(int fd, off_t first, std::size_t pages) {
+    if (cachestatMissing.load(std::memory_order_relaxed)) return Residency::mixed;
+    CachestatRange range{static_cast<std::uint64_t>(first), pages * pageSize()};
+    Cachestat counts{};
+    if (::syscall(kCachestatCall, fd, &range, &counts, 0) != 0) {
+        if (errno == ENOSYS) cachestatMissing.store(true, std::memory_order_relaxed);
+        return Residency::mixed;
+    }
+    if (counts.cached == pages) return Residency::all;
+    return counts.cached == 0 ? Residency::none : Residency::mixed;
 }
 
 } // namespace
@@ -41,26 +61,62 @@ UniqueFd openForReading(const std::string& path) {
     return fd;
 }
 
-UncachedReader::UncachedReader(int fd) : m_fd(fd) { ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM); }
+UncachedReader::UncachedReader(int fd, std::int64_t length)
+    : m_fd(fd), m_length(static_cast<std::size_t>(std::max<std::int64_t>(length, 0))) {
+    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM);
+}
+
+UncachedReader::~UncachedReader() {
+    if (m_map) ::munmap(m_map, m_length);
+}
 
 ssize_t UncachedReader::read(void* buffer, std::size_t size) {
     const auto page = static_cast<off_t>(pageSize());
     const off_t first = m_offset - m_offset % page;
-    const std::size_t span = static_cast<std::size_t>(m_offset - first) + size;
-    const std::vector<unsigned char> before = residency(m_fd, first, span);
+    // Only pages inside the length the file had when opened are asked about;
+    // pages past it count as cached, so they are never dropped: we never drop
+    // what we cannot prove we brought in.
+    const auto known = static_cast<off_t>(m_length);
+    const off_t askedEnd = std::min<off_t>(m_offset + static_cast<off_t>(size), known);
+    const std::size_t pages = askedEnd > first ? static_cast<std::size_t>((askedEnd - first + page - 1) / page) : 0;
+
+    Residency residency = pages == 0 ? Residency::all : countedResidency(m_fd, first, pages);
+    std::vector<unsigned char> before;
+    if (residency == Residency::mixed) {
+        // Mapping a file does not fault its pages in, so asking costs no I/O.
+        // The mapping is made once for all reads; when it cannot be made, every
+        // page counts as cached.
+        if (!m_mapTried) {
+            m_mapTried = true;
+            void* map = ::mmap(nullptr, m_length, PROT_READ, MAP_SHARED, m_fd, 0);
+            m_map = map == MAP_FAILED ? nullptr : map;
+        }
+        before.assign(pages, 1);
+        if (!m_map || ::mincore(static_cast<char*>(m_map) + first, pages * pageSize(), before.data()) != 0)
+            residency = Residency::all;
+    }
 
     const ssize_t count = ::pread(m_fd, buffer, size, m_offset);
     if (count <= 0) return count;
     const int savedErrno = errno;
     const off_t end = m_offset + count;
     m_offset = end;
+    if (residency == Residency::all) return count;
 
+    const off_t coveredEnd = std::min(end, first + static_cast<off_t>(pages) * page);
+    // Ranges end on a page boundary: the kernel keeps a partly named last page.
+    if (residency == Residency::none) {
+        const off_t pagesEnd = first + (coveredEnd - first + page - 1) / page * page;
+        if (pagesEnd > first) ::posix_fadvise(m_fd, first, pagesEnd - first, POSIX_FADV_DONTNEED);
+        errno = savedErrno;
+        return count;
+    }
     // Drop the runs of pages that were absent before the read and that the read covered.
     std::size_t index = 0;
-    for (off_t at = first; at < end; at += page, ++index) {
-        if (index >= before.size() || (before[index] & 1) != 0) continue;
+    for (off_t at = first; at < coveredEnd; at += page, ++index) {
+        if ((before[index] & 1) != 0) continue;
         off_t runEnd = at + page;
-        while (runEnd < end && index + 1 < before.size() && (before[index + 1] & 1) == 0) {
+        while (runEnd < coveredEnd && (before[index + 1] & 1) == 0) {
             runEnd += page;
             ++index;
         }

@@ -6,8 +6,10 @@
 // then we open without it). UncachedReader reads an open file from its start
 // and afterwards drops from the page cache only the pages its own reads
 // brought in; pages that were cached before stay cached, so hashing many
-// large files does not evict what others use. Nothing here follows a link
-// below the path or throws.
+// large files does not evict what others use. Which pages were cached is
+// asked before each read: cachestat where the kernel has it, else mincore on
+// one mapping of the file made for the reader's life. Nothing here follows a
+// link below the path or throws.
 #pragma once
 
 #include "Platform/UniqueFd.h"
@@ -15,6 +17,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace velmora {
@@ -24,16 +27,26 @@ namespace velmora {
 
 class UncachedReader {
 public:
-    // Turns readahead off for the descriptor, so the kernel fetches only what is read.
-    explicit UncachedReader(int fd);
+    // Turns readahead off for the descriptor, so the kernel fetches only what
+    // is read. `length` is the file's size when it was opened; residency is
+    // asked of that much of it.
+    UncachedReader(int fd, std::int64_t length);
+    ~UncachedReader();
+    UncachedReader(const UncachedReader&) = delete;
+    UncachedReader& operator=(const UncachedReader&) = delete;
 
     // Reads up to `size` bytes at the current offset and advances it; the count,
     // 0 at the end of the file, or -1 with errno set, as read() answers.
     [[nodiscard]] ssize_t read(void* buffer, std::size_t size);
 
 private:
+    void dropNewPages(off_t first, off_t end, const unsigned char* before, std::size_t pages);
+
     int m_fd;
+    std::size_t m_length;
     off_t m_offset = 0;
+    void* m_map = nullptr;  // the file mapped once, only to ask mincore
+    bool m_mapTried = false;
 };
 
 } // namespace velmora

@@ -8,6 +8,7 @@
 #include "Platform/FileInfo.h"
 #include "Safety/ProtectedPlaces.h"
 #include "Scanners/ScanCallbacks.h"
+#include "Scanners/NameText.h"
 #include "Scanners/StorageScanner.h"
 #include "Files/TreeWalk.h"
 #include "Support/PathText.h"
@@ -23,6 +24,12 @@ namespace velmora {
 namespace {
 
 using Bucket = std::vector<DuplicateFile>;
+
+// A file that passed the first stage, with what that stage read of it.
+struct FirstHashed {
+    DuplicateFile file;
+    std::int64_t bytes = 0;
+};
 
 class DuplicateSearch {
 public:
@@ -44,10 +51,10 @@ private:
     void file(const WalkEntry& entry);
     // False when cancelled.
     bool hashBucket(std::int64_t size, const Bucket& bucket, int& done, int total);
-    bool hashPartialGroup(std::int64_t size, const Bucket& files);
+    bool hashPartialGroup(std::int64_t size, const std::string& firstDigest, const std::vector<FirstHashed>& files);
 
-    std::string m_library;
-    std::string m_iCloudDrive;
+    PathPrefix m_library;
+    PathPrefix m_iCloudDrive;
     std::int64_t m_minBytes;
     const std::function<bool()>& m_cancelled;
     const DatalessTest& m_isDataless;
@@ -106,14 +113,15 @@ void DuplicateSearch::folder(TreeWalk& walk, const WalkEntry& entry) {
         return;
     }
     // This holds for a root as well: the iCloud Drive folder is only reached from a root at or inside it.
-    if (hasPathPrefix(entry.path, m_library) && !hasPathPrefix(entry.path, m_iCloudDrive)) {
+    if (m_library.holds(entry.path) && !m_iCloudDrive.holds(entry.path)) {
         walk.skip();
         return;
     }
     if (entry.level == 0) return;
     if (entry.name.starts_with('.')) {
         walk.skip();
-    } else if (isPackage(entry.path)) {
+    } else if (const std::string extension = lowerCaseExtension(entry.name);
+               !extension.empty() && isDuplicatePackageExtension(extension)) {
         ++report.skippedPackages;
         walk.skip();
     }
@@ -149,7 +157,7 @@ void DuplicateSearch::hashCandidates() {
 }
 
 bool DuplicateSearch::hashBucket(std::int64_t size, const Bucket& bucket, int& done, int total) {
-    std::map<std::string, Bucket> partial;
+    std::map<std::string, std::vector<FirstHashed>> partial;
     for (const DuplicateFile& file : bucket) {
         if (m_cancelled()) return false;
         m_progress(++done, total);
@@ -158,16 +166,28 @@ bool DuplicateSearch::hashBucket(std::int64_t size, const Bucket& bucket, int& d
             ++report.unreadable;
             continue;
         }
-        partial[hash->digest].push_back(file);
+        partial[hash->digest].push_back(FirstHashed{file, hash->bytes});
     }
     for (const auto& [digest, files] : partial)
-        if (files.size() >= 2 && !hashPartialGroup(size, files)) return false;
+        if (files.size() >= 2 && !hashPartialGroup(size, digest, files)) return false;
     return true;
 }
 
-bool DuplicateSearch::hashPartialGroup(std::int64_t size, const Bucket& files) {
+bool DuplicateSearch::hashPartialGroup(std::int64_t size, const std::string& firstDigest,
+                                       const std::vector<FirstHashed>& files) {
     std::map<std::string, Bucket> full;
-    for (const DuplicateFile& file : files) {
+    for (const auto& [file, firstBytes] : files) {
+        // Below the first stage's limit, that stage met the end of the file,
+        // so its digest is already the whole file's. A cancel still ends the
+        // group here, as it would before a second read.
+        if (size < DuplicateScanner::kFirstHashBytes) {
+            if (m_cancelled()) return false;
+            if (firstBytes == size)
+                full[firstDigest].push_back(file);
+            else
+                ++report.unreadable;
+            continue;
+        }
         const auto hash = fileHash(file.path, std::nullopt, m_cancelled);
         if (hash && hash->identity == file.identity && hash->bytes == size) {
             full[hash->digest].push_back(file);

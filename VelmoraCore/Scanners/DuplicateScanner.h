@@ -3,8 +3,9 @@
 //
 // scan() walks the chosen folders (TreeWalk: no links followed, never onto
 // another file system) and proves equality in three steps: equal length,
-// equal SHA-256 of the first 64 KiB, equal SHA-256 of the whole file. A
-// length met once is never opened; cloud-only files are never read; nothing
+// equal SHA-256 of the first 64 KiB, equal SHA-256 of the whole file (for
+// a file shorter than 64 KiB the first hash already is that one). A length
+// met once is never opened; cloud-only files are never read; nothing
 // inside a package, a hidden folder below a root, or the home's Library
 // folder (except its iCloud Drive folder) is examined. A file that changes
 // between the walk and its hashing is left out and counted unreadable. It

@@ -1,10 +1,9 @@
 #include "Scanners/StorageScanner.h"
 
-#include "Platform/DatalessPolicy.h"
 #include "Scanners/ScanCallbacks.h"
-#include "Support/Unicode.h"
 #include "Files/TreeWalk.h"
-#include "Support/PathText.h"
+#include "Platform/DatalessPolicy.h"
+#include "Scanners/NameText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -58,7 +57,7 @@ public:
 private:
     void enter(const WalkEntry& entry) {
         const bool inPackage = (!m_open.empty() && m_open.back().inPackage) ||
-                               isStoragePackageExtension(lowercased(pathExtension(entry.path)));
+                               isStoragePackageExtension(lowerCaseExtension(entry.name));
         m_open.push_back(OpenFolder{entry.path, entry.status.info.allocatedBytes, {}, inPackage, wholeSeconds(entry.status)});
     }
 
@@ -90,8 +89,8 @@ private:
                 m_map.largest.push_back(item);
         } else {
             std::ranges::stable_sort(folder.items, std::ranges::greater{}, &StorageItem::bytes);
-            m_map.children[folder.path] = std::move(folder.items);
-            m_map.totals[folder.path] = folder.bytes;
+            m_map.totals.insert_or_assign(folder.path, folder.bytes);
+            m_map.children.insert_or_assign(std::move(folder.path), std::move(folder.items));
         }
         if (parent) {
             parent->bytes += folder.bytes;

@@ -28,13 +28,17 @@ public:
     std::map<std::string, DockTiles> lists;
     int reads = 0;
     std::vector<std::map<std::string, DockTiles>> saves;
+    bool writable = true;
 
     DockTiles tiles(const std::string& key) override {
         ++reads;
         const auto found = lists.find(key);
         return found == lists.end() ? DockTiles{} : found->second;
     }
-    void save(const std::map<std::string, DockTiles>& changed) override { saves.push_back(changed); }
+    bool save(const std::map<std::string, DockTiles>& changed) override {
+        saves.push_back(changed);
+        return writable;
+    }
 };
 
 constexpr const char* kApp = "/Applications/Gone.app";
@@ -124,6 +128,15 @@ TEST(Dock, SavesOnlyTheChangedListsOnceKeepingOrder) {
     ASSERT_EQ(both.saves.size(), 1u);
     EXPECT_EQ(both.saves[0], (std::map<std::string, DockTiles>{{"persistent-apps", {first, spacer, last}},
                                                                {"recent-apps", {}}}));
+}
+
+TEST(Dock, AFailedWriteRemovesNothing) {
+    MemoryDock dock;
+    dock.lists["persistent-apps"] = {tile("file:///Applications/Gone.app/", kId, "Gone")};
+    dock.lists["recent-apps"] = {tile("file:///Applications/Gone.app/", kId, "Gone")};
+    dock.writable = false;
+    EXPECT_EQ(Dock::remove(kApp, kId, dock, existing({})), 0);
+    EXPECT_EQ(dock.saves.size(), 1u) << "tried once";
 }
 
 class DockOnDisk : public test::ThrowawayTree {};

@@ -171,5 +171,32 @@ TEST_F(FileHashing, ReadsLeaveThePageCacheAsTheyFoundIt) {
     EXPECT_EQ(residentPages(cold), warm);
 }
 
+// A chunk partly cached before the read is dropped page by page, and a last
+// page the file only partly fills is dropped with the rest.
+TEST_F(FileHashing, ReadsDropOnlyTheirOwnPagesInsideAChunk) {
+    const std::string file = write("mixed.bin", patterned(2 * 1'048'576 + 1000));
+    dropFromCache(file);
+    if (residentPages(file) != 0) GTEST_SKIP() << "this file system keeps file pages in memory regardless";
+
+    ASSERT_TRUE(fileHash(file, std::nullopt));
+    EXPECT_EQ(residentPages(file), 0u) << "the partly filled last page goes too";
+
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    {
+        const UniqueFd fd{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_RANDOM);
+        std::vector<char> buffer(8 * page);
+        ASSERT_EQ(::pread(fd.get(), buffer.data(), buffer.size(), static_cast<off_t>(10 * page)),
+                  static_cast<ssize_t>(buffer.size()));
+        ASSERT_EQ(::pread(fd.get(), buffer.data(), page, static_cast<off_t>(300 * page)), static_cast<ssize_t>(page));
+        ASSERT_EQ(::pread(fd.get(), buffer.data(), 100, 2 * 1'048'576 + 10), 100);
+    }
+    const std::size_t warm = residentPages(file);
+    ASSERT_GE(warm, 10u);
+    ASSERT_TRUE(fileHash(file, 65'536));
+    ASSERT_TRUE(fileHash(file, std::nullopt));
+    EXPECT_EQ(residentPages(file), warm);
+}
+
 } // namespace
 } // namespace velmora

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <system_error>
 
 namespace velmora {
@@ -27,7 +30,53 @@ PlistValue everyKind() {
         {"blob", PlistValue{PlistValue::Data{0, 1, 0xff}}},
         {"list", PlistValue{PlistValue::Array{PlistValue{std::string("a")}, PlistValue{inner}}}},
         {"klíč s mezerou", PlistValue{inner}},
+        {"marks & <tags>", PlistValue{std::string("a & b <c> ]]> \r\n\ttab")}},
+        {"reals", PlistValue{PlistValue::Array{PlistValue{0.1}, PlistValue{-0.0}, PlistValue{1e300}, PlistValue{5e-324},
+                                              PlistValue{-std::numeric_limits<double>::infinity()}}}},
+        {"extremes", PlistValue{PlistValue::Array{PlistValue{std::numeric_limits<std::int64_t>::min()},
+                                                 PlistValue{std::numeric_limits<std::int64_t>::max()}}}},
+        {"fraction", PlistValue{*dateFromReferenceSeconds(-0.5)}},
     }};
+}
+
+std::string utf8(char32_t scalar) {
+    std::string out;
+    if (scalar < 0x80) return out + static_cast<char>(scalar);
+    const int tail = scalar < 0x800 ? 1 : scalar < 0x10000 ? 2 : 3;
+    out += static_cast<char>(((0xF0 << (3 - tail)) & 0xFF) | (scalar >> (6 * tail)));
+    for (int k = tail - 1; k >= 0; --k) out += static_cast<char>(0x80 | ((scalar >> (6 * k)) & 0x3F));
+    return out;
+}
+
+// Values drawn from every corner of each kind, seeded so that a failure repeats.
+TEST(PropertyListWriter, GeneratedValuesReadBackUnchanged) {
+    std::mt19937_64 random(20261216);
+    PlistValue::Array values;
+    const auto add = [&values](auto value) { values.emplace_back().value = std::move(value); };
+    for (int i = 0; i < 2000; ++i) {
+        const std::uint64_t bits = random();
+        const double real = std::bit_cast<double>(bits);
+        if (!std::isnan(real)) add(real);
+        add(std::bit_cast<std::int64_t>(bits));
+        // Nanoseconds anywhere within about 265 years of 1970.
+        add(Date(std::chrono::nanoseconds(std::bit_cast<std::int64_t>(bits) / 11 * 10)));
+        std::string text;
+        for (int k = 0; k < 8; ++k) {
+            const char32_t scalar = static_cast<char32_t>(random() % 0x110000);
+            if ((scalar < 0x20 && scalar != '\t' && scalar != '\n' && scalar != '\r') ||
+                (scalar >= 0xD800 && scalar <= 0xDFFF) || scalar == 0xFFFE || scalar == 0xFFFF)
+                continue;
+            text += utf8(scalar);
+        }
+        add(text);
+    }
+    const PlistValue list{values};
+    const auto text = xmlPropertyList(list);
+    ASSERT_TRUE(text);
+    const auto back = parsePropertyList(*text);
+    ASSERT_TRUE(back && back->array());
+    ASSERT_EQ(back->array()->size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(back->array()->at(i), values[i]) << i;
 }
 
 TEST(PropertyListWriter, ReadsBackUnchanged) {
@@ -36,14 +85,17 @@ TEST(PropertyListWriter, ReadsBackUnchanged) {
     EXPECT_EQ(parsePropertyList(*text), everyKind());
 }
 
-TEST(PropertyListWriter, DatesKeepTheirSecondRoundedDown) {
-    for (const double seconds : {760'000'000.75, -1.5, 0.25}) {
-        const auto text = xmlPropertyList(PlistValue{PlistValue::Array{PlistValue{*dateFromReferenceSeconds(seconds)}}});
+TEST(PropertyListWriter, DatesKeepTheirFractionExactly) {
+    for (const double seconds : {760'000'000.75, -1.5, 0.25, 760'000'000.123456789, -3'000'000'000.000001, 3e9}) {
+        const PlistValue dates{PlistValue::Array{PlistValue{*dateFromReferenceSeconds(seconds)}}};
+        const auto text = xmlPropertyList(dates);
         ASSERT_TRUE(text);
-        const auto back = parsePropertyList(*text);
-        ASSERT_TRUE(back && back->array() && back->array()->size() == 1);
-        EXPECT_EQ(back->array()->front(), PlistValue{*dateFromReferenceSeconds(std::floor(seconds))}) << seconds;
+        EXPECT_EQ(parsePropertyList(*text), dates) << seconds;
     }
+    const auto whole = xmlPropertyList(PlistValue{*dateFromReferenceSeconds(760'000'000)});
+    ASSERT_TRUE(whole);
+    EXPECT_NE(whole->find("<date>2025-01-31T07:06:40Z</date>"), std::string::npos)
+        << "a whole second is written in the form every reader knows";
 }
 
 TEST(PropertyListWriter, RefusesWhatItCannotHoldFaithfully) {
@@ -53,8 +105,10 @@ TEST(PropertyListWriter, RefusesWhatItCannotHoldFaithfully) {
     EXPECT_FALSE(xmlPropertyList(PlistValue{std::string("cut\0short", 9)})) << "a NUL in text";
     EXPECT_FALSE(xmlPropertyList(PlistValue{std::string("\xC3\x28")})) << "invalid UTF-8";
     EXPECT_FALSE(xmlPropertyList(dictionaryWith("\xFF", PlistValue{true}))) << "invalid UTF-8 key";
-    EXPECT_FALSE(xmlPropertyList(PlistValue{PlistValue::Array{PlistValue{*dateFromReferenceSeconds(3e9)}}}))
-        << "a date beyond 32-bit seconds, deep inside";
+    EXPECT_FALSE(xmlPropertyList(PlistValue{std::string("bell \x07")})) << "a control XML cannot carry";
+    EXPECT_FALSE(xmlPropertyList(PlistValue{std::string("\xEF\xBF\xBF")})) << "U+FFFF";
+    EXPECT_FALSE(xmlPropertyList(PlistValue{PlistValue::Array{PlistValue{std::uint64_t{1} << 63}}}))
+        << "an integer above INT64_MAX, deep inside, which other readers take as negative";
 }
 
 class PropertyListFile : public test::ThrowawayTree {};

@@ -1,0 +1,319 @@
+#include "Platform/PlistXmlReader.h"
+
+#include <expat.h>
+
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+enum class Element { plist, array, dict, key, string, integer, real, date, data, trueValue, falseValue };
+
+std::optional<Element> elementNamed(std::string_view name) {
+    static constexpr std::array<std::pair<std::string_view, Element>, 11> kNames{{
+        {"plist", Element::plist}, {"array", Element::array}, {"dict", Element::dict},
+        {"key", Element::key}, {"string", Element::string}, {"integer", Element::integer},
+        {"real", Element::real}, {"date", Element::date}, {"data", Element::data},
+        {"true", Element::trueValue}, {"false", Element::falseValue},
+    }};
+    for (const auto& [text, element] : kNames)
+        if (text == name) return element;
+    return std::nullopt;
+}
+
+bool isContainer(Element element) { return element == Element::array || element == Element::dict; }
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+std::optional<PlistValue> parseInteger(std::string_view text) {
+    text = trimmed(text);
+    const bool negative = text.starts_with('-');
+    if (negative || text.starts_with('+')) text.remove_prefix(1);
+    int base = 10;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    std::uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    constexpr auto kMaxSigned = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (negative) {
+        if (magnitude > kMaxSigned + 1) return std::nullopt;
+        return PlistValue{static_cast<std::int64_t>(0 - magnitude)};
+    }
+    if (magnitude > kMaxSigned) return PlistValue{magnitude};
+    return PlistValue{static_cast<std::int64_t>(magnitude)};
+}
+
+std::optional<PlistValue> parseReal(std::string_view text) {
+    text = trimmed(text);
+    const bool negative = text.starts_with('-');
+    std::string_view unsignedText = text;
+    if (negative || text.starts_with('+')) unsignedText.remove_prefix(1);
+    if (equalsIgnoringCase(unsignedText, "nan")) return PlistValue{std::numeric_limits<double>::quiet_NaN()};
+    if (equalsIgnoringCase(unsignedText, "inf") || equalsIgnoringCase(unsignedText, "infinity"))
+        return PlistValue{negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity()};
+    // from_chars takes a minus sign but no plus sign.
+    if (text.starts_with('+')) text.remove_prefix(1);
+    double number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return PlistValue{number};
+}
+
+// Exactly `width` ASCII digits at `at`.
+std::optional<int> digits(std::string_view text, std::size_t at, std::size_t width) {
+    if (at + width > text.size()) return std::nullopt;
+    int value = 0;
+    for (std::size_t i = at; i < at + width; ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+std::optional<PlistValue> parseDate(std::string_view text) {
+    using namespace std::chrono;
+    text = trimmed(text);
+    // "YYYY-MM-DDTHH:MM:SS" and then an optional fraction and "Z".
+    const auto year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
+    const auto hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
+    if (!year || !month || !day || !hour || !minute || !second || text[4] != '-' || text[7] != '-' ||
+        text[10] != 'T' || text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    // The clock holds nanoseconds from about 1677 to 2262; whole years inside that span.
+    const year_month_day calendar{std::chrono::year{*year}, std::chrono::month(*month), std::chrono::day(*day)};
+    if (!calendar.ok() || *year < 1678 || *year > 2261 || *hour > 23 || *minute > 59 || *second > 59)
+        return std::nullopt;
+    std::size_t at = 19;
+    nanoseconds fraction{0};
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        const std::size_t first = at;
+        std::int64_t scale = 100'000'000;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+            // Digits beyond the nanosecond are read and dropped.
+            fraction += nanoseconds((text[at] - '0') * scale);
+            scale /= 10;
+        }
+        if (at == first) return std::nullopt;
+    }
+    if (text.substr(at) != "Z") return std::nullopt;
+    const Date date = time_point_cast<system_clock::duration>(sys_days{calendar}) + hours(*hour) +
+                      minutes(*minute) + seconds(*second) + duration_cast<system_clock::duration>(fraction);
+    return PlistValue{date};
+}
+
+std::optional<PlistValue> parseData(std::string_view text) {
+    PlistValue::Data bytes;
+    std::uint32_t group = 0;
+    int filled = 0, padding = 0;
+    for (const char c : text) {
+        if (isSpace(c)) continue;
+        int sextet = -1;
+        if (c >= 'A' && c <= 'Z') sextet = c - 'A';
+        else if (c >= 'a' && c <= 'z') sextet = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') sextet = c - '0' + 52;
+        else if (c == '+') sextet = 62;
+        else if (c == '/') sextet = 63;
+        else if (c == '=') {
+            ++padding;
+            continue;
+        }
+        if (sextet < 0 || padding > 0) return std::nullopt;  // an unknown character, or data after padding
+        group = (group << 6) | static_cast<std::uint32_t>(sextet);
+        if (++filled == 4) {
+            bytes.push_back(static_cast<std::uint8_t>(group >> 16));
+            bytes.push_back(static_cast<std::uint8_t>(group >> 8));
+            bytes.push_back(static_cast<std::uint8_t>(group));
+            group = 0;
+            filled = 0;
+        }
+    }
+    if (filled == 1 || padding > 2 || (padding > 0 && filled + padding != 4)) return std::nullopt;
+    if (filled == 2) bytes.push_back(static_cast<std::uint8_t>(group >> 4));
+    if (filled == 3) {
+        bytes.push_back(static_cast<std::uint8_t>(group >> 10));
+        bytes.push_back(static_cast<std::uint8_t>(group >> 2));
+    }
+    return PlistValue{std::move(bytes)};
+}
+
+std::optional<PlistValue> leafValue(Element element, std::string text) {
+    switch (element) {
+    case Element::string: return PlistValue{std::move(text)};
+    case Element::integer: return parseInteger(text);
+    case Element::real: return parseReal(text);
+    case Element::date: return parseDate(text);
+    case Element::data: return parseData(text);
+    case Element::trueValue: return text.empty() ? std::optional(PlistValue{true}) : std::nullopt;
+    case Element::falseValue: return text.empty() ? std::optional(PlistValue{false}) : std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+struct ParserFree {
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+
+// Builds the value as expat reports the document; the first fault stops expat.
+class PlistBuilder {
+public:
+    explicit PlistBuilder(XML_Parser parser) : m_parser(parser) {}
+
+    std::optional<PlistValue> take() {
+        if (m_failed || !m_result) return std::nullopt;
+        return std::move(m_result);
+    }
+
+    void start(std::string_view name) {
+        if (m_failed) return;
+        const auto element = elementNamed(name);
+        if (!element || m_inLeaf) return fail();
+        if (m_stack.empty()) {
+            if (*element != Element::plist || m_seenPlist) return fail();
+            m_seenPlist = true;
+        } else if (!accepts(m_stack.back(), *element)) {
+            return fail();
+        }
+        Frame frame{*element, {}, {}, false};
+        if (*element == Element::array) frame.value.value = PlistValue::Array{};
+        if (*element == Element::dict) frame.value.value = PlistValue::Dictionary{};
+        if (isContainer(*element) && m_depth++ == kMaxPlistDepth) return fail();
+        m_inLeaf = !isContainer(*element) && *element != Element::plist;
+        m_text.clear();
+        m_stack.push_back(std::move(frame));
+    }
+
+    void end() {
+        if (m_failed || m_stack.empty()) return;
+        Frame frame = std::move(m_stack.back());
+        m_stack.pop_back();
+        m_inLeaf = false;
+        switch (frame.element) {
+        case Element::plist:
+            if (!frame.filled) return fail();
+            m_result = std::move(frame.value);
+            return;
+        case Element::key:
+            m_stack.back().key = std::move(m_text);
+            return;
+        case Element::dict:
+            if (frame.key) return fail();  // a key without its value
+            [[fallthrough]];
+        case Element::array:
+            --m_depth;
+            return attach(std::move(frame.value));
+        default:
+            auto value = leafValue(frame.element, std::move(m_text));
+            if (!value) return fail();
+            return attach(std::move(*value));
+        }
+    }
+
+    void text(std::string_view characters) {
+        if (m_failed) return;
+        if (m_inLeaf) {
+            m_text += characters;
+            return;
+        }
+        for (const char c : characters)
+            if (!isSpace(c)) return fail();
+    }
+
+    void fail() {
+        if (!m_failed) XML_StopParser(m_parser, XML_FALSE);
+        m_failed = true;
+    }
+
+private:
+    struct Frame {
+        Element element;
+        PlistValue value;
+        std::optional<std::string> key;  // in a dictionary, the key awaiting its value
+        bool filled;                     // in <plist>, whether its one value has come
+    };
+
+    static bool accepts(const Frame& parent, Element child) {
+        switch (parent.element) {
+        case Element::plist: return !parent.filled && child != Element::key && child != Element::plist;
+        case Element::array: return child != Element::key && child != Element::plist;
+        case Element::dict: return child == Element::key ? !parent.key : parent.key && child != Element::plist;
+        default: return false;
+        }
+    }
+
+    void attach(PlistValue value) {
+        Frame& parent = m_stack.back();
+        if (parent.element == Element::plist) {
+            parent.value = std::move(value);
+            parent.filled = true;
+        } else if (auto* array = std::get_if<PlistValue::Array>(&parent.value.value)) {
+            array->push_back(std::move(value));
+        } else {
+            std::get<PlistValue::Dictionary>(parent.value.value).insert_or_assign(std::move(*parent.key), std::move(value));
+            parent.key.reset();
+        }
+    }
+
+    XML_Parser m_parser;
+    std::vector<Frame> m_stack;
+    std::string m_text;
+    std::size_t m_depth = 0;
+    bool m_inLeaf = false;
+    bool m_seenPlist = false;
+    bool m_failed = false;
+    std::optional<PlistValue> m_result;
+};
+
+PlistBuilder& builderOf(void* data) { return *static_cast<PlistBuilder*>(data); }
+
+} // namespace
+
+std::optional<PlistValue> parseXmlPropertyList(std::string_view bytes) {
+    while (!bytes.empty() && isSpace(bytes.front())) bytes.remove_prefix(1);
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
+    if (!parser) return std::nullopt;
+    PlistBuilder builder(parser.get());
+    XML_SetUserData(parser.get(), &builder);
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    // Declaring an entity is enough to be refused: no list needs one, and none is ever expanded.
+    XML_SetEntityDeclHandler(parser.get(), [](void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                              const XML_Char*, const XML_Char*, const XML_Char*) {
+        builderOf(data).fail();
+    });
+    XML_SetElementHandler(
+        parser.get(), [](void* data, const XML_Char* name, const XML_Char**) { builderOf(data).start(name); },
+        [](void* data, const XML_Char*) { builderOf(data).end(); });
+    XML_SetCharacterDataHandler(parser.get(), [](void* data, const XML_Char* text, int length) {
+        builderOf(data).text(std::string_view(text, static_cast<std::size_t>(length)));
+    });
+    if (XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) != XML_STATUS_OK)
+        return std::nullopt;
+    return builder.take();
+}
+
+} // namespace velmora
