@@ -4,8 +4,8 @@
 
 #include <time.h>
 
-#include <cerrno>
 #include <charconv>
+#include <system_error>
 
 namespace velmora {
 namespace {
@@ -35,17 +35,6 @@ BootClock::time_point BootClock::now() noexcept {
     timespec time{};
     ::clock_gettime(CLOCK_BOOTTIME, &time);
     return time_point(seconds(time.tv_sec) + nanoseconds(time.tv_nsec));
-}
-
-void sleepCountingSuspend(std::chrono::milliseconds duration) {
-    timespec until{};
-    ::clock_gettime(CLOCK_BOOTTIME, &until);
-    const auto total = nanoseconds(until.tv_nsec) + duration_cast<nanoseconds>(duration);
-    until.tv_sec += static_cast<time_t>(duration_cast<seconds>(total).count());
-    until.tv_nsec = static_cast<long>((total % seconds(1)).count());
-    // An absolute end point makes a wait that a signal interrupted resume for the rest only.
-    while (::clock_nanosleep(CLOCK_BOOTTIME, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
 }
 
 std::string iso8601(Date date) {
@@ -86,6 +75,18 @@ std::optional<Date> dateFromReferenceSeconds(double seconds) {
     if (!(seconds >= earliest && seconds <= latest)) return std::nullopt;
     return time_point_cast<system_clock::duration>(kReferenceDate) +
            duration_cast<system_clock::duration>(duration<double>(seconds));
+}
+
+void sleepCountingSuspend(std::chrono::milliseconds duration) {
+    timespec until{};
+    ::clock_gettime(CLOCK_BOOTTIME, &until);
+    const auto total = nanoseconds(until.tv_nsec) + duration_cast<nanoseconds>(duration);
+    until.tv_sec += static_cast<time_t>(duration_cast<seconds>(total).count());
+    until.tv_nsec = static_cast<long>((total % seconds(1)).count());
+    // An absolute end point makes a wait that a signal interrupted resume for the rest only.
+    const int interrupted = static_cast<int>(std::errc::interrupted);
+    while (::clock_nanosleep(CLOCK_BOOTTIME, TIMER_ABSTIME, &until, nullptr) == interrupted) {
+    }
 }
 
 } // namespace velmora

@@ -34,11 +34,6 @@ struct BootClock {
     [[nodiscard]] static time_point now() noexcept;
 };
 
-// Blocks the calling thread for `duration` measured on a clock that keeps
-// counting while the computer sleeps, so a wait begun before a suspend ends
-// on time after it. Signals do not shorten it.
-void sleepCountingSuspend(std::chrono::milliseconds duration);
-
 // "2025-03-01T08:15:00Z"; fractions of a second are dropped.
 [[nodiscard]] std::string iso8601(Date date);
 // Exactly the form iso8601() writes; a fraction of a second, an offset or a
@@ -48,5 +43,10 @@ void sleepCountingSuspend(std::chrono::milliseconds duration);
 [[nodiscard]] double secondsSinceReferenceDate(Date date);
 // Nothing for NaN, an infinity or seconds beyond the clock's span.
 [[nodiscard]] std::optional<Date> dateFromReferenceSeconds(double seconds);
+
+// Blocks the calling thread for `duration` measured on a clock that keeps
+// counting while the computer sleeps, so a wait begun before a suspend ends
+// on time after it. Signals do not shorten it.
+void sleepCountingSuspend(std::chrono::milliseconds duration);
 
 } // namespace velmora

@@ -26,7 +26,7 @@ std::string userHome() { return QDir::homePath().toStdString(); }
 Model::Model(std::shared_ptr<Fixture> fixture, ModelFacilities facilities, QObject* parent)
     : QObject(parent),
       m_hasFDA(facilities.fullDiskAccess ? facilities.fullDiskAccess() : hasFullDiskAccess(userHome())),
-      m_runner(facilities.runner ? std::move(facilities.runner) : ProcessRunner(systemRunner)),
+      m_runner(facilities.runner ? std::move(*facilities.runner) : ProcessRunner(systemRunner)),
       m_fetcher(facilities.fetcher ? std::move(facilities.fetcher) : webFetcher),
       m_system(facilities.system ? std::move(facilities.system) : defaultSystemService()),
       m_fixture(std::move(fixture)),

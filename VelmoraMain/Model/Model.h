@@ -70,7 +70,7 @@ class SystemService;
 class Workspace;
 
 struct ModelFacilities {
-    ProcessRunner runner;                        // systemRunner
+    std::optional<ProcessRunner> runner;         // systemRunner
     Fetcher fetcher;                             // webFetcher
     std::shared_ptr<SystemService> system;       // XPCSystemService
     std::shared_ptr<HelperRegistry> registry;    // SystemdHelperRegistry
