@@ -11,7 +11,6 @@ namespace velmora {
 
 QCoro::Task<std::vector<std::string>> DialogFolderPicker::pickFolders(QWidget* parent, QString title) {
     QPointer<QFileDialog> dialog = new QFileDialog(parent, title);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setFileMode(QFileDialog::Directory);
@@ -20,10 +19,13 @@ QCoro::Task<std::vector<std::string>> DialogFolderPicker::pickFolders(QWidget* p
     for (auto* view : dialog->findChildren<QTreeView*>()) view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dialog->open();
 
+    // The dialog is deleted only after the answer was read: a dialog deleted
+    // on closing would take the awaited signal with it before it arrives.
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     std::vector<std::string> folders;
     if (dialog && result == QDialog::Accepted)
         for (const QString& folder : dialog->selectedFiles()) folders.push_back(folder.toStdString());
+    if (dialog) dialog->deleteLater();
     co_return folders;
 }
 

@@ -1,0 +1,68 @@
+// The folder dialog: Qt's own, opened without blocking, answering every
+// folder chosen, or none when cancelled.
+#include "Services/DialogFolderPicker.h"
+#include "Support/ThrowawayTree.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FolderDialog : public test::ThrowawayTree {
+protected:
+    // Starts a pick and answers the dialog it opened; the pick is still running.
+    QFileDialog* startPick() {
+        m_task.emplace(pick());
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+        return nullptr;
+    }
+
+    QCoro::Task<> pick() {
+        QCoro::Task<std::vector<std::string>> picking = m_picker.pickFolders(nullptr, QStringLiteral("Vyber složky"));
+        m_chosen = co_await std::move(picking);
+    }
+
+    void waitForAnswer() {
+        for (int round = 0; round < 100 && !m_chosen; ++round) QApplication::processEvents();
+    }
+
+    DialogFolderPicker m_picker;
+    std::optional<QCoro::Task<>> m_task;
+    std::optional<std::vector<std::string>> m_chosen;
+};
+
+TEST_F(FolderDialog, AnswersEveryChosenFolder) {
+    fs::create_directories(m_root / "Fotky");
+    fs::create_directories(m_root / "Hudba a zvuky");
+    QFileDialog* dialog = startPick();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vyber složky"));
+    EXPECT_FALSE(m_chosen) << "the dialog does not block its caller";
+
+    dialog->setDirectory(QString::fromStdString(m_root.string()));
+    dialog->selectFile(QStringLiteral("\"Fotky\" \"Hudba a zvuky\""));
+    QMetaObject::invokeMethod(dialog, "accept");
+    waitForAnswer();
+
+    ASSERT_TRUE(m_chosen);
+    EXPECT_EQ(*m_chosen, (std::vector<std::string>{path("Fotky"), path("Hudba a zvuky")}));
+}
+
+TEST_F(FolderDialog, AnswersNothingWhenCancelled) {
+    QFileDialog* dialog = startPick();
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    waitForAnswer();
+    ASSERT_TRUE(m_chosen);
+    EXPECT_TRUE(m_chosen->empty());
+}
+
+} // namespace
+} // namespace velmora
