@@ -39,7 +39,10 @@ void SystemdHelperRegistry::openApprovalSettings() {}
 
 std::optional<std::string> SystemdHelperRegistry::switchUnit(const char* verb) {
     // --now starts or stops the socket together with the change, as registration does.
-    const RunResult result = m_runner(kPkexec, {kSystemctl, verb, "--now", kSocketUnit});
+    // The administrator prompt may stay open as long as the person needs: an hour, not
+    // the runner's two minutes.
+    const RunResult result = m_runner(kPkexec, {kSystemctl, verb, "--now", kSocketUnit},
+                                      RunLimits{.timeLimit = std::chrono::hours(1)});
     if (result.status == 0) return std::nullopt;
     const std::string said = firstLine(result.output);
     if (!said.empty()) return said;
