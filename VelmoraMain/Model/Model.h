@@ -298,6 +298,18 @@ public:
     QCoro::Task<std::optional<std::string>> registerHelper();
     QCoro::Task<std::optional<std::string>> unregisterHelper();
 
+    // ---- cleaning operations (scan, cleanup, Trash, quitting an application) ----
+
+    // ---- safety operations (history, never-delete list, self-test) ----
+
+    // ---- application and leftover operations ----
+
+    // ---- system and update operations ----
+
+    // ---- disk operations (duplicates, storage) ----
+
+    // ---- activity operations (overview, monitor) ----
+
 signals:
     void changed(velmora::Model::Field field);
 
@@ -307,6 +319,18 @@ private:
     void storeIfChanged(T& slot, T value, Field field);
     template <typename T>
     void storeAlways(T& slot, T value, Field field);
+
+    // ---- cleaning operations (scan, cleanup, Trash, quitting an application): private state ----
+
+    // ---- safety operations (history, never-delete list, self-test): private state ----
+
+    // ---- application and leftover operations: private state ----
+
+    // ---- system and update operations: private state ----
+
+    // ---- disk operations (duplicates, storage): private state ----
+
+    // ---- activity operations (overview, monitor): private state ----
 
     bool m_hasFDA = false;
     std::vector<Finding> m_findings;
