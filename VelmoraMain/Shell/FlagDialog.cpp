@@ -34,7 +34,11 @@ void FlagDialog::follow() {
         return;
     }
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_dialog, &QDialog::finished, this, [this] { m_setFlag(m_model, false); });
+    connect(m_dialog, &QDialog::finished, this, [this] {
+        // The closed dialog is deleted later; a flag raised before that must open a new one.
+        m_dialog = nullptr;
+        m_setFlag(m_model, false);
+    });
     m_dialog->open();
 }
 
