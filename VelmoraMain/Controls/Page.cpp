@@ -37,6 +37,13 @@ void Page::addContent(QLayout* content, int stretch) {
 
 QString Page::title() const { return m_title->text(); }
 
+void Page::setBare(bool bare) {
+    m_title->setVisible(!bare);
+    const int padding = bare ? 0 : 24;
+    m_column->setContentsMargins(padding, padding, padding, padding);
+    m_column->setSpacing(bare ? 0 : 14);
+}
+
 void Page::placed(int stretch) {
     // Once some content wants the height, the filler only keeps the spacing.
     if (stretch > 0) m_filler->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);

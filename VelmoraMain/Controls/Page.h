@@ -25,6 +25,9 @@ public:
     void addContent(QLayout* content, int stretch = 0);
 
     [[nodiscard]] QString title() const;
+    // A bare page hides its title and gives its content the whole area, for
+    // a page that lays out some of its states on its own (the smart scan).
+    void setBare(bool bare);
 
 private:
     void placed(int stretch);

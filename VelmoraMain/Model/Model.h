@@ -328,6 +328,7 @@ public:
         std::function<QCoro::Task<>()> loadApps;
         std::function<QCoro::Task<>(LogRecord)> purge;
         std::function<QCoro::Task<>(std::vector<LogRecord>)> purgeAll;
+        std::function<QCoro::Task<>(std::string)> addExclusion;
     };
     CleaningHooks cleaningHooks;
 

@@ -1,0 +1,24 @@
+// Labels.h: the few kinds of text the cleaning and smart-scan pages put in rows.
+//
+// Plain-text labels only: paths, names and categories come from data and
+// must never be read as markup.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <cstdint>
+
+class QLabel;
+class QWidget;
+
+namespace velmora {
+
+QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+// A byte count, right-aligned so sizes line up in a column.
+QLabel* bytesLabel(std::int64_t bytes, QWidget* parent);
+// A list section's heading.
+QLabel* sectionHeader(const QString& text, QWidget* parent);
+
+} // namespace velmora

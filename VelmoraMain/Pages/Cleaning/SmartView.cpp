@@ -1,0 +1,356 @@
+#include "Pages/Cleaning/SmartView.h"
+
+#include "Controls/ByteText.h"
+#include "Controls/Card.h"
+#include "Controls/Fonts.h"
+#include "Controls/Notices.h"
+#include "Controls/PrimaryButton.h"
+#include "Controls/RoundButton.h"
+#include "Pages/Cleaning/Labels.h"
+#include "Pages/Cleaning/SmartArt.h"
+#include "Services/Workspace.h"
+#include "Theme/Theme.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace velmora {
+namespace {
+
+constexpr std::chrono::seconds kOldAge{31'536'000};
+
+std::int64_t totalBytes(const std::vector<Finding>& findings) {
+    std::int64_t sum = 0;
+    for (const Finding& finding : findings) sum += finding.measurement.bytes;
+    return sum;
+}
+
+QLabel* centred(QLabel* label) {
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+struct CardContent {
+    SmartArt::Kind art;
+    QString title;
+    QString subtitle;
+    std::pair<QString, QString> value;
+    QColor valueColor;
+    QString detail;
+    Section target;
+};
+
+} // namespace
+
+SmartView::SmartView(Model& model, QWidget* parent)
+    : Page(tr("Chytrý sken"), parent), m_model(model), m_layout(nullptr) {
+    auto* holder = new QWidget(this);
+    m_layout = new QVBoxLayout(holder);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    addContent(holder, 1);
+    // Each state lays out the whole area itself; only the detail list shows the title.
+    setBare(true);
+    connect(&m_model, &Model::changed, this, [this](Model::Field field) {
+        using F = Model::Field;
+        switch (field) {
+        case F::scanned: m_detail = false; [[fallthrough]];
+        case F::busy:
+        case F::findings:
+        case F::selected:
+        case F::trash:
+        case F::cloudTrash:
+        case F::unused:
+        case F::apps:
+        case F::storage:
+        case F::startup:
+        case F::hasFDA: rebuild(); break;
+        default: break;
+        }
+    });
+    rebuild();
+}
+
+SmartView::State SmartView::state() const {
+    if (!m_model.scanned()) return State::intro;
+    return m_detail ? State::detail : State::summary;
+}
+
+void SmartView::setDetail(bool detail) {
+    m_detail = detail;
+    rebuild();
+}
+
+void SmartView::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    if (m_model.startup().empty()) (void)m_model.loadStartup();
+}
+
+std::pair<QString, QString> SmartView::splitSize(std::optional<std::int64_t> bytes) {
+    if (!bytes) return {QStringLiteral("\u2013"), QString()};
+    const QString text = byteText(*bytes);
+    const auto letter = std::ranges::find_if(text, [](QChar c) { return c.isLetter(); });
+    const qsizetype at = letter - text.begin();
+    return {text.left(at).trimmed(), text.mid(at)};
+}
+
+std::optional<std::vector<StorageItem>> SmartView::oldFiles(const std::optional<StorageMap>& storage, Date now) {
+    if (!storage) return std::nullopt;
+    std::vector<StorageItem> old;
+    for (const StorageItem& item : storage->largest)
+        if (item.modified < now - kOldAge) old.push_back(item);
+    return old;
+}
+
+std::vector<Finding> SmartView::selectedFindings() const {
+    std::vector<Finding> chosen;
+    for (const Finding& finding : m_model.findings())
+        if (m_model.selected().contains(finding.path)) chosen.push_back(finding);
+    return chosen;
+}
+
+std::vector<Finding> SmartView::reviewFindings() const {
+    std::vector<Finding> review;
+    for (const Finding& finding : m_model.findings())
+        if (finding.level == Level::review && !m_model.selected().contains(finding.path)) review.push_back(finding);
+    return review;
+}
+
+void SmartView::rebuild() {
+    QWidget* next = nullptr;
+    switch (state()) {
+    case State::intro: next = intro(); break;
+    case State::summary: next = summary(); break;
+    case State::detail: next = detail(); break;
+    }
+    if (m_current) {
+        m_layout->removeWidget(m_current);
+        m_current->deleteLater();
+    }
+    m_current = next;
+    m_layout->addWidget(next);
+}
+
+QWidget* SmartView::intro() {
+    auto* view = new QWidget(this);
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(30, 30, 30, 30);
+    column->setSpacing(10);
+    column->addStretch(1);
+    column->addWidget(new SmartArt(SmartArt::Kind::disk, view), 0, Qt::AlignHCenter);
+    column->addWidget(centred(textLabel(tr("Chytrý sken"), systemFont(28, QFont::Bold), Theme::text(), view)));
+    auto* lead = centred(textLabel(tr("Projde nepotřebná data, koš, dlouho neotevřené a běžící aplikace. Nic "
+                                      "neodstraní, dokud to sám nepotvrdíš."),
+                                   bodyFont(), Theme::textSecondary(), view));
+    lead->setMaximumWidth(440);
+    column->addWidget(lead, 0, Qt::AlignHCenter);
+    column->addWidget(new Notices(m_model, view));
+    column->addStretch(1);
+    auto* scan = new RoundButton(m_model.busy() ? tr("Skenuji") : tr("Skenovat"), view);
+    scan->setObjectName("roundScan");
+    scan->setEnabled(!m_model.busy());
+    connect(scan, &QAbstractButton::clicked, this, [this] { (void)m_model.scan(); });
+    column->addWidget(scan, 0, Qt::AlignHCenter);
+    return view;
+}
+
+QWidget* SmartView::toolbar(bool inDetail) {
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* rescan = new PillButton(m_model.busy() ? tr("Skenuji…") : tr("Skenovat znovu"), bar);
+    rescan->setObjectName("rescan");
+    rescan->setEnabled(!m_model.busy());
+    connect(rescan, &QAbstractButton::clicked, this, [this] { (void)m_model.scan(); });
+    row->addWidget(rescan);
+    if (m_model.busy()) {
+        auto* progress = new QProgressBar(bar);
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setFixedSize(60, 8);
+        row->addWidget(progress);
+    }
+    row->addStretch(1);
+    auto* toggle = new PillButton(inDetail ? tr("Zpět na souhrn") : tr("Všechny nálezy"), bar);
+    toggle->setObjectName(inDetail ? "back" : "allFindings");
+    connect(toggle, &QAbstractButton::clicked, this, [this, inDetail] { setDetail(!inDetail); });
+    row->addWidget(toggle);
+    return bar;
+}
+
+QWidget* SmartView::summary() {
+    auto* view = new QWidget(this);
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(24, 20, 24, 26);
+    column->setSpacing(8);
+    column->addWidget(toolbar(false));
+    column->addStretch(1);
+    column->addWidget(
+        centred(textLabel(tr("Hotovo, tady je, co jsem našel"), systemFont(28, QFont::Bold), Theme::text(), view)));
+    column->addWidget(centred(textLabel(tr("Projdi si nálezy, odškrtni, co chceš nechat, a pak uklidíme."),
+                                        bodyFont(), Theme::textSecondary(), view)));
+    column->addWidget(new Notices(m_model, view));
+    column->addStretch(1);
+
+    const std::vector<Finding> chosen = selectedFindings();
+    const int suspicious = m_model.brokenStartup() + (m_model.hasFDA() ? 0 : 1);
+    const auto old = oldFiles(m_model.storage(), m_model.now());
+    std::optional<std::int64_t> oldBytes;
+    if (old) {
+        oldBytes = 0;
+        for (const StorageItem& item : *old) *oldBytes += item.bytes;
+    }
+    const std::vector<CardContent> cards{
+        {SmartArt::Kind::disk, tr("Úklid"), tr("Nepotřebné soubory"), splitSize(totalBytes(m_model.findings())),
+         Theme::text(), tr("Vybráno %1").arg(byteText(totalBytes(chosen))), Section::clean},
+        {SmartArt::Kind::shield, tr("Bezpečí"), tr("Spouštěné položky a oprávnění"),
+         {suspicious > 0 ? QString::number(suspicious) : tr("OK"), QString()},
+         suspicious > 0 ? Theme::warning() : Theme::success(),
+         !m_model.hasFDA()             ? tr("Chybí plný přístup k disku")
+         : m_model.brokenStartup() > 0 ? tr("Položky bez programu")
+                                       : tr("Nic podezřelého"),
+         m_model.hasFDA() ? Section::startup : Section::overview},
+        {SmartArt::Kind::folder, tr("Velké a staré soubory"), tr("Přes rok beze změny"), splitSize(oldBytes),
+         Theme::text(), old ? tr("%1 souborů").arg(old->size()) : tr("Disk zatím není prozkoumaný"),
+         Section::storage},
+    };
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    for (const CardContent& content : cards) {
+        auto* card = new QWidget(view);
+        card->setObjectName("card");
+        auto* stack = new QVBoxLayout(card);
+        stack->setSpacing(3);
+        stack->addWidget(new SmartArt(content.art, card), 0, Qt::AlignHCenter);
+        stack->addSpacing(8);
+        stack->addWidget(centred(textLabel(content.title, systemFont(16, QFont::DemiBold), Theme::text(), card)));
+        stack->addWidget(centred(textLabel(content.subtitle, bodyFont(), Theme::textSecondary(), card)));
+        auto* value = new QHBoxLayout;
+        value->setSpacing(4);
+        value->addStretch(1);
+        auto* number = textLabel(content.value.first, systemFont(52, QFont::Thin), content.valueColor, card);
+        number->setObjectName("number");
+        value->addWidget(number, 0, Qt::AlignBaseline);
+        if (!content.value.second.isEmpty()) {
+            auto* unit = textLabel(content.value.second, systemFont(15, QFont::Medium), Theme::text(), card);
+            unit->setObjectName("unit");
+            value->addWidget(unit, 0, Qt::AlignBaseline);
+        }
+        value->addStretch(1);
+        stack->addLayout(value);
+        auto* detailText = centred(textLabel(content.detail, captionFont(), Theme::textSecondary(), card));
+        detailText->setObjectName("detail");
+        stack->addWidget(detailText);
+        stack->addSpacing(6);
+        auto* review = new PillButton(tr("Projít…"), card);
+        connect(review, &QAbstractButton::clicked, this,
+                [this, target = content.target] { m_model.setSection(target); });
+        stack->addWidget(review, 0, Qt::AlignHCenter);
+        row->addWidget(card, 1, Qt::AlignTop);
+    }
+    column->addLayout(row);
+    column->addStretch(1);
+    auto* tidy = new RoundButton(tr("Uklidit"), view);
+    tidy->setObjectName("tidy");
+    tidy->setEnabled(!chosen.empty() && !m_model.busy());
+    connect(tidy, &QAbstractButton::clicked, this, [this] { (void)m_model.prepareClean(); });
+    column->addWidget(tidy, 0, Qt::AlignHCenter);
+    return view;
+}
+
+QWidget* SmartView::detail() {
+    auto* view = new QWidget(this);
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(14);
+    column->addWidget(toolbar(true));
+    column->addWidget(textLabel(tr("Chytrý sken"), largeTitleFont(), Theme::text(), view));
+    column->addWidget(new Notices(m_model, view));
+
+    auto* card = new Card(4, view);
+    auto* scroll = new QScrollArea(card);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget(scroll);
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(10, 6, 10, 6);
+    scroll->setWidget(content);
+    card->body()->addWidget(scroll);
+    column->addWidget(card, 1);
+
+    const auto addRow = [&](const QString& title, const QString& subtitle, std::int64_t bytes,
+                            std::vector<QPushButton*> buttons) {
+        auto* row = new QHBoxLayout;
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(textLabel(title, bodyFont(), Theme::text(), content));
+        if (!subtitle.isEmpty()) texts->addWidget(textLabel(subtitle, captionFont(), Theme::textSecondary(), content));
+        row->addLayout(texts, 1);
+        row->addWidget(bytesLabel(bytes, content));
+        for (QPushButton* button : buttons) row->addWidget(button);
+        list->addLayout(row);
+    };
+    const auto button = [&](const QString& text, const char* name, bool enabled, auto action) {
+        auto* result = new QPushButton(text, content);
+        result->setObjectName(name);
+        result->setEnabled(enabled);
+        connect(result, &QPushButton::clicked, this, action);
+        return result;
+    };
+
+    const std::vector<Finding> chosen = selectedFindings();
+    const std::vector<Finding> review = reviewFindings();
+    const bool busy = m_model.busy();
+    list->addWidget(sectionHeader(tr("Nepotřebná data"), content));
+    addRow(tr("Vybráno k odklizení"),
+           tr("%1 položek. Cache a logy do karantény na 30 dní, ostatní do koše.").arg(chosen.size()),
+           totalBytes(chosen),
+           {button(tr("Upravit výběr"), "editSelection", true, [this] { m_model.setSection(Section::clean); }),
+            button(tr("Odklidit…"), "tidyUp", !chosen.empty() && !busy, [this] { (void)m_model.prepareClean(); })});
+    if (!review.empty())
+        addRow(tr("Ke kontrole"),
+               tr("%1 položek, které si máš nejdřív prohlédnout. Nejsou vybrané.").arg(review.size()),
+               totalBytes(review),
+               {button(tr("Prohlédnout"), "inspect", true, [this] { m_model.setSection(Section::clean); })});
+    const std::size_t trashCount = m_model.trash() ? m_model.trash()->items.size() : 0;
+    addRow(tr("Koš tohoto Macu"),
+           tr("%1 položek. Koš iCloud Drive (%2) vysypeš ve Finderu.").arg(trashCount).arg(m_model.cloudTrash()),
+           m_model.trash() ? m_model.trash()->bytes() : 0,
+           {button(tr("Vyprázdnit…"), "emptyTrash", !busy && trashCount > 0,
+                   [this] { m_model.setConfirmTrash(true); })});
+
+    list->addWidget(sectionHeader(tr("Dlouho neotevřené aplikace (přes 180 dní)"), content));
+    if (m_model.unused().empty())
+        list->addWidget(textLabel(tr("Žádné jsem nenašel."), bodyFont(), Theme::textSecondary(), content));
+    for (const UnusedApp& app : m_model.unused()) {
+        const QString date = QLocale().toString(
+            QDateTime::fromSecsSinceEpoch(std::chrono::duration_cast<std::chrono::seconds>(
+                                              app.lastUsed.time_since_epoch())
+                                              .count())
+                .date(),
+            QLocale::ShortFormat);
+        addRow(QString::fromStdString(app.name()), tr("Naposledy otevřená %1").arg(date), app.bytes,
+               {button(tr("Ve Finderu"), "reveal", true, [this, path = app.path] { m_model.workspace().reveal(path); })});
+    }
+
+    list->addWidget(sectionHeader(tr("Běžící aplikace (paměť přibližně)"), content));
+    for (const RunningApp& app : m_model.apps())
+        addRow(QString::fromStdString(app.name), QString(), app.bytes,
+               {button(tr("Ukončit…"), "quit", true, [this, app] {
+                   m_model.setQuitting(app);
+                   m_model.setConfirmQuit(true);
+               })});
+    list->addStretch(1);
+    return view;
+}
+
+} // namespace velmora
