@@ -15,6 +15,8 @@
 #include "Controls/RoundButton.h"
 #include "Controls/SelectionSummary.h"
 #include "Model/Model.h"
+#include "Pages/Cleaning/SmartView.h"
+#include "Safety/Fixture.h"
 #include "Scanners/DuplicateReport.h"
 #include "Shell/MainWindow.h"
 #include "Theme/DarkLook.h"
@@ -22,6 +24,7 @@
 #include "Theme/Theme.h"
 #include "Theme/WindowBackground.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
+#include "VelmoraMain/Doubles/WaitFor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -157,6 +160,42 @@ bool galleryPicture(const QString& folder) {
     return save(background, folder + QStringLiteral("/controls.png"));
 }
 
+// The smart-scan page in its three states and the cleaning page, over a
+// sandbox home with a few findings: one to review, one whose application runs.
+bool cleaningPictures(const QString& folder) {
+    auto fixture = std::make_shared<Fixture>();
+    fixture->write("Library/Caches/org.other.tool/cache.db", std::string(2'400'000, 'c'));
+    fixture->write(".cache/modely/model.bin", std::string(800'000, 'm'));
+    fixture->write(".Trash/stary.zip", std::string(120'000, 'z'));
+    static test::TestFacilities doubles;
+    RunningApplication example;
+    example.pid = 4242;
+    example.name = "Example";
+    example.bundleIdentifier = "com.example.app";
+    example.bytes = 356'000'000;
+    doubles.workspace->running = {example};
+    ModelFacilities facilities = doubles.facilities();
+    facilities.clock = fixedNow;
+    Model model(fixture, facilities);
+    MainWindow window(model);
+    window.show();
+    while (!window.launchFinished()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+    bool ok = save(window, folder + QStringLiteral("/smart-intro.png"));
+
+    test::waitFor(model.scan());
+    QApplication::processEvents();
+    ok = save(window, folder + QStringLiteral("/smart-summary.png")) && ok;
+    auto* smart = window.findChild<SmartView*>();
+    if (smart) smart->setDetail(true);
+    QApplication::processEvents();
+    ok = smart && save(window, folder + QStringLiteral("/smart-detail.png")) && ok;
+
+    model.setSection(Section::clean);
+    QApplication::processEvents();
+    return save(window, folder + QStringLiteral("/clean.png")) && ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -177,6 +216,6 @@ int main(int argc, char** argv) {
 
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
-    const bool ok = windowPicture(folder) && galleryPicture(folder);
+    const bool ok = windowPicture(folder) && galleryPicture(folder) && cleaningPictures(folder);
     return ok ? 0 : 1;
 }

@@ -133,6 +133,8 @@ void SmartView::rebuild() {
     }
     if (m_current) {
         m_layout->removeWidget(m_current);
+        // A button of the old state may be what is calling us, so it goes later, hidden now.
+        m_current->hide();
         m_current->deleteLater();
     }
     m_current = next;
@@ -150,7 +152,8 @@ QWidget* SmartView::intro() {
     auto* lead = centred(textLabel(tr("Projde nepotřebná data, koš, dlouho neotevřené a běžící aplikace. Nic "
                                       "neodstraní, dokud to sám nepotvrdíš."),
                                    bodyFont(), Theme::textSecondary(), view));
-    lead->setMaximumWidth(440);
+    lead->setFixedWidth(440);
+    lead->setMinimumHeight(lead->heightForWidth(440));
     column->addWidget(lead, 0, Qt::AlignHCenter);
     column->addWidget(new Notices(m_model, view));
     column->addStretch(1);
