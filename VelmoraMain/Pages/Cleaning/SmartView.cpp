@@ -139,6 +139,8 @@ void SmartView::rebuild() {
     }
     m_current = next;
     m_layout->addWidget(next);
+    // A layout shows a new child only on the next event-loop turn; the state is visible at once.
+    next->show();
 }
 
 QWidget* SmartView::intro() {

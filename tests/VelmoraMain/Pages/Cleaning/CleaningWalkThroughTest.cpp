@@ -1,0 +1,95 @@
+// The cleaning road on the whole window over a sandbox home: smart scan,
+// review on the cleaning page, untick one finding, remove the rest through
+// the plan dialog, and find the moved items in the quarantine with their
+// journal records while the unticked one stays where it was.
+#include "Controls/PrimaryButton.h"
+#include "Controls/RoundButton.h"
+#include "Model/Model.h"
+#include "Pages/Cleaning/CleanView.h"
+#include "Pages/Cleaning/SmartView.h"
+#include "Shell/MainWindow.h"
+#include "VelmoraMain/Doubles/TestFacilities.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+QAbstractButton* buttonWithText(QWidget& root, const QString& text) {
+    for (QAbstractButton* button : root.findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->text() == text) return button;
+    return nullptr;
+}
+
+TEST(CleaningWalkThrough, SmartScanReviewUntickConfirmAndReport) {
+    auto fixture = std::make_shared<Fixture>();
+    const std::string kept = fixture->write("Library/Caches/org.kept.app/cache.db", "keep me");
+    const std::string removed = fixture->path("Library/Caches/org.other.tool");
+    fixture->write("Library/Caches/org.other.tool/cache.db", "cache");
+    test::TestFacilities doubles;
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
+
+    auto* smart = window.findChild<SmartView*>();
+    ASSERT_NE(smart, nullptr);
+    auto* scan = smart->findChild<RoundButton*>("roundScan");
+    ASSERT_NE(scan, nullptr);
+    QTest::mouseClick(scan, Qt::LeftButton, {}, scan->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.scanned() && !model.busy(); }, 20000));
+    EXPECT_TRUE(model.selected().contains(removed));
+    EXPECT_TRUE(model.selected().contains(fs::path(kept).parent_path().string()));
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QAbstractButton* review = buttonWithText(*smart, QStringLiteral("Projít…"));
+    ASSERT_NE(review, nullptr) << "the junk card's button comes first";
+    QTest::mouseClick(review, Qt::LeftButton);
+    EXPECT_EQ(model.section(), Section::clean);
+
+    QApplication::processEvents();
+    auto* clean = window.findChild<CleanView*>();
+    ASSERT_NE(clean, nullptr);
+    QCheckBox* untick = nullptr;
+    for (QCheckBox* tick : clean->findChildren<QCheckBox*>("tick"))
+        if (tick->property("path").toString().toStdString() == fs::path(kept).parent_path().string()) untick = tick;
+    ASSERT_NE(untick, nullptr);
+    QTest::mouseClick(untick, Qt::LeftButton);
+    EXPECT_FALSE(model.selected().contains(fs::path(kept).parent_path().string()));
+    const std::size_t chosen = model.selected().size();
+
+    auto* remove = clean->findChild<PrimaryButton*>("clean");
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->text(), QStringLiteral("Odstranit vybrané…"));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QMessageBox* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<QMessageBox*>()) != nullptr; }, 10000));
+    EXPECT_EQ(dialog->text().left(10), QStringLiteral("Odstranit "));
+    QAbstractButton* confirm = buttonWithText(*dialog, QStringLiteral("Odstranit"));
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.message().has_value() && !model.busy(); }, 20000));
+    EXPECT_EQ(model.message(), QStringLiteral("Hotovo: %1 položek.").arg(chosen)) << model.error().value_or("").toStdString();
+    EXPECT_FALSE(model.confirmPlan());
+
+    EXPECT_FALSE(fs::exists(removed));
+    EXPECT_TRUE(fs::exists(kept)) << "the unticked finding is untouched";
+    const auto record = std::ranges::find(model.history(), removed, &LogRecord::originalPath);
+    ASSERT_NE(record, model.history().end()) << "the journal holds the move";
+    EXPECT_EQ(record->phase, Phase::done);
+    ASSERT_TRUE(record->storedPath.has_value());
+    EXPECT_TRUE(fs::exists(*record->storedPath + "/cache.db")) << "the item waits in the quarantine";
+    EXPECT_TRUE(record->storedPath->starts_with(fixture->dataDir() + "/Quarantine/"));
+}
+
+} // namespace
+} // namespace velmora
