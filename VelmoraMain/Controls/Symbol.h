@@ -2,8 +2,8 @@
 //
 // Most names map to an icon of the desktop theme (Adwaita), loaded through
 // QIcon::fromTheme and recoloured; the few with no fitting theme icon
-// (the wand, the sparkles, the raised hand, the two shields) are drawn here
-// with paths. An unknown name, or a theme icon that cannot be found, draws
+// (the wand, the sparkles, the raised hand, the two shields, the filled
+// check and cross of the self-test) are drawn here with paths. An unknown name, or a theme icon that cannot be found, draws
 // nothing.
 #pragma once
 

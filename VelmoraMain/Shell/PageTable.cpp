@@ -1,10 +1,19 @@
 #include "Shell/PageTable.h"
 
+#include "Pages/Safety/ExclusionsView.h"
+#include "Pages/Safety/HistoryView.h"
+#include "Pages/Safety/ProtectionView.h"
+#include "Pages/Safety/TestView.h"
+
 namespace velmora {
 
 PageFactory pageFactory(Section section) {
     // One line per page, as each page is built: `case Section::clean: return makeCleanView;`
     switch (section) {
+    case Section::history: return [](Model& m, QWidget* p) -> QWidget* { return new HistoryView(m, p); };
+    case Section::exclusions: return [](Model& m, QWidget* p) -> QWidget* { return new ExclusionsView(m, p); };
+    case Section::test: return [](Model& m, QWidget* p) -> QWidget* { return new TestView(m, p); };
+    case Section::protection: return [](Model& m, QWidget* p) -> QWidget* { return new ProtectionView(m, p); };
     default: return nullptr;
     }
 }
