@@ -11,12 +11,13 @@ CardList::CardList(QWidget* parent) : Card(4, parent), m_area(new QScrollArea(th
     m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_area->setAutoFillBackground(false);
     m_area->viewport()->setAutoFillBackground(false);
-    m_rows->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(m_rows);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addStretch(1);
     m_area->setWidget(m_rows);
+    // setWidget() makes the rows paint a background; the card shows through instead.
+    m_rows->setAutoFillBackground(false);
     body()->addWidget(m_area);
 }
 
