@@ -66,8 +66,9 @@ void Fixture::refuseProtectedPlace() const {
     // for a reason nobody sees. Say so once, before anything is built.
     const auto refusal = pathGuard().protectionRefusal(path("Downloads/instalace.dmg"), false);
     if (!refusal) return;
-    throw SafetyError::system(fmt::format("Dočasná složka „{}“ leží v chráněném místě ({}), testovací složku v ní nejde použít.",
-                                          parentPath(m_root), refusal->explanation()));
+    throw SafetyError::system(
+        fmt::format("Dočasná složka „{}“ leží v chráněném místě ({}), testovací složku v ní nejde použít.",
+                    parentPath(m_root), refusal->explanation()));
 }
 
 void Fixture::build() {

@@ -26,7 +26,10 @@ void CardList::setRows(const std::vector<QWidget*>& rows) {
     // The last item is the stretch that keeps the rows at the top.
     while (column->count() > 1) {
         QLayoutItem* item = column->takeAt(0);
-        delete item->widget();
+        // A row's own button may be what changed the list, and it is still
+        // inside its click: the row goes once the event loop is back.
+        item->widget()->hide();
+        item->widget()->deleteLater();
         delete item;
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {

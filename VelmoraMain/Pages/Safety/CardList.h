@@ -20,7 +20,8 @@ class CardList : public Card {
 public:
     explicit CardList(QWidget* parent = nullptr);
 
-    // The list takes the rows over.
+    // The list takes the rows over; the rows replaced are deleted later, so
+    // a row's button may replace the rows from its own click.
     void setRows(const std::vector<QWidget*>& rows);
     [[nodiscard]] int rowCount() const;
     [[nodiscard]] QWidget* row(int index) const;
