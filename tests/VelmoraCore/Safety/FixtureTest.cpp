@@ -166,6 +166,13 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const fs::path&) {
                                    return ::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : std::string();
                                },
+                               "Chráněno: /dev"},
+        ProtectedTemporaryCase{"linkIntoAProtectedPlace",
+                               [](const fs::path& scratch) {
+                                   if (::access("/dev/shm", W_OK) != 0) return std::string();
+                                   fs::create_directory_symlink("/dev/shm", scratch / "tmp");
+                                   return (scratch / "tmp").string();
+                               },
                                "Chráněno: /dev"}),
     [](const auto& info) { return std::string(info.param.rule); });
 
