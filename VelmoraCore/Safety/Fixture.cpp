@@ -4,10 +4,13 @@
 #include "Platform/UniqueFd.h"
 #include "Platform/Uuid.h"
 #include "Safety/FolderTrash.h"
+#include "Safety/SafetyError.h"
 #include "Support/PathText.h"
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -47,6 +50,7 @@ Fixture::Fixture() {
     m_home = m_root + "/home";
     m_applications = m_root + "/Applications";
     try {
+        refuseProtectedPlace();
         build();
     } catch (...) {
         cleanUp();
@@ -55,6 +59,17 @@ Fixture::Fixture() {
 }
 
 Fixture::~Fixture() { cleanUp(); }
+
+void Fixture::refuseProtectedPlace() const {
+    // Under a protected place (TMPDIR=/dev/shm lies in /dev) the sandbox's own
+    // guard would refuse every sample, and each check of the engine would fail
+    // for a reason nobody sees. Say so once, before anything is built.
+    const auto refusal = pathGuard().protectionRefusal(path("Downloads/instalace.dmg"), false);
+    if (!refusal) return;
+    throw SafetyError::system(
+        fmt::format("Dočasná složka „{}“ leží v chráněném místě ({}), testovací složku v ní nejde použít.",
+                    parentPath(m_root), refusal->explanation()));
+}
 
 void Fixture::build() {
     for (const std::string& zone : PathGuard::zoneNames()) fs::create_directories(path(zone));

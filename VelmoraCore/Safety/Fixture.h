@@ -26,6 +26,9 @@ namespace velmora {
 class Fixture {
 public:
     // Throws the platform's error; a half-built sandbox is removed again.
+    // A temporary folder inside a protected place (or a folder the guard
+    // protects by its name) throws SafetyError::system naming both, since
+    // the sandbox's own guard would refuse everything in it.
     Fixture();
     ~Fixture();
     Fixture(const Fixture&) = delete;
@@ -51,6 +54,7 @@ public:
     void cleanUp() noexcept;
 
 private:
+    void refuseProtectedPlace() const;
     void build();
 
     std::string m_root;

@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPixmap>
 
 #include <array>
@@ -115,6 +116,36 @@ bool drawPath(QPainter& painter, std::string_view symbol, const QColor& color) {
             painter.setBrush(color);
             painter.drawRoundedRect(QRectF(5.5, 7.2, 5, 4), 0.8, 0.8);
         }
+        return true;
+    }
+    if (symbol == "checkmark.circle.fill" || symbol == "xmark.octagon.fill") {
+        // The shape filled in the colour, the mark cut out of it.
+        QPainterPath shape;
+        if (symbol == "checkmark.circle.fill") {
+            shape.addEllipse(QPointF(8, 8), 7, 7);
+        } else {
+            const double k = 7 * std::tan(M_PI / 8);
+            shape.moveTo(8 - k, 1);
+            for (QPointF p : {QPointF(8 + k, 1), QPointF(15, 8 - k), QPointF(15, 8 + k), QPointF(8 + k, 15),
+                              QPointF(8 - k, 15), QPointF(1, 8 + k), QPointF(1, 8 - k)})
+                shape.lineTo(p);
+            shape.closeSubpath();
+        }
+        QPainterPathStroker stroker(QPen(Qt::black, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath mark;
+        if (symbol == "checkmark.circle.fill") {
+            mark.moveTo(4.8, 8.2);
+            mark.lineTo(7.1, 10.5);
+            mark.lineTo(11.3, 5.8);
+        } else {
+            mark.moveTo(5.4, 5.4);
+            mark.lineTo(10.6, 10.6);
+            mark.moveTo(10.6, 5.4);
+            mark.lineTo(5.4, 10.6);
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(shape.subtracted(stroker.createStroke(mark)));
         return true;
     }
     return false;

@@ -333,6 +333,34 @@ public:
     CleaningHooks cleaningHooks;
 
     // ---- safety operations (history, never-delete list, self-test) ----
+    // The `history` records for which isSetAside() holds, in history order;
+    // one lstat per finished record on every call.
+    [[nodiscard]] std::vector<LogRecord> storedRecords() const;
+    // Put back, or delete for good, one set-aside item through the current
+    // engine (built when there is none). Each clears the banners first and
+    // reports in one of them; on success `history` is read again.
+    QCoro::Task<> restore(LogRecord record);
+    QCoro::Task<> purge(LogRecord record);
+    // Deletes each record's item in turn under `busy`; the message counts
+    // those deleted and those that failed.
+    QCoro::Task<> purgeAll(std::vector<LogRecord> records);
+    // Add a path to, or take one off, the never-delete list file, then build
+    // the engine again so its guard follows the list. The file is read and
+    // written on this thread with no suspension between, so two changes
+    // never interleave; a failure of either leaves the banners' description
+    // in `error` and changes nothing more.
+    QCoro::Task<> addExclusion(std::string path);
+    QCoro::Task<> removeExclusion(std::string path);
+    // The safety self-test: a throw-away sandbox, a live engine over it, six
+    // checks recorded in `steps`, and the sandbox removed on every way out.
+    // A thrown error ends the run with its description in `error`.
+    QCoro::Task<> runSelfTest();
+    void addStep(const QString& name, bool ok);
+    // Tests replace how the self-test builds its engine over the sandbox
+    // (by default a live engine with no never-delete entries, the sandbox's
+    // own Trash and the current date).
+    using SelfTestEngine = std::function<std::unique_ptr<SafetyCore>(const Fixture& sandbox)>;
+    void setSelfTestEngine(SelfTestEngine maker);
 
     // ---- application and leftover operations ----
 
@@ -359,6 +387,12 @@ private:
     void failCleanup(const QString& text);
 
     // ---- safety operations (history, never-delete list, self-test): private state ----
+    // `core`, or a new engine when there is none; throws what makeCore() throws.
+    std::shared_ptr<SafetyCore> currentCore();
+    // After the never-delete list changed: a new engine, whose guard reads
+    // the list again; a failure to build it is reported in `error`.
+    void rebuildAfterListChange();
+    SelfTestEngine m_selfTestEngine;
 
     // ---- application and leftover operations: private state ----
 

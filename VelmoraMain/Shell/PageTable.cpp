@@ -2,6 +2,10 @@
 
 #include "Pages/Cleaning/CleanView.h"
 #include "Pages/Cleaning/SmartView.h"
+#include "Pages/Safety/ExclusionsView.h"
+#include "Pages/Safety/HistoryView.h"
+#include "Pages/Safety/ProtectionView.h"
+#include "Pages/Safety/TestView.h"
 
 namespace velmora {
 
@@ -10,6 +14,10 @@ PageFactory pageFactory(Section section) {
     switch (section) {
     case Section::smart: return [](Model& model, QWidget* parent) { return new SmartView(model, parent); };
     case Section::clean: return [](Model& model, QWidget* parent) { return new CleanView(model, parent); };
+    case Section::history: return [](Model& m, QWidget* p) -> QWidget* { return new HistoryView(m, p); };
+    case Section::exclusions: return [](Model& m, QWidget* p) -> QWidget* { return new ExclusionsView(m, p); };
+    case Section::test: return [](Model& m, QWidget* p) -> QWidget* { return new TestView(m, p); };
+    case Section::protection: return [](Model& m, QWidget* p) -> QWidget* { return new ProtectionView(m, p); };
     default: return nullptr;
     }
 }

@@ -18,6 +18,7 @@
 #include "Pages/Cleaning/SmartView.h"
 #include "Safety/Fixture.h"
 #include "Scanners/DuplicateReport.h"
+#include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
 #include "Theme/DarkLook.h"
 #include "Theme/SectionColors.h"
@@ -37,6 +38,7 @@
 #include <QTextStream>
 
 #include <chrono>
+#include <filesystem>
 
 #include <cstdio>
 
@@ -196,6 +198,82 @@ bool cleaningPictures(const QString& folder) {
     return save(window, folder + QStringLiteral("/clean.png")) && ok;
 }
 
+// The window's content showing one section, without the launch sequence,
+// so nothing is built in the home the model names.
+bool sectionPicture(Model& model, Section section, const QString& path) {
+    WindowBackground background;
+    background.resize(1080, 700);
+    auto* fill = new QVBoxLayout(&background);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(new ContentView(model));
+    model.setSection(section);
+    background.show();
+    QApplication::processEvents();
+    return save(background, path);
+}
+
+// A home that exists nowhere: the pages below only show its paths.
+ModelFacilities namedHome() {
+    ModelFacilities facilities = quietFacilities();
+    facilities.home = "/home/ann";
+    return facilities;
+}
+
+// Four items set aside in a sandbox, one of them since deleted by hand.
+bool historyPicture(const QString& folder) {
+    auto sandbox = std::make_shared<Fixture>();
+    Model model(sandbox, quietFacilities());
+    auto core = sandbox->core(Mode::live, {}, nullptr, fixedNow);
+    const auto request = [&](const char* relative, Destination destination) {
+        return CleanupRequest{sandbox->path(relative), "Mezipaměť", destination, std::nullopt};
+    };
+    const CleanupPlan plan = core->prepare({request("Library/Caches/com.example.app", Destination::quarantine),
+                                            request("Library/Logs/Example", Destination::quarantine),
+                                            request("Downloads/instalace.dmg", Destination::trash),
+                                            request("Downloads/film.crdownload", Destination::trash)});
+    for (const ItemResult& result : core->execute(plan, false))
+        if (result.error) return false;
+    std::vector<LogRecord> history = core->log().current();
+    for (const LogRecord& record : history)
+        if (record.originalPath.ends_with("film.crdownload")) std::filesystem::remove(*record.storedPath);
+    model.setHistory(std::move(history));
+    model.setMessage(QStringLiteral("Obnoveno."));
+    return sectionPicture(model, Section::history, folder + QStringLiteral("/history.png"));
+}
+
+bool exclusionsPicture(const QString& folder) {
+    Model model(nullptr, namedHome());
+    model.setExclusions({"/home/ann/Downloads/Smlouvy", "/home/ann/Library/Caches/com.example.keep",
+                         "/home/ann/Projekty/Žluťoučký kůň & spol"});
+    return sectionPicture(model, Section::exclusions, folder + QStringLiteral("/exclusions.png"));
+}
+
+bool protectionPicture(const QString& folder) {
+    Model model(nullptr, namedHome());
+    model.setExclusions({"/home/ann/Projekty"});
+    return sectionPicture(model, Section::protection, folder + QStringLiteral("/protection.png"));
+}
+
+// A Trash that takes nothing, so the self-test has failures to show.
+class FullTrash : public Trashing {
+public:
+    std::string trash(const std::string&, const FileIdentity&) const override {
+        throw SafetyError::system("Koš je plný.");
+    }
+};
+
+// The self-test after a real run, and after a run whose Trash takes nothing.
+bool selfTestPictures(const QString& folder) {
+    Model model(nullptr, namedHome());
+    test::waitFor(model.runSelfTest());
+    if (!sectionPicture(model, Section::test, folder + QStringLiteral("/test.png"))) return false;
+    model.setSelfTestEngine([](const Fixture& sandbox) {
+        return sandbox.core(Mode::live, {}, std::make_shared<FullTrash>(), fixedNow);
+    });
+    test::waitFor(model.runSelfTest());
+    return sectionPicture(model, Section::test, folder + QStringLiteral("/test-failed.png"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -216,6 +294,8 @@ int main(int argc, char** argv) {
 
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
-    const bool ok = windowPicture(folder) && galleryPicture(folder) && cleaningPictures(folder);
+    bool ok = windowPicture(folder) && galleryPicture(folder);
+    ok = cleaningPictures(folder) && ok;
+    ok = historyPicture(folder) && exclusionsPicture(folder) && protectionPicture(folder) && selfTestPictures(folder) && ok;
     return ok ? 0 : 1;
 }

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace velmora {
 namespace {
@@ -92,6 +96,85 @@ TEST(SelfTestSandbox, HandsOutAGuardAndEnginesThatStayInside) {
     EXPECT_EQ(live->log().records().size(), 4u);
     EXPECT_TRUE(fs::exists(fixture.dataDir() + "/operations.jsonl"));
 }
+
+// The temporary folder as TMPDIR names it, for one test; the old value comes back.
+class TemporaryFolderSetting {
+public:
+    explicit TemporaryFolderSetting(const std::string& folder) {
+        if (const char* old = std::getenv("TMPDIR")) m_old = old;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolderSetting() {
+        if (m_old)
+            ::setenv("TMPDIR", m_old->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TemporaryFolderSetting(const TemporaryFolderSetting&) = delete;
+    TemporaryFolderSetting& operator=(const TemporaryFolderSetting&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
+
+struct ProtectedTemporaryCase {
+    const char* rule;
+    // The temporary folder to use, made under `scratch`; empty to skip.
+    std::string (*folder)(const fs::path& scratch);
+    const char* place;  // the protected place the message must name
+};
+
+void PrintTo(const ProtectedTemporaryCase& c, std::ostream* os) { *os << c.rule; }
+
+class ProtectedTemporaryFolder : public test::ThrowawayTree,
+                                 public ::testing::WithParamInterface<ProtectedTemporaryCase> {};
+
+TEST_P(ProtectedTemporaryFolder, RefusesToBuildAndSaysWhereAndWhy) {
+    const std::string folder = GetParam().folder(m_root);
+    if (folder.empty()) GTEST_SKIP() << "this machine has no such folder to write in";
+    const auto sandboxes = [&folder] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with("Velmora-test-")) names.push_back(entry.path());
+        return names;
+    };
+    const std::vector<std::string> before = sandboxes();
+    const TemporaryFolderSetting setting(folder);
+
+    try {
+        Fixture fixture;
+        ADD_FAILURE() << "built a sandbox at " << fixture.root();
+    } catch (const SafetyError& error) {
+        EXPECT_EQ(error.kind(), SafetyError::Kind::system);
+        const std::string text = error.explanation();
+        EXPECT_TRUE(text.starts_with("Dočasná složka „" + fs::canonical(folder).string() + "“")) << text;
+        EXPECT_NE(text.find(GetParam().place), std::string::npos) << text;
+    }
+    EXPECT_EQ(sandboxes(), before) << "nothing of the sandbox is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ProtectedTemporaryFolder,
+    ::testing::Values(
+        ProtectedTemporaryCase{"insideAProtectedPackage",
+                               [](const fs::path& scratch) {
+                                   fs::create_directories(scratch / "Login.keychain");
+                                   return (scratch / "Login.keychain").string();
+                               },
+                               "Login.keychain"},
+        ProtectedTemporaryCase{"sharedMemoryUnderDev",
+                               [](const fs::path&) {
+                                   return ::access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : std::string();
+                               },
+                               "Chráněno: /dev"},
+        ProtectedTemporaryCase{"linkIntoAProtectedPlace",
+                               [](const fs::path& scratch) {
+                                   if (::access("/dev/shm", W_OK) != 0) return std::string();
+                                   fs::create_directory_symlink("/dev/shm", scratch / "tmp");
+                                   return (scratch / "tmp").string();
+                               },
+                               "Chráněno: /dev"}),
+    [](const auto& info) { return std::string(info.param.rule); });
 
 } // namespace
 } // namespace velmora

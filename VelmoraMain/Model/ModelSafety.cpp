@@ -1,0 +1,205 @@
+// The history's actions (restore, permanent deletion of one item or of
+// several) and the never-delete list's changes.
+#include "Model/Model.h"
+
+#include "Model/SetAside.h"
+#include "Safety/Exclusions.h"
+#include "Safety/SafetyError.h"
+#include "Support/Error.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <expected>
+
+namespace velmora {
+namespace {
+
+// The engine's step on a worker thread: the engine serialises its own
+// operations, and the main thread stays free meanwhile. The error travels
+// back as it was thrown, so the main thread can tell its kind.
+template <typename Step>
+QFuture<std::exception_ptr> onWorker(Step step) {
+    return QtConcurrent::run([step = std::move(step)]() -> std::exception_ptr {
+        try {
+            step();
+            return nullptr;
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+}
+
+QString describe(const std::exception& error) { return QString::fromStdString(userDescription(error)); }
+
+QString describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& thrown) {
+        return describe(thrown);
+    } catch (...) {
+        return QStringLiteral("?");
+    }
+}
+
+bool isDestinationExists(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SafetyError& thrown) {
+        return thrown.kind() == SafetyError::Kind::destinationExists;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::vector<LogRecord> Model::storedRecords() const {
+    std::vector<LogRecord> stored;
+    for (const LogRecord& record : m_history)
+        if (isSetAside(record)) stored.push_back(record);
+    return stored;
+}
+
+std::shared_ptr<SafetyCore> Model::currentCore() { return m_core ? m_core : makeCore(); }
+
+void Model::rebuildAfterListChange() {
+    try {
+        (void)makeCore();
+    } catch (const std::exception& error) {
+        setError(describe(error));
+    }
+}
+
+QCoro::Task<> Model::restore(LogRecord record) {
+    setError(std::nullopt);
+    setMessage(std::nullopt);
+    const auto fail = [this](const std::exception_ptr& error) {
+        if (isDestinationExists(error))
+            setError(tr("Na původním místě už něco je, nic jsem nepřepsal."));
+        else
+            setError(tr("Obnovit nejde: %1").arg(describe(error)));
+    };
+
+    std::shared_ptr<SafetyCore> core;
+    try {
+        core = currentCore();
+    } catch (...) {
+        fail(std::current_exception());
+        co_return;
+    }
+    QFuture<std::exception_ptr> restoring = onWorker([core, id = record.id] { core->restore(id); });
+    if (const std::exception_ptr error = co_await restoring) {
+        fail(error);
+        co_return;
+    }
+    setMessage(tr("Obnoveno."));
+    try {
+        setHistory(core->log().current());
+    } catch (...) {
+        fail(std::current_exception());
+    }
+}
+
+QCoro::Task<> Model::purge(LogRecord record) {
+    setError(std::nullopt);
+    setMessage(std::nullopt);
+    const auto fail = [this](const std::exception_ptr& error) {
+        setError(tr("Smazat nejde: %1").arg(describe(error)));
+    };
+
+    std::shared_ptr<SafetyCore> core;
+    try {
+        core = currentCore();
+    } catch (...) {
+        fail(std::current_exception());
+        co_return;
+    }
+    QFuture<std::exception_ptr> purging = onWorker([core, id = record.id] { core->purge(id); });
+    if (const std::exception_ptr error = co_await purging) {
+        fail(error);
+        co_return;
+    }
+    setMessage(tr("Trvale smazáno."));
+    try {
+        setHistory(core->log().current());
+    } catch (...) {
+        fail(std::current_exception());
+    }
+}
+
+QCoro::Task<> Model::purgeAll(std::vector<LogRecord> records) {
+    setError(std::nullopt);
+    setMessage(std::nullopt);
+    setBusy(true);
+    const auto fail = [this](const std::exception& error) {
+        setError(tr("Smazat nejde: %1").arg(describe(error)));
+    };
+
+    std::shared_ptr<SafetyCore> core;
+    try {
+        core = currentCore();
+    } catch (const std::exception& error) {
+        fail(error);
+        setBusy(false);
+        co_return;
+    }
+    std::vector<Uuid> ids;
+    ids.reserve(records.size());
+    for (const LogRecord& record : records) ids.push_back(record.id);
+    QFuture<std::expected<int, std::string>> purging =
+        QtConcurrent::run([core, ids = std::move(ids)]() -> std::expected<int, std::string> {
+            try {
+                return core->purge(ids);
+            } catch (const std::exception& error) {
+                return std::unexpected(userDescription(error));
+            }
+        });
+    const std::expected<int, std::string> failed = co_await purging;
+    if (!failed) {
+        setError(tr("Smazat nejde: %1").arg(QString::fromStdString(failed.error())));
+        setBusy(false);
+        co_return;
+    }
+
+    QString text = tr("Trvale smazáno: %1 položek.").arg(static_cast<qsizetype>(records.size()) - *failed);
+    if (*failed > 0) text += QLatin1Char(' ') + tr("Nepodařilo se: %1.").arg(*failed);
+    setMessage(text);
+    try {
+        setHistory(core->log().current());
+    } catch (const std::exception& error) {
+        fail(error);
+    }
+    setBusy(false);
+}
+
+QCoro::Task<> Model::addExclusion(std::string path) {
+    const Exclusions store(dataDir());
+    std::vector<std::string> list;
+    try {
+        list = store.load();
+        setExclusions(list);
+        list.push_back(std::move(path));
+        store.save(list);
+    } catch (const std::exception& error) {
+        setError(describe(error));
+        co_return;
+    }
+    rebuildAfterListChange();
+}
+
+QCoro::Task<> Model::removeExclusion(std::string path) {
+    const Exclusions store(dataDir());
+    try {
+        std::vector<std::string> list = store.load();
+        std::erase(list, path);
+        store.save(list);
+    } catch (const std::exception& error) {
+        setError(describe(error));
+        co_return;
+    }
+    rebuildAfterListChange();
+}
+
+} // namespace velmora

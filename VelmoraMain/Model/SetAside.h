@@ -1,0 +1,16 @@
+// SetAside.h: whether a journal record's item is still held by the app.
+//
+// isSetAside() holds when the record is a finished move (phase done, with a
+// stored path) and the entry at the stored path, examined without following
+// a final link, has the recorded device and inode. An item moved out of the
+// quarantine or the Trash by hand, or replaced there by another file of the
+// same name, is no longer set aside. Never throws; one lstat per call.
+#pragma once
+
+#include "Safety/LogRecord.h"
+
+namespace velmora {
+
+[[nodiscard]] bool isSetAside(const LogRecord& record);
+
+} // namespace velmora

@@ -1,0 +1,56 @@
+#include "Pages/Safety/ExclusionsView.h"
+
+#include "Controls/Fonts.h"
+#include "Controls/Notices.h"
+#include "Model/Model.h"
+#include "Pages/Safety/CardList.h"
+#include "Pages/Safety/TextLabel.h"
+#include "Theme/Theme.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace velmora {
+
+ExclusionsView::ExclusionsView(Model& model, QWidget* parent)
+    : Page(tr("Výjimky"), parent), m_model(model), m_list(new CardList) {
+    QLabel* explanation = textLabel(
+        tr("Co je tady, se už nikdy nenabídne ke smazání. Přidáš to v Čištění pravým tlačítkem → Nikdy nemazat."),
+        bodyFont(), Theme::text());
+    explanation->setWordWrap(true);
+    addContent(explanation);
+    addContent(new Notices(model));
+    addContent(m_list, 1);
+    connect(&m_model, &Model::changed, this, [this](Model::Field field) {
+        if (field == Model::Field::exclusions) refresh();
+    });
+    refresh();
+}
+
+void ExclusionsView::refresh() {
+    if (m_drawn && m_model.exclusions() == m_shown) return;
+    m_drawn = true;
+    m_shown = m_model.exclusions();
+    std::vector<QWidget*> rows;
+    for (const std::string& path : m_shown) {
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(10, 6, 10, 6);
+        line->setSpacing(10);
+        QLabel* text = textLabel(QString::fromStdString(path), bodyFont(), Theme::text(), row);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        line->addWidget(text, 0, Qt::AlignVCenter);
+        line->addStretch(1);
+        auto* remove = new QPushButton(tr("Odebrat"), row);
+        remove->setObjectName(QStringLiteral("remove"));
+        connect(remove, &QAbstractButton::clicked, this, [this, path] {
+            QCoro::Task<> removing = m_model.removeExclusion(path);
+            (void)removing;  // runs on by itself on the main thread
+        });
+        line->addWidget(remove, 0, Qt::AlignVCenter);
+        rows.push_back(row);
+    }
+    m_list->setRows(rows);
+}
+
+} // namespace velmora

@@ -1,0 +1,16 @@
+// HistoryStatus.h: the status word of a history row.
+//
+// historyStatus() names where a record's item is, from its phase, its
+// destination and, for a finished move, whether the item is still set
+// aside (one lstat). The words are the app's Czech texts, looked up.
+#pragma once
+
+#include "Safety/LogRecord.h"
+
+#include <QString>
+
+namespace velmora {
+
+[[nodiscard]] QString historyStatus(const LogRecord& record);
+
+} // namespace velmora

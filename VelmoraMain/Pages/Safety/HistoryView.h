@@ -1,0 +1,50 @@
+// HistoryView.h: the history page, "Historie".
+//
+// Lists the items the app has set aside in its quarantine or the Trash and
+// that are still there (Model::storedRecords(), checked against the disk on
+// every redraw), newest operation first, with a header counting them and
+// their recorded size. Each row restores its item or asks for its permanent
+// deletion; the header asks for the deletion of every row shown. The page
+// only fills `purging` or `purgingAll` and raises the dialog's flag; the
+// dialogs confirm. It starts nothing when shown and redraws when the
+// history, `busy` or the banners change.
+#pragma once
+
+#include "Controls/Page.h"
+#include "Safety/LogRecord.h"
+
+#include <vector>
+
+class QAbstractButton;
+class QLabel;
+
+namespace velmora {
+
+class CardList;
+class Model;
+
+class HistoryView : public Page {
+    Q_OBJECT
+public:
+    explicit HistoryView(Model& model, QWidget* parent = nullptr);
+
+    [[nodiscard]] bool emptyTextShown() const;
+    [[nodiscard]] bool headerShown() const;
+    [[nodiscard]] QString headerText() const;
+    [[nodiscard]] QAbstractButton* deleteAllButton() const { return m_deleteAll; }
+    [[nodiscard]] CardList& list() const { return *m_list; }
+
+private:
+    void refresh();
+    [[nodiscard]] QWidget* makeRow(const LogRecord& record);
+
+    Model& m_model;
+    QLabel* m_empty;
+    QWidget* m_header;
+    QLabel* m_summary;
+    QAbstractButton* m_deleteAll;
+    CardList* m_list;
+    std::vector<LogRecord> m_shown;
+};
+
+} // namespace velmora

@@ -1,0 +1,278 @@
+// The history's actions and the never-delete list's changes on the
+// self-test sandbox: what each reports, what it moves and what it leaves.
+#include "Model/Model.h"
+#include "Model/SetAside.h"
+#include "Safety/Exclusions.h"
+#include "Support/ThrowawayTree.h"
+#include "VelmoraMain/Doubles/TestFacilities.h"
+#include "VelmoraMain/Doubles/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Puts another entry of the same name where the item is stored. It is made
+// before the item goes, so it cannot be given the item's freed inode.
+void replaceStored(const LogRecord& record) {
+    ASSERT_TRUE(record.storedPath);
+    const std::string other = *record.storedPath + ".other";
+    std::ofstream(other) << "jiný";
+    fs::remove_all(*record.storedPath);
+    fs::rename(other, *record.storedPath);
+}
+
+class SafetyActions : public ::testing::Test {
+protected:
+    std::shared_ptr<Fixture> m_fixture = std::make_shared<Fixture>();
+    test::TestFacilities m_doubles;
+    Model m_model{m_fixture, m_doubles.facilities()};
+
+    // Moves the samples through the model's engine and reads the history, as a cleanup does.
+    std::vector<ItemResult> setAside(const std::vector<std::pair<std::string, Destination>>& items) {
+        std::vector<CleanupRequest> requests;
+        for (const auto& [relative, destination] : items)
+            requests.push_back({m_fixture->path(relative), "Test", destination, std::nullopt});
+        auto core = m_model.makeCore();
+        const CleanupPlan plan = core->prepare(requests);
+        EXPECT_EQ(plan.items.size(), items.size());
+        auto results = core->execute(plan, false);
+        m_model.setHistory(core->log().current());
+        return results;
+    }
+
+    LogRecord recordOf(const std::string& relative) const {
+        for (const LogRecord& record : m_model.history())
+            if (record.originalPath == m_fixture->path(relative)) return record;
+        ADD_FAILURE() << "no record of " << relative;
+        return {};
+    }
+};
+
+TEST_F(SafetyActions, RestoreBringsTheItemBackAndRecordsIt) {
+    setAside({{"Downloads/instalace.dmg", Destination::trash}});
+    const LogRecord record = recordOf("Downloads/instalace.dmg");
+    ASSERT_TRUE(isSetAside(record));
+
+    test::waitFor(m_model.restore(record));
+
+    EXPECT_EQ(m_model.message(), QStringLiteral("Obnoveno."));
+    EXPECT_EQ(m_model.error(), std::nullopt);
+    EXPECT_EQ(test::readWholeFile(m_fixture->path("Downloads/instalace.dmg")), "dmg");
+    EXPECT_FALSE(fs::exists(*record.storedPath));
+    ASSERT_EQ(m_model.history().size(), 1u);
+    EXPECT_EQ(m_model.history()[0].phase, Phase::restored);
+    EXPECT_TRUE(m_model.storedRecords().empty());
+}
+
+TEST_F(SafetyActions, RestoreOntoAnOccupiedPlaceSaysSoAloneAndMovesNothing) {
+    setAside({{"Library/Caches/com.example.app", Destination::quarantine}});
+    const LogRecord record = recordOf("Library/Caches/com.example.app");
+    m_fixture->write("Library/Caches/com.example.app", "nový");
+
+    test::waitFor(m_model.restore(record));
+
+    EXPECT_EQ(m_model.error(), QStringLiteral("Na původním místě už něco je, nic jsem nepřepsal."));
+    EXPECT_EQ(m_model.message(), std::nullopt);
+    EXPECT_EQ(test::readWholeFile(m_fixture->path("Library/Caches/com.example.app")), "nový");
+    EXPECT_TRUE(isSetAside(record)) << "the stored item stays where it was";
+    EXPECT_EQ(test::readWholeFile(*record.storedPath + "/sub/more.bin"), "more");
+    ASSERT_EQ(m_model.history().size(), 1u);
+    EXPECT_EQ(m_model.history()[0].phase, Phase::done);
+}
+
+TEST_F(SafetyActions, AnyOtherRestoreFailureCarriesItsPrefix) {
+    setAside({{"Downloads/instalace.dmg", Destination::trash}});
+    const LogRecord record = recordOf("Downloads/instalace.dmg");
+    replaceStored(record);
+
+    test::waitFor(m_model.restore(record));
+
+    EXPECT_EQ(m_model.error(), QStringLiteral("Obnovit nejde: ") +
+                                   QString::fromStdString(SafetyError::notRestorable().explanation()));
+    EXPECT_FALSE(fs::exists(m_fixture->path("Downloads/instalace.dmg"))) << "nothing put back";
+}
+
+TEST_F(SafetyActions, PurgeDeletesTheStoredItemForGood) {
+    setAside({{"Downloads/instalace.dmg", Destination::trash}});
+    const LogRecord record = recordOf("Downloads/instalace.dmg");
+
+    test::waitFor(m_model.purge(record));
+
+    EXPECT_EQ(m_model.message(), QStringLiteral("Trvale smazáno."));
+    EXPECT_EQ(m_model.error(), std::nullopt);
+    EXPECT_FALSE(fs::exists(*record.storedPath));
+    ASSERT_EQ(m_model.history().size(), 1u);
+    EXPECT_EQ(m_model.history()[0].phase, Phase::purged);
+}
+
+TEST_F(SafetyActions, AFailedPurgeLeavesTheReplacementAlone) {
+    setAside({{"Downloads/instalace.dmg", Destination::trash}});
+    const LogRecord record = recordOf("Downloads/instalace.dmg");
+    replaceStored(record);
+
+    test::waitFor(m_model.purge(record));
+
+    EXPECT_EQ(m_model.error(), QStringLiteral("Smazat nejde: ") +
+                                   QString::fromStdString(SafetyError::notRestorable().explanation()));
+    EXPECT_EQ(m_model.message(), std::nullopt);
+    EXPECT_EQ(test::readWholeFile(*record.storedPath), "jiný");
+}
+
+TEST_F(SafetyActions, PurgeAllCountsTheDeletedAndTheFailed) {
+    setAside({{"Library/Caches/com.example.app", Destination::quarantine},
+              {"Library/Logs/Example", Destination::quarantine},
+              {"Downloads/instalace.dmg", Destination::trash}});
+    const LogRecord failing = recordOf("Library/Logs/Example");
+    replaceStored(failing);
+    std::vector<Model::Field> busy;
+    QObject::connect(&m_model, &Model::changed, [&](Model::Field field) {
+        if (field == Model::Field::busy) busy.push_back(field);
+    });
+
+    test::waitFor(m_model.purgeAll(m_model.history()));
+
+    EXPECT_EQ(m_model.message(), QStringLiteral("Trvale smazáno: 2 položek. Nepodařilo se: 1."));
+    EXPECT_EQ(m_model.error(), std::nullopt);
+    EXPECT_FALSE(m_model.busy());
+    EXPECT_EQ(busy.size(), 2u) << "busy while deleting, then clear";
+    EXPECT_EQ(test::readWholeFile(*failing.storedPath), "jiný");
+    int purged = 0;
+    for (const LogRecord& record : m_model.history()) purged += record.phase == Phase::purged;
+    EXPECT_EQ(purged, 2);
+}
+
+TEST_F(SafetyActions, PurgeAllOfNothingStillReportsAndReadsTheHistory) {
+    setAside({{"Downloads/instalace.dmg", Destination::trash}});
+    m_model.setHistory({});
+
+    test::waitFor(m_model.purgeAll({}));
+
+    EXPECT_EQ(m_model.message(), QStringLiteral("Trvale smazáno: 0 položek."));
+    EXPECT_EQ(m_model.history().size(), 1u);
+}
+
+TEST_F(SafetyActions, AnEngineThatCannotBeBuiltIsTheActionsFailure) {
+    setAside({{"Downloads/instalace.dmg", Destination::trash}});
+    const LogRecord record = recordOf("Downloads/instalace.dmg");
+    Model fresh(m_fixture, m_doubles.facilities());
+    fresh.setHistory(m_model.history());
+    m_fixture->write("Library/Application Support/Velmora/exclusions.json", "{}");
+
+    test::waitFor(fresh.restore(record));
+    ASSERT_TRUE(fresh.error());
+    EXPECT_TRUE(fresh.error()->startsWith(QStringLiteral("Obnovit nejde: "))) << fresh.error()->toStdString();
+    test::waitFor(fresh.purgeAll({record}));
+    ASSERT_TRUE(fresh.error());
+    EXPECT_TRUE(fresh.error()->startsWith(QStringLiteral("Smazat nejde: "))) << fresh.error()->toStdString();
+    EXPECT_FALSE(fresh.busy());
+    EXPECT_TRUE(isSetAside(record));
+}
+
+// isSetAside() over the ways an item can stop being the one the app put away.
+struct SetAsideCase {
+    const char* rule;
+    std::function<void(LogRecord&)> change;
+    bool setAside;
+};
+
+void PrintTo(const SetAsideCase& c, std::ostream* os) { *os << c.rule; }
+
+class SetAsideRule : public SafetyActions, public ::testing::WithParamInterface<SetAsideCase> {};
+
+TEST_P(SetAsideRule, HoldsOnlyForTheStoredItemItself) {
+    setAside({{"Library/Caches/com.example.app", Destination::quarantine}});
+    LogRecord record = recordOf("Library/Caches/com.example.app");
+    GetParam().change(record);
+    EXPECT_EQ(isSetAside(record), GetParam().setAside);
+    m_model.setHistory({record});
+    EXPECT_EQ(m_model.storedRecords().size(), GetParam().setAside ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SetAsideRule,
+    ::testing::Values(
+        SetAsideCase{"asStored", [](LogRecord&) {}, true},
+        SetAsideCase{"replacedByAnotherFile", [](LogRecord& r) { replaceStored(r); }, false},
+        SetAsideCase{"movedOutByHand", [](LogRecord& r) { fs::rename(*r.storedPath, *r.storedPath + "-moved"); },
+                     false},
+        SetAsideCase{"replacedByALink",
+                     [](LogRecord& r) {
+                         fs::rename(*r.storedPath, *r.storedPath + "-moved");
+                         fs::create_directory_symlink(*r.storedPath + "-moved", *r.storedPath);
+                     },
+                     false},
+        SetAsideCase{"notFinished", [](LogRecord& r) { r.phase = Phase::restored; }, false},
+        SetAsideCase{"noStoredPath", [](LogRecord& r) { r.storedPath.reset(); }, false}),
+    [](const auto& info) { return std::string(info.param.rule); });
+
+// The never-delete list: the file's bytes and the engine built after a change.
+class NeverDeleteList : public SafetyActions {
+protected:
+    std::string listPath() const { return m_fixture->dataDir() + "/exclusions.json"; }
+};
+
+TEST_F(NeverDeleteList, AddAndRemoveRoundTripTheFileAndTheEngineFollows) {
+    const std::string kept = m_fixture->path("Downloads/film.crdownload");
+    Exclusions(m_fixture->dataDir()).save({kept, m_fixture->path("Library/Logs")});
+    const std::string before = test::readWholeFile(listPath());
+    const std::string added = m_fixture->path("Library/Caches/com.example.app");
+
+    test::waitFor(m_model.addExclusion(added));
+
+    EXPECT_NE(test::readWholeFile(listPath()), before);
+    EXPECT_EQ(Exclusions(m_fixture->dataDir()).load().size(), 3u);
+    ASSERT_NE(m_model.core(), nullptr);
+    EXPECT_EQ(m_model.exclusions().size(), 3u) << "the new engine read the list again";
+    const CleanupPlan plan = m_model.core()->prepare({{added + "/sub/more.bin", "Test", Destination::quarantine, {}}});
+    ASSERT_EQ(plan.refused.size(), 1u);
+    EXPECT_EQ(plan.refused[0].refusal, Refusal::excluded(added));
+
+    test::waitFor(m_model.removeExclusion(added));
+
+    EXPECT_EQ(test::readWholeFile(listPath()), before) << "byte for byte";
+    EXPECT_EQ(m_model.exclusions().size(), 2u);
+    EXPECT_TRUE(m_model.core()->prepare({{added, "Test", Destination::quarantine, {}}}).refused.empty());
+}
+
+TEST_F(NeverDeleteList, AddingAPathTwiceKeepsOneCopy) {
+    const std::string path = m_fixture->path("Downloads/Čeština ž.zip");
+    test::waitFor(m_model.addExclusion(path));
+    const std::string once = test::readWholeFile(listPath());
+    test::waitFor(m_model.addExclusion(path));
+    EXPECT_EQ(test::readWholeFile(listPath()), once);
+    EXPECT_EQ(m_model.exclusions(), std::vector<std::string>{path});
+}
+
+TEST_F(NeverDeleteList, RemovalComparesTheTextExactly) {
+    const std::string path = m_fixture->path("Downloads");
+    Exclusions(m_fixture->dataDir()).save({path});
+    test::waitFor(m_model.removeExclusion(path + "/"));
+    EXPECT_EQ(Exclusions(m_fixture->dataDir()).load(), std::vector<std::string>{path});
+}
+
+TEST_F(NeverDeleteList, AnUnreadableListIsReportedWithoutPrefixAndNothingIsRebuilt) {
+    m_fixture->write("Library/Application Support/Velmora/exclusions.json", R"({"paths":[]})");
+    m_model.setMessage(QStringLiteral("Hotovo: 1 položek."));
+
+    test::waitFor(m_model.addExclusion(m_fixture->path("Downloads")));
+    ASSERT_TRUE(m_model.error());
+    EXPECT_FALSE(m_model.error()->startsWith(QStringLiteral("Smazat"))) << m_model.error()->toStdString();
+    EXPECT_EQ(m_model.message(), QStringLiteral("Hotovo: 1 položek.")) << "the banners are not cleared first";
+    EXPECT_EQ(m_model.core(), nullptr);
+
+    m_model.setError(std::nullopt);
+    test::waitFor(m_model.removeExclusion(m_fixture->path("Downloads")));
+    EXPECT_TRUE(m_model.error());
+    EXPECT_EQ(test::readWholeFile(listPath()), R"({"paths":[]})") << "the broken file is left as it was";
+    EXPECT_EQ(m_model.core(), nullptr);
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,103 @@
+// The road through the whole window: items cleaned through the engine, the
+// history opened from the sidebar's section, one item restored, the other
+// deleted for good through its confirmation; then the self-test run from
+// its page, leaving no sandbox behind.
+#include "Model/Model.h"
+#include "Pages/Safety/CardList.h"
+#include "Pages/Safety/HistoryView.h"
+#include "Pages/Safety/TestView.h"
+#include "Shell/ContentView.h"
+#include "Shell/MainWindow.h"
+#include "Shell/PageHost.h"
+#include "Support/ThrowawayTree.h"
+#include "VelmoraMain/Doubles/TestFacilities.h"
+#include "VelmoraMain/Doubles/WaitFor.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+QAbstractButton* rowButton(const CardList& list, const QString& name, const char* button) {
+    for (int i = 0; i < list.rowCount(); ++i) {
+        QWidget* row = list.row(i);
+        for (const QLabel* label : row->findChildren<QLabel*>())
+            if (label->text() == name) return row->findChild<QAbstractButton*>(QLatin1String(button));
+    }
+    return nullptr;
+}
+
+TEST(SafetyWalkThrough, RestoreOneDeleteTheOtherThenRunTheSelfTest) {
+    auto fixture = std::make_shared<Fixture>();
+    test::TestFacilities doubles;
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
+    ASSERT_EQ(model.error(), std::nullopt) << model.error()->toStdString();
+
+    // Cleaned through the model's own engine, as the plan dialog would.
+    const std::string installer = fixture->path("Downloads/instalace.dmg");
+    const std::string cache = fixture->path("Library/Caches/com.example.app");
+    auto core = model.makeCore();
+    const CleanupPlan plan = core->prepare({{installer, "Test", Destination::trash, std::nullopt},
+                                            {cache, "Test", Destination::quarantine, std::nullopt}});
+    ASSERT_EQ(plan.items.size(), 2u);
+    for (const ItemResult& result : core->execute(plan, false)) ASSERT_FALSE(result.error) << result.path;
+    model.setHistory(core->log().current());
+    ASSERT_FALSE(fs::exists(installer));
+
+    model.setSection(Section::history);
+    auto* page = qobject_cast<HistoryView*>(window.content().pageHost().currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->list().rowCount(), 2);
+
+    QTest::mouseClick(rowButton(page->list(), QStringLiteral("instalace.dmg"), "restore"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.message() == QStringLiteral("Obnoveno."); }, 10000));
+    EXPECT_EQ(test::readWholeFile(installer), "dmg") << "back at its place with its content";
+    ASSERT_EQ(page->list().rowCount(), 1);
+
+    QAbstractButton* purge = rowButton(page->list(), QStringLiteral("com.example.app"), "purge");
+    ASSERT_NE(purge, nullptr);
+    QTest::mouseClick(purge, Qt::LeftButton);
+    ASSERT_TRUE(model.purging());
+    const LogRecord purging = *model.purging();
+    EXPECT_EQ(purging.originalPath, cache);
+    // What the purge dialog's confirming button starts, with the record it shows.
+    test::waitFor(model.purge(purging));
+
+    EXPECT_EQ(model.message(), QStringLiteral("Trvale smazáno."));
+    EXPECT_FALSE(fs::exists(*purging.storedPath));
+    EXPECT_EQ(page->list().rowCount(), 0);
+    EXPECT_TRUE(page->emptyTextShown());
+    for (const LogRecord& record : model.history())
+        EXPECT_EQ(record.phase, record.originalPath == cache ? Phase::purged : Phase::restored) << record.originalPath;
+
+    std::string sandbox;
+    model.setSelfTestEngine([&sandbox](const Fixture& f) {
+        sandbox = f.root();
+        return f.core(Mode::live, {}, nullptr, systemNow);
+    });
+    model.setSection(Section::test);
+    auto* test = qobject_cast<TestView*>(window.content().pageHost().currentPage());
+    ASSERT_NE(test, nullptr);
+    QTest::mouseClick(test->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test->allGoodShown(); }, 20000));
+    EXPECT_EQ(test->lines().size(), 6u);
+    EXPECT_FALSE(sandbox.empty());
+    EXPECT_FALSE(fs::exists(sandbox));
+    EXPECT_NE(sandbox, fixture->root()) << "the self-test makes a sandbox of its own";
+    EXPECT_TRUE(fs::exists(fixture->home())) << "and leaves the model's alone";
+}
+
+} // namespace
+} // namespace velmora
