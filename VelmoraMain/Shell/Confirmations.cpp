@@ -1,5 +1,7 @@
 #include "Shell/Confirmations.h"
 
+#include "Pages/System/SystemConfirmationDialog.h"
+
 namespace velmora {
 
 DialogBuilder confirmationBuilder(Confirmation kind) {
@@ -9,7 +11,7 @@ DialogBuilder confirmationBuilder(Confirmation kind) {
     }
 }
 
-DialogBuilder systemConfirmationBuilder() { return nullptr; }
+DialogBuilder systemConfirmationBuilder() { return makeSystemConfirmation; }
 
 Confirmations::Confirmations(Model& model, QWidget* window) : QObject(window) {
     using F = Model::Field;
