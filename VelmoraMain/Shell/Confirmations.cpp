@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <set>
+#include "Pages/System/SystemConfirmationDialog.h"
 
 namespace velmora {
 namespace {
@@ -198,7 +199,7 @@ DialogBuilder confirmationBuilder(Confirmation kind) {
     return nullptr;
 }
 
-DialogBuilder systemConfirmationBuilder() { return nullptr; }
+DialogBuilder systemConfirmationBuilder() { return makeSystemConfirmation; }
 
 QString Confirmations::planMessage(const Model& model, const CleanupPlan& plan) {
     const std::vector<PlanItem>& items = plan.items;

@@ -17,6 +17,8 @@
 #include "Model/Model.h"
 #include "Pages/Cleaning/SmartView.h"
 #include "Safety/Fixture.h"
+#include "Pages/System/SystemPage.h"
+#include "Pages/System/UpdatesPage.h"
 #include "Scanners/DuplicateReport.h"
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
@@ -274,6 +276,80 @@ bool selfTestPictures(const QString& folder) {
     return sectionPicture(model, Section::test, folder + QStringLiteral("/test-failed.png"));
 }
 
+// A page alone on the window's background, at the page area's size. It is
+// rendered without being shown, so a page that loads when shown keeps the
+// fixture data and reaches nothing outside.
+bool pagePicture(QWidget* page, const QString& path) {
+    WindowBackground background;
+    background.resize(860, 640);
+    auto* fill = new QVBoxLayout(&background);
+    fill->setContentsMargins(0, 0, 0, 0);
+    page->setParent(&background);
+    fill->addWidget(page);
+    return save(background, path);
+}
+
+SystemItem systemItem(const std::string& path, SystemGuard::Zone zone, SystemItem::Kind kind, std::int64_t bytes,
+                      std::optional<std::string> owner = {}, bool disabled = false) {
+    SystemItem item;
+    item.path = path;
+    item.zone = zone;
+    item.kind = kind;
+    item.bytes = bytes;
+    item.owner = std::move(owner);
+    item.disabled = disabled;
+    return item;
+}
+
+// The system page with the helper on, a few items of each kind, one ticked,
+// and two items in the helper's quarantine.
+bool systemPicture(const QString& folder) {
+    Model model(nullptr, quietFacilities());
+    using Zone = SystemGuard::Zone;
+    using Kind = SystemItem::Kind;
+    model.setHelper(HelperState::on);
+    model.setSystemItems({
+        systemItem("/Library/LaunchDaemons/com.oldvendor.updater.plist", Zone::daemons, Kind::orphan, 4'096, {}, true),
+        systemItem("/Library/PrivilegedHelperTools/com.oldvendor.helper", Zone::tools, Kind::orphan, 1'250'000),
+        systemItem("/Library/LaunchDaemons/com.zephyr.sync.plist", Zone::daemons, Kind::owned, 4'096, "Zephyr"),
+        systemItem("/Library/Caches/com.zephyr.app", Zone::caches, Kind::cache, 48'300'000),
+        systemItem("/Library/Logs/DiagnosticReports", Zone::logs, Kind::cache, 2'400'000),
+    });
+    model.setSelectedSystem({"/Library/Caches/com.zephyr.app"});
+    LogRecord held;
+    held.phase = Phase::done;
+    held.originalPath = "/Library/Caches/com.oldvendor.cache";
+    held.date = fixedNow() - std::chrono::hours(26);
+    held.bytes = 12'800'000;
+    LogRecord daemon = held;
+    daemon.originalPath = "/Library/LaunchDaemons/com.oldvendor.agent.plist";
+    daemon.bytes = 4'096;
+    model.setSystemHistory({held, daemon});
+    model.setMessage(QStringLiteral("Hotovo: 2."));
+    return pagePicture(new SystemPage(model), folder + QStringLiteral("/system.png"));
+}
+
+// The updates page after a check: one of each road and status.
+bool updatesPicture(const QString& folder) {
+    Model model(nullptr, quietFacilities());
+    using Source = AppUpdate::Source;
+    using Status = AppUpdate::Status;
+    model.setUpdates({
+        AppUpdate{"/Applications/Affinity.app", "Affinity", "2.4.1", Source::appStore, Status::available("2.5.0"),
+                  497799835, std::nullopt},
+        AppUpdate{"/Applications/Firefox.app", "Firefox", "126.0", Source::homebrew, Status::available("127.0"),
+                  std::nullopt, "firefox"},
+        AppUpdate{"/Applications/Zephyr.app", "Zephyr", "3.1", Source::selfUpdating, Status::available("3.2"),
+                  std::nullopt, std::nullopt},
+        AppUpdate{"/Applications/Notes Pro.app", "Notes Pro", "1.0", Source::none,
+                  Status::unknown("Výrobce nenabízí způsob, jak verzi ověřit zvenku."), std::nullopt, std::nullopt},
+        AppUpdate{"/Applications/Tally.app", "Tally", "5.0", Source::appStore, Status::current(), 1'234'567,
+                  std::nullopt},
+    });
+    model.setUpdatesChecked(fixedNow());
+    return pagePicture(new UpdatesPage(model), folder + QStringLiteral("/updates.png"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -297,5 +373,6 @@ int main(int argc, char** argv) {
     bool ok = windowPicture(folder) && galleryPicture(folder);
     ok = cleaningPictures(folder) && ok;
     ok = historyPicture(folder) && exclusionsPicture(folder) && protectionPicture(folder) && selfTestPictures(folder) && ok;
+    ok = systemPicture(folder) && updatesPicture(folder) && ok;
     return ok ? 0 : 1;
 }

@@ -1,11 +1,15 @@
 // RecordingSystemService.h: a helper client that records each call and answers what the test set.
 //
 // Every operation appends its name (with its arguments) to `calls` and
-// completes at once with the answers below.
+// completes at once with the answers below; the five messages without a
+// value take the front of `outcomes` (nothing for success, else the failure)
+// while it holds any, else `answer`.
 #pragma once
 
 #include "Services/SystemService.h"
 
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@ public:
     ServiceResult<std::string> versionAnswer = std::string("4");
     ServiceResult<std::vector<LogRecord>> historyAnswer = std::vector<LogRecord>{};
     ServiceResult<void> answer;  // of the five messages without a value
+    std::deque<std::optional<ServiceError>> outcomes;
 
     QCoro::Task<ServiceResult<std::string>> version() override {
         calls.push_back("version");
@@ -30,23 +35,32 @@ public:
                                                 std::string reason) override {
         calls.push_back("quarantine " + path + " " + std::to_string(device) + " " + std::to_string(inode) + " " +
                         reason);
-        co_return answer;
+        co_return next();
     }
     QCoro::Task<ServiceResult<void>> restore(Uuid id) override {
         calls.push_back("restore " + id.text());
-        co_return answer;
+        co_return next();
     }
     QCoro::Task<ServiceResult<void>> purge(Uuid id) override {
         calls.push_back("purge " + id.text());
-        co_return answer;
+        co_return next();
     }
     QCoro::Task<ServiceResult<void>> purgeExpired() override {
         calls.push_back("purgeExpired");
-        co_return answer;
+        co_return next();
     }
     QCoro::Task<ServiceResult<void>> setDaemon(std::string plistPath, bool enabled) override {
         calls.push_back("setDaemon " + plistPath + (enabled ? " on" : " off"));
-        co_return answer;
+        co_return next();
+    }
+
+private:
+    ServiceResult<void> next() {
+        if (outcomes.empty()) return answer;
+        const std::optional<ServiceError> front = outcomes.front();
+        outcomes.pop_front();
+        if (front) return std::unexpected(*front);
+        return {};
     }
 };
 
