@@ -350,6 +350,23 @@ public:
     [[nodiscard]] bool isRunning(const InstalledApp& app) const;
 
     // ---- system and update operations ----
+    // Put in front of every system path: empty, or the sandbox root + "/sys".
+    [[nodiscard]] std::string systemRoot() const;
+    // Registers the helper; a registration held for approval opens the
+    // place where the user approves it and is no error.
+    QCoro::Task<> enableHelper();
+    QCoro::Task<> disableHelper();
+    // Helper state, system items, selection and the helper's quarantine.
+    QCoro::Task<> refreshSystem();
+    // Sends a confirmed action to the helper, refreshes, then reports.
+    QCoro::Task<> runSystemAction(SystemAction action);
+    QCoro::Task<> restoreSystem(LogRecord record);
+    // Builds the helper uninstall of an application another user owns and
+    // asks for its confirmation, or leaves one sentence in `error`.
+    QCoro::Task<> prepareSystemUninstall(InstalledApp app);
+    // Asks every installed application's source for a newer version; does
+    // nothing while a check runs.
+    QCoro::Task<> checkUpdates();
 
     // ---- disk operations (duplicates, storage) ----
 

@@ -1,6 +1,7 @@
 #include "Shell/Confirmations.h"
 
 #include "Controls/ByteText.h"
+#include "Pages/System/SystemConfirmationDialog.h"
 #include "Support/PathText.h"
 
 #include <QMessageBox>
@@ -198,7 +199,7 @@ DialogBuilder confirmationBuilder(Confirmation kind) {
     return nullptr;
 }
 
-DialogBuilder systemConfirmationBuilder() { return nullptr; }
+DialogBuilder systemConfirmationBuilder() { return makeSystemConfirmation; }
 
 QString Confirmations::planMessage(const Model& model, const CleanupPlan& plan) {
     const std::vector<PlanItem>& items = plan.items;

@@ -1,6 +1,8 @@
 #include "Shell/PageTable.h"
 
 #include "Pages/Apps/OrphansView.h"
+#include "Pages/System/SystemPage.h"
+#include "Pages/System/UpdatesPage.h"
 
 namespace velmora {
 
@@ -8,6 +10,8 @@ PageFactory pageFactory(Section section) {
     // One line per page, as each page is built: `case Section::clean: return makeCleanView;`
     switch (section) {
     case Section::orphans: return makeOrphansView;
+    case Section::system: return SystemPage::make;
+    case Section::updates: return UpdatesPage::make;
     default: return nullptr;
     }
 }

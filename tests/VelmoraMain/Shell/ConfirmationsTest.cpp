@@ -51,6 +51,8 @@ TEST(Confirmations, FlagsOpenTheirDialogAndClosingResetsThem) {
     model.setConfirmQuit(true);
     EXPECT_FALSE(model.confirmQuit()) << "with no dialog to show, the flag does not stay up";
     model.setConfirmSystem(true);
+    ASSERT_NE(system.dialog().openDialog(), nullptr) << "the system dialog is built";
+    system.dialog().openDialog()->reject();
     EXPECT_FALSE(model.confirmSystem());
 }
 

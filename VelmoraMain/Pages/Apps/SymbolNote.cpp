@@ -1,4 +1,4 @@
-#include "Pages/Apps/SymbolLabel.h"
+#include "Pages/Apps/SymbolNote.h"
 
 #include "Controls/Symbol.h"
 
@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-SymbolLabel::SymbolLabel(std::string_view symbol, QColor color, const QFont& font, QWidget* parent)
+SymbolNote::SymbolNote(std::string_view symbol, QColor color, const QFont& font, QWidget* parent)
     : QWidget(parent), m_symbol(symbol), m_color(color), m_text(new QLabel(this)) {
     auto* row = new QHBoxLayout(this);
     const int line = QFontMetrics(font).height();
@@ -22,10 +22,10 @@ SymbolLabel::SymbolLabel(std::string_view symbol, QColor color, const QFont& fon
     row->addWidget(m_text, 1);
 }
 
-void SymbolLabel::setText(const QString& text) { m_text->setText(text); }
-QString SymbolLabel::text() const { return m_text->text(); }
+void SymbolNote::setText(const QString& text) { m_text->setText(text); }
+QString SymbolNote::text() const { return m_text->text(); }
 
-void SymbolLabel::paintEvent(QPaintEvent*) {
+void SymbolNote::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const double line = m_text->fontMetrics().height();
     paintSymbol(painter, QRectF(0, 0, line, line), m_symbol, m_color);

@@ -1,4 +1,4 @@
-// SymbolLabel.h: a label led by a symbol, both in one colour.
+// SymbolNote.h: a note led by a symbol, both in one colour.
 //
 // The applications page says why an application cannot be uninstalled and
 // which system parts stay with it this way. The text is plain and wraps; the
@@ -14,10 +14,10 @@ class QLabel;
 
 namespace velmora {
 
-class SymbolLabel : public QWidget {
+class SymbolNote : public QWidget {
     Q_OBJECT
 public:
-    SymbolLabel(std::string_view symbol, QColor color, const QFont& font, QWidget* parent = nullptr);
+    SymbolNote(std::string_view symbol, QColor color, const QFont& font, QWidget* parent = nullptr);
 
     void setText(const QString& text);
     [[nodiscard]] QString text() const;

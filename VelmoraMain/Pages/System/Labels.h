@@ -1,0 +1,40 @@
+// Labels.h: the text pieces the system and updates pages are built of.
+//
+// tintedLabel() makes a plain-text label in one font and colour, never rich
+// text, so names and paths from the disk show as they stand. SymbolLabel is
+// one symbol of Controls/Symbol.h at 16 pixels. detach() lets a button start
+// a model operation and return at once: the operation runs to its end on its
+// own.
+#pragma once
+
+#include <QCoroTask>
+#include <QFont>
+#include <QLabel>
+
+#include <string>
+
+namespace velmora {
+
+[[nodiscard]] QLabel* tintedLabel(const QString& text, const QFont& font, const QColor& color,
+                                  QWidget* parent = nullptr);
+
+class SymbolLabel : public QWidget {
+    Q_OBJECT
+public:
+    SymbolLabel(std::string symbol, QColor color, QWidget* parent = nullptr);
+    [[nodiscard]] QSize sizeHint() const override { return {16, 16}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string m_symbol;
+    QColor m_color;
+};
+
+inline void detach(QCoro::Task<> task) {
+    // A QCoro task runs on when its handle is dropped; nobody waits for it.
+    [[maybe_unused]] QCoro::Task<> dropped = std::move(task);
+}
+
+} // namespace velmora
