@@ -14,7 +14,7 @@ namespace velmora {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, const char*>, 12> kThemeIcons{{
+constexpr std::array<std::pair<std::string_view, const char*>, 13> kThemeIcons{{
     {"house", "user-home-symbolic"},
     {"puzzlepiece", "application-x-addon-symbolic"},
     {"doc.on.doc", "edit-copy-symbolic"},
@@ -26,6 +26,7 @@ constexpr std::array<std::pair<std::string_view, const char*>, 12> kThemeIcons{{
     {"checkmark.circle", "emblem-ok-symbolic"},
     {"exclamationmark.triangle", "dialog-warning-symbolic"},
     {"lock", "changes-prevent-symbolic"},
+    {"info.circle", "dialog-information-symbolic"},
     {"folder", "folder-symbolic"},
 }};
 

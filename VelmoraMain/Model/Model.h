@@ -363,6 +363,20 @@ public:
     void setSelfTestEngine(SelfTestEngine maker);
 
     // ---- application and leftover operations ----
+    // Engine, history, the installed applications (published at once), then
+    // the leftovers; keeps `pickedApp` while it is still installed. Reports
+    // only a failure to build the engine or read the journal.
+    QCoro::Task<> loadApps();
+    // Chooses an application (or none) and reads its related files; a result
+    // that arrives after another pick is dropped.
+    QCoro::Task<> pick(std::optional<std::string> path);
+    // Plans moving the bundle and the chosen related files to the Trash and
+    // opens the plan dialog, but only when the bundle is the plan's first item.
+    QCoro::Task<> uninstall(InstalledApp app);
+    // Plans moving the chosen leftover files into the quarantine and opens the plan dialog.
+    QCoro::Task<> removeOrphans();
+    // The application's main program runs; its helpers alone do not count.
+    [[nodiscard]] bool isRunning(const InstalledApp& app) const;
 
     // ---- system and update operations ----
     // Put in front of every system path: empty, or the sandbox root + "/sys".
@@ -412,6 +426,7 @@ private:
     SelfTestEngine m_selfTestEngine;
 
     // ---- application and leftover operations: private state ----
+    [[nodiscard]] std::string applicationsDir() const;
 
     // ---- system and update operations: private state ----
 

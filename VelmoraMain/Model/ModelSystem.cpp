@@ -35,12 +35,6 @@ constexpr std::size_t kReportedFailures = 4;
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
-// The application's own main program runs; its other processes do not count.
-bool mainProgramRuns(const InstalledApp& app) {
-    return std::ranges::any_of(processes(app.path),
-                               [&](const AppProcess& process) { return isMainProgram(process, app.path); });
-}
-
 // Canonically equivalent forms are equal, letter case matters.
 bool onNeverDeleteList(const std::string& path, const std::vector<std::string>& list) {
     const std::string bundle = nfc(path);
@@ -174,7 +168,7 @@ QCoro::Task<> Model::runSystemAction(SystemAction action) {
         }
     } else if (auto* uninstall = std::get_if<SystemAction::Uninstall>(&action.kind)) {
         const InstalledApp& app = uninstall->app;
-        if (mainProgramRuns(app)) {
+        if (isRunning(app)) {
             setBusy(false);
             setError(tr("%1 mezitím běží. Nic se neodstranilo.").arg(text(app.name)));
             co_return;
@@ -250,7 +244,7 @@ QCoro::Task<> Model::restoreSystem(LogRecord record) {
 QCoro::Task<> Model::prepareSystemUninstall(InstalledApp app) {
     setError(std::nullopt);
     setMessage(std::nullopt);
-    if (mainProgramRuns(app)) {
+    if (isRunning(app)) {
         setError(tr("%1 běží. Nejdřív ji ukonči.").arg(text(app.name)));
         co_return;
     }

@@ -1,6 +1,7 @@
 #include "Shell/Confirmations.h"
 
 #include "Controls/ByteText.h"
+#include "Pages/System/SystemConfirmationDialog.h"
 #include "Support/PathText.h"
 
 #include <QMessageBox>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <set>
-#include "Pages/System/SystemConfirmationDialog.h"
 
 namespace velmora {
 namespace {

@@ -6,6 +6,8 @@
 #include "Pages/Safety/HistoryView.h"
 #include "Pages/Safety/ProtectionView.h"
 #include "Pages/Safety/TestView.h"
+#include "Pages/Apps/AppsView.h"
+#include "Pages/Apps/OrphansView.h"
 #include "Pages/System/SystemPage.h"
 #include "Pages/System/UpdatesPage.h"
 
@@ -20,6 +22,8 @@ PageFactory pageFactory(Section section) {
     case Section::exclusions: return [](Model& m, QWidget* p) -> QWidget* { return new ExclusionsView(m, p); };
     case Section::test: return [](Model& m, QWidget* p) -> QWidget* { return new TestView(m, p); };
     case Section::protection: return [](Model& m, QWidget* p) -> QWidget* { return new ProtectionView(m, p); };
+    case Section::apps: return makeAppsView;
+    case Section::orphans: return makeOrphansView;
     case Section::system: return SystemPage::make;
     case Section::updates: return UpdatesPage::make;
     default: return nullptr;

@@ -1,0 +1,173 @@
+// The application catalog, the related files of the chosen application,
+// leftovers, and the plans that uninstall an application or remove leftovers.
+#include "Model/Model.h"
+
+#include "Apps/AppCatalog.h"
+#include "Apps/LastUsed.h"
+#include "Support/Error.h"
+#include "System/SystemLeftovers.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace velmora {
+namespace {
+
+constexpr const char* kCaskroom = "/opt/homebrew/Caskroom";
+
+} // namespace
+
+std::string Model::applicationsDir() const { return m_fixture ? m_fixture->applications() : "/Applications"; }
+
+QCoro::Task<> Model::loadApps() {
+    // The cleaning road reloads the catalog only once one has been loaded,
+    // so the first load is where its reload is installed.
+    if (!cleaningHooks.loadApps) cleaningHooks.loadApps = [this] { return loadApps(); };
+    setBusy(true);
+    std::shared_ptr<SafetyCore> core;
+    try {
+        core = makeCore();
+        setHistory(core->log().current());
+    } catch (const std::exception& error) {
+        setError(QString::fromStdString(userDescription(error)));
+        setBusy(false);
+        co_return;
+    }
+    refreshRunning();
+
+    const AppCatalog catalog(pathGuard(), applicationsDir(), kCaskroom);
+    QFuture<std::vector<InstalledApp>> listing =
+        QtConcurrent::run([catalog] { return catalog.installed(spotlightLastUsed); });
+    const std::vector<InstalledApp> apps = co_await listing;
+    // Published before the leftover search, so the list shows while it runs.
+    setInstalled(apps);
+
+    std::vector<std::string> identifierFolders{applicationsDir(), m_home + "/Applications"};
+    if (!m_fixture) {
+        identifierFolders.emplace_back("/System/Applications");
+        identifierFolders.emplace_back("/System/Library/CoreServices");
+    }
+    QFuture<std::set<std::string>> identifying =
+        QtConcurrent::run([identifierFolders] { return AppCatalog::knownIdentifiers(identifierFolders); });
+    std::set<std::string> known = co_await identifying;
+    known.insert(m_running.begin(), m_running.end());
+
+    std::vector<std::string> names;
+    names.reserve(apps.size());
+    for (const InstalledApp& app : apps) names.push_back(app.name);
+
+    // Linux keeps no registry of applications beyond the folders read above
+    // and the running programs, which the known set already holds; nothing
+    // else can vouch for an identifier.
+    QFuture<std::vector<Orphan>> searching = QtConcurrent::run([catalog, known, names] {
+        return catalog.orphans(known, names, [](const std::string&) { return false; });
+    });
+    std::vector<Orphan> orphans = co_await searching;
+    setOrphans(std::move(orphans));
+    setSelectedOrphans({});
+
+    if (m_pickedApp) {
+        const std::string picked = *m_pickedApp;
+        if (std::ranges::any_of(apps, [&](const InstalledApp& app) { return app.path == picked; })) {
+            QCoro::Task<> repick = pick(picked);
+            co_await std::move(repick);
+        } else {
+            setPickedApp(std::nullopt);
+        }
+    }
+    setBusy(false);
+}
+
+QCoro::Task<> Model::pick(std::optional<std::string> path) {
+    setPickedApp(path);
+    setRelated({});
+    setSelectedRelated({});
+    setSystemParts({});
+    if (!path) co_return;
+    const auto found = std::ranges::find(m_installed, *path, &InstalledApp::path);
+    if (found == m_installed.end()) co_return;
+    const InstalledApp app = *found;
+
+    const AppCatalog catalog(pathGuard(), applicationsDir(), kCaskroom);
+    QFuture<std::vector<RelatedFile>> reading =
+        QtConcurrent::run([catalog, app, others = m_installed] { return catalog.related(app, others); });
+    std::vector<RelatedFile> related = co_await reading;
+    // The user may have chosen again while the files were read.
+    if (m_pickedApp != path) co_return;
+
+    Paths certain;
+    for (const RelatedFile& file : related)
+        if (file.certain) certain.insert(file.path);
+    setRelated(std::move(related));
+    setSystemParts(systemLeftovers(app.bundleId, "/Library"));
+    setSelectedRelated(std::move(certain));
+}
+
+QCoro::Task<> Model::uninstall(InstalledApp app) {
+    setError(std::nullopt);
+    setMessage(std::nullopt);
+    setSkippedRunning({});
+    if (isRunning(app)) {
+        setError(tr("%1 běží. Nejdřív ji ukonči.").arg(QString::fromStdString(app.name)));
+        co_return;
+    }
+    setHelpers(processes(app.path));
+    std::shared_ptr<SafetyCore> core;
+    try {
+        core = makeCore();
+    } catch (const std::exception& error) {
+        setError(QString::fromStdString(userDescription(error)));
+        co_return;
+    }
+
+    const std::string reason = "Odinstalace: " + app.name;
+    std::vector<CleanupRequest> requests{{app.path, reason, Destination::trash, std::nullopt}};
+    for (const RelatedFile& file : m_related)
+        if (m_selectedRelated.contains(file.path))
+            requests.push_back({file.path, reason, Destination::trash, std::nullopt});
+    QFuture<CleanupPlan> preparing = QtConcurrent::run([core, requests] { return core->prepare(requests); });
+    CleanupPlan plan = co_await preparing;
+
+    if (!plan.items.empty() && plan.items.front().approved.path == app.path) {
+        setUninstalling(std::move(app));
+        setPlan(std::move(plan));
+        setConfirmPlan(true);
+    } else if (!plan.refused.empty()) {
+        setError(QString::fromStdString(plan.refused.front().refusal.explanation()));
+    } else {
+        setError(tr("Aplikaci nejde odinstalovat."));
+    }
+}
+
+QCoro::Task<> Model::removeOrphans() {
+    setError(std::nullopt);
+    setMessage(std::nullopt);
+    setSkippedRunning({});
+    setUninstalling(std::nullopt);
+    std::shared_ptr<SafetyCore> core;
+    try {
+        core = makeCore();
+    } catch (const std::exception& error) {
+        setError(QString::fromStdString(userDescription(error)));
+        co_return;
+    }
+
+    std::vector<CleanupRequest> requests;
+    for (const Orphan& group : m_orphans)
+        for (const RelatedFile& file : group.files)
+            if (m_selectedOrphans.contains(file.path))
+                requests.push_back({file.path, "Zbytek po aplikaci", Destination::quarantine, std::nullopt});
+    QFuture<CleanupPlan> preparing = QtConcurrent::run([core, requests] { return core->prepare(requests); });
+    CleanupPlan plan = co_await preparing;
+    setPlan(std::move(plan));
+    setConfirmPlan(true);
+}
+
+bool Model::isRunning(const InstalledApp& app) const {
+    return std::ranges::any_of(processes(app.path),
+                               [&](const AppProcess& process) { return isMainProgram(process, app.path); });
+}
+
+} // namespace velmora

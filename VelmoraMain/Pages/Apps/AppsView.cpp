@@ -1,0 +1,375 @@
+#include "Pages/Apps/AppsView.h"
+
+#include "Controls/ByteText.h"
+#include "Controls/Card.h"
+#include "Controls/Fonts.h"
+#include "Controls/Notices.h"
+#include "Controls/Page.h"
+#include "Controls/PrimaryButton.h"
+#include "Pages/Apps/FileRowText.h"
+#include "Pages/Apps/SymbolNote.h"
+#include "Services/Workspace.h"
+#include "System/SystemGuard.h"
+#include "Theme/Theme.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <chrono>
+
+namespace velmora {
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+
+QLabel* coloredLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// A list in the card look: no scroll background of its own, 4 pixels inside the card.
+QWidget* inCard(QListWidget* list, QWidget* parent) {
+    auto* card = new Card(4, parent);
+    list->setFrameShape(QFrame::NoFrame);
+    list->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    card->body()->addWidget(list);
+    return card;
+}
+
+QWidget* appRow(const InstalledApp& app, Workspace& workspace) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(6, 4, 8, 4);
+    auto* icon = new QLabel(row);
+    icon->setFixedSize(24, 24);
+    icon->setPixmap(workspace.icon(app.path).pixmap(24, 24));
+    layout->addWidget(icon);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(1);
+    column->addWidget(coloredLabel(QString::fromStdString(app.name), bodyFont(), Theme::text(), row));
+    column->addWidget(coloredLabel(
+        QObject::tr("%1 · %2").arg(QString::fromStdString(app.version), QString::fromStdString(app.source)),
+        captionFont(), Theme::textSecondary(), row));
+    layout->addLayout(column, 1);
+    layout->addWidget(coloredLabel(byteText(app.bytes), bodyFont(), Theme::text(), row));
+    return row;
+}
+
+} // namespace
+
+std::vector<InstalledApp> AppsView::visibleApps(const std::vector<InstalledApp>& installed, const QString& search,
+                                                bool bySize) {
+    std::vector<InstalledApp> shown;
+    for (const InstalledApp& app : installed)
+        if (search.isEmpty() || QString::fromStdString(app.name).contains(search, Qt::CaseInsensitive))
+            shown.push_back(app);
+    if (bySize) std::ranges::stable_sort(shown, std::greater{}, &InstalledApp::bytes);
+    return shown;
+}
+
+AppsView::AppsView(Model& model, QWidget* parent)
+    : QWidget(parent),
+      m_model(model),
+      m_reload(new QPushButton(this)),
+      m_spinner(new QProgressBar(this)),
+      m_search(new QLineEdit(this)),
+      m_bySize(new QCheckBox(tr("Podle velikosti"), this)),
+      m_list(new QListWidget(this)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new Page(tr("Aplikace"), this);
+    outer->addWidget(page);
+
+    auto* tools = new QHBoxLayout;
+    m_reload->setObjectName(QStringLiteral("reload"));
+    tools->addWidget(m_reload);
+    m_spinner->setRange(0, 0);
+    m_spinner->setTextVisible(false);
+    m_spinner->setFixedSize(48, 8);
+    tools->addWidget(m_spinner);
+    m_search->setPlaceholderText(tr("Hledat"));
+    m_search->setMaximumWidth(180);
+    m_search->setObjectName(QStringLiteral("search"));
+    tools->addWidget(m_search);
+    m_bySize->setObjectName(QStringLiteral("bySize"));
+    tools->addWidget(m_bySize);
+    tools->addStretch(1);
+    page->addContent(tools);
+    page->addContent(new Notices(m_model, this));
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    m_list->setObjectName(QStringLiteral("apps"));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    QWidget* listCard = inCard(m_list, split);
+    listCard->setMinimumWidth(280);
+    split->addWidget(listCard);
+
+    auto* pane = new QWidget(split);
+    pane->setMinimumWidth(280);
+    auto* paneColumn = new QVBoxLayout(pane);
+    paneColumn->setContentsMargins(8, 0, 0, 0);
+    m_empty = coloredLabel(tr("Vyber aplikaci vlevo."), bodyFont(), Theme::textSecondary(), pane);
+    m_empty->setContentsMargins(8, 8, 8, 8);
+    paneColumn->addWidget(m_empty, 0, Qt::AlignTop | Qt::AlignLeft);
+
+    m_detail = new QWidget(pane);
+    auto* detail = new QVBoxLayout(m_detail);
+    detail->setContentsMargins(0, 0, 0, 0);
+    detail->setSpacing(8);
+    QFont title = systemFont(17, QFont::Bold);
+    m_name = coloredLabel({}, title, Theme::text(), m_detail);
+    detail->addWidget(m_name);
+    m_facts = coloredLabel({}, captionFont(), Theme::textSecondary(), m_detail);
+    m_facts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    detail->addWidget(m_facts);
+    m_uninstall = new PrimaryButton(tr("Odinstalovat…"), m_detail);
+    m_uninstall->setObjectName(QStringLiteral("uninstall"));
+    detail->addWidget(m_uninstall, 0, Qt::AlignLeft);
+    m_homebrew = coloredLabel(tr("Nainstalovaná přes Homebrew, ten si ji bude dál pamatovat."), captionFont(),
+                              Theme::text(), m_detail);
+    detail->addWidget(m_homebrew);
+    m_systemUninstall = new PrimaryButton(tr("Odinstalovat přes pomocníka…"), m_detail);
+    m_systemUninstall->setObjectName(QStringLiteral("systemUninstall"));
+    detail->addWidget(m_systemUninstall, 0, Qt::AlignLeft);
+    m_lock = new SymbolNote("lock", Theme::warning(), bodyFont(), m_detail);
+    m_lock->setObjectName(QStringLiteral("lock"));
+    detail->addWidget(m_lock);
+    m_systemParts = new SymbolNote("info.circle", Theme::warning(), captionFont(), m_detail);
+    m_systemParts->setObjectName(QStringLiteral("systemParts"));
+    detail->addWidget(m_systemParts);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(coloredLabel(tr("Související soubory"), bodyFont(QFont::DemiBold), Theme::text(), m_detail));
+    header->addStretch(1);
+    m_selectAll = new QCheckBox(tr("Vybrat vše"), m_detail);
+    m_selectAll->setObjectName(QStringLiteral("selectAll"));
+    header->addWidget(m_selectAll);
+    detail->addLayout(header);
+    m_noneFound = coloredLabel(tr("Žádné jsem nenašel."), bodyFont(), Theme::textSecondary(), m_detail);
+    detail->addWidget(m_noneFound);
+    m_related = new QListWidget(m_detail);
+    m_related->setObjectName(QStringLiteral("related"));
+    m_related->setSelectionMode(QAbstractItemView::NoSelection);
+    m_relatedCard = inCard(m_related, m_detail);
+    detail->addWidget(m_relatedCard, 1);
+    paneColumn->addWidget(m_detail, 1);
+    split->addWidget(pane);
+    split->setStretchFactor(1, 1);
+    page->addContent(split, 1);
+
+    connect(m_reload, &QPushButton::clicked, this, [this] { (void)m_model.loadApps(); });
+    connect(m_search, &QLineEdit::textChanged, this, [this] { rebuildList(); });
+    connect(m_bySize, &QCheckBox::toggled, this, [this] { rebuildList(); });
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> chosen = m_list->selectedItems();
+        std::optional<std::string> path;
+        if (!chosen.isEmpty()) path = chosen.front()->data(kPathRole).toString().toStdString();
+        if (path != m_model.pickedApp()) (void)m_model.pick(path);
+    });
+    connect(m_uninstall, &QAbstractButton::clicked, this, [this] {
+        if (const InstalledApp* app = pickedApp()) (void)m_model.uninstall(*app);
+    });
+    connect(m_systemUninstall, &QAbstractButton::clicked, this, [this] {
+        if (const InstalledApp* app = pickedApp()) (void)m_model.prepareSystemUninstall(*app);
+    });
+    connect(m_selectAll, &QCheckBox::clicked, this, [this](bool on) {
+        Model::Paths all;
+        if (on)
+            for (const RelatedFile& file : m_model.related()) all.insert(file.path);
+        m_model.setSelectedRelated(std::move(all));
+    });
+    connect(&m_model, &Model::changed, this, &AppsView::onChanged);
+
+    rebuildList();
+    refreshTools();
+    rebuildRelated();
+    refreshDetail();
+
+    m_model.refreshHelperState();
+    if (m_model.installed().empty()) (void)m_model.loadApps();
+}
+
+const InstalledApp* AppsView::pickedApp() const {
+    if (!m_model.pickedApp()) return nullptr;
+    const auto& installed = m_model.installed();
+    const auto found = std::ranges::find(installed, *m_model.pickedApp(), &InstalledApp::path);
+    return found == installed.end() ? nullptr : &*found;
+}
+
+void AppsView::onChanged(Model::Field field) {
+    using F = Model::Field;
+    switch (field) {
+    case F::installed: rebuildList(); [[fallthrough]];
+    case F::busy: refreshTools(); refreshDetail(); break;
+    case F::pickedApp: selectPicked(); refreshDetail(); break;
+    case F::related: rebuildRelated(); refreshDetail(); break;
+    case F::selectedRelated: refreshRelatedSwitches(); break;
+    case F::systemParts:
+    case F::helper: refreshDetail(); break;
+    default: break;
+    }
+}
+
+void AppsView::rebuildList() {
+    const std::vector<InstalledApp> shown = visibleApps(m_model.installed(), m_search->text(), m_bySize->isChecked());
+    std::vector<std::string> paths;
+    for (const InstalledApp& app : shown) paths.push_back(app.path);
+    // Same rows in the same order: keep the list, its scroll position and its icons.
+    if (paths == m_listed && m_list->count() == static_cast<int>(paths.size())) {
+        selectPicked();
+        return;
+    }
+    const QSignalBlocker quiet(m_list);
+    m_list->clear();
+    for (const InstalledApp& app : shown) {
+        auto* item = new QListWidgetItem(m_list);
+        item->setData(kPathRole, QString::fromStdString(app.path));
+        QWidget* row = appRow(app, m_model.workspace());
+        item->setSizeHint(row->sizeHint());
+        m_list->setItemWidget(item, row);
+    }
+    m_listed = std::move(paths);
+    selectPicked();
+}
+
+void AppsView::selectPicked() {
+    const QSignalBlocker quiet(m_list);
+    const auto& picked = m_model.pickedApp();
+    for (int row = 0; row < m_list->count(); ++row) {
+        QListWidgetItem* item = m_list->item(row);
+        const bool chosen = picked && item->data(kPathRole).toString().toStdString() == *picked;
+        item->setSelected(chosen);
+        if (chosen) m_list->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+    }
+    if (!picked) m_list->clearSelection();
+}
+
+void AppsView::refreshTools() {
+    const bool busy = m_model.busy();
+    m_reload->setText(m_model.installed().empty() ? tr("Načíst aplikace") : tr("Načíst znovu"));
+    m_reload->setEnabled(!busy);
+    m_spinner->setVisible(busy);
+}
+
+void AppsView::refreshDetail() {
+    const InstalledApp* app = pickedApp();
+    m_empty->setVisible(app == nullptr);
+    m_detail->setVisible(app != nullptr);
+    if (!app) return;
+
+    m_name->setText(QString::fromStdString(app->name));
+    const QString lastUsed = app->lastUsed
+        ? QLocale().toString(
+              QDateTime::fromSecsSinceEpoch(
+                  std::chrono::duration_cast<std::chrono::seconds>(app->lastUsed->time_since_epoch()).count())
+                  .date(),
+              QLocale::ShortFormat)
+        : tr("nevím");
+    m_facts->setText(tr("%1\nVerze %2, %3\nNaposledy otevřená: %4")
+                         .arg(QString::fromStdString(app->path), QString::fromStdString(app->version),
+                              QString::fromStdString(app->source), lastUsed));
+
+    const bool busy = m_model.busy();
+    bool plain = false;
+    bool throughHelper = false;
+    std::optional<QString> lock;
+    if (!app->refusal) {
+        plain = true;
+    } else if (app->refusal->kind() == Refusal::Kind::otherOwner &&
+               SystemGuard{m_model.systemRoot()}.check(app->path)) {
+        if (m_model.helper() == HelperState::on)
+            throughHelper = true;
+        else
+            lock = tr("Aplikaci vlastní systém. Nejdřív zapni pomocníka v části Systém.");
+    } else {
+        lock = tr("Zatím nejde odinstalovat. %1").arg(QString::fromStdString(app->refusal->explanation()));
+    }
+    m_uninstall->setVisible(plain);
+    m_uninstall->setEnabled(!busy);
+    m_homebrew->setVisible(plain && app->source == "Homebrew");
+    m_systemUninstall->setVisible(throughHelper);
+    m_systemUninstall->setEnabled(!busy);
+    m_lock->setVisible(lock.has_value());
+    m_lock->setText(lock.value_or(QString()));
+
+    const auto& parts = m_model.systemParts();
+    m_systemParts->setVisible(!parts.empty());
+    QStringList lines{tr("Tyto systémové součásti zůstanou (odstraníš je v části Systém, pokud je nabízí):")};
+    for (const std::string& part : parts) lines << QString::fromStdString(part);
+    m_systemParts->setText(lines.join(QLatin1Char('\n')));
+}
+
+void AppsView::rebuildRelated() {
+    m_related->clear();
+    for (const RelatedFile& file : m_model.related()) {
+        auto* item = new QListWidgetItem(m_related);
+        item->setData(kPathRole, QString::fromStdString(file.path));
+        auto* row = new QWidget;
+        row->setToolTip(QString::fromStdString(file.path));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(6, 4, 8, 4);
+        auto* toggle = new QCheckBox(row);
+        toggle->setObjectName(QStringLiteral("relatedSwitch"));
+        layout->addWidget(toggle);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(1);
+        column->addWidget(new PathLabel(homeRelative(file.path, m_model.home()), QString::fromStdString(file.path), row));
+        column->addWidget(coloredLabel(QString::fromStdString(file.why), captionFont(),
+                                       file.certain ? Theme::textSecondary() : Theme::warning(), row));
+        layout->addLayout(column, 1);
+        layout->addWidget(coloredLabel(byteText(file.bytes), bodyFont(), Theme::text(), row));
+        connect(toggle, &QCheckBox::clicked, this, [this, path = file.path](bool on) {
+            Model::Paths chosen = m_model.selectedRelated();
+            if (on)
+                chosen.insert(path);
+            else
+                chosen.erase(path);
+            m_model.setSelectedRelated(std::move(chosen));
+        });
+        item->setSizeHint(row->sizeHint());
+        m_related->setItemWidget(item, row);
+    }
+    const bool none = m_model.related().empty();
+    m_noneFound->setVisible(none);
+    m_relatedCard->setVisible(!none);
+    refreshRelatedSwitches();
+}
+
+void AppsView::refreshRelatedSwitches() {
+    const auto& chosen = m_model.selectedRelated();
+    for (int row = 0; row < m_related->count(); ++row) {
+        QListWidgetItem* item = m_related->item(row);
+        auto* toggle = m_related->itemWidget(item)->findChild<QCheckBox*>();
+        const QSignalBlocker quiet(toggle);
+        toggle->setChecked(chosen.contains(item->data(kPathRole).toString().toStdString()));
+    }
+    const auto& related = m_model.related();
+    const QSignalBlocker quiet(m_selectAll);
+    m_selectAll->setEnabled(!related.empty());
+    m_selectAll->setChecked(!related.empty() && chosen.size() == related.size());
+}
+
+QWidget* makeAppsView(Model& model, QWidget* parent) { return new AppsView(model, parent); }
+
+} // namespace velmora

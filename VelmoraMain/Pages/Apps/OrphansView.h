@@ -1,0 +1,47 @@
+// OrphansView.h: the leftovers page.
+//
+// Files in the user's Library that belong to applications no longer
+// installed, one section per identifier group, largest group first. Nothing
+// is ticked in advance; "Odstranit vybrané…" plans the ticked files for the
+// quarantine through Model::removeOrphans(). The page keeps no state: the
+// groups and the ticks live in the model, and the list is rebuilt only when
+// the groups change.
+#pragma once
+
+#include "Model/Model.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+namespace velmora {
+
+class PrimaryButton;
+
+class OrphansView : public QWidget {
+    Q_OBJECT
+public:
+    explicit OrphansView(Model& model, QWidget* parent = nullptr);
+
+    // Every file path of every group.
+    [[nodiscard]] Model::Paths allFilePaths() const;
+
+private:
+    void rebuildList();
+    void refreshTools();
+    void refreshSwitches();
+
+    Model& m_model;
+    QPushButton* m_find;
+    QProgressBar* m_spinner;
+    QCheckBox* m_all;
+    PrimaryButton* m_remove;
+    QListWidget* m_list;
+};
+
+[[nodiscard]] QWidget* makeOrphansView(Model& model, QWidget* parent);
+
+} // namespace velmora

@@ -1,0 +1,204 @@
+// The applications page driven through its widgets: the uninstall area's
+// four forms, search and size order, and the related-file switches.
+#include "Controls/PrimaryButton.h"
+#include "Pages/Apps/AppsView.h"
+#include "Pages/Apps/SymbolNote.h"
+#include "VelmoraMain/Doubles/PlantedApps.h"
+#include "VelmoraMain/Doubles/TestFacilities.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace velmora {
+namespace {
+
+InstalledApp sampleApp(std::string path, std::string name, std::int64_t bytes, std::optional<Refusal> refusal = {}) {
+    InstalledApp app;
+    app.path = std::move(path);
+    app.name = std::move(name);
+    app.bundleId = "cz.vzor." + app.name;
+    app.version = "1.0";
+    app.source = "Mimo App Store";
+    app.bytes = bytes;
+    app.refusal = std::move(refusal);
+    return app;
+}
+
+std::vector<std::string> names(const std::vector<InstalledApp>& apps) {
+    std::vector<std::string> result;
+    for (const InstalledApp& app : apps) result.push_back(app.name);
+    return result;
+}
+
+TEST(AppsViewList, SearchIgnoresCaseAndSizeOrderIsStable) {
+    const std::vector<InstalledApp> installed{sampleApp("/A/Čtečka.app", "Čtečka", 50), sampleApp("/A/Editor.app", "Editor", 900),
+                                              sampleApp("/A/Kreslíř.app", "Kreslíř", 50),
+                                              sampleApp("/A/Zvuk.app", "Zvuk", 70)};
+    EXPECT_EQ(names(AppsView::visibleApps(installed, QStringLiteral("ČTE"), false)), std::vector<std::string>{"Čtečka"});
+    EXPECT_TRUE(AppsView::visibleApps(installed, QStringLiteral("cz.vzor"), false).empty())
+        << "the identifier is not searched";
+    EXPECT_TRUE(AppsView::visibleApps(installed, QStringLiteral("/A"), false).empty()) << "nor the path";
+    EXPECT_EQ(names(AppsView::visibleApps(installed, {}, true)),
+              (std::vector<std::string>{"Editor", "Zvuk", "Čtečka", "Kreslíř"}))
+        << "equal sizes keep their alphabetical order";
+}
+
+struct AreaCase {
+    const char* rule;
+    std::optional<Refusal::Kind> refusal;
+    bool systemApproves;  // the bundle lies in the sandbox's system Applications folder
+    HelperState helper;
+    const char* source;
+    bool plainButton;
+    bool homebrewNote;
+    bool helperButton;
+    const char* lock;  // the lock label's text, empty when none
+};
+
+class UninstallArea : public ::testing::TestWithParam<AreaCase> {};
+
+TEST_P(UninstallArea, FollowsTheRefusalTheSystemGuardAndTheHelper) {
+    const AreaCase& c = GetParam();
+    test::TestFacilities doubles;
+    auto fixture = std::make_shared<Fixture>();
+    Model model(fixture, doubles.facilities());
+    // The system guard compares the item's volume with that of the root's Library folder.
+    std::filesystem::create_directories(fixture->root() + "/sys/Library");
+    const std::string folder = c.systemApproves ? fixture->root() + "/sys/Applications" : fixture->applications();
+    const std::string path = test::plantApp(folder, "Nástroj", "cz.vzor.nastroj");
+    std::optional<Refusal> refusal;
+    if (c.refusal) refusal = Refusal(*c.refusal, "/Applications");
+    InstalledApp app = sampleApp(path, "Nástroj", 1000, refusal);
+    app.source = c.source;
+    model.setInstalled({app});
+    model.setPickedApp(path);
+
+    AppsView view(model);
+    model.setHelper(c.helper);
+    auto* plain = view.findChild<PrimaryButton*>(QStringLiteral("uninstall"));
+    auto* helper = view.findChild<PrimaryButton*>(QStringLiteral("systemUninstall"));
+    auto* lock = view.findChild<SymbolNote*>(QStringLiteral("lock"));
+    ASSERT_TRUE(plain && helper && lock);
+    EXPECT_EQ(!plain->isHidden(), c.plainButton);
+    EXPECT_EQ(!helper->isHidden(), c.helperButton);
+    EXPECT_EQ(lock->isHidden(), std::string(c.lock).empty());
+    if (!lock->isHidden()) {
+        EXPECT_EQ(lock->text().toStdString(), c.lock);
+    }
+    const auto labels = view.findChildren<QLabel*>();
+    const bool note = std::ranges::any_of(labels, [](QLabel* label) {
+        return !label->isHidden() && label->text() == QStringLiteral("Nainstalovaná přes Homebrew, ten si ji bude dál pamatovat.");
+    });
+    EXPECT_EQ(note, c.homebrewNote);
+
+    model.setBusy(true);
+    EXPECT_FALSE(plain->isEnabled());
+    EXPECT_FALSE(helper->isEnabled());
+    EXPECT_FALSE(view.findChild<QPushButton*>(QStringLiteral("reload"))->isEnabled());
+    EXPECT_TRUE(view.findChild<QListWidget*>(QStringLiteral("apps"))->isEnabled()) << "the list still works";
+
+    if (c.helperButton) {
+        model.setBusy(false);
+        helper->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.error() || model.confirmSystem(); }, 10000))
+            << "the helper's road was started";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, UninstallArea,
+    ::testing::Values(
+        AreaCase{"approvedShowsTheButton", std::nullopt, false, HelperState::off, "Mimo App Store", true, false, false, ""},
+        AreaCase{"homebrewAddsItsNote", std::nullopt, false, HelperState::off, "Homebrew", true, true, false, ""},
+        AreaCase{"systemOwnedWithHelperOn", Refusal::Kind::otherOwner, true, HelperState::on, "Mimo App Store", false,
+                 false, true, ""},
+        AreaCase{"systemOwnedWithHelperOff", Refusal::Kind::otherOwner, true, HelperState::off, "Mimo App Store",
+                 false, false, false, "Aplikaci vlastní systém. Nejdřív zapni pomocníka v části Systém."},
+        AreaCase{"otherOwnerTheSystemGuardRefuses", Refusal::Kind::otherOwner, false, HelperState::on,
+                 "Mimo App Store", false, false, false,
+                 "Zatím nejde odinstalovat. Položka patří systému nebo jinému uživateli."},
+        AreaCase{"anyOtherRefusalExplains", Refusal::Kind::excluded, false, HelperState::on, "Homebrew", false, false,
+                 false, "Zatím nejde odinstalovat. Na tvém seznamu „nikdy nemazat“: /Applications"}),
+    [](const ::testing::TestParamInfo<AreaCase>& info) { return std::string(info.param.rule); });
+
+class AppsPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_fixture = std::make_shared<Fixture>();
+        m_model = std::make_unique<Model>(m_fixture, m_doubles.facilities());
+        m_model->setInstalled({sampleApp("/A/Editor.app", "Editor", 900), sampleApp("/A/Zvuk.app", "Zvuk", 70)});
+        m_view = std::make_unique<AppsView>(*m_model);
+        m_list = m_view->findChild<QListWidget*>(QStringLiteral("apps"));
+    }
+    void TearDown() override {
+        m_view.reset();
+        m_model.reset();
+    }
+
+    test::TestFacilities m_doubles;
+    std::shared_ptr<Fixture> m_fixture;
+    std::unique_ptr<Model> m_model;
+    std::unique_ptr<AppsView> m_view;
+    QListWidget* m_list = nullptr;
+};
+
+TEST_F(AppsPage, ChoosingARowPicksAndFilteringKeepsTheDetail) {
+    ASSERT_NE(m_list, nullptr);
+    ASSERT_EQ(m_list->count(), 2);
+    EXPECT_EQ(m_view->findChild<QPushButton*>(QStringLiteral("reload"))->text(), QStringLiteral("Načíst znovu"));
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->visualItemRect(m_list->item(1)).center());
+    EXPECT_EQ(m_model->pickedApp(), "/A/Zvuk.app");
+
+    QTest::keyClicks(m_view->findChild<QLineEdit*>(QStringLiteral("search")), QStringLiteral("edi"));
+    ASSERT_EQ(m_list->count(), 1);
+    EXPECT_EQ(m_model->pickedApp(), "/A/Zvuk.app") << "filtering is no new choice";
+    const auto labels = m_view->findChildren<QLabel*>();
+    EXPECT_TRUE(std::ranges::any_of(labels, [](QLabel* label) {
+        return label->isVisibleTo(label->window()) && label->text() == QStringLiteral("Zvuk");
+    })) << "the detail pane still shows the chosen application";
+}
+
+TEST_F(AppsPage, RelatedSwitchesAndSelectAllFollowTheChoice) {
+    auto* all = m_view->findChild<QCheckBox*>(QStringLiteral("selectAll"));
+    auto* parts = m_view->findChild<SymbolNote*>(QStringLiteral("systemParts"));
+    ASSERT_TRUE(all && parts);
+    m_model->setPickedApp("/A/Editor.app");
+    EXPECT_FALSE(all->isEnabled()) << "nothing to choose";
+    EXPECT_FALSE(all->isChecked());
+    EXPECT_TRUE(parts->isHidden());
+
+    const std::string home = m_model->home();
+    m_model->setRelated({{home + "/Library/Caches/cz.vzor.Editor", "Mezipaměť", true, 10},
+                         {home + "/Library/Application Support/cz.vzor.Editor", "Data", false, 5}});
+    m_model->setSelectedRelated({home + "/Library/Caches/cz.vzor.Editor"});
+    m_model->setSystemParts({"/Library/LaunchDaemons/cz.vzor.Editor.helper.plist"});
+    EXPECT_FALSE(parts->isHidden());
+    EXPECT_TRUE(parts->text().endsWith(QStringLiteral(":\n/Library/LaunchDaemons/cz.vzor.Editor.helper.plist")));
+    EXPECT_FALSE(all->isChecked());
+
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(m_model->selectedRelated().size(), 2u);
+    auto* related = m_view->findChild<QListWidget*>(QStringLiteral("related"));
+    ASSERT_EQ(related->count(), 2);
+    auto* second = related->itemWidget(related->item(1))->findChild<QCheckBox*>();
+    EXPECT_TRUE(second->isChecked());
+    auto* path = related->itemWidget(related->item(0))->findChildren<QLabel*>().front();
+    EXPECT_EQ(path->toolTip().toStdString(), home + "/Library/Caches/cz.vzor.Editor");
+
+    m_model->setBusy(true);
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_EQ(m_model->selectedRelated(), Model::Paths{home + "/Library/Caches/cz.vzor.Editor"})
+        << "switches still respond while busy";
+    EXPECT_FALSE(all->isChecked());
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,103 @@
+// The leftovers page driven through its switches and buttons.
+#include "Controls/PrimaryButton.h"
+#include "Pages/Apps/OrphansView.h"
+#include "VelmoraMain/Doubles/TestFacilities.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+class OrphansPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_fixture = std::make_shared<Fixture>();
+        m_model = std::make_unique<Model>(m_fixture, m_doubles.facilities());
+        // Something is installed, so showing the page starts no load.
+        InstalledApp app;
+        app.path = "/A/X.app";
+        m_model->setInstalled({app});
+    }
+    void TearDown() override {
+        m_view.reset();
+        m_model.reset();
+    }
+    void show() {
+        m_view = std::make_unique<OrphansView>(*m_model);
+        m_all = m_view->findChild<QCheckBox*>(QStringLiteral("all"));
+        m_remove = m_view->findChild<PrimaryButton*>(QStringLiteral("remove"));
+        m_find = m_view->findChild<QPushButton*>(QStringLiteral("find"));
+        m_list = m_view->findChild<QListWidget*>(QStringLiteral("orphans"));
+    }
+    [[nodiscard]] QCheckBox* rowSwitch(int row) const {
+        QWidget* widget = m_list->itemWidget(m_list->item(row));
+        return widget ? widget->findChild<QCheckBox*>() : nullptr;
+    }
+
+    test::TestFacilities m_doubles;
+    std::shared_ptr<Fixture> m_fixture;
+    std::unique_ptr<Model> m_model;
+    std::unique_ptr<OrphansView> m_view;
+    QCheckBox* m_all = nullptr;
+    PrimaryButton* m_remove = nullptr;
+    QPushButton* m_find = nullptr;
+    QListWidget* m_list = nullptr;
+};
+
+TEST_F(OrphansPage, WithNoLeftoversNothingCanBeChosen) {
+    show();
+    ASSERT_TRUE(m_all && m_remove && m_list);
+    EXPECT_EQ(m_list->count(), 0);
+    EXPECT_FALSE(m_all->isEnabled());
+    EXPECT_FALSE(m_all->isChecked());
+    EXPECT_FALSE(m_remove->isEnabled());
+}
+
+TEST_F(OrphansPage, MarkAllFollowsEveryRowAndBusyLeavesOnlyTheRows) {
+    const std::string home = m_model->home();
+    m_model->setOrphans({Orphan{"org.zanikla", {{home + "/Library/Caches/org.zanikla.a", "Po aplikaci A", false, 3000},
+                                                {"/jinde/org.zanikla.a.log", "Po aplikaci A", false, 500}}},
+                         Orphan{"net.stara", {{home + "/Library/Preferences/net.stara.b.plist", "Po B", false, 10}}}});
+    show();
+    ASSERT_EQ(m_list->count(), 5) << "two headers and three files";
+    EXPECT_EQ(m_list->item(0)->text(), QStringLiteral("org.zanikla · 4 kB")) << "the group's whole size";
+    const auto firstLabels = m_list->itemWidget(m_list->item(1))->findChildren<QLabel*>();
+    ASSERT_FALSE(firstLabels.isEmpty());
+    EXPECT_EQ(firstLabels.front()->text(), QStringLiteral("~/Library/Caches/org.zanikla.a"));
+    const auto outsideLabels = m_list->itemWidget(m_list->item(2))->findChildren<QLabel*>();
+    ASSERT_FALSE(outsideLabels.isEmpty());
+    EXPECT_EQ(outsideLabels.front()->text(), QStringLiteral("/jinde/org.zanikla.a.log"));
+    EXPECT_FALSE(m_remove->isEnabled());
+
+    QTest::mouseClick(m_all, Qt::LeftButton);
+    EXPECT_EQ(m_model->selectedOrphans().size(), 3u);
+    ASSERT_NE(rowSwitch(4), nullptr);
+    EXPECT_TRUE(rowSwitch(4)->isChecked());
+    EXPECT_TRUE(m_remove->isEnabled());
+
+    QTest::mouseClick(rowSwitch(2), Qt::LeftButton);
+    EXPECT_FALSE(m_all->isChecked()) << "one file unticked";
+    QTest::mouseClick(rowSwitch(2), Qt::LeftButton);
+    EXPECT_TRUE(m_all->isChecked()) << "ticked again";
+
+    m_model->setBusy(true);
+    EXPECT_FALSE(m_find->isEnabled());
+    EXPECT_FALSE(m_all->isEnabled());
+    EXPECT_FALSE(m_remove->isEnabled());
+    QTest::mouseClick(rowSwitch(1), Qt::LeftButton);
+    EXPECT_EQ(m_model->selectedOrphans().size(), 2u) << "the rows still respond";
+
+    m_model->setBusy(false);
+    m_model->setOrphans(m_model->orphans());
+    m_model->setSelectedOrphans({});
+    EXPECT_FALSE(m_all->isChecked()) << "a new search ticks nothing";
+}
+
+} // namespace
+} // namespace velmora
