@@ -13,7 +13,7 @@ namespace velmora {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, const char*>, 12> kThemeIcons{{
+constexpr std::array<std::pair<std::string_view, const char*>, 19> kThemeIcons{{
     {"house", "user-home-symbolic"},
     {"puzzlepiece", "application-x-addon-symbolic"},
     {"doc.on.doc", "edit-copy-symbolic"},
@@ -26,6 +26,13 @@ constexpr std::array<std::pair<std::string_view, const char*>, 12> kThemeIcons{{
     {"exclamationmark.triangle", "dialog-warning-symbolic"},
     {"lock", "changes-prevent-symbolic"},
     {"folder", "folder-symbolic"},
+    {"doc", "text-x-generic-symbolic"},
+    {"chevron.up", "go-up-symbolic"},
+    {"chevron.left", "go-previous-symbolic"},
+    {"chevron.right", "go-next-symbolic"},
+    {"xmark", "window-close-symbolic"},
+    {"magnifyingglass", "system-search-symbolic"},
+    {"trash", "user-trash-symbolic"},
 }};
 
 // A four-pointed glint centred at `c` with arm length `r`.
