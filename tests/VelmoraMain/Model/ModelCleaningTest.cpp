@@ -1,0 +1,247 @@
+// The cleaning road on a sandbox home: the scan's preselection, planning
+// (also an empty plan), the gates of executePlan with real processes, and
+// the report after a cleanup.
+#include "Apps/AppProcess.h"
+#include "Model/Model.h"
+#include "Safety/Fixture.h"
+#include "VelmoraMain/Doubles/TestFacilities.h"
+#include "VelmoraMain/Doubles/WaitFor.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+CleanupRequest request(std::string path, std::string reason, Destination destination = Destination::quarantine) {
+    CleanupRequest result;
+    result.path = std::move(path);
+    result.reason = std::move(reason);
+    result.destination = destination;
+    return result;
+}
+
+InstalledApp tool(const std::string& bundle) {
+    InstalledApp app;
+    app.path = bundle;
+    app.name = "Tool";
+    app.bundleId = "com.example.tool";
+    return app;
+}
+
+class CleaningRoad : public ::testing::Test {
+protected:
+    std::shared_ptr<Fixture> m_fixture = std::make_shared<Fixture>();
+    test::TestFacilities m_doubles;
+    Model m_model{m_fixture, m_doubles.facilities()};
+
+    [[nodiscard]] std::string cachePath() const { return m_fixture->path("Library/Caches/com.example.app"); }
+    // A safe finding whose application does not run.
+    [[nodiscard]] std::string logPath() const { return m_fixture->path("Library/Caches/org.other.tool"); }
+
+    CleaningRoad() {
+        m_fixture->write("Library/Caches/org.other.tool/cache.db", "cache");
+        m_fixture->write(".cache/modely/model.bin", "model");
+    }
+    // A finding to review.
+    [[nodiscard]] std::string downloadPath() const { return m_fixture->path(".cache/modely"); }
+
+    void runExampleApp() {
+        RunningApplication example;
+        example.pid = 4242;
+        example.name = "Example";
+        example.bundleIdentifier = "com.example.app";
+        m_doubles.workspace->running = {example};
+    }
+};
+
+TEST_F(CleaningRoad, ScanPreselectsOnlySafeFindingsWhoseOwnerIsClosed) {
+    runExampleApp();
+    test::waitFor(m_model.scan());
+
+    EXPECT_TRUE(m_model.scanned());
+    EXPECT_FALSE(m_model.busy());
+    std::set<std::string> found;
+    for (const Finding& finding : m_model.findings()) found.insert(finding.path);
+    ASSERT_TRUE(found.contains(cachePath()));
+    ASSERT_TRUE(found.contains(logPath()));
+    ASSERT_TRUE(found.contains(downloadPath()));
+
+    EXPECT_FALSE(m_model.selected().contains(cachePath())) << "its application runs";
+    EXPECT_TRUE(m_model.selected().contains(logPath()));
+    EXPECT_FALSE(m_model.selected().contains(downloadPath())) << "review findings are never preselected";
+    EXPECT_FALSE(m_model.selectablePaths().contains(cachePath()));
+    EXPECT_TRUE(m_model.selectablePaths().contains(downloadPath())) << "review findings may be chosen by hand";
+    ASSERT_TRUE(m_model.trash().has_value());
+    ASSERT_EQ(m_model.apps().size(), 1u);
+    EXPECT_EQ(m_model.apps()[0].name, "Example");
+}
+
+TEST_F(CleaningRoad, AnEmptyOrAllBlockedChoiceStillOpensTheDialog) {
+    runExampleApp();
+    test::waitFor(m_model.scan());
+
+    m_model.setSelected({});
+    test::waitFor(m_model.prepareClean());
+    ASSERT_TRUE(m_model.plan().has_value());
+    EXPECT_TRUE(m_model.plan()->items.empty());
+    EXPECT_TRUE(m_model.confirmPlan());
+
+    m_model.setConfirmPlan(false);
+    m_model.setSelected({cachePath()});
+    test::waitFor(m_model.prepareClean());
+    ASSERT_TRUE(m_model.plan().has_value());
+    EXPECT_TRUE(m_model.plan()->items.empty());
+    EXPECT_EQ(m_model.skippedRunning(), std::vector<std::string>{"com.example.app"});
+    EXPECT_TRUE(m_model.confirmPlan());
+}
+
+TEST_F(CleaningRoad, OwnerCheckFindsTheFindingThroughALinkedHome) {
+    test::waitFor(m_model.scan());
+    const fs::path link = fs::path(m_fixture->root()) / "home-link";
+    fs::create_directory_symlink(m_fixture->home(), link);
+
+    // The finding carries the linked text, the plan the approved real path.
+    std::vector<Finding> findings = m_model.findings();
+    const auto cache = std::ranges::find(findings, cachePath(), &Finding::path);
+    ASSERT_NE(cache, findings.end());
+    cache->path = (link / "Library/Caches/com.example.app").string();
+    cache->mustBeClosed = {"com.example.app"};
+    const CleanupPlan plan = m_model.core()->prepare({Finding{*cache}.request()});
+    ASSERT_EQ(plan.items.size(), 1u);
+    ASSERT_EQ(plan.items[0].approved.path, cachePath());
+    m_model.setFindings(findings);
+
+    runExampleApp();
+    test::waitFor(m_model.executePlan(plan));
+    EXPECT_EQ(m_model.error(), "Některá aplikace se mezitím spustila. Nic se neodstranilo, zkus to znovu.");
+    EXPECT_TRUE(fs::exists(cachePath()));
+    EXPECT_FALSE(m_model.busy());
+}
+
+TEST_F(CleaningRoad, ReportNamesTheFirstFiveFailuresAndCountsAll) {
+    test::waitFor(m_model.scan());
+    std::vector<ItemResult> results{{Uuid::random(), "/done/ok", std::nullopt}};
+    for (int i = 1; i <= 7; ++i)
+        results.push_back({Uuid::random(), "/failed/f" + std::to_string(i), SafetyError::skipped()});
+    test::waitFor(m_model.applyResults(results, m_model.core()));
+    EXPECT_EQ(m_model.message(), "Hotovo: 1 položek. Nepodařilo se 7: f1, f2, f3, f4, f5");
+}
+
+TEST_F(CleaningRoad, AnExpiredOrForeignPlanReportsTheEnginesSentence) {
+    test::waitFor(m_model.scan());
+    const CleanupPlan plan = m_model.core()->prepare({request(logPath(), "why")});
+    (void)m_model.makeCore();
+    test::waitFor(m_model.executePlan(plan));
+    EXPECT_EQ(m_model.error(), "Potvrzení vypršelo, zkus to znovu.");
+    EXPECT_TRUE(fs::exists(logPath()));
+}
+
+// An application bundle whose programs are copies of /bin/sleep.
+class Uninstall : public CleaningRoad {
+protected:
+    void SetUp() override {
+        m_bundle = m_fixture->applications() + "/Tool.app";
+        fs::create_directories(m_bundle + "/Contents/MacOS");
+        fs::create_directories(m_bundle + "/Contents/Helpers");
+        fs::copy_file("/bin/sleep", m_bundle + "/Contents/MacOS/Tool");
+        fs::copy_file("/bin/sleep", m_bundle + "/Contents/Helpers/agent");
+        test::waitFor(m_model.scan());
+    }
+    void TearDown() override {
+        for (QProcess* process : {&m_helper, &m_main}) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+
+    void start(QProcess& process, const std::string& program) {
+        process.start(QString::fromStdString(program), {QStringLiteral("60")});
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    // Plans the bundle's removal as the uninstall planner leaves it.
+    CleanupPlan planUninstall() {
+        const CleanupPlan plan = m_model.core()->prepare({request(m_bundle, "Odinstalace: Tool", Destination::trash)});
+        m_model.setHelpers(processes(m_bundle));
+        m_model.setUninstalling(tool(m_bundle));
+        return plan;
+    }
+
+    std::string m_bundle;
+    QProcess m_helper;
+    QProcess m_main;
+};
+
+TEST_F(Uninstall, EndsTheHelpersThenMovesTheBundle) {
+    start(m_helper, m_bundle + "/Contents/Helpers/agent");
+    const CleanupPlan plan = planUninstall();
+    ASSERT_EQ(plan.items.size(), 1u);
+    ASSERT_EQ(m_model.helpers().size(), 1u);
+
+    test::waitFor(m_model.executePlan(plan));
+
+    EXPECT_EQ(m_helper.state(), QProcess::NotRunning) << "the helper got SIGTERM and ended";
+    EXPECT_EQ(m_helper.exitStatus(), QProcess::CrashExit);
+    EXPECT_FALSE(m_model.uninstalling().has_value());
+    EXPECT_EQ(m_model.error(), std::nullopt);
+    EXPECT_EQ(m_model.message(), "Hotovo: 1 položek.");
+    EXPECT_FALSE(fs::exists(m_bundle));
+}
+
+TEST_F(Uninstall, RefusesWhileTheMainProgramRuns) {
+    start(m_main, m_bundle + "/Contents/MacOS/Tool");
+    const CleanupPlan plan = planUninstall();
+    test::waitFor(m_model.executePlan(plan));
+
+    EXPECT_EQ(m_model.error(), "Tool mezitím běží. Ukonči ji a zkus to znovu.");
+    EXPECT_FALSE(m_model.uninstalling().has_value());
+    EXPECT_FALSE(m_model.busy());
+    EXPECT_EQ(m_main.state(), QProcess::Running) << "the main program is never signalled";
+    EXPECT_TRUE(fs::exists(m_bundle));
+}
+
+TEST_F(Uninstall, RefusesAPlanWhoseFirstItemIsNotTheBundle) {
+    const CleanupPlan plan = m_model.core()->prepare({request(logPath(), "Odinstalace: Tool")});
+    m_model.setUninstalling(tool(m_bundle));
+    test::waitFor(m_model.executePlan(plan));
+    EXPECT_EQ(m_model.error(), "Aplikaci nejde odinstalovat, nic se nezměnilo.");
+    EXPECT_FALSE(m_model.uninstalling().has_value());
+    EXPECT_TRUE(fs::exists(logPath()));
+}
+
+TEST(CloudTrash, CountsDirectNamesButTheFinderFile) {
+    Fixture fixture;
+    EXPECT_EQ(Model::cloudTrashCount(fixture.home()), 0) << "a missing folder counts 0";
+    fixture.write("Library/Mobile Documents/.Trash/a.txt", "a");
+    fixture.write("Library/Mobile Documents/.Trash/.DS_Store", "x");
+    fixture.write("Library/Mobile Documents/.Trash/folder/inner.txt", "b");
+    EXPECT_EQ(Model::cloudTrashCount(fixture.home()), 2);
+}
+
+TEST(Quit, SignalsOnlyTheSameNamedProgramAndReports) {
+    test::TestFacilities doubles;
+    RunningApplication editor;
+    editor.pid = 77;
+    editor.name = "Editor";
+    editor.executable = "/A/Editor.app/Contents/MacOS/e";
+    doubles.workspace->running = {editor};
+    Model model(nullptr, doubles.facilities("/nonexistent/home"));
+
+    model.quit({.pid = 77, .name = "Jiná", .bytes = 0, .executable = {}});
+    EXPECT_EQ(model.error(), "Jiná se nepodařilo ukončit.");
+    EXPECT_TRUE(doubles.workspace->calls.empty()) << "a reused pid is never signalled";
+
+    model.quit({.pid = 77, .name = "Editor", .bytes = 0, .executable = {}});
+    EXPECT_EQ(model.message(), "Požádal jsem Editor o ukončení.");
+    EXPECT_EQ(model.error(), std::nullopt);
+    EXPECT_EQ(doubles.workspace->calls, std::vector<std::string>{"terminate 77 /A/Editor.app/Contents/MacOS/e"});
+}
+
+} // namespace
+} // namespace velmora
