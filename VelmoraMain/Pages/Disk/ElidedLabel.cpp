@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace velmora {
 
 ElidedLabel::ElidedLabel(QString text, QWidget* parent)
@@ -24,7 +26,8 @@ void ElidedLabel::setColor(QColor color) {
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(m_text), fontMetrics().height()};
+    // Advances are fractional; round up so the full text never gets cut at its own width.
+    return {static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))) + 1, fontMetrics().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
@@ -33,7 +36,7 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(m_color);
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(m_text, Qt::ElideMiddle, width()));
+                     QFontMetricsF(font()).elidedText(m_text, Qt::ElideMiddle, width()));
 }
 
 } // namespace velmora

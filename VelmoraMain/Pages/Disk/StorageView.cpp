@@ -148,8 +148,7 @@ StorageView::StorageView(Model& model, QWidget* parent) : QWidget(parent), m_mod
     location->addWidget(m_location, 1);
     paneColumn->addLayout(location);
     m_folderRows = listCard(pane, paneColumn, 1);
-    split->addWidget(pane, 0, Qt::AlignTop);
-    pane->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    split->addWidget(pane);
     m_chart = new Sunburst(folders);
     split->addWidget(m_chart, 1);
     m_views->addWidget(folders);

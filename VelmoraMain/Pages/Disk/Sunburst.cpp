@@ -74,8 +74,14 @@ void Sunburst::paintEvent(QPaintEvent*) {
     const QFontMetricsF nameMetrics(nameFont);
     const QFontMetricsF bytesMetrics(bytesFont);
     const bool chevron = m_canGoUp && !m_hover;
-    const QRectF nameBounds = nameMetrics.boundingRect(QRectF(0, 0, width, 1000),
-                                                       Qt::AlignHCenter | Qt::TextWordWrap, labelName());
+    // Two lines at most; a name with a word wider than the label is cut in the middle instead.
+    QString name = labelName();
+    const bool wordTooWide = std::ranges::any_of(name.split(QLatin1Char(' ')), [&](const QString& word) {
+        return nameMetrics.horizontalAdvance(word) > width;
+    });
+    if (wordTooWide) name = nameMetrics.elidedText(name, Qt::ElideMiddle, width);
+    const QRectF nameBounds =
+        nameMetrics.boundingRect(QRectF(0, 0, width, 1000), Qt::AlignHCenter | Qt::TextWordWrap, name);
     const double nameHeight = std::min(nameBounds.height(), 2 * nameMetrics.lineSpacing());
     const double chevronHeight = chevron ? QFontMetricsF(captionFont()).height() : 0;
     const double height = chevronHeight + (chevron ? 2 : 0) + nameHeight + 2 + bytesMetrics.height();
@@ -87,8 +93,7 @@ void Sunburst::paintEvent(QPaintEvent*) {
     }
     painter.setPen(Theme::text());
     painter.setFont(nameFont);
-    painter.drawText(QRectF(c.x() - width / 2, y, width, nameHeight), Qt::AlignHCenter | Qt::TextWordWrap,
-                     labelName());
+    painter.drawText(QRectF(c.x() - width / 2, y, width, nameHeight), Qt::AlignHCenter | Qt::TextWordWrap, name);
     y += nameHeight + 2;
     painter.setPen(Theme::textSecondary());
     painter.setFont(bytesFont);
