@@ -178,11 +178,11 @@ DuplicatesView::DuplicatesView(Model& model, QWidget* parent) : QWidget(parent),
     });
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
         switch (field) {
-        case Model::Field::duplicates: rebuildGroups(); refresh(); break;
+        case Model::Field::duplicates:
+        case Model::Field::exclusions: rebuildGroups(); refresh(); break;
         case Model::Field::dupFolders: refreshFolders(); refresh(); break;
         case Model::Field::dupSelected:
-        case Model::Field::busy:
-        case Model::Field::exclusions: refreshSwitches(); refresh(); break;
+        case Model::Field::busy: refreshSwitches(); refresh(); break;
         case Model::Field::dupBusy: refreshFolders(); refresh(); break;
         case Model::Field::dupMinBytes:
         case Model::Field::dupProgress:
