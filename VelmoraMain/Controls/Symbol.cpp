@@ -14,7 +14,7 @@ namespace velmora {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, const char*>, 13> kThemeIcons{{
+constexpr std::pair<std::string_view, const char*> kThemeIcons[] = {
     {"house", "user-home-symbolic"},
     {"puzzlepiece", "application-x-addon-symbolic"},
     {"doc.on.doc", "edit-copy-symbolic"},
@@ -28,7 +28,14 @@ constexpr std::array<std::pair<std::string_view, const char*>, 13> kThemeIcons{{
     {"lock", "changes-prevent-symbolic"},
     {"info.circle", "dialog-information-symbolic"},
     {"folder", "folder-symbolic"},
-}};
+    {"doc", "text-x-generic-symbolic"},
+    {"chevron.up", "go-up-symbolic"},
+    {"chevron.left", "go-previous-symbolic"},
+    {"chevron.right", "go-next-symbolic"},
+    {"xmark", "window-close-symbolic"},
+    {"magnifyingglass", "system-search-symbolic"},
+    {"trash", "user-trash-symbolic"},
+};
 
 // A four-pointed glint centred at `c` with arm length `r`.
 QPainterPath glint(QPointF c, double r) {

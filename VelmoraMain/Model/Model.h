@@ -53,6 +53,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -398,6 +400,37 @@ public:
     QCoro::Task<> checkUpdates();
 
     // ---- disk operations (duplicates, storage) ----
+    // Adds the folders the user picks (window-modal over `parent`) that are
+    // not listed yet; every confirmed pick clears the report and the selection.
+    QCoro::Task<> chooseDupFolders(QWidget* parent = nullptr);
+    // Removes every listed copy of `folder`, then clears the report and the selection.
+    void removeDupFolder(const std::string& folder);
+    // Searches `dupFolders` on a worker thread; `dupProgress` follows every
+    // 25th candidate file and the last. Nothing happens with no folders or
+    // while a search runs. A cancelled search keeps the previous report.
+    QCoro::Task<> findDuplicates();
+    // Sets the running search's cancel flag; nothing without one.
+    void cancelDuplicates();
+    // Whether the copy's control may change now: never while `busy`, never
+    // for a copy the guard refuses; an unselected copy only while another
+    // copy of its group stays unselected (a refused copy counts as one).
+    [[nodiscard]] bool mayToggleDuplicate(const DuplicateGroup& group, const std::string& path) const;
+    // Selects or unselects one copy when mayToggleDuplicate() allows it.
+    void setDuplicateSelected(const DuplicateGroup& group, const std::string& path, bool selected);
+    // Bytes of one copy times the selected copies, over all groups; saturates instead of overflowing.
+    [[nodiscard]] std::int64_t dupSelectedBytes() const;
+    // Plans the selected copies for the Trash, each with the proof of the copy
+    // that stays, and opens the plan dialog; nothing plannable reports why.
+    QCoro::Task<> trashDuplicates();
+
+    // Measures `storageRoots()` on a worker thread and the home's volume.
+    // A cancel at any moment before the result is back discards it whole.
+    QCoro::Task<> scanStorage();
+    // Sets the running scan's cancel flag; nothing without one.
+    void cancelStorageScan();
+    // Plans one item for the Trash and opens the plan dialog; an application
+    // bundle (name ending exactly in ".app") that runs is refused instead.
+    QCoro::Task<> trashStorageItem(StorageItem item);
 
     // ---- activity operations (overview, monitor) ----
 

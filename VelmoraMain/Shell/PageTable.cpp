@@ -10,6 +10,8 @@
 #include "Pages/Apps/OrphansView.h"
 #include "Pages/System/SystemPage.h"
 #include "Pages/System/UpdatesPage.h"
+#include "Pages/Disk/DuplicatesView.h"
+#include "Pages/Disk/StorageView.h"
 
 namespace velmora {
 
@@ -26,6 +28,8 @@ PageFactory pageFactory(Section section) {
     case Section::orphans: return makeOrphansView;
     case Section::system: return SystemPage::make;
     case Section::updates: return UpdatesPage::make;
+    case Section::duplicates: return makeDuplicatesView;
+    case Section::storage: return makeStorageView;
     default: return nullptr;
     }
 }

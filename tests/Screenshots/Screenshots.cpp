@@ -350,6 +350,84 @@ bool updatesPicture(const QString& folder) {
     return pagePicture(new UpdatesPage(model), folder + QStringLiteral("/updates.png"));
 }
 
+// The duplicates page after a search, one copy of the first group selected
+// and a copy in a protected folder locked.
+bool duplicatesPicture(const QString& folder) {
+    Model model(nullptr, quietFacilities());
+    MainWindow window(model);
+    window.show();
+    QApplication::processEvents();
+    const std::string home = model.home();
+    const Date day = fixedNow() - std::chrono::hours(24 * 40);
+    model.setDupFolders({home + "/Downloads", home + "/Documents/Archiv"});
+    DuplicateReport report;
+    report.scanned = 1284;
+    report.skippedPackages = 3;
+    report.unreadable = 1;
+    report.groups.push_back({std::string(64, 'c'), 734'003'200,
+                             {{home + "/Downloads/Dovolená 2024.mov", {1, 11}, day},
+                              {home + "/Documents/Archiv/Dovolená 2024.mov", {1, 12}, day + std::chrono::hours(30)},
+                              {home + "/Downloads/Dovolená 2024 (1).mov", {1, 13}, day + std::chrono::hours(60)}}});
+    report.groups.push_back({std::string(64, 'b'), 48'500'000,
+                             {{home + "/Downloads/instalace.dmg", {1, 21}, day},
+                              {home + "/Downloads/Staré/instalace.dmg", {1, 22}, day + std::chrono::hours(5)}}});
+    report.groups.push_back({std::string(64, 'a'), 2'400'000,
+                             {{home + "/Downloads/faktura-03.pdf", {1, 31}, day},
+                              {home + "/Downloads/Pošta/faktura-03.pdf", {1, 32}, day},
+                              {home + "/Downloads/Pošta/faktura-03 kopie.pdf", {1, 33}, day}}});
+    model.setDuplicates(report);
+    model.setDupSelected({home + "/Downloads/Dovolená 2024 (1).mov", home + "/Downloads/Pošta/faktura-03.pdf"});
+    model.setSection(Section::duplicates);
+    QApplication::processEvents();
+    return save(window, folder + QStringLiteral("/duplicates.png"));
+}
+
+// The storage page inside the home folder, the chart beside the list.
+bool storagePicture(const QString& folder) {
+    Model model(nullptr, quietFacilities());
+    MainWindow window(model);
+    window.show();
+    QApplication::processEvents();
+    const std::string home = model.home();
+    const std::string apps = model.storageRoots().at(1);
+    const Date day = fixedNow();
+    StorageMap map;
+    map.totals = {{home, 61'400'000'000}, {apps, 23'800'000'000}};
+    map.children[home] = {{home + "/Movies", 24'100'000'000, true, day},    {home + "/Library", 14'900'000'000, true, day},
+                          {home + "/Downloads", 9'700'000'000, true, day},  {home + "/Pictures", 6'200'000'000, true, day},
+                          {home + "/Documents", 3'900'000'000, true, day},  {home + "/Projekty", 1'800'000'000, true, day},
+                          {home + "/Music", 700'000'000, true, day},        {home + "/.cache", 90'000'000, true, day},
+                          {home + "/poznámky.txt", 40'000, false, day}};
+    map.children[home + "/Movies"] = {{home + "/Movies/Dovolená 2024.mov", 14'000'000'000, false, day},
+                                      {home + "/Movies/Projekty", 8'000'000'000, true, day},
+                                      {home + "/Movies/ukázka.mp4", 1'500'000'000, false, day},
+                                      {home + "/Movies/Záběry", 600'000'000, true, day}};
+    map.children[home + "/Movies/Záběry"] = {{home + "/Movies/Záběry/A001.mov", 350'000'000, false, day},
+                                             {home + "/Movies/Záběry/A002.mov", 250'000'000, false, day}};
+    map.children[home + "/Movies/Projekty"] = {{home + "/Movies/Projekty/střih.mov", 5'000'000'000, false, day},
+                                               {home + "/Movies/Projekty/zvuk", 3'000'000'000, true, day}};
+    map.children[home + "/Movies/Projekty/zvuk"] = {{home + "/Movies/Projekty/zvuk/mix.wav", 2'000'000'000, false, day},
+                                                    {home + "/Movies/Projekty/zvuk/hlas.wav", 900'000'000, false, day}};
+    map.children[home + "/Library"] = {{home + "/Library/Caches", 8'400'000'000, true, day},
+                                       {home + "/Library/Application Support", 6'000'000'000, true, day}};
+    map.children[home + "/Downloads"] = {{home + "/Downloads/instalace.dmg", 4'800'000'000, false, day},
+                                         {home + "/Downloads/Staré", 3'900'000'000, true, day},
+                                         {home + "/Downloads/faktury.zip", 1'000'000'000, false, day}};
+    map.children[home + "/Pictures"] = {{home + "/Pictures/Photos Library.photoslibrary", 6'100'000'000, false, day}};
+    map.largest = {{home + "/Movies/Dovolená 2024.mov", 14'000'000'000, false, day},
+                   {home + "/Pictures/Photos Library.photoslibrary", 6'100'000'000, false, day}};
+    map.skippedCloud = 2;
+    map.unreadable = 1;
+    model.setStorage(map);
+    model.setDiskTotal(494'384'795'648);
+    model.setDiskFree(212'000'000'000);
+    // Inside a folder, so the chart's title does not depend on the throw-away home's name.
+    model.setStoragePath(home + "/Movies");
+    model.setSection(Section::storage);
+    QApplication::processEvents();
+    return save(window, folder + QStringLiteral("/storage.png"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -374,5 +452,6 @@ int main(int argc, char** argv) {
     ok = cleaningPictures(folder) && ok;
     ok = historyPicture(folder) && exclusionsPicture(folder) && protectionPicture(folder) && selfTestPictures(folder) && ok;
     ok = systemPicture(folder) && updatesPicture(folder) && ok;
+    ok = duplicatesPicture(folder) && storagePicture(folder) && ok;
     return ok ? 0 : 1;
 }

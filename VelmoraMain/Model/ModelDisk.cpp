@@ -1,0 +1,235 @@
+// The duplicate search and the storage scan, and their roads to the plan dialog.
+#include "Model/Model.h"
+
+#include "Apps/AppProcess.h"
+#include "Scanners/DuplicateScanner.h"
+#include "Scanners/StorageScanner.h"
+#include "Services/FolderPicker.h"
+#include "Support/Error.h"
+
+#include <QCoroFuture>
+#include <QMetaObject>
+#include <QStorageInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <limits>
+
+namespace velmora {
+namespace {
+
+// Reports reach the main thread as posted tasks; every 25th file and the
+// last keep a search over many files from flooding it.
+constexpr int kProgressStep = 25;
+
+bool flaggedDataless(const std::string&, std::uint32_t flags) { return (flags & kDatalessFlag) != 0; }
+
+QString describe(const std::exception& error) { return QString::fromStdString(userDescription(error)); }
+
+bool endsWith(const std::string& text, std::string_view tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+QCoro::Task<> Model::chooseDupFolders(QWidget* parent) {
+    QCoro::Task<std::vector<std::string>> picking =
+        m_folderPicker->pickFolders(parent, tr("Vyber složky, ve kterých hledat stejné soubory."));
+    const std::vector<std::string> chosen = co_await std::move(picking);
+    if (chosen.empty()) co_return;
+    std::vector<std::string> folders = m_dupFolders;
+    for (const std::string& folder : chosen)
+        if (std::ranges::find(folders, folder) == folders.end()) folders.push_back(folder);
+    setDupFolders(std::move(folders));
+    setDuplicates(std::nullopt);
+    setDupSelected({});
+}
+
+void Model::removeDupFolder(const std::string& folder) {
+    std::vector<std::string> folders = m_dupFolders;
+    std::erase(folders, folder);
+    setDupFolders(std::move(folders));
+    setDuplicates(std::nullopt);
+    setDupSelected({});
+}
+
+QCoro::Task<> Model::findDuplicates() {
+    if (m_dupFolders.empty() || m_dupBusy) co_return;
+    setDupBusy(true);
+    setError(std::nullopt);
+    setMessage(std::nullopt);
+    setDupProgress(std::nullopt);
+    try {
+        (void)makeCore();  // re-reads the never-delete list that the rows' locks use
+    } catch (const std::exception& error) {
+        setError(describe(error));
+        setDupBusy(false);
+        setDupCancel(nullptr);
+        co_return;
+    }
+    std::shared_ptr<CancelFlag> cancel = CancelFlag::make();
+    setDupCancel(cancel);
+
+    DuplicateScanner::Progress progress = [model = this](int done, int total) {
+        if (done % kProgressStep != 0 && done != total) return;
+        // The model is only the context here: Qt drops the task if the model is gone.
+        QMetaObject::invokeMethod(
+            model, [model, done, total] { model->setDupProgress(std::pair<std::int64_t, std::int64_t>(done, total)); },
+            Qt::QueuedConnection);
+    };
+    QFuture<DuplicateReport> search =
+        QtConcurrent::run([folders = m_dupFolders, home = m_home, minBytes = m_dupMinBytes,
+                           cancelled = cancel->callback(), progress = std::move(progress)] {
+            return DuplicateScanner::scan(folders, home, minBytes, cancelled, flaggedDataless, progress);
+        });
+    DuplicateReport report = co_await search;
+
+    if (cancel->isCancelled()) {
+        setMessage(tr("Hledání zrušeno."));
+    } else {
+        setDuplicates(std::move(report));
+        setDupSelected({});
+    }
+    setDupBusy(false);
+    setDupCancel(nullptr);
+}
+
+void Model::cancelDuplicates() {
+    if (m_dupCancel) m_dupCancel->cancel();
+}
+
+bool Model::mayToggleDuplicate(const DuplicateGroup& group, const std::string& path) const {
+    if (m_busy) return false;
+    const PathGuard guard = pathGuard();
+    if (guard.quickRefusal(path)) return false;
+    if (m_dupSelected.contains(path)) return true;
+    const auto unselected = std::ranges::count_if(group.files, [&](const DuplicateFile& file) {
+        return !m_dupSelected.contains(file.path) || guard.quickRefusal(file.path).has_value();
+    });
+    return unselected >= 2;
+}
+
+void Model::setDuplicateSelected(const DuplicateGroup& group, const std::string& path, bool selected) {
+    if (m_dupSelected.contains(path) == selected || !mayToggleDuplicate(group, path)) return;
+    Paths paths = m_dupSelected;
+    if (selected)
+        paths.insert(path);
+    else
+        paths.erase(path);
+    setDupSelected(std::move(paths));
+}
+
+std::int64_t Model::dupSelectedBytes() const {
+    if (!m_duplicates) return 0;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    std::int64_t sum = 0;
+    for (const DuplicateGroup& group : m_duplicates->groups) {
+        const auto count = std::ranges::count_if(
+            group.files, [&](const DuplicateFile& file) { return m_dupSelected.contains(file.path); });
+        std::int64_t bytes = 0;
+        if (__builtin_mul_overflow(group.bytes, static_cast<std::int64_t>(count), &bytes) ||
+            __builtin_add_overflow(sum, bytes, &sum))
+            return kMax;
+    }
+    return sum;
+}
+
+QCoro::Task<> Model::trashDuplicates() {
+    if (!m_duplicates) co_return;
+    setError(std::nullopt);
+    setMessage(std::nullopt);
+    setSkippedRunning({});
+    setUninstalling(std::nullopt);
+    std::shared_ptr<SafetyCore> core;
+    try {
+        core = makeCore();
+    } catch (const std::exception& error) {
+        setError(describe(error));
+        co_return;
+    }
+    std::vector<CleanupRequest> requests = DuplicateScanner::requests(m_duplicates->groups, m_dupSelected);
+    QFuture<CleanupPlan> preparing = QtConcurrent::run([core, requests = std::move(requests)] {
+        return core->prepare(requests);
+    });
+    CleanupPlan plan = co_await preparing;
+    if (plan.items.empty()) {
+        setError(plan.refused.empty() ? tr("Nic k přesunu.")
+                                      : QString::fromStdString(plan.refused.front().refusal.explanation()));
+        co_return;
+    }
+    setPlan(std::move(plan));
+    setConfirmPlan(true);
+}
+
+QCoro::Task<> Model::scanStorage() {
+    setStorageBusy(true);
+    setError(std::nullopt);
+    setMessage(std::nullopt);
+    try {
+        (void)makeCore();  // re-reads the never-delete list that the rows' locks use
+    } catch (const std::exception& error) {
+        setError(describe(error));
+        setStorageBusy(false);
+        co_return;
+    }
+    std::shared_ptr<CancelFlag> cancel = CancelFlag::make();
+    setStorageCancel(cancel);
+    QFuture<StorageMap> walk = QtConcurrent::run([roots = storageRoots(), cancelled = cancel->callback()] {
+        return StorageScanner::scan(roots, cancelled, flaggedDataless);
+    });
+    StorageMap map = co_await walk;
+    setStorageCancel(nullptr);
+    // Read only now, so a cancel that came after the walk ended still discards its map.
+    if (cancel->isCancelled()) {
+        setMessage(tr("Sken zrušen."));
+        setStorageBusy(false);
+        co_return;
+    }
+    setStorage(std::move(map));
+    setStoragePath(std::nullopt);
+    const QStorageInfo volume(QString::fromStdString(m_home));
+    const bool known = volume.isValid() && volume.isReady();
+    setDiskTotal(known ? std::max<std::int64_t>(volume.bytesTotal(), 0) : 0);
+    setDiskFree(known ? std::max<std::int64_t>(volume.bytesAvailable(), 0) : 0);
+    setStorageBusy(false);
+}
+
+void Model::cancelStorageScan() {
+    if (m_storageCancel) m_storageCancel->cancel();
+}
+
+QCoro::Task<> Model::trashStorageItem(StorageItem item) {
+    setError(std::nullopt);
+    setMessage(std::nullopt);
+    setSkippedRunning({});
+    setUninstalling(std::nullopt);
+    std::shared_ptr<SafetyCore> core;
+    try {
+        core = makeCore();
+    } catch (const std::exception& error) {
+        setError(describe(error));
+        co_return;
+    }
+    const CleanupRequest request{item.path, "Úložiště", Destination::trash, std::nullopt};
+    const bool bundle = endsWith(item.name(), ".app");
+    QFuture<std::pair<CleanupPlan, bool>> preparing = QtConcurrent::run([core, request, bundle] {
+        CleanupPlan plan = core->prepare({request});
+        // Listing processes reads the process table, so it stays off the main thread too.
+        const bool running = bundle && !plan.items.empty() && !processes(request.path).empty();
+        return std::pair{std::move(plan), running};
+    });
+    auto [plan, running] = co_await preparing;
+    if (plan.items.empty()) {
+        setError(plan.refused.empty() ? tr("Přesunout nejde.")
+                                      : QString::fromStdString(plan.refused.front().refusal.explanation()));
+        co_return;
+    }
+    if (running) {
+        setError(tr("Aplikace běží, nejdřív ji ukonči."));
+        co_return;
+    }
+    setPlan(std::move(plan));
+    setConfirmPlan(true);
+}
+
+} // namespace velmora

@@ -1,0 +1,71 @@
+// StorageView.h: the storage page.
+//
+// Explores the last storage scan: a folder list beside the ring chart,
+// moving down into folders and back up, and a tab of the largest files.
+// Every row can reveal its item, a folder row can be opened, and an item
+// the path guard allows can be asked to go to the Trash (the model's plan
+// road); a refused one shows a lock with the reason. It owns no data but
+// the chosen tab and writes only Model::storagePath.
+#pragma once
+
+#include "Scanners/StorageMap.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QAbstractButton;
+class QLabel;
+class QProgressBar;
+class QStackedWidget;
+class QTabBar;
+class QVBoxLayout;
+
+namespace velmora {
+
+class Card;
+class ElidedLabel;
+class Model;
+class Sunburst;
+
+class StorageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit StorageView(Model& model, QWidget* parent = nullptr);
+
+    // What the folder list and the chart show: the scan roots at the top
+    // level (in root order, with their totals), else the shown folder's entries.
+    [[nodiscard]] std::vector<StorageItem> currentItems() const;
+    // One level up: from a scan root to the top level, else to the parent folder.
+    void goUp();
+
+    [[nodiscard]] Sunburst& chart() const { return *m_chart; }
+
+private:
+    void refresh();
+    void rebuildLists();
+    [[nodiscard]] QWidget* folderRow(const StorageItem& item, std::size_t index, QWidget* parent);
+    [[nodiscard]] QWidget* largestRow(const StorageItem& item, std::int64_t scale, QWidget* parent);
+    [[nodiscard]] QWidget* trashControl(const StorageItem& item, bool compact, QWidget* parent);
+    [[nodiscard]] QString homeRelative(const std::string& path) const;
+
+    Model& m_model;
+    QAbstractButton* m_scan;
+    QProgressBar* m_spinner;
+    QAbstractButton* m_cancel;
+    QLabel* m_free;
+    QLabel* m_caption;
+    QTabBar* m_tabs;
+    QStackedWidget* m_views;
+    QAbstractButton* m_back;
+    ElidedLabel* m_location;
+    QVBoxLayout* m_folderRows;
+    Sunburst* m_chart;
+    QVBoxLayout* m_largestRows;
+    QLabel* m_intro;
+    std::vector<QAbstractButton*> m_trashButtons;
+};
+
+QWidget* makeStorageView(Model& model, QWidget* parent);
+
+} // namespace velmora
