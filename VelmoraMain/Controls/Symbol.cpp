@@ -13,7 +13,7 @@ namespace velmora {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, const char*>, 12> kThemeIcons{{
+constexpr std::array<std::pair<std::string_view, const char*>, 18> kThemeIcons{{
     {"house", "user-home-symbolic"},
     {"puzzlepiece", "application-x-addon-symbolic"},
     {"doc.on.doc", "edit-copy-symbolic"},
@@ -26,6 +26,12 @@ constexpr std::array<std::pair<std::string_view, const char*>, 12> kThemeIcons{{
     {"exclamationmark.triangle", "dialog-warning-symbolic"},
     {"lock", "changes-prevent-symbolic"},
     {"folder", "folder-symbolic"},
+    {"play.circle", "media-playback-start-symbolic"},
+    {"pause.circle", "media-playback-pause-symbolic"},
+    {"star.fill", "starred-symbolic"},
+    {"shield.fill", "security-high-symbolic"},
+    {"leaf.fill", "emoji-nature-symbolic"},
+    {"flame.fill", "weather-clear-symbolic"},
 }};
 
 // A four-pointed glint centred at `c` with arm length `r`.
