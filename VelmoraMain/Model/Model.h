@@ -299,6 +299,37 @@ public:
     QCoro::Task<std::optional<std::string>> unregisterHelper();
 
     // ---- cleaning operations (scan, cleanup, Trash, quitting an application) ----
+    // The junk scan with its preselection, the Trash plan, unused and running
+    // applications and the iCloud Drive trash count. Reports a failed engine
+    // or rule table in `error`.
+    QCoro::Task<> scan();
+    // `apps` becomes the running applications but this one, largest memory first.
+    void refreshApps();
+    // Names directly in home + "/Library/Mobile Documents/.Trash" but ".DS_Store"; 0 when unreadable.
+    [[nodiscard]] static std::int64_t cloudTrashCount(const std::string& home);
+    // Paths of the findings whose owning applications do not run.
+    [[nodiscard]] Paths selectablePaths() const;
+    // The chosen, unblocked findings as a plan of the last scan's engine, then `confirmPlan`.
+    QCoro::Task<> prepareClean();
+    // Carries out a confirmed plan after its gates; an uninstall ends the
+    // application's helpers first and stops at its first failure.
+    QCoro::Task<> executePlan(CleanupPlan plan);
+    QCoro::Task<> emptyTrash(TrashPlan plan);
+    // After a cleanup: prunes the storage and duplicate views, reloads the
+    // history, rescans and reports "Hotovo: …".
+    QCoro::Task<> applyResults(std::vector<ItemResult> results, std::shared_ptr<SafetyCore> core);
+    // Asks the application to end only while its pid still runs that name;
+    // refreshes the running lists two seconds later.
+    void quit(const RunningApp& app);
+
+    // Operations of other groups that the cleaning road starts, installed by
+    // their owners; an empty one does nothing.
+    struct CleaningHooks {
+        std::function<QCoro::Task<>()> loadApps;
+        std::function<QCoro::Task<>(LogRecord)> purge;
+        std::function<QCoro::Task<>(std::vector<LogRecord>)> purgeAll;
+    };
+    CleaningHooks cleaningHooks;
 
     // ---- safety operations (history, never-delete list, self-test) ----
 
@@ -330,6 +361,10 @@ private:
     void storeAlways(T& slot, T value, Field field);
 
     // ---- cleaning operations (scan, cleanup, Trash, quitting an application): private state ----
+    // Whether the bundle's main program runs now.
+    [[nodiscard]] static bool mainProgramRuns(const std::string& bundle);
+    // Ends an operation of the cleanup road with an error banner.
+    void failCleanup(const QString& text);
 
     // ---- safety operations (history, never-delete list, self-test): private state ----
 

@@ -7,7 +7,10 @@
 // quit an application) and resets the flag when the dialog closes.
 // SystemConfirmation does the same for the privileged system actions.
 // The dialogs themselves come from confirmationBuilder() and
-// systemConfirmationBuilder(), filled in as the pages that need them are built.
+// systemConfirmationBuilder(). A dialog shows the value it confirms as the
+// model holds it while it is open (its texts follow every change), hands
+// that value to its operation, and opens only while the value is present;
+// "Zrušit" only closes it.
 #pragma once
 
 #include "Shell/FlagDialog.h"
@@ -29,6 +32,10 @@ public:
     Confirmations(Model& model, QWidget* window);
 
     [[nodiscard]] FlagDialog& dialog(Confirmation kind) const { return *m_dialogs[static_cast<std::size_t>(kind)]; }
+
+    // The plan dialog's message: where the items go, the warnings, what was
+    // left out and what the guard refused, read from the model as it is now.
+    [[nodiscard]] static QString planMessage(const Model& model, const CleanupPlan& plan);
 
 private:
     std::array<FlagDialog*, 6> m_dialogs{};

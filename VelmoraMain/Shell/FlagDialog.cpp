@@ -29,6 +29,10 @@ void FlagDialog::follow() {
         return;
     }
     m_dialog = m_builder(m_model, m_window);
+    if (!m_dialog) {
+        m_setFlag(m_model, false);
+        return;
+    }
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_dialog, &QDialog::finished, this, [this] { m_setFlag(m_model, false); });
     m_dialog->open();

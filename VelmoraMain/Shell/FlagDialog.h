@@ -3,8 +3,9 @@
 // When the flag turns true the builder makes the dialog and it opens window-
 // modal with open() (never exec(), so the event loop and the model go on).
 // However the dialog closes, the flag is reset. If the flag is reset while
-// the dialog is open, the dialog closes. With no builder there is nothing
-// to confirm, and the flag is reset at once.
+// the dialog is open, the dialog closes. With no builder, or a builder that
+// makes no dialog (its value is absent), there is nothing to confirm, and
+// the flag is reset at once.
 #pragma once
 
 #include "Model/Model.h"

@@ -1,0 +1,319 @@
+// The cleaning road: the junk scan, turning a selection into a plan,
+// carrying out any confirmed plan, emptying the Trash, the report after a
+// cleanup, and asking a running application to quit.
+#include "Model/Model.h"
+
+#include "Apps/AppProcess.h"
+#include "Apps/Dock.h"
+#include "Apps/LastUsed.h"
+#include "Apps/UnusedApps.h"
+#include "Scanners/Rule.h"
+#include "Scanners/Scanner.h"
+#include "Services/Workspace.h"
+#include "Support/Error.h"
+#include "Support/PathText.h"
+#include "Support/Unicode.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <chrono>
+#include <expected>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kHelperChecks = 30;
+constexpr auto kHelperPause = 100ms;
+constexpr auto kQuitRefreshDelay = 2s;
+constexpr double kUnusedDays = 180;
+constexpr std::size_t kNamedFailures = 5;
+
+std::unordered_set<std::string> asLookup(const Model::Paths& paths) { return {paths.begin(), paths.end()}; }
+
+// The form in which a plan item and a finding are the same item: the
+// parent's real path plus the name, compared as the guard compares. A home
+// reached through a link gives findings and approved paths different texts
+// for one item, and the owner check must not lose the finding over that.
+std::string ownerKey(const std::string& path) {
+    const QString parent = QString::fromStdString(parentPath(path));
+    const QString real = QFileInfo(parent).canonicalFilePath();
+    const std::string base = real.isEmpty() ? parentPath(path) : real.toStdString();
+    return normalized(joinComponents(pathComponents(base + "/" + lastPathComponent(path))));
+}
+
+} // namespace
+
+void Model::failCleanup(const QString& text) {
+    setBusy(false);
+    setError(text);
+}
+
+bool Model::mainProgramRuns(const std::string& bundle) {
+    return std::ranges::any_of(processes(bundle),
+                               [&](const AppProcess& process) { return isMainProgram(process, bundle); });
+}
+
+QCoro::Task<> Model::scan() {
+    setBusy(true);
+    setError(std::nullopt);
+    setMessage(std::nullopt);
+    setPlan(std::nullopt);
+
+    std::shared_ptr<SafetyCore> core;
+    std::vector<Rule> rules;
+    try {
+        core = makeCore();
+        rules = Rule::bundled();
+    } catch (const std::exception& error) {
+        failCleanup(QString::fromStdString(userDescription(error)));
+        co_return;
+    }
+    const PathGuard guard = pathGuard();
+    refreshRunning();
+
+    const Date scanTime = now();
+    QFuture<std::vector<Finding>> finding =
+        QtConcurrent::run([guard, rules, scanTime] { return Scanner(guard, rules).scan(scanTime); });
+    setFindings(co_await finding);
+
+    const std::unordered_set<std::string> running = asLookup(m_running);
+    Paths preselected;
+    for (const Finding& found : m_findings)
+        if (found.level == Level::safe && found.blockers(running).empty()) preselected.insert(found.path);
+    setSelected(std::move(preselected));
+
+    QFuture<TrashPlan> trashPlanning = QtConcurrent::run([core] { return core->prepareEmptyTrash(); });
+    setTrash(co_await trashPlanning);
+
+    const std::vector<std::string> dirs{m_fixture ? m_fixture->applications() : "/Applications",
+                                        m_home + "/Applications"};
+    QFuture<std::vector<UnusedApp>> unusedSearch = QtConcurrent::run([dirs, running, scanTime] {
+        return unusedApps(dirs, running, kUnusedDays, scanTime, spotlightLastUsed);
+    });
+    setUnused(co_await unusedSearch);
+
+    refreshApps();
+    setCloudTrash(cloudTrashCount(m_home));
+    setScanned(true);
+    setBusy(false);
+}
+
+void Model::refreshApps() {
+    const std::int32_t self = static_cast<std::int32_t>(QCoreApplication::applicationPid());
+    std::vector<RunningApp> apps;
+    for (const RunningApplication& app : m_workspace->runningApplications()) {
+        if (app.pid == self || app.bundleIdentifier == "com.apple.finder") continue;
+        apps.push_back({app.pid, app.name.empty() ? std::string("?") : app.name, app.bytes, app.executable});
+    }
+    std::ranges::stable_sort(apps, std::ranges::greater{}, &RunningApp::bytes);
+    setApps(std::move(apps));
+}
+
+std::int64_t Model::cloudTrashCount(const std::string& home) {
+    const QDir trash(QString::fromStdString(home + "/Library/Mobile Documents/.Trash"));
+    const QStringList names = trash.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return std::ranges::count_if(names, [](const QString& name) { return name != QLatin1String(".DS_Store"); });
+}
+
+Model::Paths Model::selectablePaths() const {
+    const std::unordered_set<std::string> running = asLookup(m_running);
+    Paths paths;
+    for (const Finding& found : m_findings)
+        if (found.blockers(running).empty()) paths.insert(found.path);
+    return paths;
+}
+
+QCoro::Task<> Model::prepareClean() {
+    if (!m_core) co_return;
+    const std::shared_ptr<SafetyCore> core = m_core;
+    setUninstalling(std::nullopt);
+    refreshRunning();
+
+    const std::unordered_set<std::string> running = asLookup(m_running);
+    std::vector<std::string> skipped;
+    std::vector<CleanupRequest> requests;
+    for (const Finding& found : m_findings) {
+        if (!m_selected.contains(found.path)) continue;
+        if (!found.blockers(running).empty())
+            skipped.push_back(found.name());
+        else
+            requests.push_back(found.request());
+    }
+    setSkippedRunning(std::move(skipped));
+
+    QFuture<CleanupPlan> planning = QtConcurrent::run([core, requests] { return core->prepare(requests); });
+    CleanupPlan plan = co_await planning;
+    setPlan(std::move(plan));
+    setConfirmPlan(true);
+}
+
+QCoro::Task<> Model::executePlan(CleanupPlan plan) {
+    if (!m_core) {
+        setError(tr("Jádro není připravené. Spusť sken znovu."));
+        co_return;
+    }
+    const std::shared_ptr<SafetyCore> core = m_core;
+    setBusy(true);
+    setError(std::nullopt);
+    setMessage(std::nullopt);
+
+    const std::optional<InstalledApp> app = m_uninstalling;
+    if (app) {
+        setUninstalling(std::nullopt);
+        if (plan.items.empty() || plan.items.front().approved.path != app->path) {
+            failCleanup(tr("Aplikaci nejde odinstalovat, nic se nezměnilo."));
+            co_return;
+        }
+        const QString name = QString::fromStdString(app->name);
+        if (mainProgramRuns(app->path)) {
+            failCleanup(tr("%1 mezitím běží. Ukonči ji a zkus to znovu.").arg(name));
+            co_return;
+        }
+        terminateHelpers(m_helpers, app->path);
+        // The helpers get a moment to save and exit; the window stays live meanwhile.
+        for (int check = 0; check < kHelperChecks && !processes(app->path).empty(); ++check) {
+            QCoro::Task<> pause = QCoro::sleepFor(kHelperPause);
+            co_await std::move(pause);
+        }
+        if (mainProgramRuns(app->path)) {
+            failCleanup(tr("%1 mezitím běží. Nic se neodstranilo.").arg(name));
+            co_return;
+        }
+    }
+
+    refreshRunning();
+    const std::unordered_set<std::string> running = asLookup(m_running);
+    std::unordered_map<std::string, const Finding*> findingsByKey;
+    for (const Finding& found : m_findings) findingsByKey.emplace(ownerKey(found.path), &found);
+    for (const PlanItem& item : plan.items) {
+        const auto found = findingsByKey.find(ownerKey(item.approved.path));
+        if (found != findingsByKey.end() && !found->second->blockers(running).empty()) {
+            failCleanup(tr("Některá aplikace se mezitím spustila. Nic se neodstranilo, zkus to znovu."));
+            co_return;
+        }
+    }
+
+    const bool stopOnFailure = app.has_value();
+    QFuture<std::expected<std::vector<ItemResult>, std::string>> executing = QtConcurrent::run(
+        [core, plan, stopOnFailure]() -> std::expected<std::vector<ItemResult>, std::string> {
+            try {
+                return core->execute(plan, stopOnFailure);
+            } catch (const std::exception& error) {
+                return std::unexpected(userDescription(error));
+            }
+        });
+    std::expected<std::vector<ItemResult>, std::string> results = co_await executing;
+    if (!results) {
+        failCleanup(QString::fromStdString(results.error()));
+        co_return;
+    }
+
+    if (app && m_dock) Dock::remove(app->path, app->bundleId, *m_dock);
+    QCoro::Task<> applying = applyResults(std::move(*results), core);
+    co_await std::move(applying);
+}
+
+QCoro::Task<> Model::emptyTrash(TrashPlan plan) {
+    if (!m_core) {
+        setError(tr("Jádro není připravené. Spusť sken znovu."));
+        co_return;
+    }
+    const std::shared_ptr<SafetyCore> core = m_core;
+    setBusy(true);
+    setError(std::nullopt);
+    setMessage(std::nullopt);
+
+    QFuture<std::expected<std::vector<ItemResult>, std::string>> emptying =
+        QtConcurrent::run([core, plan]() -> std::expected<std::vector<ItemResult>, std::string> {
+            try {
+                return core->emptyTrash(plan);
+            } catch (const std::exception& error) {
+                return std::unexpected(userDescription(error));
+            }
+        });
+    std::expected<std::vector<ItemResult>, std::string> results = co_await emptying;
+    if (!results) {
+        failCleanup(QString::fromStdString(results.error()));
+        co_return;
+    }
+    QCoro::Task<> applying = applyResults(std::move(*results), core);
+    co_await std::move(applying);
+}
+
+QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_ptr<SafetyCore> core) {
+    std::vector<std::string> failed;
+    std::vector<std::string> done;
+    for (const ItemResult& result : results) (result.error ? failed : done).push_back(result.path);
+
+    if (m_storage)
+        editStorage([&](std::optional<StorageMap>& map) {
+            for (const std::string& path : done) map->remove(path);
+        });
+    if (m_duplicates)
+        editDuplicates([&](std::optional<DuplicateReport>& report) {
+            for (const std::string& path : done) report->remove(path);
+        });
+    Paths dupSelected = m_dupSelected;
+    for (const std::string& path : done) dupSelected.erase(path);
+    setDupSelected(std::move(dupSelected));
+
+    try {
+        setHistory(core->log().current());
+    } catch (const std::exception&) {
+        // The history page shows the journal's trouble on its next reload;
+        // the report of what was removed still matters more here.
+        setHistory({});
+    }
+    setBusy(false);
+
+    QCoro::Task<> rescanning = scan();
+    co_await std::move(rescanning);
+    if (!m_installed.empty() && cleaningHooks.loadApps) {
+        QCoro::Task<> reloading = cleaningHooks.loadApps();
+        co_await std::move(reloading);
+    }
+
+    QString report = tr("Hotovo: %1 položek.").arg(done.size());
+    if (!failed.empty()) {
+        QStringList names;
+        for (std::size_t i = 0; i < std::min(failed.size(), kNamedFailures); ++i)
+            names << QString::fromStdString(lastPathComponent(failed[i]));
+        report += QLatin1Char(' ') + tr("Nepodařilo se %1: %2").arg(failed.size()).arg(names.join(QStringLiteral(", ")));
+    }
+    setMessage(report);
+}
+
+void Model::quit(const RunningApp& app) {
+    const std::vector<RunningApplication> running = m_workspace->runningApplications();
+    const auto current = std::ranges::find(running, app.pid, &RunningApplication::pid);
+    // Name and executable guard against a pid that another program has taken
+    // over since the list was read; the workspace checks the executable again
+    // on a pinned process before it signals.
+    const bool qualifies = current != running.end() && !current->name.empty() && current->name == app.name &&
+                           (app.executable.empty() || app.executable == current->executable);
+    const QString name = QString::fromStdString(app.name);
+    if (qualifies && m_workspace->terminate(current->pid, current->executable)) {
+        setMessage(tr("Požádal jsem %1 o ukončení.").arg(name));
+        setError(std::nullopt);
+    } else {
+        setMessage(std::nullopt);
+        setError(tr("%1 se nepodařilo ukončit.").arg(name));
+    }
+    QTimer::singleShot(kQuitRefreshDelay, this, [this] {
+        refreshRunning();
+        refreshApps();
+    });
+}
+
+} // namespace velmora
