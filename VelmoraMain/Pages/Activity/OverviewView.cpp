@@ -286,6 +286,7 @@ void OverviewView::buildScore(QHBoxLayout* row) {
     column->addWidget(m_scoreNote);
     m_scan = new PillButton(tr("Spustit sken"), content);
     m_scan->setObjectName(QStringLiteral("scan"));
+    connect(m_scan, &QAbstractButton::clicked, this, [this] { m_model.scan(); });
     column->addWidget(m_scan, 0, Qt::AlignHCenter);
     column->addStretch(1);
     card->body()->addWidget(content, 0, Qt::AlignHCenter);

@@ -5,9 +5,11 @@
 #include "Model/Model.h"
 #include "Pages/Activity/ActivityText.h"
 #include "Pages/Activity/StartupView.h"
+#include "Shell/Confirmations.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -151,17 +153,24 @@ TEST_F(LoginItemsPage, OnlyTheUsersOwnNonAppleItemsSwitch) {
 
 TEST_F(LoginItemsPage, SwitchingOffGoesThroughTheDialogAndOnHappensAtOnce) {
     ASSERT_NO_FATAL_FAILURE(showPage());
+    Confirmations confirmations(*m_model, m_page.get());
     QTest::mouseClick(switchOf("com.example.agent"), Qt::LeftButton);
     ASSERT_TRUE(m_model->disabling().has_value());
     EXPECT_EQ(m_model->disabling()->label, "com.example.agent");
-    EXPECT_TRUE(m_model->confirmDisable());
     EXPECT_FALSE(m_launchctl->disabled.contains("com.example.agent")) << "nothing changes before the confirmation";
 
-    // What the disable dialog's confirming button starts.
-    test::waitFor(m_model->setStartup(*m_model->disabling(), false));
+    QDialog* dialog = confirmations.dialog(Confirmation::disable).openDialog();
+    ASSERT_NE(dialog, nullptr) << "the page's flags open the disable dialog";
+    QPushButton* confirm = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Vypnout")) confirm = button;
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->message().has_value(); }, 5000));
     EXPECT_EQ(m_model->message(), QStringLiteral("Vypnuto: com.example.agent"));
-    ASSERT_NE(switchOf("com.example.agent"), nullptr);
-    EXPECT_EQ(switchOf("com.example.agent")->text(), QStringLiteral("Zapnout"));
+    EXPECT_FALSE(m_model->confirmDisable()) << "closing the dialog resets its flag";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return switchOf("com.example.agent")->text() == QStringLiteral("Zapnout"); },
+                                5000));
     EXPECT_EQ(state("com.example.agent"), "pause.circle");
 
     QTest::mouseClick(switchOf("com.example.agent"), Qt::LeftButton);
