@@ -75,7 +75,10 @@ QWidget* processRow(Model& model, const ProcessUsage& process, const std::vector
         });
         line->addWidget(quit);
     } else {
-        line->addSpacing(76);
+        // Keeps the columns of rows without a button in line with the others.
+        auto* placeholder = new QWidget(row);
+        placeholder->setFixedSize(76, 1);
+        line->addWidget(placeholder);
     }
     return row;
 }
@@ -106,6 +109,10 @@ MonitorView::MonitorView(Model& model, QWidget* parent, std::chrono::millisecond
     auto* choices = new QHBoxLayout(picker);
     choices->setContentsMargins(0, 0, 0, 0);
     choices->setSpacing(0);
+    picker->setStyleSheet(QStringLiteral(
+        "QPushButton { background: rgba(0, 0, 0, 56); border: 1px solid rgba(255, 255, 255, 26); padding: 4px 12px; "
+        "color: rgba(255, 255, 255, 200); } "
+        "QPushButton:checked { background: rgba(255, 255, 255, 46); color: white; }"));
     auto* group = new QButtonGroup(picker);
     const auto choice = [&](const QString& text, bool memory) {
         auto* button = new QPushButton(text, picker);
@@ -128,6 +135,8 @@ MonitorView::MonitorView(Model& model, QWidget* parent, std::chrono::millisecond
     auto* scroll = new QScrollArea(list);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The list shows the card through it.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     m_rows->setAutoFillBackground(false);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);

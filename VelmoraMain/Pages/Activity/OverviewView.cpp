@@ -192,12 +192,13 @@ void OverviewView::hideEvent(QHideEvent* event) {
 void OverviewView::readDisk() {
     const QStorageInfo volume(QString::fromStdString(m_model.home()));
     const QString name = QStorageInfo::root().name();
-    if (!volume.isValid() || !volume.isReady() || volume.bytesTotal() <= 0) {
-        m_disk.reset();
-    } else {
-        const std::int64_t total = volume.bytesTotal();
-        m_disk = Disk{name.isEmpty() ? tr("Disk") : name, total, std::min<std::int64_t>(total, volume.bytesAvailable())};
-    }
+    if (!volume.isValid() || !volume.isReady() || volume.bytesTotal() <= 0) return showDisk(std::nullopt);
+    const std::int64_t total = volume.bytesTotal();
+    showDisk(Disk{name.isEmpty() ? tr("Disk") : name, total, std::min<std::int64_t>(total, volume.bytesAvailable())});
+}
+
+void OverviewView::showDisk(std::optional<Disk> disk) {
+    m_disk = std::move(disk);
     refreshDisk();
 }
 

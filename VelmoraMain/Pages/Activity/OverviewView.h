@@ -53,6 +53,8 @@ public:
 
     // Reads the capacity of the home folder's volume and the name of the root volume.
     void readDisk();
+    // Shows these disk figures (nothing hides the disk card) until the next read.
+    void showDisk(std::optional<Disk> disk);
 
 protected:
     void showEvent(QShowEvent* event) override;

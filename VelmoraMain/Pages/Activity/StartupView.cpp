@@ -107,6 +107,8 @@ StartupView::StartupView(Model& model, QWidget* parent)
     auto* scroll = new QScrollArea(list);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The list shows the card through it.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     m_rows->setAutoFillBackground(false);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
