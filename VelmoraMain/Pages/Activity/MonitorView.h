@@ -12,7 +12,6 @@
 
 #include <chrono>
 
-class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
 

@@ -19,15 +19,12 @@
 #include <optional>
 
 class QAbstractButton;
-class QGridLayout;
 class QHBoxLayout;
 class QLabel;
-class QVBoxLayout;
 
 namespace velmora {
 
 class DiskBar;
-class Meter;
 class Model;
 class Page;
 class RefreshLoop;

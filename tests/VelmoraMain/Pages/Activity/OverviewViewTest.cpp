@@ -12,6 +12,7 @@
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -67,6 +68,18 @@ TEST_F(OverviewPage, ShowsTheAccessCardOnlyWhileTheProbeRefuses) {
     EXPECT_TRUE(m_model->hasFDA());
     EXPECT_FALSE(named(page, "accessCard")->isVisible());
     EXPECT_TRUE(named(page, "accessGranted")->isVisible()) << "granted: the mint line alone";
+}
+
+TEST_F(OverviewPage, BecomingActiveTestsAccessAgainAndRereadsTheDisk) {
+    make(false);
+    OverviewView page(*m_model, nullptr, 1h);
+    page.show();
+    page.showDisk(std::nullopt);
+    *m_probe = true;
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(m_model->hasFDA());
+    EXPECT_TRUE(page.disk().has_value());
+    EXPECT_FALSE(named(page, "accessCard")->isVisible());
 }
 
 TEST_F(OverviewPage, ReadsTheHomesVolumeAndOffersTheStoragePageWithoutAMap) {
