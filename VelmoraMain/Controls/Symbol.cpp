@@ -35,6 +35,12 @@ constexpr std::pair<std::string_view, const char*> kThemeIcons[] = {
     {"xmark", "window-close-symbolic"},
     {"magnifyingglass", "system-search-symbolic"},
     {"trash", "user-trash-symbolic"},
+    {"play.circle", "media-playback-start-symbolic"},
+    {"pause.circle", "media-playback-pause-symbolic"},
+    {"star.fill", "starred-symbolic"},
+    {"shield.fill", "security-high-symbolic"},
+    {"leaf.fill", "emoji-nature-symbolic"},
+    {"flame.fill", "weather-clear-symbolic"},
 };
 
 // A four-pointed glint centred at `c` with arm length `r`.

@@ -36,6 +36,7 @@ Model::Model(std::shared_ptr<Fixture> fixture, ModelFacilities facilities, QObje
       m_folderPicker(facilities.folderPicker ? std::move(facilities.folderPicker) : defaultFolderPicker()),
       m_clock(facilities.clock ? std::move(facilities.clock) : Clock(systemNow)) {
     setDock(m_fixture ? nullptr : std::make_shared<SystemDock>(m_home, m_runner));
+    m_accessProbe = facilities.fullDiskAccess ? facilities.fullDiskAccess : [] { return hasFullDiskAccess(userHome()); };
 }
 
 Model::~Model() = default;

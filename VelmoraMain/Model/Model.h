@@ -433,6 +433,15 @@ public:
     QCoro::Task<> trashStorageItem(StorageItem item);
 
     // ---- activity operations (overview, monitor) ----
+    // One sample of memory and CPU taken here, the process table read on a
+    // worker thread. `cpu` compares the new sample with `stats` and keeps
+    // its value when there is none; `stats` is replaced every time, `cpu`
+    // and `top` only notify when they change. Never fails.
+    QCoro::Task<> refreshMonitor();
+    // `hasFDA` becomes what the Full Disk Access probe answers now.
+    void recheckAccess();
+    // Tests give the samples refreshMonitor() takes (the running system's by default).
+    void setStatsSource(std::function<SystemStats()> source);
 
 signals:
     void changed(velmora::Model::Field field);
@@ -466,6 +475,8 @@ private:
     // ---- disk operations (duplicates, storage): private state ----
 
     // ---- activity operations (overview, monitor): private state ----
+    std::function<bool()> m_accessProbe;
+    std::function<SystemStats()> m_statsSource = [] { return SystemStats::read(); };
 
     bool m_hasFDA = false;
     std::vector<Finding> m_findings;

@@ -12,6 +12,9 @@
 #include "Pages/System/UpdatesPage.h"
 #include "Pages/Disk/DuplicatesView.h"
 #include "Pages/Disk/StorageView.h"
+#include "Pages/Activity/MonitorView.h"
+#include "Pages/Activity/OverviewView.h"
+#include "Pages/Activity/StartupView.h"
 
 namespace velmora {
 
@@ -30,6 +33,9 @@ PageFactory pageFactory(Section section) {
     case Section::updates: return UpdatesPage::make;
     case Section::duplicates: return makeDuplicatesView;
     case Section::storage: return makeStorageView;
+    case Section::overview: return [](Model& m, QWidget* p) { return new OverviewView(m, p); };
+    case Section::monitor: return [](Model& m, QWidget* p) { return new MonitorView(m, p); };
+    case Section::startup: return [](Model& m, QWidget* p) { return new StartupView(m, p); };
     default: return nullptr;
     }
 }

@@ -19,9 +19,11 @@
 #include "Safety/Fixture.h"
 #include "Pages/System/SystemPage.h"
 #include "Pages/System/UpdatesPage.h"
+#include "Pages/Activity/OverviewView.h"
 #include "Scanners/DuplicateReport.h"
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
+#include "Shell/PageHost.h"
 #include "Theme/DarkLook.h"
 #include "Theme/SectionColors.h"
 #include "Theme/Theme.h"
@@ -39,10 +41,15 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <filesystem>
+#include <fstream>
+
 #include <chrono>
 #include <filesystem>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 using namespace velmora;
 
@@ -428,6 +435,125 @@ bool storagePicture(const QString& folder) {
     return save(window, folder + QStringLiteral("/storage.png"));
 }
 
+// The activity pages: figures of a made-up Mac, a played process table and
+// played launchctl, so the pictures repeat.
+SystemStats activitySample(std::uint32_t busy, std::uint32_t idle) {
+    SystemStats stats;
+    stats.total = 16'000'000'000;
+    stats.used = 11'400'000'000;
+    stats.compressed = 1'250'000'000;
+    stats.cached = 3'100'000'000;
+    stats.swap = 512'000'000;
+    stats.pressure = SystemStats::Pressure::normal;
+    stats.cpuTicks = {busy, 0, idle, 0};
+    return stats;
+}
+
+RunResult playedTools(const std::string& executable, const std::vector<std::string>& arguments) {
+    if (executable == "/bin/ps") {
+        // The user's rows carry the user id the pictures are rendered as.
+        const std::string user = std::to_string(::getuid());
+        const std::string system = ::getuid() == 0 ? "88" : "0";
+        return {0, "  412 " + user + "  38,2  912000 /Applications/Editor.app/Contents/MacOS/Editor\n"
+                   "  388 " + user + "  12.5  420000 /Applications/Mail.app/Contents/MacOS/Mail\n"
+                   "    1 " + system + "   0.4   12000 /sbin/launchd\n"
+                   "   97 " + system + "   6.1  260000 /usr/libexec/WindowServer\n"
+                   "  533 " + user + "   3.0  180000 /usr/libexec/photoanalysisd\n"
+                   "  601 " + user + "   0.0   40000 /usr/bin/ssh-agent\n"};
+    }
+    if (executable == "/bin/launchctl" && !arguments.empty() && arguments[0] == "print-disabled")
+        return {0, "disabled services = {\n\t\"com.example.updater\" => disabled\n}\n"};
+    if (executable == "/bin/launchctl" && !arguments.empty() && arguments[0] == "list")
+        return {0, "PID\tStatus\tLabel\n733\t0\tcom.example.sync\n"};
+    return {-1, executable + ": not played"};
+}
+
+std::string launchPlist(const std::string& label, const std::string& program, bool keepAlive) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Label</key><string>" +
+           label + "</string><key>Program</key><string>" + program + "</string><key>RunAtLoad</key><true/>" +
+           (keepAlive ? "<key>KeepAlive</key><true/>" : "") + "</dict></plist>\n";
+}
+
+std::vector<StartupItem> activityStartup() {
+    StartupItem sync{"/Users/ann/Library/LaunchAgents/com.example.sync.plist", "com.example.sync",
+                     "/Applications/Sync.app/Contents/MacOS/syncd", StartupItem::Scope::user, true, true};
+    StartupItem gone{"/Users/ann/Library/LaunchAgents/com.example.gone.plist", "com.example.gone",
+                     "/usr/local/bin/gone", StartupItem::Scope::user, true, false, true};
+    return {sync, gone};
+}
+
+bool activityPage(Section section, std::shared_ptr<Fixture> fixture, const QString& path,
+                  const std::function<void(Model&, MainWindow&)>& arrange) {
+    static test::TestFacilities doubles;
+    doubles.workspace->running = {RunningApplication{412, "Editor", "/Applications/Editor.app",
+                                                     "/Applications/Editor.app/Contents/MacOS/Editor",
+                                                     "com.example.editor", 912'000'000},
+                                  RunningApplication{388, "Mail", "/Applications/Mail.app",
+                                                     "/Applications/Mail.app/Contents/MacOS/Mail", "com.apple.mail",
+                                                     420'000'000}};
+    ModelFacilities facilities = doubles.facilities(QDir::homePath().toStdString());
+    facilities.clock = fixedNow;
+    facilities.runner = playedTools;
+    Model model(std::move(fixture), facilities);
+    model.setStats(activitySample(1000, 1000));
+    model.setStatsSource([] { return activitySample(1230, 1770); });
+    MainWindow window(model);
+    window.show();
+    while (!window.launchFinished()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    model.setSection(section);
+    QApplication::processEvents();
+    arrange(model, window);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return save(window, path);
+}
+
+bool overviewPicture(const QString& folder) {
+    return activityPage(Section::overview, nullptr, folder + QStringLiteral("/overview.png"), [](Model& model, MainWindow& window) {
+        model.setStartup(activityStartup());
+        Finding cache;
+        cache.path = model.home() + "/Library/Caches/com.example.editor";
+        cache.level = Level::safe;
+        cache.measurement.bytes = 2'400'000'000;
+        model.setFindings({cache});
+        model.setScanned(true);
+        StorageMap storage;
+        const std::string home = model.storageRoots().at(0);
+        storage.totals[home] = 148'000'000'000;
+        storage.totals[home + "/Documents"] = 21'000'000'000;
+        storage.totals[home + "/Pictures"] = 38'000'000'000;
+        storage.totals[home + "/Music"] = 9'000'000'000;
+        storage.totals[model.storageRoots().at(1)] = 34'000'000'000;
+        model.setStorage(storage);
+        LogRecord done;
+        done.phase = Phase::done;
+        done.date = model.now() - std::chrono::hours(30);
+        model.setHistory({done});
+        auto* page = qobject_cast<OverviewView*>(window.content().pageHost().currentPage());
+        if (page) page->showDisk(OverviewView::Disk{QStringLiteral("Macintosh HD"), 494'000'000'000, 182'500'000'000});
+    });
+}
+
+bool monitorPicture(const QString& folder) {
+    return activityPage(Section::monitor, nullptr, folder + QStringLiteral("/monitor.png"), [](Model&, MainWindow&) {});
+}
+
+bool loginItemsPicture(const QString& folder) {
+    auto fixture = std::make_shared<Fixture>();
+    fixture->write("Library/LaunchAgents/com.example.sync.plist",
+                   launchPlist("com.example.sync", "/bin/sh", true));
+    fixture->write("Library/LaunchAgents/com.example.updater.plist",
+                   launchPlist("com.example.updater", "/bin/true", false));
+    fixture->write("Library/LaunchAgents/com.example.gone.plist",
+                   launchPlist("com.example.gone", "/usr/local/bin/gone-helper", false));
+    fixture->write("Library/LaunchAgents/com.apple.notes.sync.plist",
+                   launchPlist("com.apple.notes.sync", "/bin/true", false));
+    std::filesystem::create_directories(fixture->root() + "/Library/LaunchDaemons");
+    std::ofstream(fixture->root() + "/Library/LaunchDaemons/com.example.helper.plist")
+        << launchPlist("com.example.helper", "/bin/true", true);
+    return activityPage(Section::startup, fixture, folder + QStringLiteral("/login-items.png"),
+                        [](Model& model, MainWindow&) { model.setMessage(QStringLiteral("Zapnuto: com.example.sync")); });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -453,5 +579,6 @@ int main(int argc, char** argv) {
     ok = historyPicture(folder) && exclusionsPicture(folder) && protectionPicture(folder) && selfTestPictures(folder) && ok;
     ok = systemPicture(folder) && updatesPicture(folder) && ok;
     ok = duplicatesPicture(folder) && storagePicture(folder) && ok;
+    ok = overviewPicture(folder) && monitorPicture(folder) && loginItemsPicture(folder) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,218 @@
+// The login items page against a runner that plays launchctl: the three
+// sections, which rows switch, switching on at once, switching off through
+// the disable dialog's flags, and a refused switch reported with the list
+// reloaded.
+#include "Model/Model.h"
+#include "Pages/Activity/ActivityText.h"
+#include "Pages/Activity/StartupView.h"
+#include "Shell/Confirmations.h"
+#include "VelmoraMain/Doubles/TestFacilities.h"
+#include "VelmoraMain/Doubles/WaitFor.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+
+#include <unistd.h>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string agent(const std::string& label, const std::string& program = "/bin/true") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Label</key><string>" +
+           label + "</string><key>Program</key><string>" + program +
+           "</string><key>RunAtLoad</key><true/></dict></plist>\n";
+}
+
+// launchctl in the user's GUI domain: the disabled labels, the running
+// ones, and the switches, which fail with `refusal` when it is set.
+struct PlayedLaunchctl {
+    std::mutex mutex;
+    std::set<std::string> disabled;
+    std::set<std::string> running;
+    std::optional<std::string> refusal;
+
+    RunResult operator()(const std::string& executable, const std::vector<std::string>& arguments) {
+        std::lock_guard lock(mutex);
+        if (executable != "/bin/launchctl" || arguments.empty()) return {-1, executable + ": No such file"};
+        const std::string domain = "gui/" + std::to_string(::getuid());
+        const std::string& verb = arguments[0];
+        if (verb == "print-disabled") {
+            std::string out = "disabled services = {\n";
+            for (const std::string& label : disabled) out += "\t\"" + label + "\" => disabled\n";
+            return {0, out + "}\n"};
+        }
+        if (verb == "list") {
+            std::string out = "PID\tStatus\tLabel\n";
+            for (const std::string& label : running) out += "321\t0\t" + label + "\n";
+            return {0, out};
+        }
+        if ((verb == "enable" || verb == "disable") && arguments.size() == 2) {
+            if (refusal) return {1, *refusal + "\n"};
+            const std::string label = arguments[1].substr(domain.size() + 1);
+            if (verb == "enable") disabled.erase(label);
+            else disabled.insert(label);
+        }
+        return {0, ""};
+    }
+};
+
+class LoginItemsPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_fixture->write("Library/LaunchAgents/com.example.agent.plist", agent("com.example.agent"));
+        m_fixture->write("Library/LaunchAgents/com.apple.own.plist", agent("Com.Apple.own"));
+        m_fixture->write("Library/LaunchAgents/com.example.gone.plist",
+                         agent("com.example.gone", m_fixture->root() + "/missing-program"));
+        fs::create_directories(m_fixture->root() + "/Library/LaunchDaemons");
+        std::ofstream(m_fixture->root() + "/Library/LaunchDaemons/com.example.daemon.plist")
+            << agent("com.example.daemon");
+        m_launchctl->disabled.insert("com.example.gone");
+        m_launchctl->running.insert("com.example.agent");
+        m_doubles.runner = [played = m_launchctl](const std::string& e, const std::vector<std::string>& a) {
+            return (*played)(e, a);
+        };
+        m_model = std::make_unique<Model>(m_fixture, m_doubles.facilities());
+    }
+
+    void showPage() {
+        m_page = std::make_unique<StartupView>(*m_model);
+        m_page->resize(900, 700);
+        m_page->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->startup().size() == 4; }, 5000)) << "shown, it loads";
+    }
+
+    QWidget* row(const std::string& label) {
+        for (const StartupItem& item : m_model->startup())
+            if (item.label == label) return m_page->findChild<QWidget*>(QString::fromStdString(item.path));
+        return nullptr;
+    }
+
+    QPushButton* switchOf(const std::string& label) {
+        QWidget* shown = row(label);
+        return shown ? shown->findChild<QPushButton*>(QStringLiteral("switch")) : nullptr;
+    }
+
+    QString status(const std::string& label) {
+        QWidget* shown = row(label);
+        const QLabel* text = shown ? shown->findChild<QLabel*>(QStringLiteral("status")) : nullptr;
+        return text ? text->text() : QString();
+    }
+
+    std::string state(const std::string& label) {
+        QWidget* shown = row(label);
+        const SymbolLine* symbol = shown ? shown->findChild<SymbolLine*>(QStringLiteral("state")) : nullptr;
+        return symbol ? symbol->symbol() : std::string();
+    }
+
+    std::shared_ptr<Fixture> m_fixture = std::make_shared<Fixture>();
+    std::shared_ptr<PlayedLaunchctl> m_launchctl = std::make_shared<PlayedLaunchctl>();
+    test::TestFacilities m_doubles;
+    std::unique_ptr<Model> m_model;
+    std::unique_ptr<StartupView> m_page;
+};
+
+TEST_F(LoginItemsPage, AnEmptyListStillShowsTheThreeHeadings) {
+    test::TestFacilities doubles;
+    Model empty(std::make_shared<Fixture>(), doubles.facilities());
+    StartupView page(empty);
+    std::vector<QString> headings;
+    for (const QLabel* label : page.findChildren<QLabel*>(QStringLiteral("heading"))) headings.push_back(label->text());
+    EXPECT_EQ(headings, (std::vector<QString>{QStringLiteral("Tvoje"), QStringLiteral("Systémové (po přihlášení)"),
+                                              QStringLiteral("Systémové (na pozadí)")}));
+}
+
+TEST_F(LoginItemsPage, OnlyTheUsersOwnNonAppleItemsSwitch) {
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    ASSERT_NE(switchOf("com.example.agent"), nullptr);
+    EXPECT_EQ(switchOf("com.example.agent")->text(), QStringLiteral("Vypnout…"));
+    EXPECT_EQ(status("com.example.agent"), QStringLiteral("Právě běží. Spouští se po přihlášení."));
+    EXPECT_EQ(state("com.example.agent"), "play.circle");
+
+    ASSERT_NE(switchOf("com.example.gone"), nullptr) << "a missing program keeps its switch";
+    EXPECT_EQ(switchOf("com.example.gone")->text(), QStringLiteral("Zapnout"));
+    EXPECT_EQ(state("com.example.gone"), "exclamationmark.triangle");
+    EXPECT_EQ(status("com.example.gone"),
+              QStringLiteral("Vypnuto. Program, který má spouštět, už neexistuje. Spouští se po přihlášení."));
+
+    ASSERT_NE(row("Com.Apple.own"), nullptr);
+    EXPECT_EQ(switchOf("Com.Apple.own"), nullptr) << "an Apple label in any case";
+    ASSERT_NE(row("com.example.daemon"), nullptr);
+    EXPECT_EQ(switchOf("com.example.daemon"), nullptr) << "system items are shown for information";
+}
+
+TEST_F(LoginItemsPage, SwitchingOffGoesThroughTheDialogAndOnHappensAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    Confirmations confirmations(*m_model, m_page.get());
+    QTest::mouseClick(switchOf("com.example.agent"), Qt::LeftButton);
+    ASSERT_TRUE(m_model->disabling().has_value());
+    EXPECT_EQ(m_model->disabling()->label, "com.example.agent");
+    EXPECT_FALSE(m_launchctl->disabled.contains("com.example.agent")) << "nothing changes before the confirmation";
+
+    QDialog* dialog = confirmations.dialog(Confirmation::disable).openDialog();
+    ASSERT_NE(dialog, nullptr) << "the page's flags open the disable dialog";
+    QPushButton* confirm = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Vypnout")) confirm = button;
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->message().has_value(); }, 5000));
+    EXPECT_EQ(m_model->message(), QStringLiteral("Vypnuto: com.example.agent"));
+    EXPECT_FALSE(m_model->confirmDisable()) << "closing the dialog resets its flag";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return switchOf("com.example.agent")->text() == QStringLiteral("Zapnout"); },
+                                5000));
+    EXPECT_EQ(state("com.example.agent"), "pause.circle");
+
+    QTest::mouseClick(switchOf("com.example.agent"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->message() == QStringLiteral("Zapnuto: com.example.agent"); },
+                                5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return switchOf("com.example.agent")->text() == QStringLiteral("Vypnout…"); },
+                                5000)) << "after the reload the row offers switching off again";
+    EXPECT_EQ(state("com.example.agent"), "play.circle");
+}
+
+TEST_F(LoginItemsPage, ARefusedSwitchIsReportedAndTheListReloaded) {
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    m_launchctl->refusal = "Operation not permitted while System Integrity Protection is engaged";
+    // A stale list: the daemon is missing until the next reload.
+    std::vector<StartupItem> stale = m_model->startup();
+    std::erase_if(stale, [](const StartupItem& item) { return item.label == "com.example.daemon"; });
+    m_model->setStartup(stale);
+    ASSERT_EQ(row("com.example.daemon"), nullptr);
+
+    QTest::mouseClick(switchOf("com.example.gone"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->startup().size() == 4; }, 5000)) << "reloaded after the failure";
+    EXPECT_EQ(m_model->message(), std::nullopt);
+    EXPECT_EQ(m_model->error(), QStringLiteral("Změna se nepovedla: Operation not permitted while System Integrity "
+                                               "Protection is engaged"));
+    EXPECT_NE(row("com.example.daemon"), nullptr);
+    ASSERT_NE(switchOf("com.example.gone"), nullptr);
+    EXPECT_EQ(switchOf("com.example.gone")->text(), QStringLiteral("Zapnout")) << "still off";
+}
+
+TEST_F(LoginItemsPage, FinderButtonRevealsTheFile) {
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    QWidget* daemon = row("com.example.daemon");
+    ASSERT_NE(daemon, nullptr);
+    QPushButton* reveal = nullptr;
+    for (QPushButton* button : daemon->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Ve Finderu")) reveal = button;
+    ASSERT_NE(reveal, nullptr);
+    QTest::mouseClick(reveal, Qt::LeftButton);
+    ASSERT_FALSE(m_doubles.workspace->calls.empty());
+    EXPECT_EQ(m_doubles.workspace->calls.back(),
+              "reveal " + m_fixture->root() + "/Library/LaunchDaemons/com.example.daemon.plist");
+}
+
+} // namespace
+} // namespace velmora
