@@ -18,8 +18,6 @@
 namespace velmora {
 namespace {
 
-constexpr const char* kLaunchctl = "/bin/launchctl";
-
 std::string userId() { return std::to_string(::getuid()); }
 std::string guiDomain() { return "gui/" + userId(); }
 
@@ -31,12 +29,12 @@ std::set<std::string> inNfc(const std::set<std::string>& labels) {
 }
 
 std::set<std::string> disabledInGuiDomain(const ProcessRunner& run) {
-    const RunResult result = run(kLaunchctl, {"print-disabled", guiDomain()});
+    const RunResult result = run(std::string(kLaunchctl), {"print-disabled", guiDomain()});
     return result.status == 0 ? inNfc(disabledLabels(result.output)) : std::set<std::string>{};
 }
 
 std::set<std::string> runningForUser(const ProcessRunner& run) {
-    const RunResult result = run(kLaunchctl, {"list"});
+    const RunResult result = run(std::string(kLaunchctl), {"list"});
     return result.status == 0 ? inNfc(runningLabels(result.output)) : std::set<std::string>{};
 }
 
@@ -122,14 +120,14 @@ void Startup::set(const StartupItem& item, bool enabled) const {
     if (carriers != 1) throw StartupError::notAllowed();
 
     const std::string target = guiDomain() + "/" + item.label;
-    const RunResult switched = run(kLaunchctl, {enabled ? "enable" : "disable", target});
+    const RunResult switched = run(std::string(kLaunchctl), {enabled ? "enable" : "disable", target});
     if (switched.status != 0) throw StartupError::failed(std::string(trimmedWhiteSpace(switched.output)));
     // Loading or unloading now may fail harmlessly (already loaded, not
     // loaded); launchd's disabled list alone says whether the switch took.
     if (enabled) {
-        run(kLaunchctl, {"bootstrap", guiDomain(), item.path});
+        run(std::string(kLaunchctl), {"bootstrap", guiDomain(), item.path});
     } else {
-        run(kLaunchctl, {"bootout", target});
+        run(std::string(kLaunchctl), {"bootout", target});
     }
     if (disabledInGuiDomain(run).contains(nfc(item.label)) == enabled)
         throw StartupError::failed(localized("Systém změnu nepřijal."));
