@@ -1,6 +1,7 @@
 #include "HelperMain.h"
 
 #include "Delegate.h"
+#include "Helper/HelperEndpoint.h"
 #include "Lifetime.h"
 #include "Platform/Clock.h"
 #include "Platform/ProcessExecutable.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr int kNotRoot = 1;
 constexpr int kStoreUnavailable = 2;
 constexpr int kNoSocket = 3;
-constexpr int kInheritedSocket = 3;
 
 // Every tick asks the Lifetime whether to end. Ending skips every destructor:
 // another thread may be inside the store, whose journal appends are already

@@ -8,6 +8,7 @@
 #include "Support/BundleIdentifiers.h"
 #include "Files/Measure.h"
 #include "Support/Localization.h"
+#include "Support/TextPieces.h"
 
 #include <algorithm>
 #include <array>
@@ -40,20 +41,12 @@ std::string compacted(std::string_view text) {
     return out;
 }
 
-std::vector<std::string> dotParts(std::string_view text) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t dot = std::min(text.find('.', start), text.size());
-        if (dot > start) parts.emplace_back(text.substr(start, dot - start));
-        start = dot + 1;
-    }
-    return parts;
-}
-
-std::string joinedParts(const std::vector<std::string>& parts, std::size_t count) {
+std::string joinedParts(const std::vector<std::string_view>& parts, std::size_t count) {
     std::string joined;
-    for (std::size_t i = 0; i < count; ++i) joined += (i == 0 ? "" : ".") + parts[i];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) joined += '.';
+        joined += parts[i];
+    }
     return joined;
 }
 
@@ -80,8 +73,8 @@ std::vector<Orphan> AppCatalog::orphans(const std::set<std::string>& known, cons
         if (base.starts_with("group.") || base.starts_with("com.tolvar.") || base.starts_with("com.user."))
             return false;
         if (ignoredVendors().contains(vendor)) return false;
-        const std::vector<std::string> parts = dotParts(base);
-        if (std::ranges::any_of(parts, [&](const std::string& part) { return installedNames.contains(compacted(part)); }))
+        const std::vector<std::string_view> parts = nonEmptyPieces(base, ".");
+        if (std::ranges::any_of(parts, [&](std::string_view part) { return installedNames.contains(compacted(part)); }))
             return false;
         if (!looksLikeBundleId(base) || !isSpecificBundleId(base)) return false;
         if (knownVendors.contains(vendor)) return false;

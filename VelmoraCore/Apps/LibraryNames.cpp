@@ -1,5 +1,6 @@
 #include "Apps/LibraryNames.h"
 
+#include "Support/TextPieces.h"
 #include "Support/Unicode.h"
 
 #include <algorithm>
@@ -20,16 +21,11 @@ std::string entryBaseName(std::string_view name) {
 }
 
 std::string vendorPrefix(std::string_view identifier) {
+    const std::vector<std::string_view> parts = nonEmptyPieces(identifier, ".");
     std::string prefix;
-    int parts = 0;
-    std::size_t start = 0;
-    while (start <= identifier.size() && parts < 2) {
-        const std::size_t dot = std::min(identifier.find('.', start), identifier.size());
-        if (dot > start) {
-            if (parts++ > 0) prefix += '.';
-            prefix += identifier.substr(start, dot - start);
-        }
-        start = dot + 1;
+    for (std::size_t i = 0; i < std::min<std::size_t>(parts.size(), 2); ++i) {
+        if (i > 0) prefix += '.';
+        prefix += parts[i];
     }
     return prefix;
 }

@@ -17,4 +17,8 @@ inline constexpr std::string_view kHelperSocketPath = "/run/com.sorvanto.app.hel
 inline constexpr std::string_view kHelperGroup = "sorvanto";
 inline constexpr mode_t kHelperSocketMode = 0660;
 
+// The descriptor on which the holder hands the helper that socket: the first
+// one after standard input, output and error, as socket activation does.
+inline constexpr int kInheritedSocket = 3;
+
 } // namespace velmora

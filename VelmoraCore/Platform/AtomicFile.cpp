@@ -1,5 +1,6 @@
 #include "Platform/AtomicFile.h"
 
+#include "Platform/DescriptorTransfer.h"
 #include "Platform/DurableStep.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/Uuid.h"
@@ -18,17 +19,6 @@ namespace {
     throw std::system_error(error, std::generic_category(), what + " " + path);
 }
 
-void writeAll(int fd, std::string_view bytes, const std::string& path) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            fail("Cannot write", path);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 } // namespace
 
 void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
@@ -42,7 +32,7 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
     UniqueFd fd{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
     if (!fd) fail("Cannot create", temporary);
     try {
-        writeAll(fd.get(), bytes, temporary);
+        if (const std::error_code error = writeAll(fd.get(), bytes)) fail("Cannot write", temporary, error.value());
         if (::fsync(fd.get()) != 0) fail("Cannot sync", temporary);
         if (::close(fd.release()) != 0) fail("Cannot close", temporary);
         if (::rename(temporary.c_str(), path.c_str()) != 0) fail("Cannot replace", path);

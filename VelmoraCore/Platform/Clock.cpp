@@ -1,10 +1,12 @@
 #include "Platform/Clock.h"
 
+#include "Support/WholeNumber.h"
+
 #include <fmt/format.h>
 
 #include <time.h>
 
-#include <charconv>
+#include <algorithm>
 #include <system_error>
 
 namespace velmora {
@@ -21,9 +23,13 @@ constexpr sys_seconds kLatest = floor<seconds>(Date::max());
 
 bool readNumber(std::string_view text, std::size_t at, std::size_t digits, int& out) {
     if (at + digits > text.size()) return false;
-    for (std::size_t i = at; i < at + digits; ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return std::from_chars(text.data() + at, text.data() + at + digits, out).ec == std::errc{};
+    const std::string_view piece = text.substr(at, digits);
+    // Digits only: a sign would shift the fixed columns of the stamp.
+    if (!std::ranges::all_of(piece, [](char c) { return c >= '0' && c <= '9'; })) return false;
+    const auto value = parseWhole<int>(piece);
+    if (!value) return false;
+    out = *value;
+    return true;
 }
 
 } // namespace

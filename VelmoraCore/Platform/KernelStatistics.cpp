@@ -1,10 +1,11 @@
 #include "Platform/KernelStatistics.h"
 
 #include "Platform/RegularFile.h"
+#include "Support/TextPieces.h"
+#include "Support/WholeNumber.h"
 
 #include <fcntl.h>
 
-#include <charconv>
 #include <limits>
 #include <map>
 #include <string_view>
@@ -17,6 +18,7 @@ namespace {
 // on a large machine runs to hundreds of kilobytes.
 constexpr std::size_t kStatLimit = 16 * 1024 * 1024;
 constexpr std::size_t kSmallFileLimit = 1024 * 1024;
+constexpr std::string_view kBlanks = " \t";
 
 std::optional<std::string> readKernelFile(const std::string& path, std::size_t limit) {
     auto text = readRegularFile(AT_FDCWD, path, limit, FinalLink::follow);
@@ -24,45 +26,13 @@ std::optional<std::string> readKernelFile(const std::string& path, std::size_t l
     return std::move(*text);
 }
 
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> result;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        result.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return result;
-}
-
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> result;
-    std::size_t start = 0;
-    while (start < line.size()) {
-        start = line.find_first_not_of(" \t", start);
-        if (start == std::string_view::npos) break;
-        const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
-        result.push_back(line.substr(start, end - start));
-        start = end;
-    }
-    return result;
-}
-
-template <typename Number>
-std::optional<Number> parseWhole(std::string_view text) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // "MemTotal:       24682084 kB" → bytes by key. A value too large for bytes is left out.
 std::map<std::string, std::int64_t, std::less<>> memoryTable(std::string_view text) {
     std::map<std::string, std::int64_t, std::less<>> table;
-    for (const std::string_view line : lines(text)) {
+    for (const std::string_view line : nonEmptyPieces(text, "\n")) {
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        const std::vector<std::string_view> parts = fields(line.substr(colon + 1));
+        const std::vector<std::string_view> parts = nonEmptyPieces(line.substr(colon + 1), kBlanks);
         if (parts.empty() || parts.size() > 2) continue;
         const auto value = parseWhole<std::int64_t>(parts[0]);
         if (!value || *value < 0) continue;
@@ -109,8 +79,8 @@ MemoryFigures readMemoryFigures(const std::string& root) {
 std::array<std::uint32_t, 4> readCpuTicks(const std::string& root) {
     const std::optional<std::string> text = readKernelFile(root + "/stat", kStatLimit);
     if (!text) return {};
-    for (const std::string_view line : lines(*text)) {
-        const std::vector<std::string_view> parts = fields(line);
+    for (const std::string_view line : nonEmptyPieces(*text, "\n")) {
+        const std::vector<std::string_view> parts = nonEmptyPieces(line, kBlanks);
         if (parts.empty() || parts[0] != "cpu") continue;
         // user nice system idle iowait irq softirq steal guest guest_nice; the
         // guest times are already part of user and nice.
@@ -135,15 +105,14 @@ std::optional<std::int32_t> readPressureLevel(const std::string& root) {
     if (!text) return std::nullopt;
     std::optional<double> some;
     std::optional<double> full;
-    for (const std::string_view line : lines(*text)) {
-        const std::vector<std::string_view> parts = fields(line);
+    for (const std::string_view line : nonEmptyPieces(*text, "\n")) {
+        const std::vector<std::string_view> parts = nonEmptyPieces(line, kBlanks);
         if (parts.size() < 2 || !parts[1].starts_with("avg10=")) continue;
         const std::string_view number = parts[1].substr(6);
-        double value = 0;
-        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-        if (error != std::errc{} || end != number.data() + number.size()) return std::nullopt;
-        if (parts[0] == "some") some = value;
-        if (parts[0] == "full") full = value;
+        const auto value = parseWhole<double>(number);
+        if (!value) return std::nullopt;
+        if (parts[0] == "some") some = *value;
+        if (parts[0] == "full") full = *value;
     }
     if (!some) return std::nullopt;
     constexpr double kBusyShare = 10.0;  // percent of the last ten seconds

@@ -1,5 +1,7 @@
 #include "Platform/PlistXmlReader.h"
 
+#include "Support/TextPieces.h"
+
 #include <expat.h>
 
 #include <array>
@@ -31,11 +33,8 @@ bool isContainer(Element element) { return element == Element::array || element 
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
+// The blanks XML allows around a value: the same four isSpace() takes.
+constexpr std::string_view kXmlSpace = " \t\n\r";
 
 bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size()) return false;
@@ -47,7 +46,7 @@ bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
 }
 
 std::optional<PlistValue> parseInteger(std::string_view text) {
-    text = trimmed(text);
+    text = trimmed(text, kXmlSpace);
     const bool negative = text.starts_with('-');
     if (negative || text.starts_with('+')) text.remove_prefix(1);
     int base = 10;
@@ -68,7 +67,7 @@ std::optional<PlistValue> parseInteger(std::string_view text) {
 }
 
 std::optional<PlistValue> parseReal(std::string_view text) {
-    text = trimmed(text);
+    text = trimmed(text, kXmlSpace);
     const bool negative = text.starts_with('-');
     std::string_view unsignedText = text;
     if (negative || text.starts_with('+')) unsignedText.remove_prefix(1);
@@ -96,7 +95,7 @@ std::optional<int> digits(std::string_view text, std::size_t at, std::size_t wid
 
 std::optional<PlistValue> parseDate(std::string_view text) {
     using namespace std::chrono;
-    text = trimmed(text);
+    text = trimmed(text, kXmlSpace);
     // "YYYY-MM-DDTHH:MM:SS" and then an optional fraction and "Z".
     const auto year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
     const auto hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);

@@ -2,10 +2,10 @@
 
 #include "Platform/ProcessTable.h"
 #include "Platform/RegularFile.h"
+#include "Support/WholeNumber.h"
 
 #include <fcntl.h>
 
-#include <charconv>
 #include <limits>
 #include <sstream>
 #include <string_view>
@@ -32,12 +32,9 @@ std::optional<std::int64_t> kilobyteLine(const std::string& text, std::string_vi
         std::string number;
         std::string unit;
         if (!(fields >> number >> unit) || unit != "kB") return std::nullopt;
-        std::int64_t value = 0;
-        const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-        if (error != std::errc{} || end != number.data() + number.size() || value < 0 ||
-            value > std::numeric_limits<std::int64_t>::max() / 2048)
-            return std::nullopt;
-        return value * 1024;
+        const auto value = parseWhole<std::int64_t>(number);
+        if (!value || *value < 0 || *value > std::numeric_limits<std::int64_t>::max() / 2048) return std::nullopt;
+        return *value * 1024;
     }
     return std::nullopt;
 }

@@ -1,6 +1,9 @@
 #include "Platform/ProcessTable.h"
 
+#include "Platform/DescriptorTransfer.h"
+#include "Platform/ProcLink.h"
 #include "Platform/UniqueFd.h"
+#include "Support/WholeNumber.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,9 +11,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <array>
-#include <cerrno>
-#include <charconv>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -23,16 +23,10 @@ std::string procPath(std::int32_t pid, std::string_view entry) {
 }
 
 std::optional<std::int32_t> parsePid(std::string_view name) {
-    std::int32_t pid = 0;
-    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-    if (error != std::errc{} || end != name.data() + name.size() || pid <= 0) return std::nullopt;
+    const auto pid = parseWhole<std::int32_t>(name);
+    if (!pid || *pid <= 0) return std::nullopt;
     return pid;
 }
-
-// The kernel marks the link of an executable that is no longer reachable by
-// its name with this suffix. Left in place it would make an application that
-// was updated while running look like a different program.
-constexpr std::string_view kDeletedSuffix = " (deleted)";
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -47,19 +41,10 @@ bool suffixAddedByKernel(std::int32_t pid, const std::string& path) {
 std::optional<std::string> readSmallFile(const std::string& path) {
     UniqueFd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (!fd) return std::nullopt;
-    constexpr std::size_t kLimit = 65536;
-    std::string text;
-    std::array<char, 4096> buffer;
-    while (text.size() < kLimit) {
-        const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
-        if (count == 0) return text;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        text.append(buffer.data(), static_cast<std::size_t>(count));
-    }
-    return std::nullopt;
+    constexpr std::size_t kLargest = 65535;
+    auto text = readToEnd(fd.get(), kLargest);
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 } // namespace
@@ -76,13 +61,11 @@ std::vector<std::int32_t> processIds() {
 
 std::optional<std::string> processExecutable(std::int32_t pid) {
     if (pid <= 0) return std::nullopt;
-    std::array<char, 4096> buffer{};
-    const ssize_t length = ::readlink(procPath(pid, "exe").c_str(), buffer.data(), buffer.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
-    std::string path(buffer.data(), static_cast<std::size_t>(length));
-    if (path.front() != '/') return std::nullopt;
-    if (path.ends_with(kDeletedSuffix) && suffixAddedByKernel(pid, path))
-        path.resize(path.size() - kDeletedSuffix.size());
+    std::optional<std::string> path = readProcLink(procPath(pid, "exe"));
+    // Left in place, the suffix would make an application that was updated
+    // while running look like a different program.
+    if (path && path->ends_with(kDeletedSuffix) && suffixAddedByKernel(pid, *path))
+        path->resize(path->size() - kDeletedSuffix.size());
     return path;
 }
 

@@ -1,5 +1,7 @@
 #include "Platform/UnixSocket.h"
 
+#include "Platform/DescriptorTransfer.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -123,15 +125,7 @@ std::optional<PeerCredentials> peerCredentials(int connectedFd) {
 }
 
 std::error_code sendAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) continue;
-            return lastError();
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return {};
+    return writeAll(fd, bytes, WriteCall::sendWithoutSignal);
 }
 
 std::expected<std::size_t, std::error_code> receiveSome(int fd, char* buffer, std::size_t size) {

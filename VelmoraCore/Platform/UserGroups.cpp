@@ -1,11 +1,12 @@
 #include "Platform/UserGroups.h"
 
+#include "Support/WholeNumber.h"
+
 #include <grp.h>
 #include <pwd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <vector>
 
 namespace velmora {
@@ -52,10 +53,8 @@ std::optional<UserEntry> userWithId(uid_t uid) {
 std::optional<gid_t> groupId(const std::string& nameOrNumber) {
     if (nameOrNumber.empty()) return std::nullopt;
     if (auto named = groupNamed(nameOrNumber)) return named;
-    gid_t number = 0;
-    const char* end = nameOrNumber.data() + nameOrNumber.size();
-    const auto [stop, error] = std::from_chars(nameOrNumber.data(), end, number);
-    if (error != std::errc{} || stop != end || number == static_cast<gid_t>(-1)) return std::nullopt;
+    const auto number = parseWhole<gid_t>(nameOrNumber);
+    if (!number || *number == static_cast<gid_t>(-1)) return std::nullopt;
     return number;
 }
 

@@ -1,5 +1,6 @@
 #include "Safety/Fixture.h"
 
+#include "Platform/DescriptorTransfer.h"
 #include "Platform/KernelPath.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/Uuid.h"
@@ -84,12 +85,8 @@ std::string Fixture::write(const std::string& relative, std::string_view text) {
     fs::create_directories(parentPath(full));
     const UniqueFd fd{::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
     if (!fd) throw std::system_error(errno, std::generic_category(), "Zápis " + full);
-    for (std::size_t written = 0; written < text.size();) {
-        const ssize_t count = ::write(fd.get(), text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) throw std::system_error(errno, std::generic_category(), "Zápis " + full);
-        written += static_cast<std::size_t>(count);
-    }
+    if (const std::error_code error = writeAll(fd.get(), text))
+        throw std::system_error(error.value(), std::generic_category(), "Zápis " + full);
     return full;
 }
 

@@ -1,5 +1,6 @@
 #include "Safety/OperationLog.h"
 
+#include "Platform/DescriptorTransfer.h"
 #include "Platform/DurableStep.h"
 #include "Platform/UniqueFd.h"
 
@@ -28,31 +29,6 @@ UniqueFd openJournal(const std::string& path, int flags) {
 void lockFile(int fd, int operation, const std::string& path) {
     while (::flock(fd, operation) != 0)
         if (errno != EINTR) fail("Cannot lock the journal", path);
-}
-
-void writeAll(int fd, std::string_view bytes, const std::string& path) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            fail("Cannot write to the journal", path);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-std::string readAll(int fd, const std::string& path) {
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            fail("Cannot read the journal", path);
-        }
-        if (got == 0) return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
 }
 
 // Whether the file ends in the middle of a line (a record torn by a crash).
@@ -96,7 +72,8 @@ void OperationLog::append(const LogRecord& record) {
         UniqueFd fd = openJournal(m_path, O_RDWR | O_APPEND);
         lockFile(fd.get(), LOCK_EX, m_path);
         // One write, so the repair LF and the line land together.
-        writeAll(fd.get(), endsInsideLine(fd.get(), m_path) ? '\n' + line : line, m_path);
+        const std::string record = endsInsideLine(fd.get(), m_path) ? '\n' + line : line;
+        if (const std::error_code error = writeAll(fd.get(), record)) fail("Cannot write to the journal", m_path, error.value());
         if (::fsync(fd.get()) != 0) fail("Cannot sync the journal", m_path);
     }
     durableStepTaken();
@@ -108,7 +85,9 @@ std::vector<LogRecord> OperationLog::records() const {
         std::lock_guard guard(m_mutex);
         UniqueFd fd = openJournal(m_path, O_RDONLY);
         lockFile(fd.get(), LOCK_SH, m_path);
-        bytes = readAll(fd.get(), m_path);
+        auto all = readToEnd(fd.get(), std::string().max_size());
+        if (!all) fail("Cannot read the journal", m_path, all.error().value());
+        bytes = std::move(*all);
     }
     std::vector<LogRecord> result;
     std::size_t start = 0;

@@ -27,6 +27,7 @@
 #include "Safety/LogRecord.h"
 #include "Safety/OperationLog.h"
 #include "Safety/PathGuard.h"
+#include "Safety/QuarantineLifetime.h"
 #include "Safety/Trashing.h"
 #include "Safety/TrashPlan.h"
 
@@ -43,7 +44,7 @@ enum class Mode { dryRunOnly, live };
 
 class SafetyCore {
 public:
-    static constexpr int quarantineDays = 30;
+    static constexpr int quarantineDays = kQuarantineDays;
     static constexpr double planLifetime = 900.0;
 
     // Makes `dataDir`/Quarantine (0700) and opens `dataDir`/operations.jsonl.

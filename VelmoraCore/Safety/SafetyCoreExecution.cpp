@@ -4,6 +4,7 @@
 
 #include "Platform/DurableStep.h"
 #include "Support/Unicode.h"
+#include "Safety/FailureRecord.h"
 #include "Safety/SafeMove.h"
 #include "Safety/SafetyError.h"
 #include "Support/Localization.h"
@@ -95,14 +96,8 @@ void SafetyCore::executeItem(const PlanItem& item) {
         }
     } catch (const std::exception& failure) {
         LogRecord failed = record;
-        failed.phase = Phase::failed;
         failed.date = now();
-        failed.message = technicalDescription(failure);
-        try {
-            m_log.append(failed);
-        } catch (const std::exception&) {
-            // The item's own failure is what the caller must hear; reconcile() settles the intent.
-        }
+        appendFailure(m_log, std::move(failed), technicalDescription(failure));
         throw;
     }
 

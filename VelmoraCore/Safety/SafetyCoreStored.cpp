@@ -22,8 +22,6 @@
 namespace velmora {
 namespace {
 
-constexpr std::chrono::seconds kQuarantineTime{SafetyCore::quarantineDays * 86'400};
-
 std::optional<std::string> canonicalFolder(const std::string& path) {
     const UniqueFd fd{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     return fd ? realPath(fd.get()) : std::nullopt;
@@ -69,7 +67,7 @@ std::vector<LogRecord> SafetyCore::expired() const {
 }
 
 std::vector<LogRecord> SafetyCore::expiredLocked() const {
-    const Date cutoff = now() - kQuarantineTime;
+    const Date cutoff = now() - kQuarantineLifetime;
     std::vector<LogRecord> result;
     for (LogRecord& record : m_log.current())
         if (record.phase == Phase::done && record.destination == Destination::quarantine && record.date < cutoff)

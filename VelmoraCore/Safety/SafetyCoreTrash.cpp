@@ -7,6 +7,7 @@
 #include "Support/Unicode.h"
 #include "Platform/UniqueFd.h"
 #include "Files/DirectoryTree.h"
+#include "Safety/FailureRecord.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/SafetyError.h"
 #include "Support/PathText.h"
@@ -102,14 +103,7 @@ ItemResult SafetyCore::emptyTrashItem(const TrashItem& item) {
     }
 
     const std::system_error failure(error, std::generic_category(), "Mazání " + item.path);
-    LogRecord failed = record;
-    failed.phase = Phase::failed;
-    failed.message = technicalDescription(failure);
-    try {
-        m_log.append(failed);
-    } catch (const std::exception&) {
-        // The deletion's own failure is what the caller must hear.
-    }
+    appendFailure(m_log, record, technicalDescription(failure));
     result.error = asSafetyError(failure);
     return result;
 }

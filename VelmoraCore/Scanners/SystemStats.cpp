@@ -1,9 +1,10 @@
 #include "Scanners/SystemStats.h"
 
 #include "Support/PathText.h"
+#include "Support/TextPieces.h"
+#include "Support/WholeNumber.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -11,21 +12,6 @@ namespace velmora {
 namespace {
 
 constexpr std::size_t kFieldsBeforeCommand = 4;
-
-template <typename Number>
-std::optional<Number> parseNumber(std::string_view text) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view kWhitespace = " \t\n\r\v\f";
-    const std::size_t first = text.find_first_not_of(kWhitespace);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
-}
 
 // Four blank-separated fields, then the rest of the line after the blank that
 // ends the fourth: the command, whose own blanks are kept.
@@ -46,19 +32,19 @@ std::vector<std::string_view> splitLine(std::string_view line) {
 std::optional<ProcessUsage> parseLine(std::string_view line) {
     const std::vector<std::string_view> fields = splitLine(line);
     if (fields.size() != kFieldsBeforeCommand + 1) return std::nullopt;
-    const auto pid = parseNumber<std::int32_t>(fields[0]);
-    const auto uid = parseNumber<std::uint32_t>(fields[1]);
+    const auto pid = parseWhole<std::int32_t>(fields[0]);
+    const auto uid = parseWhole<std::uint32_t>(fields[1]);
     // ps prints the share with the decimal comma of the user's locale where it has one.
     std::string share(fields[2]);
     std::ranges::replace(share, ',', '.');
-    const auto cpu = parseNumber<double>(share);
-    const auto kibibytes = parseNumber<std::int64_t>(fields[3]);
+    const auto cpu = parseWhole<double>(share);
+    const auto kibibytes = parseWhole<std::int64_t>(fields[3]);
     // A share that is no finite number would break any ordering of the list by CPU.
     if (!pid || !uid || !cpu || !std::isfinite(*cpu) || !kibibytes) return std::nullopt;
     if (*kibibytes > std::numeric_limits<std::int64_t>::max() / 1024 ||
         *kibibytes < std::numeric_limits<std::int64_t>::min() / 1024)
         return std::nullopt;
-    return ProcessUsage{*pid, *uid, *cpu, *kibibytes * 1024, std::string(trimmed(fields[4]))};
+    return ProcessUsage{*pid, *uid, *cpu, *kibibytes * 1024, std::string(trimmed(fields[4], " \t\n\r\v\f"))};
 }
 
 } // namespace
@@ -108,14 +94,8 @@ double SystemStats::cpu(const SystemStats& earlier) const {
 std::vector<ProcessUsage> SystemStats::processes(const ProcessRunner& run) {
     const RunResult result = run(std::string(kPs), {"-axo", "pid=,uid=,pcpu=,rss=,comm="});
     std::vector<ProcessUsage> list;
-    std::string_view output = result.output;
-    while (!output.empty()) {
-        const std::size_t end = std::min(output.find('\n'), output.size());
-        if (end > 0) {
-            if (auto usage = parseLine(output.substr(0, end))) list.push_back(std::move(*usage));
-        }
-        output.remove_prefix(std::min(end + 1, output.size()));
-    }
+    for (const std::string_view line : nonEmptyPieces(result.output, "\n"))
+        if (auto usage = parseLine(line)) list.push_back(std::move(*usage));
     return list;
 }
 

@@ -1,4 +1,5 @@
-// LaunchctlOutput.h: the two launchctl listings the login-item catalogue reads.
+// LaunchctlOutput.h: where launchctl is, and the two listings of it the
+// login-item catalogue and the system domain read.
 //
 // Pure readers of the tools' text; lines of any other shape are skipped, so
 // headings and unknown states never count.
@@ -9,6 +10,8 @@
 #include <string_view>
 
 namespace velmora {
+
+inline constexpr std::string_view kLaunchctl = "/bin/launchctl";
 
 // From `launchctl print-disabled gui/<uid>`: the labels whose state reads
 // disabled (or true, as older systems write it), from lines such as

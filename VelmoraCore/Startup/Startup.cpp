@@ -7,6 +7,7 @@
 #include "Startup/LaunchdJob.h"
 #include "Support/Localization.h"
 #include "Support/PathText.h"
+#include "Support/TextPieces.h"
 
 #include <unistd.h>
 
@@ -16,8 +17,6 @@
 
 namespace velmora {
 namespace {
-
-constexpr const char* kLaunchctl = "/bin/launchctl";
 
 std::string userId() { return std::to_string(::getuid()); }
 std::string guiDomain() { return "gui/" + userId(); }
@@ -30,12 +29,12 @@ std::set<std::string> inNfc(const std::set<std::string>& labels) {
 }
 
 std::set<std::string> disabledInGuiDomain(const ProcessRunner& run) {
-    const RunResult result = run(kLaunchctl, {"print-disabled", guiDomain()});
+    const RunResult result = run(std::string(kLaunchctl), {"print-disabled", guiDomain()});
     return result.status == 0 ? inNfc(disabledLabels(result.output)) : std::set<std::string>{};
 }
 
 std::set<std::string> runningForUser(const ProcessRunner& run) {
-    const RunResult result = run(kLaunchctl, {"list"});
+    const RunResult result = run(std::string(kLaunchctl), {"list"});
     return result.status == 0 ? inNfc(runningLabels(result.output)) : std::set<std::string>{};
 }
 
@@ -56,30 +55,6 @@ std::string commandText(const LaunchdJob& job) {
     std::string command = job.executable();
     for (std::size_t i = 1; i < job.arguments.size(); ++i) command += " " + job.arguments[i];
     return command;
-}
-
-// White space and line breaks in Unicode's sense: the separators (Zs, Zl,
-// Zp), the controls U+0009 to U+000D and U+0085, each as its UTF-8 bytes.
-constexpr std::string_view kSpacesAndBreaks[] = {
-    " ", "\t", "\n", "\v", "\f", "\r", "\xC2\x85", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
-    "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F",
-    "\u205F", "\u3000"};
-
-// Drops one space or break from the chosen end; false when there is none.
-bool droppedSpace(std::string_view& text, bool atEnd) {
-    for (const std::string_view space : kSpacesAndBreaks) {
-        if (atEnd ? !text.ends_with(space) : !text.starts_with(space)) continue;
-        if (atEnd) text.remove_suffix(space.size());
-        else text.remove_prefix(space.size());
-        return true;
-    }
-    return false;
-}
-
-std::string trimmedOutput(std::string_view text) {
-    while (droppedSpace(text, false)) {}
-    while (droppedSpace(text, true)) {}
-    return std::string(text);
 }
 
 } // namespace
@@ -145,14 +120,14 @@ void Startup::set(const StartupItem& item, bool enabled) const {
     if (carriers != 1) throw StartupError::notAllowed();
 
     const std::string target = guiDomain() + "/" + item.label;
-    const RunResult switched = run(kLaunchctl, {enabled ? "enable" : "disable", target});
-    if (switched.status != 0) throw StartupError::failed(trimmedOutput(switched.output));
+    const RunResult switched = run(std::string(kLaunchctl), {enabled ? "enable" : "disable", target});
+    if (switched.status != 0) throw StartupError::failed(std::string(trimmedWhiteSpace(switched.output)));
     // Loading or unloading now may fail harmlessly (already loaded, not
     // loaded); launchd's disabled list alone says whether the switch took.
     if (enabled) {
-        run(kLaunchctl, {"bootstrap", guiDomain(), item.path});
+        run(std::string(kLaunchctl), {"bootstrap", guiDomain(), item.path});
     } else {
-        run(kLaunchctl, {"bootout", target});
+        run(std::string(kLaunchctl), {"bootout", target});
     }
     if (disabledInGuiDomain(run).contains(nfc(item.label)) == enabled)
         throw StartupError::failed(localized("Systém změnu nepřijal."));

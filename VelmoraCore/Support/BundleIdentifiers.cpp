@@ -1,5 +1,6 @@
 #include "Support/BundleIdentifiers.h"
 
+#include "Support/TextPieces.h"
 #include "Support/Unicode.h"
 
 #include <string>
@@ -9,17 +10,7 @@ namespace velmora {
 namespace {
 
 // "com..example" has the parts com and example: doubled dots add no empty part.
-std::vector<std::string_view> dotParts(std::string_view text) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('.', start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
+std::vector<std::string_view> dotParts(std::string_view text) { return nonEmptyPieces(text, "."); }
 
 // A user-perceived character counts by its first scalar, so a letter with a
 // combining accent is still a letter.

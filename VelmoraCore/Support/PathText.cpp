@@ -1,20 +1,13 @@
 #include "Support/PathText.h"
 
+#include "Support/TextPieces.h"
 #include "Support/Unicode.h"
 
 namespace velmora {
 
 std::vector<std::string> pathComponents(std::string_view path) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = path.find('/', start);
-        const std::size_t stop = end == std::string_view::npos ? path.size() : end;
-        if (stop > start) parts.emplace_back(path.substr(start, stop - start));
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return parts;
+    const std::vector<std::string_view> pieces = nonEmptyPieces(path, "/");
+    return {pieces.begin(), pieces.end()};
 }
 
 bool hasPathPrefix(std::string_view path, std::string_view prefix) {

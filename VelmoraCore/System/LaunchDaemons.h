@@ -6,14 +6,13 @@
 #pragma once
 
 #include "Platform/ProcessRunner.h"
+#include "Startup/LaunchctlOutput.h"
 
 #include <set>
 #include <string>
 #include <string_view>
 
 namespace velmora {
-
-inline constexpr std::string_view kLaunchctl = "/bin/launchctl";
 
 // The labels listed as disabled ("=> disabled" or "=> true").
 [[nodiscard]] std::set<std::string> disabledSystemLabels(const ProcessRunner& run);

@@ -7,6 +7,9 @@
 #include "Files/DirectoryTree.h"
 #include "Platform/FileInfo.h"
 #include "Files/Measure.h"
+#include "Safety/FailureRecord.h"
+#include "Safety/JournalTexts.h"
+#include "Safety/QuarantineLifetime.h"
 #include "Support/PathText.h"
 #include "System/LaunchDaemons.h"
 #include "System/SystemError.h"
@@ -23,10 +26,7 @@ namespace velmora {
 namespace {
 
 constexpr std::string_view kBaseFolder = "/Library/Application Support/Velmora System";
-constexpr std::string_view kPurgeStarted = "Trvalé mazání zahájeno";
-constexpr std::string_view kReconciled = "Doplněno po přerušení";
 constexpr std::size_t kReasonLength = 100;
-constexpr std::chrono::seconds kQuarantineLifetime{2'592'000};  // 30 days
 
 // mkdir, then the lstat rules every folder of the store must meet.
 void prepareFolder(const std::string& path, std::uint32_t owner) {
@@ -136,13 +136,7 @@ Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expect
         m_log.append(record);
         return id;
     }
-    record.phase = Phase::failed;
-    record.message = failure->technicalDescription();
-    try {
-        m_log.append(record);
-    } catch (const std::exception&) {
-        // The failure itself is what the caller must hear of.
-    }
+    appendFailure(m_log, record, failure->technicalDescription());
     throw *failure;
 }
 
@@ -194,16 +188,16 @@ void SystemStore::purgeLocked(const Uuid& id) {
     Stored stored = storedRecord(id);
     // A purge interrupted after its deletion has nothing left to delete. An
     // item back at its origin was restored after the purge began: nothing to purge.
-    if (stored.record.message == kPurgeStarted && isGone(stored.folder, stored.name) &&
+    if (stored.record.message == journal::kPurgeBegan && isGone(stored.folder, stored.name) &&
         !backAtOrigin(stored.record)) {
-        finishPurge(stored, kReconciled);
+        finishPurge(stored, journal::kSettled);
         return;
     }
     stored = locate(id);
     const UniqueFd dir = openDirectoryChain(pathComponents(stored.folder));
     if (!dir) throw SystemError::notRestorable();
 
-    stored.record.message = std::string(kPurgeStarted);
+    stored.record.message = std::string(journal::kPurgeBegan);
     m_log.append(stored.record);
     const int result = removeTree(dir.get(), stored.name, stored.record.identity.device);
     durableStepTaken();
@@ -244,7 +238,7 @@ void SystemStore::reconcile() {
             const std::optional<FileInfo> info = record.storedPath ? fileInfo(*record.storedPath) : std::nullopt;
             settled.phase = info && info->identity == record.identity ? Phase::done : Phase::failed;
             settled.date = m_now();
-            settled.message = std::string(kReconciled);
+            settled.message = std::string(journal::kSettled);
             m_log.append(settled);
         } else if (record.phase == Phase::done) {
             // A purge or restore interrupted after it had acted leaves a done
@@ -258,11 +252,11 @@ void SystemStore::reconcile() {
                 LogRecord settled = record;
                 settled.phase = Phase::restored;
                 settled.date = m_now();
-                settled.message = std::string(kReconciled);
+                settled.message = std::string(journal::kSettled);
                 m_log.append(settled);
                 removeFolder(folder);
-            } else if (record.message == kPurgeStarted) {
-                finishPurge({record, folder, name}, kReconciled);
+            } else if (record.message == journal::kPurgeBegan) {
+                finishPurge({record, folder, name}, journal::kSettled);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "Updates/Appcast.h"
 
 #include "Platform/SingleByteEncoding.h"
+#include "Support/TextPieces.h"
 #include "Updates/Version.h"
 
 #include <expat.h>
@@ -17,31 +18,6 @@ constexpr std::string_view kMinimumSystem = "sparkle:minimumSystemVersion";
 constexpr std::string_view kMaximumSystem = "sparkle:maximumSystemVersion";
 constexpr std::string_view kChannel = "sparkle:channel";
 constexpr std::string_view kDeltas = "sparkle:deltas";
-
-// The Unicode White_Space characters (blanks, tabs and line breaks of every
-// kind) in UTF-8, the encoding expat reports in.
-constexpr std::string_view kWhiteSpace[] = {
-    "\t", "\n", "\v", "\f", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-    "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87",
-    "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",
-    "\xE2\x81\x9F", "\xE3\x80\x80"};
-
-std::string trimmed(std::string_view text) {
-    const auto trimOne = [&text](bool front) {
-        for (std::string_view space : kWhiteSpace) {
-            if (front ? text.starts_with(space) : text.ends_with(space)) {
-                front ? text.remove_prefix(space.size()) : text.remove_suffix(space.size());
-                return true;
-            }
-        }
-        return false;
-    };
-    while (trimOne(true)) {
-    }
-    while (trimOne(false)) {
-    }
-    return std::string(text);
-}
 
 } // namespace
 
@@ -62,7 +38,7 @@ void Appcast::elementStarted(std::string_view name, const Attributes& attributes
 void Appcast::charactersFound(std::string_view characters) { text.append(characters); }
 
 void Appcast::elementEnded(std::string_view name) {
-    const std::string value = trimmed(text);
+    const std::string value(trimmedWhiteSpace(text));
     text.clear();
     if (name == "item") {
         if (now && !now->build.empty()) items.push_back(std::move(*now));

@@ -5,6 +5,7 @@
 #include "Platform/FileInfo.h"
 #include "Support/BundleIdentifiers.h"
 #include "Support/PathText.h"
+#include "Support/TextPieces.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,13 +38,8 @@ const std::string* textField(const json& object, const char* key) {
 
 // The first non-empty piece between commas: "3.2.1,a1b2" gives 3.2.1, ",,4" gives 4, ",," nothing.
 std::string versionBeforeComma(std::string_view version) {
-    std::size_t start = 0;
-    while (start <= version.size()) {
-        const std::size_t comma = std::min(version.find(',', start), version.size());
-        if (comma > start) return std::string(version.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return {};
+    const std::vector<std::string_view> pieces = nonEmptyPieces(version, ",");
+    return pieces.empty() ? std::string() : std::string(pieces.front());
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "Updates/Version.h"
 
 #include "Support/Unicode.h"
+#include "Support/WholeNumber.h"
 
-#include <charconv>
 #include <string>
 
 namespace velmora {
@@ -38,11 +38,7 @@ std::optional<std::int64_t> number(std::u32string_view piece) {
     if (digits.empty()) return std::nullopt;
     // Parsed with its sign so that the signed range holds exactly: -0 reads as 0.
     const std::string signedDigits = (negative ? "-" : "") + std::string(digits);
-    std::int64_t value = 0;
-    const char* end = signedDigits.data() + signedDigits.size();
-    const auto [stop, error] = std::from_chars(signedDigits.data(), end, value);
-    if (error != std::errc{} || stop != end) return std::nullopt;
-    return value;
+    return parseWhole<std::int64_t>(signedDigits);
 }
 
 } // namespace

@@ -38,7 +38,6 @@ namespace {
 constexpr int kUsage = 64;
 constexpr int kSoftware = 70;
 constexpr int kCannotCreate = 71;
-constexpr int kInheritedSocket = 3;
 
 struct Settings {
     std::string socketPath;

@@ -55,6 +55,7 @@ struct TileCase {
     const char* bundleId;
     bool removed;
     const char* rule;
+    friend std::ostream& operator<<(std::ostream& out, const TileCase& c) { return out << c.rule; }
 };
 
 class DockTileMatch : public ::testing::TestWithParam<TileCase> {};

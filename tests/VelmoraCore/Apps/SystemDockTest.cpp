@@ -130,6 +130,7 @@ TEST_F(SystemDockFile, ABinaryFileKeepsEveryValueExactly) {
 struct UnwritableCase {
     const char* rule;
     std::function<std::string()> bytes;
+    friend std::ostream& operator<<(std::ostream& out, const UnwritableCase& c) { return out << c.rule; }
 };
 
 std::string dockXmlWith(const std::string& value) {

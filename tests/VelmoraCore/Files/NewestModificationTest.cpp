@@ -55,6 +55,7 @@ struct HiddenCase {
     const char* rule;
     fs::perms lockedMode;                                   // of item/old/locked
     std::function<int(const std::function<int()>&)> run;   // answers the body's status
+    friend std::ostream& operator<<(std::ostream& out, const HiddenCase& c) { return out << c.rule; }
 };
 
 class NewestModificationUnknown : public ThrowawayTree, public ::testing::WithParamInterface<HiddenCase> {};

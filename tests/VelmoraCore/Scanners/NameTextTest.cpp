@@ -9,7 +9,11 @@ namespace velmora {
 namespace {
 
 // The quick forms must answer exactly as the Unicode rules they stand for.
-struct ExtensionCase { const char* name; const char* rule; };
+struct ExtensionCase {
+    const char* name;
+    const char* rule;
+    friend std::ostream& operator<<(std::ostream& out, const ExtensionCase& c) { return out << c.rule; }
+};
 
 class LowerCaseExtension : public ::testing::TestWithParam<ExtensionCase> {};
 
@@ -29,7 +33,12 @@ INSTANTIATE_TEST_SUITE_P(Rules, LowerCaseExtension, ::testing::Values(
     ExtensionCase{"bad.\xFF\xFE", "invalidUtf8"}),
     [](const auto& info) { return std::string(info.param.rule); });
 
-struct PrefixCase { const char* path; const char* prefix; const char* rule; };
+struct PrefixCase {
+    const char* path;
+    const char* prefix;
+    const char* rule;
+    friend std::ostream& operator<<(std::ostream& out, const PrefixCase& c) { return out << c.rule; }
+};
 
 class QuickPathPrefix : public ::testing::TestWithParam<PrefixCase> {};
 
