@@ -8,16 +8,6 @@
 
 namespace velmora {
 
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 SymbolLine::SymbolLine(std::string symbol, const QString& text, const QFont& font, QColor color, QWidget* parent)
     : QWidget(parent), m_symbol(std::move(symbol)), m_color(color), m_box(QFontMetrics(font).height()),
       m_text(textLabel(text, font, color, this)) {

@@ -1,9 +1,10 @@
 // ActivityText.h: the labels the activity pages build their rows from.
 //
-// textLabel() makes a plain-text label in a font and a colour; SymbolLine
-// is a label with a symbol before it, both in one colour, as the pages'
-// status lines and row states show them.
+// SymbolLine is a label with a symbol before it, both in one colour, as the
+// pages' status lines and row states show them.
 #pragma once
+
+#include "Controls/TextLabel.h"
 
 #include <QColor>
 #include <QFont>
@@ -13,8 +14,6 @@
 #include <string>
 
 namespace velmora {
-
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
 
 class SymbolLine : public QWidget {
     Q_OBJECT

@@ -2,12 +2,6 @@
 
 namespace velmora {
 
-QString homeRelative(const std::string& path, const std::string& home) {
-    QString text = QString::fromStdString(path);
-    if (!home.empty()) text.replace(QString::fromStdString(home), QStringLiteral("~"));
-    return text;
-}
-
 PathLabel::PathLabel(const QString& text, const QString& fullPath, QWidget* parent)
     : QLabel(text, parent), m_text(text) {
     setTextFormat(Qt::PlainText);

@@ -8,16 +8,6 @@
 
 namespace velmora {
 
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 QLabel* bytesLabel(std::int64_t bytes, QWidget* parent) {
     // The app's font (DejaVu Sans) draws every digit at one width already.
     auto* label = textLabel(byteText(bytes), bodyFont(), Theme::text(), parent);

@@ -4,6 +4,8 @@
 // must never be read as markup.
 #pragma once
 
+#include "Controls/TextLabel.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -15,7 +17,6 @@ class QWidget;
 
 namespace velmora {
 
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
 // A byte count, right-aligned so sizes line up in a column.
 QLabel* bytesLabel(std::int64_t bytes, QWidget* parent);
 // A list section's heading.

@@ -4,7 +4,7 @@
 #include "Controls/Notices.h"
 #include "Model/Model.h"
 #include "Pages/Safety/CardList.h"
-#include "Pages/Safety/TextLabel.h"
+#include "Controls/TextLabel.h"
 #include "Theme/Theme.h"
 
 #include <QHBoxLayout>

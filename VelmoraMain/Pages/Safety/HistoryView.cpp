@@ -6,7 +6,7 @@
 #include "Model/Model.h"
 #include "Pages/Safety/CardList.h"
 #include "Pages/Safety/HistoryStatus.h"
-#include "Pages/Safety/TextLabel.h"
+#include "Controls/TextLabel.h"
 #include "Support/PathText.h"
 #include "Theme/Theme.h"
 

@@ -3,7 +3,7 @@
 #include "Controls/Fonts.h"
 #include "Model/Model.h"
 #include "Pages/Safety/CardList.h"
-#include "Pages/Safety/TextLabel.h"
+#include "Controls/TextLabel.h"
 #include "Theme/Theme.h"
 
 #include <QFontDatabase>

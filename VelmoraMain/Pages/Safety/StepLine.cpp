@@ -2,7 +2,7 @@
 
 #include "Controls/Fonts.h"
 #include "Controls/Symbol.h"
-#include "Pages/Safety/TextLabel.h"
+#include "Controls/TextLabel.h"
 #include "Theme/Theme.h"
 
 #include <QHBoxLayout>

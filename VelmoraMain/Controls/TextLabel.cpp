@@ -1,4 +1,4 @@
-#include "Pages/Safety/TextLabel.h"
+#include "Controls/TextLabel.h"
 
 namespace velmora {
 
