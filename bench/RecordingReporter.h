@@ -1,7 +1,8 @@
 // RecordingReporter.h: the console report, plus each benchmark's real time
 // per iteration (the median one when the run was repeated), so a program can
 // print ratios against the outside tools it ran in the same process; its CPU
-// time as well, for tools that report CPU time (openssl speed).
+// time as well, for tools that report CPU time (openssl speed), and each
+// user counter (the median one likewise), keyed by benchmark and counter name.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora::bench {
@@ -27,12 +29,14 @@ public:
     }
     std::map<std::string, double> seconds;
     std::map<std::string, double> cpuSeconds;
+    std::map<std::pair<std::string, std::string>, double> counters;
 
 private:
     void record(const Run& run) {
         const auto iterations = static_cast<double>(run.iterations);
         seconds[run.run_name.function_name] = run.real_accumulated_time / iterations;
         cpuSeconds[run.run_name.function_name] = run.cpu_accumulated_time / iterations;
+        for (const auto& [name, counter] : run.counters) counters[{run.run_name.function_name, name}] = counter.value;
     }
 
     std::set<std::string> medians;

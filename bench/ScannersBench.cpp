@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,8 +132,11 @@ void makeTree() {
     ::sync();
 }
 
-// Runs argv with its output into `output` (or discarded) and answers whether it exited with 0.
-bool run(std::vector<std::string> args, std::string* output = nullptr) {
+double seconds(timeval time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
+
+// Runs argv with its output into `output` (or discarded) and answers whether
+// it exited with 0; adds the CPU time it used, user and system, to `cpuSeconds`.
+bool run(std::vector<std::string> args, std::string* output = nullptr, double* cpuSeconds = nullptr) {
     int pipeFds[2] = {-1, -1};
     if (output && ::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
     std::vector<char*> argv;
@@ -155,8 +159,24 @@ bool run(std::vector<std::string> args, std::string* output = nullptr) {
     }
     if (spawned != 0) return false;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    if (cpuSeconds) *cpuSeconds += seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The CPU time, user and system, this thread has used so far.
+double threadCpuSeconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// CPU time per iteration beside the wall time: the machine is shared, and
+// time spent waiting for a processor is no one's cost. The outside tools run
+// as child processes, whose time only their parent's wait can tell.
+void reportCpu(benchmark::State& state, double cpuSeconds) {
+    state.counters["cpu_s"] = benchmark::Counter(cpuSeconds, benchmark::Counter::kAvgIterations);
 }
 
 bool noCloud(const std::string&, std::uint32_t) { return false; }
@@ -169,25 +189,31 @@ DuplicateReport duplicateScan() {
 }
 
 void BM_storageScan(benchmark::State& state) {
+    const double cpuBefore = threadCpuSeconds();
     for (auto _ : state) benchmark::DoNotOptimize(storageScan());
+    reportCpu(state, threadCpuSeconds() - cpuBefore);
 }
 BENCHMARK(BM_storageScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The walk alone, every entry visited and nothing kept: what the storage scan
 // costs before it builds its map.
 void BM_treeWalk(benchmark::State& state) {
+    const double cpuBefore = threadCpuSeconds();
     for (auto _ : state) {
         auto walk = TreeWalk::start(tree().root);
         std::size_t entries = 0;
         while (walk && walk->next()) ++entries;
         benchmark::DoNotOptimize(entries);
     }
+    reportCpu(state, threadCpuSeconds() - cpuBefore);
 }
 BENCHMARK(BM_treeWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_du(benchmark::State& state) {
+    double cpu = 0;
     for (auto _ : state)
-        if (!run({"du", "-s", "-x", "-B1", tree().root})) state.SkipWithError("du failed");
+        if (!run({"du", "-s", "-x", "-B1", tree().root}, nullptr, &cpu)) state.SkipWithError("du failed");
+    reportCpu(state, cpu);
 }
 BENCHMARK(BM_du)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -279,6 +305,13 @@ void printRatio(const bench::RecordingReporter& reporter, const char* ours, cons
         fmt::print("{}: {:.2f}\n", label, o->second / t->second);
 }
 
+void printCpuRatio(const bench::RecordingReporter& reporter, const char* ours, const char* tool, const char* label) {
+    const auto o = reporter.counters.find({ours, "cpu_s"});
+    const auto t = reporter.counters.find({tool, "cpu_s"});
+    if (o != reporter.counters.end() && t != reporter.counters.end() && t->second > 0)
+        fmt::print("{}: {:.2f} ({:.0f} ms / {:.0f} ms)\n", label, o->second / t->second, o->second * 1e3, t->second * 1e3);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -304,6 +337,8 @@ int main(int argc, char** argv) {
                kGroups + kSmallGroups);
     printRatio(reporter, "BM_storageScan", "BM_du", "storage scan time / du -s time");
     printRatio(reporter, "BM_treeWalk", "BM_du", "tree walk alone time / du -s time");
+    printCpuRatio(reporter, "BM_storageScan", "BM_du", "storage scan CPU time / du -s CPU time");
+    printCpuRatio(reporter, "BM_treeWalk", "BM_du", "tree walk alone CPU time / du -s CPU time");
     printRatio(reporter, "BM_duplicateScan", "BM_sha256sumEveryFile",
                "duplicate search time / sha256sum-of-every-file time");
     return 0;

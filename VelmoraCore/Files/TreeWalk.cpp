@@ -40,18 +40,18 @@ std::optional<TreeWalk> TreeWalk::start(std::string root) {
     return TreeWalk(WalkEntry{WalkEvent::folder, std::move(root), std::move(name), 0, *status, flagsOf(*status)});
 }
 
-TreeWalk::TreeWalk(WalkEntry root) : m_device(root.status.info.identity.device), m_current(std::move(root)) {}
+TreeWalk::TreeWalk(WalkEntry root)
+    : m_device(root.status.info.identity.device), m_current(std::move(root)), m_rootName(m_current.name) {}
 
-const WalkEntry* TreeWalk::report(WalkEvent event, const std::string& parentPath, const std::string& name, int level,
-                                  const EntryStatus& status) {
-    // Most entries are files: the last entry's buffers are reused for the next.
+// Every entry reuses the one path and name text: most entries are files, and
+// their parent's path is already in place.
+const WalkEntry* TreeWalk::report(WalkEvent event, const OpenFolder& parent, const EntryStatus& status) {
     m_current.event = event;
-    m_current.path.assign(parentPath);
-    // A root given as "/" or "/a/" gains no second slash before a child's name.
-    if (!parentPath.ends_with('/')) m_current.path += '/';
-    m_current.path += name;
-    m_current.name.assign(name);
-    m_current.level = level;
+    m_current.path.resize(parent.pathLength);
+    // A start given as "/" or "/a/" gains no second slash before a child's name.
+    if (!m_current.path.ends_with('/')) m_current.path += '/';
+    m_current.path += m_current.name;
+    m_current.level = static_cast<int>(m_depth);
     m_current.status = status;
     m_current.flags = flagsOf(status);
     m_descendPending = event == WalkEvent::folder;
@@ -60,11 +60,22 @@ const WalkEntry* TreeWalk::report(WalkEvent event, const std::string& parentPath
 }
 
 const WalkEntry* TreeWalk::leaveInnermost(WalkEvent event) {
-    OpenFolder& folder = m_open.back();
-    if (folder.fd) --m_descriptors;
-    m_current = std::move(folder.entry);
-    m_open.pop_back();
+    OpenFolder& folder = m_open[m_depth - 1];
+    if (folder.fd) {
+        folder.fd.reset();
+        --m_descriptors;
+    }
+    folder.lost = false;
+    --m_depth;
     m_current.event = event;
+    m_current.path.resize(folder.pathLength);
+    if (m_depth == 0)
+        m_current.name = m_rootName;
+    else
+        m_current.name.assign(m_current.path, folder.nameStart);
+    m_current.level = static_cast<int>(m_depth);
+    m_current.status = folder.status;
+    m_current.flags = flagsOf(folder.status);
     return &m_current;
 }
 
@@ -79,28 +90,28 @@ const WalkEntry* TreeWalk::next() {
         m_descendPending = false;
         if (const WalkEntry* entry = descend()) return entry;
     }
-    while (!m_open.empty()) {
-        OpenFolder& folder = m_open.back();
-        if (folder.nextName == folder.names.size()) return leaveInnermost(WalkEvent::folderDone);
+    while (m_depth > 0) {
+        OpenFolder& folder = m_open[m_depth - 1];
+        const std::string_view name = folder.names.next();
+        if (name.empty()) return leaveInnermost(WalkEvent::folderDone);
         // The rest of a folder that is no longer the one examined cannot be read.
-        if (!folder.fd && !reopen(m_open.size() - 1)) return leaveInnermost(WalkEvent::unreadableFolder);
-        const std::string& name = folder.names[folder.nextName++];
-        const int level = folder.entry.level + 1;
+        if (!folder.fd && !reopen(m_depth - 1)) return leaveInnermost(WalkEvent::unreadableFolder);
+        m_current.name.assign(name);
         errno = 0;
-        const auto status = entryStatus(folder.fd.get(), name);
+        const auto status = entryStatus(folder.fd.get(), m_current.name);
         if (!status) {
             // A name removed since the listing is simply no longer there.
             if (errno == ENOENT) continue;
-            return report(WalkEvent::failed, folder.entry.path, name, level, EntryStatus{});
+            return report(WalkEvent::failed, folder, EntryStatus{});
         }
         const FileInfo& info = status->info;
         if (info.isDirectory) {
             if (m_entered.contains(info.identity)) continue;
-            return report(WalkEvent::folder, folder.entry.path, name, level, *status);
+            return report(WalkEvent::folder, folder, *status);
         }
         // A file bind-mounted here belongs to another file system.
         if (info.identity.device != m_device || info.isMountRoot) continue;
-        return report(WalkEvent::nonFolder, folder.entry.path, name, level, *status);
+        return report(WalkEvent::nonFolder, folder, *status);
     }
     return nullptr;
 }
@@ -108,34 +119,37 @@ const WalkEntry* TreeWalk::next() {
 // Enters the folder just reported, or answers what replaces its contents.
 const WalkEntry* TreeWalk::descend() {
     const FileInfo& info = m_current.status.info;
-    const bool isStart = m_open.empty();
+    const bool isStart = m_depth == 0;
     const bool otherFileSystem = !isStart && (info.identity.device != m_device || info.isMountRoot);
     if (m_skipCurrent || otherFileSystem || !m_entered.insert(info.identity).second) {
         m_current.event = WalkEvent::folderDone;
         return &m_current;
     }
-    const auto parent = isStart ? std::nullopt : std::optional(m_open.size() - 1);
-    UniqueFd fd = openExaminedOrRelease(parent, m_current);
-    auto names = fd ? directoryEntries(fd.get()) : std::nullopt;
-    // The listing holds one more descriptor for a moment.
-    if (fd && !names && outOfDescriptors() && parent && releaseDescriptors(*parent))
-        names = directoryEntries(fd.get());
-    if (!names) {
+    const auto parent = isStart ? std::nullopt : std::optional(m_depth - 1);
+    UniqueFd fd = openExaminedOrRelease(parent, isStart ? m_current.path : m_current.name, info.identity);
+    if (m_open.size() == m_depth) m_open.emplace_back();
+    OpenFolder& folder = m_open[m_depth];
+    if (!fd || !folder.names.read(fd.get(), m_chunk)) {
         m_current.event = WalkEvent::unreadableFolder;
         return &m_current;
     }
-    m_open.push_back(OpenFolder{std::move(fd), std::move(m_current), std::move(*names)});
+    folder.fd = std::move(fd);
+    folder.status = m_current.status;
+    folder.pathLength = m_current.path.size();
+    folder.nameStart = folder.pathLength - m_current.name.size();
+    ++m_depth;
     ++m_descriptors;
     keepWithinBudget();
     return nullptr;
 }
 
-UniqueFd TreeWalk::openExaminedOrRelease(std::optional<std::size_t> parent, const WalkEntry& entry) {
-    const FileIdentity& identity = entry.status.info.identity;
-    if (!parent) return openExamined(AT_FDCWD, entry.path, identity);
-    UniqueFd folder = openExamined(m_open[*parent].fd.get(), entry.name, identity);
+// `name` is the start's path when there is no parent.
+UniqueFd TreeWalk::openExaminedOrRelease(std::optional<std::size_t> parent, const std::string& name,
+                                         const FileIdentity& identity) {
+    if (!parent) return openExamined(AT_FDCWD, name, identity);
+    UniqueFd folder = openExamined(m_open[*parent].fd.get(), name, identity);
     if (!folder && outOfDescriptors() && releaseDescriptors(*parent))
-        folder = openExamined(m_open[*parent].fd.get(), entry.name, identity);
+        folder = openExamined(m_open[*parent].fd.get(), name, identity);
     return folder;
 }
 
@@ -147,12 +161,14 @@ bool TreeWalk::reopen(std::size_t level) {
     while (from > 0 && !m_open[from - 1].fd) --from;
     if (from == 0) return false;
     for (std::size_t i = from; i <= level; ++i) {
-        UniqueFd folder = m_open[i].lost ? UniqueFd{} : openExaminedOrRelease(i - 1, m_open[i].entry);
-        if (!folder) {
+        OpenFolder& folder = m_open[i];
+        const std::string name = m_current.path.substr(folder.nameStart, folder.pathLength - folder.nameStart);
+        UniqueFd fd = folder.lost ? UniqueFd{} : openExaminedOrRelease(i - 1, name, folder.status.info.identity);
+        if (!fd) {
             for (std::size_t j = i; j <= level; ++j) m_open[j].lost = true;
             return false;
         }
-        m_open[i].fd = std::move(folder);
+        folder.fd = std::move(fd);
         ++m_descriptors;
         keepWithinBudget();
     }
@@ -162,7 +178,7 @@ bool TreeWalk::reopen(std::size_t level) {
 // Closes the shallowest descriptors below the kept levels until the walk is
 // within its budget; the innermost folder always keeps its own.
 void TreeWalk::keepWithinBudget() {
-    for (std::size_t i = kKeptLevels; m_descriptors > kWalkDescriptors && i + 1 < m_open.size(); ++i) {
+    for (std::size_t i = kKeptLevels; m_descriptors > kWalkDescriptors && i + 1 < m_depth; ++i) {
         if (!m_open[i].fd) continue;
         m_open[i].fd.reset();
         --m_descriptors;
@@ -173,7 +189,7 @@ void TreeWalk::keepWithinBudget() {
 // there was none to close.
 bool TreeWalk::releaseDescriptors(std::size_t keep) {
     bool released = false;
-    for (std::size_t i = 1; i < m_open.size(); ++i) {
+    for (std::size_t i = 1; i < m_depth; ++i) {
         if (i == keep || !m_open[i].fd) continue;
         m_open[i].fd.reset();
         --m_descriptors;

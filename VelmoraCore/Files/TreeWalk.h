@@ -11,10 +11,10 @@
 // and any other entry there is left out.
 //
 // Any depth is walked holding at most kWalkDescriptors folder descriptors
-// (two more for a moment while a folder is opened and listed). The first levels keep theirs; a deeper
-// folder gives its descriptor up while the walk is far below it and, when
-// the walk comes back to its remaining names, is reopened from its nearest
-// open ancestor, level by level with O_NOFOLLOW, each level checked against
+// (one more for a moment while a folder is opened). The first levels keep
+// theirs; a deeper folder gives its descriptor up while the walk is far
+// below it and, when the walk comes back to its remaining names, is
+// reopened from its nearest open ancestor, level by level with O_NOFOLLOW, each level checked against
 // the device and inode recorded on the way down. A level that no longer
 // matches means the tree changed: that folder is reported unreadable and
 // never followed. Out of descriptors, the walk gives up every one it can
@@ -23,9 +23,10 @@
 // cannot be read is reported as such.
 #pragma once
 
-#include "Platform/FileStatus.h"
-#include "Platform/UniqueFd.h"
 #include "Platform/FileIdentity.h"
+#include "Platform/FileStatus.h"
+#include "Platform/FolderNames.h"
+#include "Platform/UniqueFd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -78,29 +79,37 @@ public:
     void skip() { m_skipCurrent = true; }
 
 private:
+    // One folder the walk is inside of. Its path is the current path cut to
+    // `pathLength`: the walk keeps one path text and only cuts and extends it.
     struct OpenFolder {
         UniqueFd fd;  // closed while the walk is far below; see reopen()
-        WalkEntry entry;  // as reported on the way down
-        std::vector<std::string> names;
-        std::size_t nextName = 0;
+        EntryStatus status;  // as reported on the way down
+        std::size_t pathLength = 0;
+        std::size_t nameStart = 0;  // where its name begins in the path (not for the start)
+        FolderNames names;
         bool lost = false;  // could not be reopened as the folder it was
     };
 
     explicit TreeWalk(WalkEntry root);
     const WalkEntry* descend();
-    const WalkEntry* report(WalkEvent event, const std::string& parentPath, const std::string& name, int level,
-                            const EntryStatus& status);
+    const WalkEntry* report(WalkEvent event, const OpenFolder& parent, const EntryStatus& status);
     const WalkEntry* leaveInnermost(WalkEvent event);
-    UniqueFd openExaminedOrRelease(std::optional<std::size_t> parent, const WalkEntry& entry);
+    UniqueFd openExaminedOrRelease(std::optional<std::size_t> parent, const std::string& name,
+                                   const FileIdentity& identity);
     bool reopen(std::size_t level);
     void keepWithinBudget();
     bool releaseDescriptors(std::size_t keep);
 
     std::int32_t m_device;
+    // The first m_depth are the folders the walk is inside, the start first;
+    // those past it keep their listing buffers for the next folders that deep.
     std::vector<OpenFolder> m_open;
+    std::size_t m_depth = 0;
+    FolderNames::Chunk m_chunk;
     int m_descriptors = 0;  // open descriptors among m_open
     std::unordered_set<FileIdentity> m_entered;
-    WalkEntry m_current;
+    WalkEntry m_current;  // its path always begins with the path of every open folder
+    std::string m_rootName;
     bool m_started = false;
     bool m_descendPending = false;
     bool m_skipCurrent = false;

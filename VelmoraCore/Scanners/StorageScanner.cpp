@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <numeric>
 #include <unordered_set>
 
 namespace velmora {
@@ -14,7 +16,7 @@ namespace {
 
 // One folder the walk is inside of, with what has been counted in it so far.
 struct OpenFolder {
-    std::string path;
+    int level = 0;  // the walk's level: the folder it reports at this level on the way up is this one
     std::int64_t bytes = 0;
     std::vector<StorageItem> items;
     bool inPackage = false;
@@ -46,7 +48,7 @@ public:
             case WalkEvent::unreadableFolder:
                 ++m_map.unreadable;
                 // Its bytes and items are lost with it.
-                if (!m_open.empty() && m_open.back().path == entry->path) m_open.pop_back();
+                if (isInnermost(*entry)) m_open[--m_depth].items.clear();
                 break;
             case WalkEvent::failed: ++m_map.unreadable; break;
             }
@@ -55,42 +57,50 @@ public:
     }
 
 private:
+    // The stack follows the walk's nesting, so the innermost open folder is
+    // this entry exactly when it sits at the entry's level; a folder skipped
+    // as cloud-only was never opened and comes back up one level deeper.
+    bool isInnermost(const WalkEntry& entry) const { return m_depth > 0 && m_open[m_depth - 1].level == entry.level; }
+
     void enter(const WalkEntry& entry) {
-        const bool inPackage = (!m_open.empty() && m_open.back().inPackage) ||
+        const bool inPackage = (m_depth > 0 && m_open[m_depth - 1].inPackage) ||
                                isStoragePackageExtension(lowerCaseExtension(entry.name));
-        m_open.push_back(OpenFolder{entry.path, entry.status.info.allocatedBytes, {}, inPackage, wholeSeconds(entry.status)});
+        // Folders as deep as one finished before reuse its item list.
+        if (m_open.size() == m_depth) m_open.emplace_back();
+        OpenFolder& folder = m_open[m_depth++];
+        folder.level = entry.level;
+        folder.bytes = entry.status.info.allocatedBytes;
+        folder.inPackage = inPackage;
+        folder.modified = wholeSeconds(entry.status);
     }
 
     void count(const WalkEntry& entry) {
-        if (m_open.empty()) return;
+        if (m_depth == 0) return;
         if (m_isDataless(entry.path, entry.flags)) {
             ++m_map.skippedCloud;
             return;
         }
         const FileInfo& info = entry.status.info;
         if (info.links >= 2 && !m_hardLinks.insert(info.identity).second) return;
-        OpenFolder& folder = m_open.back();
+        OpenFolder& folder = m_open[m_depth - 1];
         folder.bytes += info.allocatedBytes;
         if (folder.inPackage) return;
-        StorageItem item{entry.path, info.allocatedBytes, false, wholeSeconds(entry.status)};
-        if (item.bytes >= StorageScanner::kLargeItemBytes) m_map.largest.push_back(item);
-        folder.items.push_back(std::move(item));
+        folder.items.push_back(StorageItem{entry.path, info.allocatedBytes, false, wholeSeconds(entry.status)});
+        if (info.allocatedBytes >= StorageScanner::kLargeItemBytes) m_map.largest.push_back(folder.items.back());
     }
 
     void leave(const WalkEntry& entry) {
         // A skipped folder comes back up without having been entered.
-        if (m_open.empty() || m_open.back().path != entry.path) return;
-        OpenFolder folder = std::move(m_open.back());
-        m_open.pop_back();
-        OpenFolder* parent = m_open.empty() ? nullptr : &m_open.back();
-        StorageItem item{folder.path, folder.bytes, !folder.inPackage, folder.modified};
+        if (!isInnermost(entry)) return;
+        OpenFolder& folder = m_open[--m_depth];
+        OpenFolder* parent = m_depth > 0 ? &m_open[m_depth - 1] : nullptr;
+        StorageItem item{entry.path, folder.bytes, !folder.inPackage, folder.modified};
         if (folder.inPackage) {
             if (folder.bytes >= StorageScanner::kLargeItemBytes && (!parent || !parent->inPackage))
                 m_map.largest.push_back(item);
         } else {
-            std::ranges::stable_sort(folder.items, std::ranges::greater{}, &StorageItem::bytes);
-            m_map.totals.insert_or_assign(folder.path, folder.bytes);
-            m_map.children.insert_or_assign(std::move(folder.path), std::move(folder.items));
+            m_map.totals.insert_or_assign(entry.path, folder.bytes);
+            m_map.children.insert_or_assign(entry.path, largestFirst(folder.items));
         }
         if (parent) {
             parent->bytes += folder.bytes;
@@ -98,10 +108,29 @@ private:
         }
     }
 
+    // The items moved, largest first and equal sizes in the order met, into
+    // a list of their exact size; `items` is left empty to be reused.
+    std::vector<StorageItem> largestFirst(std::vector<StorageItem>& items) {
+        m_order.resize(items.size());
+        std::iota(m_order.begin(), m_order.end(), std::uint32_t{0});
+        std::ranges::sort(m_order, [&](std::uint32_t a, std::uint32_t b) {
+            return items[a].bytes != items[b].bytes ? items[a].bytes > items[b].bytes : a < b;
+        });
+        std::vector<StorageItem> sorted;
+        sorted.reserve(items.size());
+        for (const std::uint32_t i : m_order) sorted.push_back(std::move(items[i]));
+        items.clear();
+        return sorted;
+    }
+
     StorageMap& m_map;
     std::unordered_set<FileIdentity>& m_hardLinks;
     const DatalessTest& m_isDataless;
+    // The first m_depth are open, the start first; those past it keep their
+    // item lists' room for the next folders as deep.
     std::vector<OpenFolder> m_open;
+    std::size_t m_depth = 0;
+    std::vector<std::uint32_t> m_order;
 };
 
 } // namespace
