@@ -36,7 +36,8 @@ class MonitorPage : public ::testing::Test {
 protected:
     void SetUp() override {
         m_doubles.runner = [runs = m_runs](const std::string& executable, const std::vector<std::string>&) {
-            ++*runs;
+            // Only the monitor's samples count: the smart-scan page the host shows first loads login items.
+            if (executable == "/bin/ps") ++*runs;
             return executable == "/bin/ps" ? RunResult{0, psTable()} : RunResult{-1, "not played"};
         };
         m_doubles.workspace->running.push_back(
