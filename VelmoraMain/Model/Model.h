@@ -324,15 +324,6 @@ public:
     // refreshes the running lists two seconds later.
     void quit(const RunningApp& app);
 
-    // Operations of other groups that the cleaning road starts, installed by
-    // their owners; an empty one does nothing.
-    struct CleaningHooks {
-        std::function<QCoro::Task<>()> loadApps;
-        std::function<QCoro::Task<>(LogRecord)> purge;
-        std::function<QCoro::Task<>(std::vector<LogRecord>)> purgeAll;
-        std::function<QCoro::Task<>(std::string)> addExclusion;
-    };
-    CleaningHooks cleaningHooks;
 
     // ---- safety operations (history, never-delete list, self-test) ----
     // The `history` records for which isSetAside() holds, in history order;
@@ -455,7 +446,6 @@ private:
 
     // ---- cleaning operations (scan, cleanup, Trash, quitting an application): private state ----
     // Whether the bundle's main program runs now.
-    [[nodiscard]] static bool mainProgramRuns(const std::string& bundle);
     // Ends an operation of the cleanup road with an error banner.
     void failCleanup(const QString& text);
 

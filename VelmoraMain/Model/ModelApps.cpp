@@ -22,9 +22,6 @@ constexpr const char* kCaskroom = "/opt/homebrew/Caskroom";
 std::string Model::applicationsDir() const { return m_fixture ? m_fixture->applications() : "/Applications"; }
 
 QCoro::Task<> Model::loadApps() {
-    // The cleaning road reloads the catalog only once one has been loaded,
-    // so the first load is where its reload is installed.
-    if (!cleaningHooks.loadApps) cleaningHooks.loadApps = [this] { return loadApps(); };
     setBusy(true);
     std::shared_ptr<SafetyCore> core;
     try {

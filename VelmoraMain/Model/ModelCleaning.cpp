@@ -59,11 +59,6 @@ void Model::failCleanup(const QString& text) {
     setError(text);
 }
 
-bool Model::mainProgramRuns(const std::string& bundle) {
-    return std::ranges::any_of(processes(bundle),
-                               [&](const AppProcess& process) { return isMainProgram(process, bundle); });
-}
-
 QCoro::Task<> Model::scan() {
     setBusy(true);
     setError(std::nullopt);
@@ -176,7 +171,7 @@ QCoro::Task<> Model::executePlan(CleanupPlan plan) {
             co_return;
         }
         const QString name = QString::fromStdString(app->name);
-        if (mainProgramRuns(app->path)) {
+        if (isRunning(*app)) {
             failCleanup(tr("%1 mezitím běží. Ukonči ji a zkus to znovu.").arg(name));
             co_return;
         }
@@ -186,7 +181,7 @@ QCoro::Task<> Model::executePlan(CleanupPlan plan) {
             QCoro::Task<> pause = QCoro::sleepFor(kHelperPause);
             co_await std::move(pause);
         }
-        if (mainProgramRuns(app->path)) {
+        if (isRunning(*app)) {
             failCleanup(tr("%1 mezitím běží. Nic se neodstranilo.").arg(name));
             co_return;
         }
@@ -279,8 +274,8 @@ QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_p
 
     QCoro::Task<> rescanning = scan();
     co_await std::move(rescanning);
-    if (!m_installed.empty() && cleaningHooks.loadApps) {
-        QCoro::Task<> reloading = cleaningHooks.loadApps();
+    if (!m_installed.empty()) {
+        QCoro::Task<> reloading = loadApps();
         co_await std::move(reloading);
     }
 

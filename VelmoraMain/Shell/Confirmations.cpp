@@ -117,7 +117,7 @@ DialogSpec purgeDialog() {
         true,
         {F::purging},
         [](Model& m) {
-            if (m.cleaningHooks.purge) (void)m.cleaningHooks.purge(*m.purging());
+            (void)m.purge(*m.purging());
         },
     };
 }
@@ -143,7 +143,7 @@ DialogSpec purgeAllDialog() {
         true,
         {F::purgingAll},
         [](Model& m) {
-            if (m.cleaningHooks.purgeAll) (void)m.cleaningHooks.purgeAll(m.purgingAll());
+            (void)m.purgeAll(m.purgingAll());
         },
     };
 }

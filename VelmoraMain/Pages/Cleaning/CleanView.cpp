@@ -220,7 +220,7 @@ QWidget* CleanView::findingRow(const Finding& finding, bool blocked) {
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->addAction(tr("Ukázat ve Finderu"), this, [this, path] { m_model.workspace().reveal(path); });
         menu->addAction(tr("Nikdy nemazat"), this, [this, path] {
-            if (m_model.cleaningHooks.addExclusion) (void)m_model.cleaningHooks.addExclusion(path);
+            (void)m_model.addExclusion(path);
         });
         menu->popup(row->mapToGlobal(at));
     });
