@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --preset release >/dev/null
+cmake --preset release -DVELMORA_SCREENSHOTS=ON >/dev/null
 cmake --build --preset release -j "$(nproc)" --target SorvantoScreenshots
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT

@@ -9,7 +9,8 @@ jobs=$(nproc)
 for preset in release asan; do
     echo "== ${preset}: build"
     # Shard processes, not one process per test: see tests/CMakeLists.txt.
-    cmake --preset "$preset" -DVELMORA_TEST_SHARDS=4 >/dev/null
+    # The benchmarks and the screenshot renderer are run by their own scripts, not here.
+    cmake --preset "$preset" -DVELMORA_TEST_SHARDS=4 -DVELMORA_BENCH=OFF -DVELMORA_SCREENSHOTS=OFF >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     echo "== ${preset}: test"
     ctest --preset "$preset" -j "$jobs"

@@ -6,16 +6,6 @@
 
 namespace velmora {
 
-QLabel* tintedLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 SymbolLabel::SymbolLabel(std::string symbol, QColor color, QWidget* parent)
     : QWidget(parent), m_symbol(std::move(symbol)), m_color(color) {
     setFixedSize(16, 16);

@@ -1,11 +1,12 @@
 // Labels.h: the text pieces the system and updates pages are built of.
 //
-// tintedLabel() makes a plain-text label in one font and colour, never rich
-// text, so names and paths from the disk show as they stand. SymbolLabel is
+// Plain-text labels come from Controls/TextLabel.h. SymbolLabel is
 // one symbol of Controls/Symbol.h at 16 pixels. detach() lets a button start
 // a model operation and return at once: the operation runs to its end on its
 // own.
 #pragma once
+
+#include "Controls/TextLabel.h"
 
 #include <QCoroTask>
 #include <QFont>
@@ -14,9 +15,6 @@
 #include <string>
 
 namespace velmora {
-
-[[nodiscard]] QLabel* tintedLabel(const QString& text, const QFont& font, const QColor& color,
-                                  QWidget* parent = nullptr);
 
 class SymbolLabel : public QWidget {
     Q_OBJECT

@@ -42,7 +42,7 @@ QString dateText(const Date& date) {
 }
 
 QLabel* sectionHeader(const QString& title) {
-    QLabel* header = tintedLabel(title, bodyFont(QFont::DemiBold), Theme::textSecondary());
+    QLabel* header = textLabel(title, bodyFont(QFont::DemiBold), Theme::textSecondary());
     header->setContentsMargins(8, 8, 8, 2);
     return header;
 }
@@ -148,7 +148,7 @@ void SystemPage::rebuildBanner() {
         break;
     }
     m_bannerRow->addWidget(new SymbolLabel(symbol, color, m_banner));
-    QLabel* line = tintedLabel(label, bodyFont(), color, m_banner);
+    QLabel* line = textLabel(label, bodyFont(), color, m_banner);
     line->setObjectName(QStringLiteral("helperState"));
     m_bannerRow->addWidget(line);
     auto* button = new QPushButton(action, m_banner);
@@ -211,9 +211,9 @@ QWidget* SystemPage::itemRow(const SystemItem& item) {
 
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    column->addWidget(tintedLabel(text(item.name()), bodyFont(), Theme::text(), row));
+    column->addWidget(textLabel(text(item.name()), bodyFont(), Theme::text(), row));
     const QColor explanationColor = item.kind == SystemItem::Kind::owned ? Theme::warning() : Theme::textSecondary();
-    QLabel* explanation = tintedLabel(text(item.explanation()), captionFont(), explanationColor, row);
+    QLabel* explanation = textLabel(text(item.explanation()), captionFont(), explanationColor, row);
     explanation->setObjectName(QStringLiteral("explanation"));
     column->addWidget(explanation);
     line->addLayout(column, 1);
@@ -228,7 +228,7 @@ QWidget* SystemPage::itemRow(const SystemItem& item) {
         m_daemonButtons.push_back(toggle);
         line->addWidget(toggle);
     }
-    QLabel* size = tintedLabel(byteText(item.bytes), bodyFont(), Theme::textSecondary(), row);
+    QLabel* size = textLabel(byteText(item.bytes), bodyFont(), Theme::textSecondary(), row);
     size->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), size->font().pointSize()));
     size->setMinimumWidth(80);
     size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -243,8 +243,8 @@ QWidget* SystemPage::recordRow(const LogRecord& record) {
     line->setContentsMargins(8, 4, 8, 4);
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    column->addWidget(tintedLabel(text(lastPathComponent(record.originalPath)), bodyFont(), Theme::text(), row));
-    column->addWidget(tintedLabel(dateText(record.date) + QStringLiteral(" · ") + byteText(record.bytes),
+    column->addWidget(textLabel(text(lastPathComponent(record.originalPath)), bodyFont(), Theme::text(), row));
+    column->addWidget(textLabel(dateText(record.date) + QStringLiteral(" · ") + byteText(record.bytes),
                                   captionFont(), Theme::textSecondary(), row));
     line->addLayout(column, 1);
 

@@ -81,9 +81,9 @@ UpdatesPage::UpdatesPage(Model& model, QWidget* parent)
     : Page(tr("Aktualizace"), parent),
       m_model(model),
       m_check(new PrimaryButton(tr("Zkontrolovat aktualizace"), this)),
-      m_summary(tintedLabel({}, bodyFont(), Theme::textSecondary(), this)),
-      m_opened(tintedLabel({}, bodyFont(), Theme::textSecondary(), this)) {
-    QLabel* description = tintedLabel(tr("Zjistí novější verze u App Storu, u výrobců a v Homebrew. Nic sama "
+      m_summary(textLabel({}, bodyFont(), Theme::textSecondary(), this)),
+      m_opened(textLabel({}, bodyFont(), Theme::textSecondary(), this)) {
+    QLabel* description = textLabel(tr("Zjistí novější verze u App Storu, u výrobců a v Homebrew. Nic sama "
                                          "nestahuje ani neinstaluje, aktualizaci dokončíš v App Storu nebo v aplikaci."),
                                       bodyFont(), Theme::text(), this);
     description->setWordWrap(true);
@@ -159,7 +159,7 @@ void UpdatesPage::rebuildList() {
         for (const AppUpdate& update : m_model.updates()) {
             if (update.status.kind != kind) continue;
             if (!headed) {
-                QLabel* header = tintedLabel(heading, bodyFont(QFont::DemiBold), Theme::textSecondary());
+                QLabel* header = textLabel(heading, bodyFont(QFont::DemiBold), Theme::textSecondary());
                 header->setContentsMargins(8, 8, 8, 2);
                 m_list->addWidget(header);
                 headed = true;
@@ -181,8 +181,8 @@ QWidget* UpdatesPage::row(const AppUpdate& update) {
     line->addWidget(icon);
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    column->addWidget(tintedLabel(text(update.name), bodyFont(), Theme::text(), row));
-    QLabel* detail = tintedLabel(detailLine(update), captionFont(), Theme::textSecondary(), row);
+    column->addWidget(textLabel(text(update.name), bodyFont(), Theme::text(), row));
+    QLabel* detail = textLabel(detailLine(update), captionFont(), Theme::textSecondary(), row);
     detail->setObjectName(QStringLiteral("detail"));
     column->addWidget(detail);
     line->addLayout(column, 1);
