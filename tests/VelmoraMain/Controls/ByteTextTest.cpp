@@ -13,6 +13,7 @@ struct ByteCase {
     std::int64_t bytes;
     const char* text;  // U+00A0 is the Czech digit group separator
     const char* rule;
+    friend std::ostream& operator<<(std::ostream& out, const ByteCase& c) { return out << c.rule; }
 };
 
 class ByteText : public ::testing::TestWithParam<ByteCase> {};

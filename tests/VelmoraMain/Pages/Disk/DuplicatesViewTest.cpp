@@ -73,6 +73,7 @@ struct LimitCase {
     int groups;
     bool moreRow;
     const char* rule;
+    friend std::ostream& operator<<(std::ostream& out, const LimitCase& c) { return out << c.rule; }
 };
 
 class GroupLimit : public DuplicatesPage, public ::testing::WithParamInterface<LimitCase> {};
