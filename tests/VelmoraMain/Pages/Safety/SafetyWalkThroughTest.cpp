@@ -1,6 +1,6 @@
 // The road through the whole window: items cleaned through the engine, the
 // history opened from the sidebar's section, one item restored, the other
-// deleted for good through its confirmation; then the self-test run from
+// deleted for good through its confirmation dialog; then the self-test run from
 // its page, leaving no sandbox behind.
 #include "Model/Model.h"
 #include "Pages/Safety/CardList.h"
@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -72,10 +73,19 @@ TEST(SafetyWalkThrough, RestoreOneDeleteTheOtherThenRunTheSelfTest) {
     ASSERT_TRUE(model.purging());
     const LogRecord purging = *model.purging();
     EXPECT_EQ(purging.originalPath, cache);
-    // What the purge dialog's confirming button starts, with the record it shows.
-    test::waitFor(model.purge(purging));
-
-    EXPECT_EQ(model.message(), QStringLiteral("Trvale smazáno."));
+    QMessageBox* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QMessageBox* box : window.findChildren<QMessageBox*>())
+            if (box->isVisible()) dialog = box;
+        return dialog != nullptr;
+    }));
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* button : dialog->buttons())
+        if (button->text() == QStringLiteral("Smazat trvale")) confirm = button;
+    ASSERT_NE(confirm, nullptr) << dialog->text().toStdString();
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.message() == QStringLiteral("Trvale smazáno."); }, 10000))
+        << model.error().value_or(QString()).toStdString();
     EXPECT_FALSE(fs::exists(*purging.storedPath));
     EXPECT_EQ(page->list().rowCount(), 0);
     EXPECT_TRUE(page->emptyTextShown());
