@@ -11,6 +11,7 @@ struct HomeCase {
     const char* home;
     const char* shown;
     const char* rule;
+    friend std::ostream& operator<<(std::ostream& out, const HomeCase& c) { return out << c.rule; }
 };
 
 class HomeRelative : public ::testing::TestWithParam<HomeCase> {};

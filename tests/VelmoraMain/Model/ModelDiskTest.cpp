@@ -76,6 +76,7 @@ struct ThrottleCase {
     int files;
     std::vector<std::pair<std::int64_t, std::int64_t>> reports;
     const char* rule;
+    friend std::ostream& operator<<(std::ostream& out, const ThrottleCase& c) { return out << c.rule; }
 };
 
 class ProgressThrottle : public DiskModel, public ::testing::WithParamInterface<ThrottleCase> {};

@@ -61,6 +61,7 @@ struct AreaCase {
     bool homebrewNote;
     bool helperButton;
     const char* lock;  // the lock label's text, empty when none
+    friend std::ostream& operator<<(std::ostream& out, const AreaCase& c) { return out << c.rule; }
 };
 
 class UninstallArea : public ::testing::TestWithParam<AreaCase> {};

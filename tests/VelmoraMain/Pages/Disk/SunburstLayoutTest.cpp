@@ -20,6 +20,7 @@ struct LayoutCase {
     StorageChildren children;
     // (path, ring, from, to) of every arc, in order.
     std::vector<std::tuple<std::string, int, double, double>> arcs;
+    friend std::ostream& operator<<(std::ostream& out, const LayoutCase& c) { return out << c.rule; }
 };
 
 class SunburstLayout : public ::testing::TestWithParam<LayoutCase> {};
@@ -83,6 +84,7 @@ struct GapCase {
     const char* rule;
     double span;
     double gap;
+    friend std::ostream& operator<<(std::ostream& out, const GapCase& c) { return out << c.rule; }
 };
 
 class ArcGap : public ::testing::TestWithParam<GapCase> {};
@@ -111,6 +113,7 @@ struct HitCase {
     QPointF point;
     QSizeF size;
     const char* path;  // empty: nothing
+    friend std::ostream& operator<<(std::ostream& out, const HitCase& c) { return out << c.rule; }
 };
 
 class HitTest : public ::testing::TestWithParam<HitCase> {};

@@ -45,6 +45,7 @@ struct WordingCase {
     const char* title;
     const char* button;
     const char* message;
+    friend std::ostream& operator<<(std::ostream& out, const WordingCase& c) { return out << c.rule; }
 };
 
 class Wording : public ::testing::TestWithParam<WordingCase> {};

@@ -38,6 +38,7 @@ struct ActionCase {
     const char* rule;
     AppUpdate update;
     Action action;
+    friend std::ostream& operator<<(std::ostream& out, const ActionCase& c) { return out << c.rule; }
 };
 
 class RowAction : public ::testing::TestWithParam<ActionCase> {};
