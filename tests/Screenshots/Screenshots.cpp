@@ -22,6 +22,7 @@
 #include "Pages/Activity/OverviewView.h"
 #include "Scanners/DuplicateReport.h"
 #include "Shell/ContentView.h"
+#include "Services/DesktopWorkspace.h"
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
 #include "Theme/DarkLook.h"
@@ -554,6 +555,64 @@ bool loginItemsPicture(const QString& folder) {
                         [](Model& model, MainWindow&) { model.setMessage(QStringLiteral("Zapnuto: com.example.sync")); });
 }
 
+
+InstalledApp sampleApp(std::string name, std::string version, std::string source, std::int64_t bytes, int daysAgo) {
+    InstalledApp app;
+    app.path = "/Applications/" + name + ".app";
+    app.name = std::move(name);
+    app.bundleId = "cz.ukazka." + app.name;
+    app.version = std::move(version);
+    app.source = std::move(source);
+    app.bytes = bytes;
+    if (daysAgo >= 0) app.lastUsed = fixedNow() - std::chrono::hours(24 * daysAgo);
+    return app;
+}
+
+// The applications page with a chosen application, its system parts and related files.
+bool appsPicture(const QString& folder) {
+    ModelFacilities facilities = quietFacilities();
+    facilities.workspace = std::make_shared<DesktopWorkspace>();  // the generic icon of a missing bundle
+    Model model(nullptr, facilities);
+    MainWindow window(model);
+    window.show();
+    QApplication::processEvents();
+    const std::string home = model.home();
+    model.setInstalled({sampleApp("Fotolab", "3.2.1", "App Store", 1'840'000'000, 12),
+                        sampleApp("Kalkulačka Pro", "1.0", "Mimo App Store", 24'500'000, -1),
+                        sampleApp("Písař", "2.4", "Homebrew", 312'000'000, 3),
+                        sampleApp("Zvukovna", "5.0.2", "Mimo App Store", 96'000'000, 40)});
+    model.setSection(Section::apps);
+    QApplication::processEvents();
+    model.setPickedApp("/Applications/Písař.app");
+    model.setRelated({{home + "/Library/Caches/cz.ukazka.Písař", "Mezipaměť aplikace", true, 48'000'000},
+                      {home + "/Library/Preferences/cz.ukazka.Písař.plist", "Nastavení aplikace", true, 4'200},
+                      {home + "/Library/Application Support/cz.ukazka.Písař", "Data aplikace (můžou v nich být tvoje soubory)",
+                       false, 120'000'000}});
+    model.setSelectedRelated({home + "/Library/Caches/cz.ukazka.Písař", home + "/Library/Preferences/cz.ukazka.Písař.plist"});
+    model.setSystemParts({"/Library/LaunchDaemons/cz.ukazka.Písař.helper.plist"});
+    // Nested layouts settle over more than one pass of posted layout requests.
+    for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+    return save(window, folder + QStringLiteral("/apps.png"));
+}
+
+// The leftovers page with two groups, one file ticked.
+bool orphansPicture(const QString& folder) {
+    Model model(nullptr, quietFacilities());
+    MainWindow window(model);
+    window.show();
+    QApplication::processEvents();
+    const std::string home = model.home();
+    model.setInstalled({sampleApp("Písař", "2.4", "Homebrew", 312'000'000, 3)});
+    model.setOrphans({Orphan{"org.zanikla", {{home + "/Library/Caches/org.zanikla.kreslic", "Po aplikaci „kreslic“, která už na Macu není", false, 220'000'000},
+                                              {home + "/Library/Preferences/org.zanikla.kreslic.plist", "Po aplikaci „kreslic“, která už na Macu není", false, 3'100}}},
+                      Orphan{"net.stara", {{home + "/Library/Application Support/net.stara.prehravac", "Po aplikaci „prehravac“, která už na Macu není", false, 14'000'000}}}});
+    model.setSection(Section::orphans);
+    QApplication::processEvents();
+    model.setSelectedOrphans({home + "/Library/Caches/org.zanikla.kreslic"});
+    QApplication::processEvents();
+    return save(window, folder + QStringLiteral("/orphans.png"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -580,5 +639,6 @@ int main(int argc, char** argv) {
     ok = systemPicture(folder) && updatesPicture(folder) && ok;
     ok = duplicatesPicture(folder) && storagePicture(folder) && ok;
     ok = overviewPicture(folder) && monitorPicture(folder) && loginItemsPicture(folder) && ok;
+    ok = appsPicture(folder) && orphansPicture(folder) && ok;
     return ok ? 0 : 1;
 }

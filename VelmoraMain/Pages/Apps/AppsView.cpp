@@ -39,7 +39,9 @@ QLabel* coloredLabel(const QString& text, const QFont& font, const QColor& color
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
     QPalette palette = label->palette();
+    // Inside a list the label draws with the Text role, which contrasts with the view's Base.
     palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
     label->setPalette(palette);
     return label;
 }
@@ -50,7 +52,10 @@ QWidget* inCard(QListWidget* list, QWidget* parent) {
     list->setFrameShape(QFrame::NoFrame);
     list->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
-    list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    // A palette, not a style sheet: a sheet on the list would override the rows' own text colours.
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    list->setPalette(palette);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     card->body()->addWidget(list);
     return card;

@@ -29,7 +29,9 @@ QLabel* coloredLabel(const QString& text, const QFont& font, const QColor& color
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
     QPalette palette = label->palette();
+    // Inside a list the label draws with the Text role, which contrasts with the view's Base.
     palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
     label->setPalette(palette);
     return label;
 }
@@ -74,7 +76,10 @@ OrphansView::OrphansView(Model& model, QWidget* parent)
     m_list->setObjectName(QStringLiteral("orphans"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    // A palette, not a style sheet: a sheet on the list would override the rows' own text colours.
+    QPalette transparent = m_list->palette();
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    m_list->setPalette(transparent);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     card->body()->addWidget(m_list);
     page->addContent(card, 1);

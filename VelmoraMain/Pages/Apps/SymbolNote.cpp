@@ -15,7 +15,9 @@ SymbolNote::SymbolNote(std::string_view symbol, QColor color, const QFont& font,
     row->setContentsMargins(line + 6, 0, 0, 0);
     m_text->setFont(font);
     m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
+    // Lines break only at the text's line feeds (the system parts are one
+    // path a line); a long line is cut at the pane's edge rather than widening it.
+    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     QPalette palette = m_text->palette();
     palette.setColor(QPalette::WindowText, color);
     m_text->setPalette(palette);

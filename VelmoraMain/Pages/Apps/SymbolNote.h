@@ -1,8 +1,8 @@
 // SymbolNote.h: a note led by a symbol, both in one colour.
 //
 // The applications page says why an application cannot be uninstalled and
-// which system parts stay with it this way. The text is plain and wraps; the
-// symbol sits at the height of its first line.
+// which system parts stay with it this way. The text is plain and breaks
+// only at its line feeds; the symbol sits at the height of its first line.
 #pragma once
 
 #include <QColor>

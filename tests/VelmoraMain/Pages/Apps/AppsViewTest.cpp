@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,13 @@
 
 namespace velmora {
 namespace {
+
+// A pick or an operation the page started may still wait for its worker;
+// let it finish on this thread before the model it resumes in goes away.
+void settle() {
+    QThreadPool::globalInstance()->waitForDone();
+    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+}
 
 InstalledApp sampleApp(std::string path, std::string name, std::int64_t bytes, std::optional<Refusal> refusal = {}) {
     InstalledApp app;
@@ -112,6 +120,7 @@ TEST_P(UninstallArea, FollowsTheRefusalTheSystemGuardAndTheHelper) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return model.error() || model.confirmSystem(); }, 10000))
             << "the helper's road was started";
     }
+    settle();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,6 +149,7 @@ protected:
         m_list = m_view->findChild<QListWidget*>(QStringLiteral("apps"));
     }
     void TearDown() override {
+        settle();
         m_view.reset();
         m_model.reset();
     }

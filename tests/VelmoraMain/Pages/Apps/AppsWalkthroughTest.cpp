@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,11 @@ TEST(AppsWalkthrough, UninstallThroughThePlanDialog) {
     EXPECT_EQ(stored, (std::set<std::string>{"Písař.app", "cz.pisar.editor", "cz.pisar.editor.plist"}));
     EXPECT_EQ(model.pickedApp(), std::nullopt) << "the reload after the plan forgets the removed application";
     EXPECT_EQ(model.installed().size(), 1u);
+
+    // The window's launch and the page's operations end before the model goes.
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 10000));
+    QCoreApplication::processEvents();
 }
 
 } // namespace
