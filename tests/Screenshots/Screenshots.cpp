@@ -483,8 +483,8 @@ std::vector<StartupItem> activityStartup() {
     return {sync, gone};
 }
 
-bool activityPage(Section section, std::shared_ptr<Fixture> fixture, const QString& path,
-                  const std::function<void(Model&, MainWindow&)>& arrange) {
+bool activityPage(Section section, std::shared_ptr<Fixture> fixture, std::vector<StartupItem> startup,
+                  const QString& path, const std::function<void(Model&, MainWindow&)>& arrange) {
     static test::TestFacilities doubles;
     doubles.workspace->running = {RunningApplication{412, "Editor", "/Applications/Editor.app",
                                                      "/Applications/Editor.app/Contents/MacOS/Editor",
@@ -501,6 +501,8 @@ bool activityPage(Section section, std::shared_ptr<Fixture> fixture, const QStri
     MainWindow window(model);
     window.show();
     while (!window.launchFinished()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Known before the page opens, so the overview does not load them itself.
+    model.setStartup(startup);
     model.setSection(section);
     QApplication::processEvents();
     arrange(model, window);
@@ -509,8 +511,8 @@ bool activityPage(Section section, std::shared_ptr<Fixture> fixture, const QStri
 }
 
 bool overviewPicture(const QString& folder) {
-    return activityPage(Section::overview, nullptr, folder + QStringLiteral("/overview.png"), [](Model& model, MainWindow& window) {
-        model.setStartup(activityStartup());
+    return activityPage(Section::overview, nullptr, activityStartup(), folder + QStringLiteral("/overview.png"),
+                        [](Model& model, MainWindow& window) {
         Finding cache;
         cache.path = model.home() + "/Library/Caches/com.example.editor";
         cache.level = Level::safe;
@@ -535,7 +537,8 @@ bool overviewPicture(const QString& folder) {
 }
 
 bool monitorPicture(const QString& folder) {
-    return activityPage(Section::monitor, nullptr, folder + QStringLiteral("/monitor.png"), [](Model&, MainWindow&) {});
+    return activityPage(Section::monitor, nullptr, activityStartup(), folder + QStringLiteral("/monitor.png"),
+                        [](Model&, MainWindow&) {});
 }
 
 bool loginItemsPicture(const QString& folder) {
@@ -551,7 +554,7 @@ bool loginItemsPicture(const QString& folder) {
     std::filesystem::create_directories(fixture->root() + "/Library/LaunchDaemons");
     std::ofstream(fixture->root() + "/Library/LaunchDaemons/com.example.helper.plist")
         << launchPlist("com.example.helper", "/bin/true", true);
-    return activityPage(Section::startup, fixture, folder + QStringLiteral("/login-items.png"),
+    return activityPage(Section::startup, fixture, {}, folder + QStringLiteral("/login-items.png"),
                         [](Model& model, MainWindow&) { model.setMessage(QStringLiteral("Zapnuto: com.example.sync")); });
 }
 

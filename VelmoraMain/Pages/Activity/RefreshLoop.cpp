@@ -39,8 +39,11 @@ void RefreshLoop::tick() {
     if (!m_running) return;
     QPointer<RefreshLoop> self(this);
     const unsigned round = m_round;
+    ++m_stepping;
     stepThen(m_step, [self, round] {
-        if (self && self->m_running && self->m_round == round) self->m_timer.start();
+        if (!self) return;
+        --self->m_stepping;
+        if (self->m_running && self->m_round == round) self->m_timer.start();
     });
 }
 

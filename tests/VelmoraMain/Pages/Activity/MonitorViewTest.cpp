@@ -67,7 +67,8 @@ TEST_F(MonitorPage, RefreshesWhileShownAndStopsWhenHidden) {
     page.hide();
     EXPECT_FALSE(page.loop().running());
     EXPECT_FALSE(page.loop().waiting()) << "no timer is left armed";
-    QTest::qWait(50);  // a step that was still running may finish, but arms nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loop().stepping(); }, 10000));
+    EXPECT_FALSE(page.loop().waiting()) << "the step that was still running armed nothing";
     const int after = *m_runs;
     QTest::qWait(60);
     EXPECT_EQ(*m_runs, after) << "no refresh after the page was hidden";
@@ -79,7 +80,7 @@ TEST_F(MonitorPage, SwitchingAwayLeavesNoLoopBehind) {
     static_cast<QWidget&>(host).show();
     m_model->setSection(Section::monitor);
     ASSERT_NE(qobject_cast<MonitorView*>(host.currentPage()), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return *m_runs >= 1; }, 5000)) << "the first refresh is at once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->top().size() == 30; }, 5000)) << "the first refresh is at once";
 
     m_model->setSection(Section::history);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -110,6 +111,7 @@ TEST_F(MonitorPage, ListsTwentyFiveRowsAndThePickerResortsAtOnce) {
     EXPECT_EQ(names[0], QStringLiteral("proc30"));
     EXPECT_EQ(names[24], QStringLiteral("proc6"));
     EXPECT_EQ(*m_runs, runs) << "re-sorted without a new sample";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loop().stepping(); }, 10000)) << "the model outlives the step";
 }
 
 TEST_F(MonitorPage, QuitOffersOnlyTheApplicationAndHandsItToTheDialog) {
@@ -127,6 +129,7 @@ TEST_F(MonitorPage, QuitOffersOnlyTheApplicationAndHandsItToTheDialog) {
     EXPECT_EQ(m_model->quitting()->name, "Editor");
     EXPECT_EQ(m_model->quitting()->bytes, 700 * 1024) << "the row's resident size";
     EXPECT_TRUE(m_model->confirmQuit());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loop().stepping(); }, 10000)) << "the model outlives the step";
 }
 
 TEST_F(MonitorPage, ShowsTheTilesOnlyOnceThereIsASample) {

@@ -4,6 +4,7 @@
 // sees it gone at the next refresh.
 #include "Model/Model.h"
 #include "Pages/Activity/MonitorView.h"
+#include "Pages/Activity/RefreshLoop.h"
 #include "Shell/Confirmations.h"
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
@@ -87,6 +88,7 @@ TEST(MonitorWalkThrough, QuitsTheTestsOwnApplicationThroughTheDialog) {
     EXPECT_EQ(spinner.exitStatus(), QProcess::CrashExit) << "ended by the signal";
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(*page, QStringLiteral("Spinner")) == nullptr; }, 5000))
         << "gone at the next refresh";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->loop().stepping(); }, 10000)) << "the model outlives the step";
 }
 
 } // namespace

@@ -36,11 +36,19 @@ protected:
         ModelFacilities facilities = m_doubles.facilities();
         facilities.fullDiskAccess = [probe = m_probe] { return *probe; };
         m_model = std::make_unique<Model>(m_fixture, facilities);
+        // A kernel without pressure stall information: no pressure level.
+        m_model->setStatsSource([] { return SystemStats{}; });
     }
 
     template <typename T = QWidget>
     T* named(const OverviewView& page, const char* name) {
         return page.findChild<T*>(QString::fromLatin1(name));
+    }
+
+    // The page's first step loads the login items and samples; the model
+    // must outlive it.
+    static void settle(const OverviewView& page) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loop().stepping(); }, 10000));
     }
 
     std::shared_ptr<Fixture> m_fixture = std::make_shared<Fixture>();
@@ -68,6 +76,7 @@ TEST_F(OverviewPage, ShowsTheAccessCardOnlyWhileTheProbeRefuses) {
     EXPECT_TRUE(m_model->hasFDA());
     EXPECT_FALSE(named(page, "accessCard")->isVisible());
     EXPECT_TRUE(named(page, "accessGranted")->isVisible()) << "granted: the mint line alone";
+    settle(page);
 }
 
 TEST_F(OverviewPage, BecomingActiveTestsAccessAgainAndRereadsTheDisk) {
@@ -80,6 +89,7 @@ TEST_F(OverviewPage, BecomingActiveTestsAccessAgainAndRereadsTheDisk) {
     EXPECT_TRUE(m_model->hasFDA());
     EXPECT_TRUE(page.disk().has_value());
     EXPECT_FALSE(named(page, "accessCard")->isVisible());
+    settle(page);
 }
 
 TEST_F(OverviewPage, ReadsTheHomesVolumeAndOffersTheStoragePageWithoutAMap) {
@@ -103,6 +113,7 @@ TEST_F(OverviewPage, ReadsTheHomesVolumeAndOffersTheStoragePageWithoutAMap) {
 
     m_model->setStorage(StorageMap{});
     EXPECT_FALSE(explore->isVisible()) << "a storage map makes the link unnecessary";
+    settle(page);
 }
 
 TEST_F(OverviewPage, ScoreRingWaitsForAScan) {
@@ -127,6 +138,7 @@ TEST_F(OverviewPage, ScoreRingWaitsForAScan) {
     m_model->setScanned(true);
     EXPECT_EQ(ring->centreText(), QStringLiteral("90"));
     EXPECT_FALSE(scan->isVisible());
+    settle(page);
 }
 
 TEST_F(OverviewPage, TilesAndBadgesFollowTheModel) {
@@ -136,7 +148,7 @@ TEST_F(OverviewPage, TilesAndBadgesFollowTheModel) {
     page.show();
     QList<QLabel*> values = page.findChildren<QLabel*>(QStringLiteral("value"));
     ASSERT_EQ(values.size(), 2);
-    EXPECT_EQ(values[0]->text(), QStringLiteral("–")) << "no statistics without a readable pressure";
+    EXPECT_EQ(values[0]->text(), QStringLiteral("–")) << "an unreadable pressure level";
     EXPECT_TRUE(page.findChildren<Badge*>().isEmpty()) << "no finished cleanup, no badge section";
 
     StartupItem on;
@@ -167,6 +179,7 @@ TEST_F(OverviewPage, TilesAndBadgesFollowTheModel) {
     EXPECT_FALSE(badges[1]->lit()) << "no catalog loaded yet";
     EXPECT_FALSE(badges[2]->lit()) << "a broken login item";
     EXPECT_FALSE(badges[3]->lit());
+    settle(page);
 }
 
 TEST_F(OverviewPage, RefreshesWhileShownAndStopsWhenHidden) {
@@ -176,8 +189,8 @@ TEST_F(OverviewPage, RefreshesWhileShownAndStopsWhenHidden) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return *m_runs >= 3; }, 5000));
     EXPECT_TRUE(m_model->stats().has_value());
     page.hide();
+    settle(page);
     EXPECT_FALSE(page.loop().waiting());
-    QTest::qWait(50);
     const int after = *m_runs;
     QTest::qWait(60);
     EXPECT_EQ(*m_runs, after);
