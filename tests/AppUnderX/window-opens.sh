@@ -37,7 +37,9 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")
 "$app" &
 pid=$!
 info=""
-for _ in $(seq 1 100); do
+# Generous bounds: under the sanitizers on a busy machine the start and the
+# exit take seconds.
+for _ in $(seq 1 300); do
     if info="$(xwininfo -name Sorvanto 2>/dev/null)"; then break; fi
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid" && status=0 || status=$?
@@ -58,7 +60,7 @@ window="$(awk '/Window id:/ {print $4}' <<<"$info")"
 # The launch sequence runs once the window is shown; let it finish.
 sleep 1
 "$closer" "$window"
-for _ in $(seq 1 50); do
+for _ in $(seq 1 150); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
 done
