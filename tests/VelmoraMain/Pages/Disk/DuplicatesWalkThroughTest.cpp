@@ -5,6 +5,7 @@
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
+#include "VelmoraMain/Doubles/DialogButtons.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QCheckBox>
@@ -73,16 +74,8 @@ TEST(DuplicatesWalkThrough, KeepsOneCopyAndMovesTheOthersToTheSandboxTrash) {
     QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("trash")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.confirmPlan(); }, 20000))
         << model.error().value_or(QString()).toStdString();
-    QMessageBox* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QMessageBox* box : window.findChildren<QMessageBox*>())
-            if (box->isVisible()) dialog = box;
-        return dialog != nullptr;
-    }));
-    QAbstractButton* remove = nullptr;
-    for (QAbstractButton* button : dialog->buttons())
-        if (button->text() == QStringLiteral("Odstranit")) remove = button;
-    ASSERT_NE(remove, nullptr) << dialog->text().toStdString();
+    QAbstractButton* remove = test::dialogButton(window, QStringLiteral("Odstranit"));
+    ASSERT_NE(remove, nullptr) << "the plan dialog with its confirming button";
     QTest::mouseClick(remove, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.message() && model.message()->startsWith("Hotovo"); }, 20000))
         << model.error().value_or(QString()).toStdString();

@@ -10,6 +10,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
 #include "Support/ThrowawayTree.h"
+#include "VelmoraMain/Doubles/DialogButtons.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
@@ -73,16 +74,8 @@ TEST(SafetyWalkThrough, RestoreOneDeleteTheOtherThenRunTheSelfTest) {
     ASSERT_TRUE(model.purging());
     const LogRecord purging = *model.purging();
     EXPECT_EQ(purging.originalPath, cache);
-    QMessageBox* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QMessageBox* box : window.findChildren<QMessageBox*>())
-            if (box->isVisible()) dialog = box;
-        return dialog != nullptr;
-    }));
-    QAbstractButton* confirm = nullptr;
-    for (QAbstractButton* button : dialog->buttons())
-        if (button->text() == QStringLiteral("Smazat trvale")) confirm = button;
-    ASSERT_NE(confirm, nullptr) << dialog->text().toStdString();
+    QAbstractButton* confirm = test::dialogButton(window, QStringLiteral("Smazat trvale"));
+    ASSERT_NE(confirm, nullptr) << "the purge dialog with its confirming button";
     QTest::mouseClick(confirm, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.message() == QStringLiteral("Trvale smazáno."); }, 10000))
         << model.error().value_or(QString()).toStdString();
