@@ -1,6 +1,7 @@
 // RecordingFolderPicker.h: a folder chooser that answers what the test set.
 //
-// Each call records its title and answers `answer` at once.
+// Each call records its title and answers a copy of `answer` at once (QCoro's
+// promise moves from an lvalue given to co_return).
 #pragma once
 
 #include "Services/FolderPicker.h"
@@ -14,7 +15,7 @@ public:
 
     QCoro::Task<std::vector<std::string>> pickFolders(QWidget*, QString title) override {
         titles.push_back(title);
-        co_return answer;
+        co_return std::vector<std::string>(answer);
     }
 };
 

@@ -3,7 +3,9 @@
 // Every operation appends its name (with its arguments) to `calls` and
 // completes at once with the answers below; the five messages without a
 // value take the front of `outcomes` (nothing for success, else the failure)
-// while it holds any, else `answer`.
+// while it holds any, else `answer`. The answers are handed out as copies:
+// QCoro's promise moves from an lvalue given to co_return, which would leave
+// every later call an empty answer.
 #pragma once
 
 #include "Services/SystemService.h"
@@ -25,11 +27,11 @@ public:
 
     QCoro::Task<ServiceResult<std::string>> version() override {
         calls.push_back("version");
-        co_return versionAnswer;
+        co_return ServiceResult<std::string>(versionAnswer);
     }
     QCoro::Task<ServiceResult<std::vector<LogRecord>>> history() override {
         calls.push_back("history");
-        co_return historyAnswer;
+        co_return ServiceResult<std::vector<LogRecord>>(historyAnswer);
     }
     QCoro::Task<ServiceResult<void>> quarantine(std::string path, std::int32_t device, std::uint64_t inode,
                                                 std::string reason) override {
