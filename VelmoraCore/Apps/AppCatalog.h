@@ -16,6 +16,7 @@
 #include "Platform/Clock.h"
 #include "Safety/PathGuard.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <set>
@@ -23,6 +24,10 @@
 #include <vector>
 
 namespace velmora {
+
+// Names of fewer graphemes ("Ap", "Mail") are never matched against Library
+// entries or leftovers: they would match unrelated folders too often.
+inline constexpr std::size_t kShortestMatchedName = 4;
 
 struct AppCatalog {
     // When an application was last used, by its bundle path; nothing when unknown.

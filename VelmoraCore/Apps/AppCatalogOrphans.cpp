@@ -17,8 +17,6 @@
 namespace velmora {
 namespace {
 
-constexpr std::size_t kShortestMatchedName = 4;
-
 // Vendors of shared frameworks, SDKs and tools: their entries stay long
 // after any one application using them is gone, and other applications
 // still rely on them.

@@ -22,9 +22,6 @@ constexpr std::string_view kSimilarIdentifier = "Podobný identifikátor, může
 constexpr std::string_view kNameOnly = "Shoduje se jen jméno, zkontroluj";
 constexpr std::string_view kGroupContainer = "Sdílená složka, může ji používat i jiná aplikace";
 
-// Shorter names ("Ap", "Mail") would match unrelated folders too often.
-constexpr std::size_t kShortestMatchedName = 4;
-
 class Collector {
 public:
     explicit Collector(const PathGuard& guardian) : m_guardian(guardian) {}

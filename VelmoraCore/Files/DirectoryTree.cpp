@@ -19,7 +19,7 @@ bool isPlainName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
-int lastError() { return errno != 0 ? errno : EIO; }
+int lastErrno() { return errno != 0 ? errno : EIO; }
 
 struct DirCloser {
     void operator()(DIR* dir) const noexcept { ::closedir(dir); }
@@ -36,20 +36,20 @@ bool leavesDevice(const FileInfo& info, std::int32_t device, bool isStart) {
 int removeEntry(int directoryFd, const std::string& name, std::int32_t device, bool isStart) {
     errno = 0;
     const auto info = fileInfo(directoryFd, name);
-    if (!info) return lastError();
+    if (!info) return lastErrno();
     if (leavesDevice(*info, device, isStart)) return EXDEV;
-    if (!info->isDirectory) return ::unlinkat(directoryFd, name.c_str(), 0) == 0 ? 0 : lastError();
+    if (!info->isDirectory) return ::unlinkat(directoryFd, name.c_str(), 0) == 0 ? 0 : lastErrno();
 
     UniqueFd folder = openChildDirectory(directoryFd, name);
-    if (!folder) return lastError();
+    if (!folder) return lastErrno();
     // Whatever was opened is what gets emptied, so it must pass the same
     // test as the entry that was examined, even if a mount appeared since.
     const auto opened = fileInfo(folder.get(), ".");
-    if (!opened) return lastError();
+    if (!opened) return lastErrno();
     if (leavesDevice(*opened, device, isStart)) return EXDEV;
 
     DirStream stream{::fdopendir(folder.get())};
-    if (!stream) return lastError();
+    if (!stream) return lastErrno();
     static_cast<void>(folder.release());  // the stream owns it now
 
     std::vector<std::string> names;
@@ -66,7 +66,7 @@ int removeEntry(int directoryFd, const std::string& name, std::int32_t device, b
     for (const std::string& child : names) {
         if (const int result = removeEntry(::dirfd(stream.get()), child, device, false); result != 0) return result;
     }
-    return ::unlinkat(directoryFd, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : lastError();
+    return ::unlinkat(directoryFd, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : lastErrno();
 }
 
 } // namespace

@@ -1,12 +1,9 @@
 #include "Helper/HelperDispatch.h"
 
+#include "Support/Overloaded.h"
+
 namespace velmora {
 namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
 
 HelperReply errorReply(std::optional<std::string> error) { return HelperReply{{}, {}, std::move(error)}; }
 

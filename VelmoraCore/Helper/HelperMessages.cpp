@@ -1,5 +1,7 @@
 #include "Helper/HelperMessages.h"
 
+#include "Support/Overloaded.h"
+
 #include <nlohmann/json.hpp>
 
 #include <limits>
@@ -8,11 +10,6 @@ namespace velmora {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
 
 Json requestJson(const HelperRequest& request) {
     return std::visit(

@@ -16,7 +16,7 @@
 namespace velmora {
 namespace {
 
-std::error_code lastError() { return {errno, std::system_category()}; }
+std::error_code socketError() { return {errno, std::system_category()}; }
 
 std::expected<sockaddr_un, std::error_code> socketAddress(const std::string& path) {
     sockaddr_un address{};
@@ -30,7 +30,7 @@ std::expected<sockaddr_un, std::error_code> socketAddress(const std::string& pat
 
 std::expected<UniqueFd, std::error_code> newStreamSocket() {
     UniqueFd fd{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-    if (!fd) return std::unexpected(lastError());
+    if (!fd) return std::unexpected(socketError());
     return fd;
 }
 
@@ -46,12 +46,12 @@ std::expected<UniqueFd, std::error_code> listenUnixSocket(const std::string& pat
     auto fd = newStreamSocket();
     if (!fd) return fd;
     if (::bind(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
-        return std::unexpected(lastError());
+        return std::unexpected(socketError());
     // The socket file is new and ours, so no one can have swapped it yet; a
     // group id of -1 leaves the group as it is. Until listen() nobody can connect.
     if (::fchownat(AT_FDCWD, path.c_str(), static_cast<uid_t>(-1), group, AT_SYMLINK_NOFOLLOW) != 0 ||
         ::chmod(path.c_str(), mode) != 0 || ::listen(fd->get(), SOMAXCONN) != 0) {
-        const std::error_code error = lastError();
+        const std::error_code error = socketError();
         ::unlink(path.c_str());
         return std::unexpected(error);
     }
@@ -65,13 +65,13 @@ std::expected<UniqueFd, std::error_code> connectUnixSocket(const std::string& pa
     if (!fd) return fd;
     if (::connect(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
         // An interrupted connect goes on in the background; wait for its outcome.
-        if (errno != EINTR) return std::unexpected(lastError());
+        if (errno != EINTR) return std::unexpected(socketError());
         pollfd ready{fd->get(), POLLOUT, 0};
         while (::poll(&ready, 1, -1) < 0)
-            if (errno != EINTR) return std::unexpected(lastError());
+            if (errno != EINTR) return std::unexpected(socketError());
         int result = 0;
         socklen_t length = sizeof(result);
-        if (::getsockopt(fd->get(), SOL_SOCKET, SO_ERROR, &result, &length) != 0) return std::unexpected(lastError());
+        if (::getsockopt(fd->get(), SOL_SOCKET, SO_ERROR, &result, &length) != 0) return std::unexpected(socketError());
         if (result != 0) return std::unexpected(std::error_code(result, std::system_category()));
     }
     return fd;
@@ -82,7 +82,7 @@ std::expected<UniqueFd, std::error_code> acceptConnection(int listeningFd) {
         const int fd = ::accept4(listeningFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) return UniqueFd{fd};
         // A client that gave up before we took its connection is no failure of ours.
-        if (errno != EINTR && errno != ECONNABORTED) return std::unexpected(lastError());
+        if (errno != EINTR && errno != ECONNABORTED) return std::unexpected(socketError());
     }
 }
 
@@ -90,7 +90,7 @@ std::error_code waitForPendingConnection(int listeningFd) {
     pollfd ready{listeningFd, POLLIN, 0};
     for (;;) {
         if (::poll(&ready, 1, -1) > 0) return {};
-        if (errno != EINTR) return lastError();
+        if (errno != EINTR) return socketError();
     }
 }
 
@@ -132,7 +132,7 @@ std::expected<std::size_t, std::error_code> receiveSome(int fd, char* buffer, st
     for (;;) {
         const ssize_t received = ::recv(fd, buffer, size, 0);
         if (received >= 0) return static_cast<std::size_t>(received);
-        if (errno != EINTR) return std::unexpected(lastError());
+        if (errno != EINTR) return std::unexpected(socketError());
     }
 }
 
@@ -144,13 +144,13 @@ std::error_code setWaitLimit(int connectedFd, std::chrono::milliseconds limit) {
     const timeval wait{static_cast<time_t>(seconds.count()), static_cast<suseconds_t>(micros.count())};
     if (::setsockopt(connectedFd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)) != 0 ||
         ::setsockopt(connectedFd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait)) != 0)
-        return lastError();
+        return socketError();
     return {};
 }
 
 std::error_code setCloseOnExec(int fd) {
     const int flags = ::fcntl(fd, F_GETFD);
-    if (flags < 0 || ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) != 0) return lastError();
+    if (flags < 0 || ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) != 0) return socketError();
     return {};
 }
 

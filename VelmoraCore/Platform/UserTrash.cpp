@@ -13,7 +13,7 @@
 namespace velmora {
 namespace {
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
+std::error_code trashError() { return {errno, std::generic_category()}; }
 
 // At most `bytes` bytes of `text`, never ending inside a UTF-8 sequence.
 std::string leadingBytes(const std::string& text, std::size_t bytes) {
@@ -38,9 +38,9 @@ std::expected<std::string, std::error_code> userTrashFolder() {
 }
 
 std::expected<UniqueFd, std::error_code> openTrashFolder(const std::string& trashFolder) {
-    if (::mkdir(trashFolder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(lastError());
+    if (::mkdir(trashFolder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(trashError());
     UniqueFd trash{::open(trashFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-    if (!trash) return std::unexpected(lastError());
+    if (!trash) return std::unexpected(trashError());
     return trash;
 }
 

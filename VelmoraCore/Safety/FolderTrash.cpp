@@ -16,8 +16,6 @@
 namespace velmora {
 namespace {
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 std::string folderTrashName(const std::string& name, int n) {
     std::string prefixed = Uuid::random().text() + "-" + name;
     return prefixed.size() <= kMaxNameLength ? prefixed : trashCandidateName(name, n);
@@ -27,8 +25,8 @@ std::string folderTrashName(const std::string& name, int n) {
 
 std::string FolderTrash::trash(const std::string& path, const FileIdentity& expecting) const {
     const std::string parent = parentPath(path);
-    const UniqueFd from{::open(parent.c_str(), kFolderFlags)};
-    const UniqueFd root{::open(m_root.c_str(), kFolderFlags)};
+    const UniqueFd from{::open(parent.c_str(), kMoveFolderFlags)};
+    const UniqueFd root{::open(m_root.c_str(), kMoveFolderFlags)};
     if (!from || !root) throw SafetyError::system("koš");
     // O_NOFOLLOW guards only the last component; a link higher up shows as another kernel path.
     const auto opened = realPath(from.get());

@@ -17,8 +17,6 @@
 namespace velmora {
 namespace {
 
-constexpr int kFolderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
-
 SafetyError systemFailure(std::string_view what, int error) {
     return SafetyError::system(localized(what) + ": " + std::strerror(error));
 }
@@ -52,9 +50,9 @@ void safeMove(const std::string& from, const std::string& to, const FileIdentity
     const std::string fromFolder = parentPath(from);
     const std::string toFolder = parentPath(to);
 
-    const UniqueFd source{::open(fromFolder.c_str(), kFolderFlags)};
+    const UniqueFd source{::open(fromFolder.c_str(), kMoveFolderFlags)};
     if (!source) throw systemFailure("otevření složky", errno);
-    const UniqueFd target{::open(toFolder.c_str(), kFolderFlags)};
+    const UniqueFd target{::open(toFolder.c_str(), kMoveFolderFlags)};
     if (!target) throw systemFailure("otevření cíle", errno);
 
     if (!knownAs(source.get(), fromFolder) || !knownAs(target.get(), toFolder)) throw SafetyError::changedSincePlan();

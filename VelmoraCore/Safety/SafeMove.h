@@ -19,9 +19,14 @@
 #include "Platform/ExclusiveRename.h"
 #include "Platform/FileIdentity.h"
 
+#include <fcntl.h>
+
 #include <string>
 
 namespace velmora {
+
+// How the movers open the folders they move between: never through a final link.
+inline constexpr int kMoveFolderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 
 void safeMove(const std::string& from, const std::string& to, const FileIdentity& expecting);
 

@@ -1,6 +1,7 @@
 #include "Updates/AppStoreLookup.h"
 
 #include "Support/Unicode.h"
+#include "Support/JsonFields.h"
 #include "Support/Localization.h"
 #include "Updates/Version.h"
 
@@ -83,11 +84,6 @@ std::optional<std::int64_t> trackId(const json& result) {
     }
     if (found->is_number_integer() && found->get<std::int64_t>() > 0) return found->get<std::int64_t>();
     return std::nullopt;
-}
-
-const std::string* textField(const json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "Updates/UpdateChecker.h"
 
 #include "Support/Unicode.h"
+#include "Support/JsonFields.h"
 #include "Platform/FileInfo.h"
 #include "Support/BundleIdentifiers.h"
 #include "Support/PathText.h"
@@ -29,11 +30,6 @@ constexpr RunLimits kQueryLimits{.timeLimit = std::chrono::seconds(60)};
 
 bool isArrayOfObjects(const json& value) {
     return value.is_array() && std::ranges::all_of(value, [](const json& element) { return element.is_object(); });
-}
-
-const std::string* textField(const json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
 }
 
 // The first non-empty piece between commas: "3.2.1,a1b2" gives 3.2.1, ",,4" gives 4, ",," nothing.

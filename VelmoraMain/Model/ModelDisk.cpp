@@ -24,8 +24,6 @@ constexpr int kProgressStep = 25;
 
 bool flaggedDataless(const std::string&, std::uint32_t flags) { return (flags & kDatalessFlag) != 0; }
 
-QString describe(const std::exception& error) { return QString::fromStdString(userDescription(error)); }
-
 bool endsWith(const std::string& text, std::string_view tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -62,7 +60,7 @@ QCoro::Task<> Model::findDuplicates() {
     try {
         (void)makeCore();  // re-reads the never-delete list that the rows' locks use
     } catch (const std::exception& error) {
-        setError(describe(error));
+        setError(QString::fromStdString(userDescription(error)));
         setDupBusy(false);
         setDupCancel(nullptr);
         co_return;
@@ -144,7 +142,7 @@ QCoro::Task<> Model::trashDuplicates() {
     try {
         core = makeCore();
     } catch (const std::exception& error) {
-        setError(describe(error));
+        setError(QString::fromStdString(userDescription(error)));
         co_return;
     }
     std::vector<CleanupRequest> requests = DuplicateScanner::requests(m_duplicates->groups, m_dupSelected);
@@ -168,7 +166,7 @@ QCoro::Task<> Model::scanStorage() {
     try {
         (void)makeCore();  // re-reads the never-delete list that the rows' locks use
     } catch (const std::exception& error) {
-        setError(describe(error));
+        setError(QString::fromStdString(userDescription(error)));
         setStorageBusy(false);
         co_return;
     }
@@ -207,7 +205,7 @@ QCoro::Task<> Model::trashStorageItem(StorageItem item) {
     try {
         core = makeCore();
     } catch (const std::exception& error) {
-        setError(describe(error));
+        setError(QString::fromStdString(userDescription(error)));
         co_return;
     }
     const CleanupRequest request{item.path, "Úložiště", Destination::trash, std::nullopt};

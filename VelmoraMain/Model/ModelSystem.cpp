@@ -33,8 +33,6 @@ constexpr const char* kSystemReason = "Systémová položka";
 constexpr const char* kCaskroom = "/opt/homebrew/Caskroom";
 constexpr std::size_t kReportedFailures = 4;
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
-
 // Canonically equivalent forms are equal, letter case matters.
 bool onNeverDeleteList(const std::string& path, const std::vector<std::string>& list) {
     const std::string bundle = nfc(path);
@@ -61,7 +59,7 @@ QCoro::Task<> Model::enableHelper() {
     if (failure) {
         refreshHelperState();
         if (m_helper != HelperState::needsApproval && m_helper != HelperState::on)
-            setError(tr("Zapnout nejde: %1").arg(text(*failure)));
+            setError(tr("Zapnout nejde: %1").arg(QString::fromStdString(*failure)));
     }
     refreshHelperState();
     if (m_helper == HelperState::needsApproval) m_registry->openApprovalSettings();
@@ -71,7 +69,7 @@ QCoro::Task<> Model::disableHelper() {
     QCoro::Task<std::optional<std::string>> unregistering = unregisterHelper();
     const std::optional<std::string> failure = co_await std::move(unregistering);
     if (failure)
-        setError(text(*failure));
+        setError(QString::fromStdString(*failure));
     else
         setMessage(tr("Pomocník je vypnutý."));
     refreshHelperState();
@@ -147,7 +145,7 @@ QCoro::Task<> Model::runSystemAction(SystemAction action) {
             if (sent)
                 ++outcome.done;
             else
-                outcome.failures << text(item.name()) + QStringLiteral(": ") + sent.error().text;
+                outcome.failures << QString::fromStdString(item.name()) + QStringLiteral(": ") + sent.error().text;
         }
     } else if (auto* toggle = std::get_if<SystemAction::Toggle>(&action.kind)) {
         QCoro::Task<ServiceResult<void>> sending = service->setDaemon(toggle->item.path, toggle->enabled);
@@ -155,7 +153,7 @@ QCoro::Task<> Model::runSystemAction(SystemAction action) {
         if (sent)
             outcome.done = 1;
         else
-            outcome.failures = {text(toggle->item.name()) + QStringLiteral(": ") + sent.error().text};
+            outcome.failures = {QString::fromStdString(toggle->item.name()) + QStringLiteral(": ") + sent.error().text};
     } else if (auto* purge = std::get_if<SystemAction::Purge>(&action.kind)) {
         for (const LogRecord& record : purge->records) {
             QCoro::Task<ServiceResult<void>> sending = service->purge(record.id);
@@ -163,14 +161,14 @@ QCoro::Task<> Model::runSystemAction(SystemAction action) {
             if (sent)
                 ++outcome.done;
             else
-                outcome.failures << text(lastPathComponent(record.originalPath)) + QStringLiteral(": ") +
+                outcome.failures << QString::fromStdString(lastPathComponent(record.originalPath)) + QStringLiteral(": ") +
                                         sent.error().text;
         }
     } else if (auto* uninstall = std::get_if<SystemAction::Uninstall>(&action.kind)) {
         const InstalledApp& app = uninstall->app;
         if (isRunning(app)) {
             setBusy(false);
-            setError(tr("%1 mezitím běží. Nic se neodstranilo.").arg(text(app.name)));
+            setError(tr("%1 mezitím běží. Nic se neodstranilo.").arg(QString::fromStdString(app.name)));
             co_return;
         }
         terminateHelpers(processes(app.path), app.path);
@@ -178,7 +176,7 @@ QCoro::Task<> Model::runSystemAction(SystemAction action) {
             app.path, uninstall->identity.device, uninstall->identity.inode, "Odinstalace: " + app.name);
         const ServiceResult<void> sent = co_await std::move(sending);
         if (!sent) {
-            outcome.failures = {text(app.name) + QStringLiteral(": ") + sent.error().text};
+            outcome.failures = {QString::fromStdString(app.name) + QStringLiteral(": ") + sent.error().text};
         } else {
             outcome.done = 1;
             if (m_dock) Dock::remove(app.path, app.bundleId, *m_dock);
@@ -193,12 +191,12 @@ QCoro::Task<> Model::runSystemAction(SystemAction action) {
                     try {
                         for (const ItemResult& item : core->execute(plan, false)) {
                             if (item.error)
-                                result.failures << text(lastPathComponent(item.path));
+                                result.failures << QString::fromStdString(lastPathComponent(item.path));
                             else
                                 ++result.done;
                         }
                     } catch (const std::exception& error) {
-                        result.failures << text(userDescription(error));
+                        result.failures << QString::fromStdString(userDescription(error));
                     }
                     try {
                         result.history = core->log().current();
@@ -245,14 +243,14 @@ QCoro::Task<> Model::prepareSystemUninstall(InstalledApp app) {
     setError(std::nullopt);
     setMessage(std::nullopt);
     if (isRunning(app)) {
-        setError(tr("%1 běží. Nejdřív ji ukonči.").arg(text(app.name)));
+        setError(tr("%1 běží. Nejdřív ji ukonči.").arg(QString::fromStdString(app.name)));
         co_return;
     }
     std::vector<std::string> list;
     try {
         list = Exclusions(dataDir()).load();
     } catch (const std::exception& error) {
-        setError(text(userDescription(error)));
+        setError(QString::fromStdString(userDescription(error)));
         co_return;
     }
     setExclusions(list);
@@ -262,14 +260,14 @@ QCoro::Task<> Model::prepareSystemUninstall(InstalledApp app) {
     }
     const auto approved = SystemGuard{systemRoot()}.check(app.path);
     if (!approved) {
-        setError(text(approved.error().explanation()));
+        setError(QString::fromStdString(approved.error().explanation()));
         co_return;
     }
     std::shared_ptr<SafetyCore> core;
     try {
         core = makeCore();
     } catch (const std::exception& error) {
-        setError(text(userDescription(error)));
+        setError(QString::fromStdString(userDescription(error)));
         co_return;
     }
     std::vector<CleanupRequest> requests;

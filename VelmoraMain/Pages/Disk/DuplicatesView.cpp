@@ -3,6 +3,7 @@
 #include "Controls/ByteText.h"
 #include "Controls/Card.h"
 #include "Controls/Fonts.h"
+#include "Controls/HomeRelative.h"
 #include "Controls/Notices.h"
 #include "Controls/Page.h"
 #include "Controls/PrimaryButton.h"
@@ -41,12 +42,6 @@ QLabel* secondaryLabel(const QString& text, bool caption, QWidget* parent) {
     palette.setColor(QPalette::WindowText, Theme::textSecondary());
     label->setPalette(palette);
     return label;
-}
-
-QString homeRelative(std::string path, const std::string& home) {
-    QString text = QString::fromStdString(path);
-    if (!home.empty()) text.replace(QString::fromStdString(home), QStringLiteral("~"));
-    return text;
 }
 
 std::string folderOf(const std::string& path) {

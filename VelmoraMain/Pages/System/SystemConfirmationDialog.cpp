@@ -16,12 +16,10 @@ namespace {
 constexpr std::size_t kListedNames = 8;
 
 QString tr(const char* text) { return QCoreApplication::translate("SystemConfirmation", text); }
-QString text(const std::string& value) { return QString::fromStdString(value); }
-
 QString removeMessage(const std::vector<SystemItem>& items) {
     QString message = tr("Přesunou se do systémové karantény, odkud je jde 30 dní obnovit:");
     QStringList names;
-    for (std::size_t i = 0; i < std::min(items.size(), kListedNames); ++i) names << text(items[i].name());
+    for (std::size_t i = 0; i < std::min(items.size(), kListedNames); ++i) names << QString::fromStdString(items[i].name());
     message += QLatin1Char('\n') + names.join(QLatin1Char('\n'));
     if (items.size() > kListedNames) message += QLatin1Char('\n') + tr("… a další");
     const auto owned = std::ranges::count_if(items, [](const SystemItem& item) { return item.kind == SystemItem::Kind::owned; });
@@ -40,7 +38,7 @@ SystemConfirmationText systemConfirmationText(const std::optional<SystemAction>&
         return {tr("Odložit %1 systémových položek?").arg(remove->items.size()), tr("Odstranit"),
                 removeMessage(remove->items)};
     if (const auto* toggle = std::get_if<SystemAction::Toggle>(&action->kind)) {
-        const QString name = text(toggle->item.name());
+        const QString name = QString::fromStdString(toggle->item.name());
         if (toggle->enabled) return {tr("Zapnout „%1“?").arg(name), tr("Zapnout službu"), tr("Služba se znovu spustí.")};
         return {tr("Vypnout „%1“?").arg(name), tr("Vypnout službu"),
                 tr("Služba se ukončí a nebude se spouštět, dokud ji znovu nezapneš. Soubor zůstane.")};
@@ -49,7 +47,7 @@ SystemConfirmationText systemConfirmationText(const std::optional<SystemAction>&
         return {tr("Trvale smazat %1 položek?").arg(purge->records.size()), tr("Smazat trvale"),
                 tr("Tohle nejde vrátit zpět.")};
     const auto& uninstall = std::get<SystemAction::Uninstall>(action->kind);
-    return {tr("Odinstalovat %1?").arg(text(uninstall.app.name)), tr("Odstranit"),
+    return {tr("Odinstalovat %1?").arg(QString::fromStdString(uninstall.app.name)), tr("Odstranit"),
             tr("Aplikace se přesune do systémové karantény (30 dní jde obnovit v části Systém). Související soubory "
                "půjdou do koše: %1.")
                 .arg(uninstall.plan.items.size())};

@@ -26,8 +26,6 @@
 namespace velmora {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
-
 QWidget* smallSpinner(QWidget* parent) {
     auto* spinner = new QProgressBar(parent);
     spinner->setRange(0, 0);  // no range: Qt draws it as busy
@@ -176,7 +174,7 @@ void SystemPage::rebuildList() {
         bool headed = false;
         for (const SystemItem& item : m_model.systemItems()) {
             if (item.kind != kind) continue;
-            if (!headed) m_list->addWidget(sectionHeader(text(velmora::title(kind))));
+            if (!headed) m_list->addWidget(sectionHeader(QString::fromStdString(velmora::title(kind))));
             headed = true;
             m_list->addWidget(itemRow(item));
         }
@@ -191,12 +189,12 @@ void SystemPage::rebuildList() {
 
 QWidget* SystemPage::itemRow(const SystemItem& item) {
     auto* row = new QWidget;
-    row->setToolTip(text(item.path));
+    row->setToolTip(QString::fromStdString(item.path));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 4, 8, 4);
 
     auto* check = new QCheckBox(row);
-    check->setObjectName(QStringLiteral("check:") + text(item.path));
+    check->setObjectName(QStringLiteral("check:") + QString::fromStdString(item.path));
     check->setChecked(m_model.selectedSystem().contains(item.path));
     connect(check, &QCheckBox::toggled, this, [this, path = item.path](bool on) {
         Model::Paths selection = m_model.selectedSystem();
@@ -211,16 +209,16 @@ QWidget* SystemPage::itemRow(const SystemItem& item) {
 
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    column->addWidget(textLabel(text(item.name()), bodyFont(), Theme::text(), row));
+    column->addWidget(textLabel(QString::fromStdString(item.name()), bodyFont(), Theme::text(), row));
     const QColor explanationColor = item.kind == SystemItem::Kind::owned ? Theme::warning() : Theme::textSecondary();
-    QLabel* explanation = textLabel(text(item.explanation()), captionFont(), explanationColor, row);
+    QLabel* explanation = textLabel(QString::fromStdString(item.explanation()), captionFont(), explanationColor, row);
     explanation->setObjectName(QStringLiteral("explanation"));
     column->addWidget(explanation);
     line->addLayout(column, 1);
 
     if (item.zone == SystemGuard::Zone::daemons && m_model.helper() == HelperState::on) {
         auto* toggle = new QPushButton(item.disabled ? tr("Zapnout") : tr("Vypnout…"), row);
-        toggle->setObjectName(QStringLiteral("toggle:") + text(item.path));
+        toggle->setObjectName(QStringLiteral("toggle:") + QString::fromStdString(item.path));
         connect(toggle, &QAbstractButton::clicked, this, [this, item] {
             m_model.setSystemAction(SystemAction{.kind = SystemAction::Toggle{item, item.disabled}});
             m_model.setConfirmSystem(true);
@@ -238,22 +236,22 @@ QWidget* SystemPage::itemRow(const SystemItem& item) {
 
 QWidget* SystemPage::recordRow(const LogRecord& record) {
     auto* row = new QWidget;
-    row->setToolTip(text(record.originalPath));
+    row->setToolTip(QString::fromStdString(record.originalPath));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 4, 8, 4);
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    column->addWidget(textLabel(text(lastPathComponent(record.originalPath)), bodyFont(), Theme::text(), row));
+    column->addWidget(textLabel(QString::fromStdString(lastPathComponent(record.originalPath)), bodyFont(), Theme::text(), row));
     column->addWidget(textLabel(dateText(record.date) + QStringLiteral(" · ") + byteText(record.bytes),
                                   captionFont(), Theme::textSecondary(), row));
     line->addLayout(column, 1);
 
     auto* restore = new QPushButton(tr("Obnovit"), row);
-    restore->setObjectName(QStringLiteral("restore:") + text(record.id.text()));
+    restore->setObjectName(QStringLiteral("restore:") + QString::fromStdString(record.id.text()));
     connect(restore, &QAbstractButton::clicked, this, [this, record] { detach(m_model.restoreSystem(record)); });
     line->addWidget(restore);
     auto* purge = new QPushButton(tr("Smazat trvale…"), row);
-    purge->setObjectName(QStringLiteral("purge:") + text(record.id.text()));
+    purge->setObjectName(QStringLiteral("purge:") + QString::fromStdString(record.id.text()));
     connect(purge, &QAbstractButton::clicked, this, [this, record] {
         m_model.setSystemAction(SystemAction{.kind = SystemAction::Purge{{record}}});
         m_model.setConfirmSystem(true);

@@ -23,8 +23,6 @@
 namespace velmora {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
-
 // The App Store's web host for application pages.
 constexpr const char* kAppStoreHost = "apps.apple.com";
 
@@ -34,15 +32,15 @@ QString timeText(const Date& date) {
 }
 
 QString detailLine(const AppUpdate& update) {
-    const QString version = text(update.version);
+    const QString version = QString::fromStdString(update.version);
     switch (update.status.kind) {
     case AppUpdate::Status::Kind::available:
-        return version + QStringLiteral(" → ") + text(update.status.text) + QStringLiteral(" · ") +
-               text(title(update.source));
-    case AppUpdate::Status::Kind::unknown: return version + QStringLiteral(" · ") + text(update.status.text);
+        return version + QStringLiteral(" → ") + QString::fromStdString(update.status.text) + QStringLiteral(" · ") +
+               QString::fromStdString(title(update.source));
+    case AppUpdate::Status::Kind::unknown: return version + QStringLiteral(" · ") + QString::fromStdString(update.status.text);
     case AppUpdate::Status::Kind::current: break;
     }
-    return version + QStringLiteral(" · ") + text(title(update.source));
+    return version + QStringLiteral(" · ") + QString::fromStdString(title(update.source));
 }
 
 int countOf(const std::vector<AppUpdate>& updates, AppUpdate::Status::Kind kind) {
@@ -66,7 +64,7 @@ std::optional<QString> UpdatesPage::brewCommand(const std::string& token) {
     // The text goes into a terminal: a token that is not a plain cask name
     // (a blank, a ";", a leading "-") must never be offered, whoever made it.
     if (!validLabel(token)) return std::nullopt;
-    return QStringLiteral("brew upgrade --cask ") + text(token);
+    return QStringLiteral("brew upgrade --cask ") + QString::fromStdString(token);
 }
 
 UpdatesPage::Action UpdatesPage::actionFor(const AppUpdate& update) {
@@ -172,7 +170,7 @@ void UpdatesPage::rebuildList() {
 
 QWidget* UpdatesPage::row(const AppUpdate& update) {
     auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("row:") + text(update.path));
+    row->setObjectName(QStringLiteral("row:") + QString::fromStdString(update.path));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 4, 8, 4);
     auto* icon = new QLabel(row);
@@ -181,7 +179,7 @@ QWidget* UpdatesPage::row(const AppUpdate& update) {
     line->addWidget(icon);
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    column->addWidget(textLabel(text(update.name), bodyFont(), Theme::text(), row));
+    column->addWidget(textLabel(QString::fromStdString(update.name), bodyFont(), Theme::text(), row));
     QLabel* detail = textLabel(detailLine(update), captionFont(), Theme::textSecondary(), row);
     detail->setObjectName(QStringLiteral("detail"));
     column->addWidget(detail);
@@ -203,7 +201,7 @@ QWidget* UpdatesPage::row(const AppUpdate& update) {
 }
 
 void UpdatesPage::act(const AppUpdate& update, Action action) {
-    const QString name = text(update.name);
+    const QString name = QString::fromStdString(update.name);
     switch (action) {
     case Action::none: return;
     case Action::appStore:

@@ -12,12 +12,12 @@ namespace velmora {
 namespace {
 
 // Both ends of a local stream connection.
-struct Pipe {
+struct SocketPair {
     UniqueFd writer;
     UniqueFd reader;
 };
 
-Pipe connectedPair() {
+SocketPair connectedPair() {
     int fds[2] = {-1, -1};
     EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     return {UniqueFd{fds[0]}, UniqueFd{fds[1]}};
@@ -50,7 +50,7 @@ TEST(HelperFrame, RoundTripsEveryLengthUpToTheLimit) {
                                kRequestLimit}) {
         std::string payload(length, '\0');
         for (std::size_t i = 0; i < length; ++i) payload[i] = static_cast<char>(i * 31 + 7);
-        Pipe pipe = connectedPair();
+        SocketPair pipe = connectedPair();
         std::thread writer = sendAndClose(std::move(pipe.writer), encodeFrame(payload).value());
         const auto read = readFrame(pipe.reader.get(), kRequestLimit);
         writer.join();
@@ -60,7 +60,7 @@ TEST(HelperFrame, RoundTripsEveryLengthUpToTheLimit) {
 }
 
 TEST(HelperFrame, WriteFrameIsReadBack) {
-    Pipe pipe = connectedPair();
+    SocketPair pipe = connectedPair();
     ASSERT_FALSE(writeFrame(pipe.writer.get(), "{\"message\":\"version\"}"));
     EXPECT_EQ(readFrame(pipe.reader.get(), kRequestLimit).value(), "{\"message\":\"version\"}");
 }
@@ -77,7 +77,7 @@ class BrokenFrame : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenFrame, EndsWithTheRightFailure) {
     const BrokenCase& c = GetParam();
-    Pipe pipe = connectedPair();
+    SocketPair pipe = connectedPair();
     std::thread writer = sendAndClose(std::move(pipe.writer), c.bytes);
     const auto read = readFrame(pipe.reader.get(), kRequestLimit);
     writer.join();
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrokenFrame, ::testing::Values(
     BrokenCase{std::string("\xff\xff\xff\xff", 4), FrameFailure::Kind::tooLong, "the largest length"}));
 
 TEST(HelperFrame, TooLongIsReportedWithoutWaitingForThePayload) {
-    Pipe pipe = connectedPair();
+    SocketPair pipe = connectedPair();
     // The writer stays open: a reader that tried to read the payload would hang here.
     const std::string header("\x00\x10\x00\x01", 4);
     ASSERT_EQ(::send(pipe.writer.get(), header.data(), header.size(), MSG_NOSIGNAL), 4);

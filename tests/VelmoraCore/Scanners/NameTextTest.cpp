@@ -9,13 +9,13 @@ namespace velmora {
 namespace {
 
 // The quick forms must answer exactly as the Unicode rules they stand for.
-struct ExtensionCase {
+struct LowerExtensionCase {
     const char* name;
     const char* rule;
-    friend std::ostream& operator<<(std::ostream& out, const ExtensionCase& c) { return out << c.rule; }
+    friend std::ostream& operator<<(std::ostream& out, const LowerExtensionCase& c) { return out << c.rule; }
 };
 
-class LowerCaseExtension : public ::testing::TestWithParam<ExtensionCase> {};
+class LowerCaseExtension : public ::testing::TestWithParam<LowerExtensionCase> {};
 
 TEST_P(LowerCaseExtension, AnswersAsTheUnicodeRules) {
     const char* name = GetParam().name;
@@ -23,14 +23,14 @@ TEST_P(LowerCaseExtension, AnswersAsTheUnicodeRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, LowerCaseExtension, ::testing::Values(
-    ExtensionCase{"Photos.PhotosLibrary", "asciiFolded"},
-    ExtensionCase{".bundle", "leadingDotIsNoExtension"},
-    ExtensionCase{"name.", "trailingDotIsNoExtension"},
-    ExtensionCase{"plain", "noDot"},
-    ExtensionCase{"a.b.APP", "lastDotCounts"},
-    ExtensionCase{"Backup.bac\xE2\x84\xAAupbundle", "kelvinSignFoldsToAscii"},
-    ExtensionCase{"Caf.\xC3\x89T\xC3\x89", "nonAsciiFolded"},
-    ExtensionCase{"bad.\xFF\xFE", "invalidUtf8"}),
+    LowerExtensionCase{"Photos.PhotosLibrary", "asciiFolded"},
+    LowerExtensionCase{".bundle", "leadingDotIsNoExtension"},
+    LowerExtensionCase{"name.", "trailingDotIsNoExtension"},
+    LowerExtensionCase{"plain", "noDot"},
+    LowerExtensionCase{"a.b.APP", "lastDotCounts"},
+    LowerExtensionCase{"Backup.bac\xE2\x84\xAAupbundle", "kelvinSignFoldsToAscii"},
+    LowerExtensionCase{"Caf.\xC3\x89T\xC3\x89", "nonAsciiFolded"},
+    LowerExtensionCase{"bad.\xFF\xFE", "invalidUtf8"}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 struct PrefixCase {

@@ -15,7 +15,7 @@ using test::ThrowawayTree;
 
 const std::function<bool()> kNeverCancelled = [] { return false; };
 const DuplicateScanner::Progress kNoProgress = [](int, int) {};
-const DatalessTest kNothingInTheCloud = [](const std::string&, std::uint32_t) { return false; };
+const DatalessTest kNoCloudEntries = [](const std::string&, std::uint32_t) { return false; };
 
 // What one scan made of a tree holding two equal files in two folders: the
 // duplicate groups it found, or the folders the storage map lists in it.
@@ -52,14 +52,14 @@ TEST_P(EmptyCallbacks, ScanRunsToItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Scans, EmptyCallbacks, ::testing::Values(
     CallbackCase{"duplicatesNeverCancelled",
-                 [](const std::string& root) { return groups(root, {}, kNothingInTheCloud, kNoProgress); }, 1},
+                 [](const std::string& root) { return groups(root, {}, kNoCloudEntries, kNoProgress); }, 1},
     CallbackCase{"duplicatesWithoutProgress",
-                 [](const std::string& root) { return groups(root, kNeverCancelled, kNothingInTheCloud, {}); }, 1},
+                 [](const std::string& root) { return groups(root, kNeverCancelled, kNoCloudEntries, {}); }, 1},
     CallbackCase{"duplicatesWithTheWalksDatalessFlag",
                  [](const std::string& root) { return groups(root, kNeverCancelled, {}, kNoProgress); }, 1},
     CallbackCase{"duplicatesWithNoCallbackAtAll", [](const std::string& root) { return groups(root, {}, {}, {}); }, 1},
     CallbackCase{"storageNeverCancelled",
-                 [](const std::string& root) { return folders(root, {}, kNothingInTheCloud); }, 2},
+                 [](const std::string& root) { return folders(root, {}, kNoCloudEntries); }, 2},
     CallbackCase{"storageWithTheWalksDatalessFlag",
                  [](const std::string& root) { return folders(root, kNeverCancelled, {}); }, 2}),
     [](const ::testing::TestParamInfo<CallbackCase>& info) { return std::string(info.param.rule); });
