@@ -72,7 +72,7 @@ std::optional<FileHash> fileHash(const std::string& path, std::optional<std::int
 
 std::optional<FileHash> fileHash(const std::string& path, std::optional<std::int64_t> size,
                                  const std::function<bool()>& cancelled) {
-    return hashFile(path, size, &cancelled);
+    return hashFile(path, size, cancelled ? &cancelled : nullptr);
 }
 
 std::string hexDigest(const std::array<std::uint8_t, 32>& digest) {

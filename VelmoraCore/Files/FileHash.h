@@ -32,6 +32,7 @@ struct FileHash {
 // limit of 0 reads nothing and gives the digest of no bytes.
 [[nodiscard]] std::optional<FileHash> fileHash(const std::string& path, std::optional<std::int64_t> limit);
 // The same, polling `cancelled` before every read; true ends with no result.
+// An empty `cancelled` never cancels.
 [[nodiscard]] std::optional<FileHash> fileHash(const std::string& path, std::optional<std::int64_t> size,
                                                const std::function<bool()>& cancelled);
 

@@ -125,6 +125,10 @@ TEST_F(FileHashing, CancellationIsPolledBeforeEveryRead) {
     polls = 0;
     EXPECT_TRUE(fileHash(file, 65'536, [&] { ++polls; return false; }));
     EXPECT_EQ(polls, 1) << "a file above the first stage takes a single read";
+
+    const auto whole = fileHash(file, std::nullopt);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(fileHash(file, std::nullopt, std::function<bool()>()), whole) << "an empty callback never cancels";
 }
 
 // Which pages of a file the page cache holds now.
