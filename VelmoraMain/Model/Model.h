@@ -443,15 +443,25 @@ private:
     void storeIfChanged(T& slot, T value, Field field);
     template <typename T>
     void storeAlways(T& slot, T value, Field field);
+    // makeCore(), or nothing once `error` holds the failure's sentence.
+    std::shared_ptr<SafetyCore> makeCoreOrReport();
+    // A removal is about to be planned: no banner, no skipped list, no uninstall pending.
+    void clearBeforePlanning();
 
     // ---- cleaning operations (scan, cleanup, Trash, quitting an application): private state ----
-    // Whether the bundle's main program runs now.
+    // The engine of the last scan, with `busy` set and the banners cleared;
+    // nothing, with the error shown, when no scan has built one.
+    std::shared_ptr<SafetyCore> beginRunOnCore();
     // Ends an operation of the cleanup road with an error banner.
     void failCleanup(const QString& text);
 
     // ---- safety operations (history, never-delete list, self-test): private state ----
     // `core`, or a new engine when there is none; throws what makeCore() throws.
     std::shared_ptr<SafetyCore> currentCore();
+    // Runs `act` on the engine on a worker thread; then `message` becomes
+    // `done` and `history` is read again. Any failure goes to `fail`.
+    QCoro::Task<> onStoredItem(std::function<void(SafetyCore&)> act, QString done,
+                               std::function<void(const std::exception_ptr&)> fail);
     // After the never-delete list changed: a new engine, whose guard reads
     // the list again; a failure to build it is reported in `error`.
     void rebuildAfterListChange();

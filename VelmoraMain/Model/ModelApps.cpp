@@ -111,13 +111,8 @@ QCoro::Task<> Model::uninstall(InstalledApp app) {
         co_return;
     }
     setHelpers(processes(app.path));
-    std::shared_ptr<SafetyCore> core;
-    try {
-        core = makeCore();
-    } catch (const std::exception& error) {
-        setError(QString::fromStdString(userDescription(error)));
-        co_return;
-    }
+    const std::shared_ptr<SafetyCore> core = makeCoreOrReport();
+    if (!core) co_return;
 
     const std::string reason = "Odinstalace: " + app.name;
     std::vector<CleanupRequest> requests{{app.path, reason, Destination::trash, std::nullopt}};
@@ -139,17 +134,9 @@ QCoro::Task<> Model::uninstall(InstalledApp app) {
 }
 
 QCoro::Task<> Model::removeOrphans() {
-    setError(std::nullopt);
-    setMessage(std::nullopt);
-    setSkippedRunning({});
-    setUninstalling(std::nullopt);
-    std::shared_ptr<SafetyCore> core;
-    try {
-        core = makeCore();
-    } catch (const std::exception& error) {
-        setError(QString::fromStdString(userDescription(error)));
-        co_return;
-    }
+    clearBeforePlanning();
+    const std::shared_ptr<SafetyCore> core = makeCoreOrReport();
+    if (!core) co_return;
 
     std::vector<CleanupRequest> requests;
     for (const Orphan& group : m_orphans)

@@ -153,15 +153,20 @@ QCoro::Task<> Model::prepareClean() {
     setConfirmPlan(true);
 }
 
-QCoro::Task<> Model::executePlan(CleanupPlan plan) {
+std::shared_ptr<SafetyCore> Model::beginRunOnCore() {
     if (!m_core) {
         setError(tr("Jádro není připravené. Spusť sken znovu."));
-        co_return;
+        return nullptr;
     }
-    const std::shared_ptr<SafetyCore> core = m_core;
     setBusy(true);
     setError(std::nullopt);
     setMessage(std::nullopt);
+    return m_core;
+}
+
+QCoro::Task<> Model::executePlan(CleanupPlan plan) {
+    const std::shared_ptr<SafetyCore> core = beginRunOnCore();
+    if (!core) co_return;
 
     const std::optional<InstalledApp> app = m_uninstalling;
     if (app) {
@@ -220,14 +225,8 @@ QCoro::Task<> Model::executePlan(CleanupPlan plan) {
 }
 
 QCoro::Task<> Model::emptyTrash(TrashPlan plan) {
-    if (!m_core) {
-        setError(tr("Jádro není připravené. Spusť sken znovu."));
-        co_return;
-    }
-    const std::shared_ptr<SafetyCore> core = m_core;
-    setBusy(true);
-    setError(std::nullopt);
-    setMessage(std::nullopt);
+    const std::shared_ptr<SafetyCore> core = beginRunOnCore();
+    if (!core) co_return;
 
     QFuture<std::expected<std::vector<ItemResult>, std::string>> emptying =
         QtConcurrent::run([core, plan]() -> std::expected<std::vector<ItemResult>, std::string> {

@@ -134,17 +134,9 @@ std::int64_t Model::dupSelectedBytes() const {
 
 QCoro::Task<> Model::trashDuplicates() {
     if (!m_duplicates) co_return;
-    setError(std::nullopt);
-    setMessage(std::nullopt);
-    setSkippedRunning({});
-    setUninstalling(std::nullopt);
-    std::shared_ptr<SafetyCore> core;
-    try {
-        core = makeCore();
-    } catch (const std::exception& error) {
-        setError(QString::fromStdString(userDescription(error)));
-        co_return;
-    }
+    clearBeforePlanning();
+    const std::shared_ptr<SafetyCore> core = makeCoreOrReport();
+    if (!core) co_return;
     std::vector<CleanupRequest> requests = DuplicateScanner::requests(m_duplicates->groups, m_dupSelected);
     QFuture<CleanupPlan> preparing = QtConcurrent::run([core, requests = std::move(requests)] {
         return core->prepare(requests);
@@ -163,10 +155,8 @@ QCoro::Task<> Model::scanStorage() {
     setStorageBusy(true);
     setError(std::nullopt);
     setMessage(std::nullopt);
-    try {
-        (void)makeCore();  // re-reads the never-delete list that the rows' locks use
-    } catch (const std::exception& error) {
-        setError(QString::fromStdString(userDescription(error)));
+    // A new engine re-reads the never-delete list that the rows' locks use.
+    if (!makeCoreOrReport()) {
         setStorageBusy(false);
         co_return;
     }
@@ -197,17 +187,9 @@ void Model::cancelStorageScan() {
 }
 
 QCoro::Task<> Model::trashStorageItem(StorageItem item) {
-    setError(std::nullopt);
-    setMessage(std::nullopt);
-    setSkippedRunning({});
-    setUninstalling(std::nullopt);
-    std::shared_ptr<SafetyCore> core;
-    try {
-        core = makeCore();
-    } catch (const std::exception& error) {
-        setError(QString::fromStdString(userDescription(error)));
-        co_return;
-    }
+    clearBeforePlanning();
+    const std::shared_ptr<SafetyCore> core = makeCoreOrReport();
+    if (!core) co_return;
     const CleanupRequest request{item.path, "Úložiště", Destination::trash, std::nullopt};
     const bool bundle = endsWith(item.name(), ".app");
     QFuture<std::pair<CleanupPlan, bool>> preparing = QtConcurrent::run([core, request, bundle] {

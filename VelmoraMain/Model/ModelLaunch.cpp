@@ -29,6 +29,22 @@ std::shared_ptr<SafetyCore> Model::makeCore() {
     return core;
 }
 
+std::shared_ptr<SafetyCore> Model::makeCoreOrReport() {
+    try {
+        return makeCore();
+    } catch (const std::exception& error) {
+        setError(QString::fromStdString(userDescription(error)));
+        return nullptr;
+    }
+}
+
+void Model::clearBeforePlanning() {
+    setError(std::nullopt);
+    setMessage(std::nullopt);
+    setSkippedRunning({});
+    setUninstalling(std::nullopt);
+}
+
 void Model::refreshRunning() {
     Paths identifiers;
     for (const RunningApplication& app : m_workspace->runningApplications())

@@ -82,24 +82,9 @@ QCoro::Task<> Model::restore(LogRecord record) {
             setError(tr("Obnovit nejde: %1").arg(describe(error)));
     };
 
-    std::shared_ptr<SafetyCore> core;
-    try {
-        core = currentCore();
-    } catch (...) {
-        fail(std::current_exception());
-        co_return;
-    }
-    QFuture<std::exception_ptr> restoring = onWorker([core, id = record.id] { core->restore(id); });
-    if (const std::exception_ptr error = co_await restoring) {
-        fail(error);
-        co_return;
-    }
-    setMessage(tr("Obnoveno."));
-    try {
-        setHistory(core->log().current());
-    } catch (...) {
-        fail(std::current_exception());
-    }
+    QCoro::Task<> restoring =
+        onStoredItem([id = record.id](SafetyCore& core) { core.restore(id); }, tr("Obnoveno."), fail);
+    co_await restoring;
 }
 
 QCoro::Task<> Model::purge(LogRecord record) {
@@ -109,6 +94,13 @@ QCoro::Task<> Model::purge(LogRecord record) {
         setError(tr("Smazat nejde: %1").arg(describe(error)));
     };
 
+    QCoro::Task<> purging =
+        onStoredItem([id = record.id](SafetyCore& core) { core.purge(id); }, tr("Trvale smazáno."), fail);
+    co_await purging;
+}
+
+QCoro::Task<> Model::onStoredItem(std::function<void(SafetyCore&)> act, QString done,
+                                  std::function<void(const std::exception_ptr&)> fail) {
     std::shared_ptr<SafetyCore> core;
     try {
         core = currentCore();
@@ -116,12 +108,12 @@ QCoro::Task<> Model::purge(LogRecord record) {
         fail(std::current_exception());
         co_return;
     }
-    QFuture<std::exception_ptr> purging = onWorker([core, id = record.id] { core->purge(id); });
-    if (const std::exception_ptr error = co_await purging) {
+    QFuture<std::exception_ptr> acting = onWorker([core, act] { act(*core); });
+    if (const std::exception_ptr error = co_await acting) {
         fail(error);
         co_return;
     }
-    setMessage(tr("Trvale smazáno."));
+    setMessage(done);
     try {
         setHistory(core->log().current());
     } catch (...) {

@@ -263,13 +263,8 @@ QCoro::Task<> Model::prepareSystemUninstall(InstalledApp app) {
         setError(QString::fromStdString(approved.error().explanation()));
         co_return;
     }
-    std::shared_ptr<SafetyCore> core;
-    try {
-        core = makeCore();
-    } catch (const std::exception& error) {
-        setError(QString::fromStdString(userDescription(error)));
-        co_return;
-    }
+    const std::shared_ptr<SafetyCore> core = makeCoreOrReport();
+    if (!core) co_return;
     std::vector<CleanupRequest> requests;
     for (const RelatedFile& file : m_related)
         if (m_selectedRelated.contains(file.path))
