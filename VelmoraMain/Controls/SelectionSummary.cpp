@@ -2,6 +2,7 @@
 
 #include "Controls/ByteText.h"
 #include "Controls/Fonts.h"
+#include "Controls/TextLabel.h"
 #include "Theme/Theme.h"
 
 #include <QHBoxLayout>
@@ -13,16 +14,6 @@
 namespace velmora {
 
 namespace {
-
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* result = new QLabel(text, parent);
-    result->setFont(font);
-    result->setTextFormat(Qt::PlainText);
-    QPalette palette = result->palette();
-    palette.setColor(QPalette::WindowText, color);
-    result->setPalette(palette);
-    return result;
-}
 
 class Divider : public QWidget {
 public:
@@ -42,8 +33,8 @@ SelectionSummary::SelectionSummary(std::int64_t count, std::int64_t bytes, QWidg
 
     auto* countColumn = new QVBoxLayout;
     countColumn->setSpacing(0);
-    countColumn->addWidget(label(tr("Vybráno"), captionFont(), Theme::textSecondary(), this));
-    m_count = label(QString(), figure, Theme::text(), this);
+    countColumn->addWidget(textLabel(tr("Vybráno"), captionFont(), Theme::textSecondary(), this));
+    m_count = textLabel(QString(), figure, Theme::text(), this);
     countColumn->addWidget(m_count);
     row->addLayout(countColumn);
 
@@ -51,8 +42,8 @@ SelectionSummary::SelectionSummary(std::int64_t count, std::int64_t bytes, QWidg
 
     auto* bytesColumn = new QVBoxLayout;
     bytesColumn->setSpacing(0);
-    bytesColumn->addWidget(label(tr("K uvolnění"), captionFont(), Theme::textSecondary(), this));
-    m_bytes = label(QString(), figure, Theme::accent(), this);
+    bytesColumn->addWidget(textLabel(tr("K uvolnění"), captionFont(), Theme::textSecondary(), this));
+    m_bytes = textLabel(QString(), figure, Theme::accent(), this);
     bytesColumn->addWidget(m_bytes);
     row->addLayout(bytesColumn);
 

@@ -11,7 +11,7 @@ namespace velmora {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("OverviewView", text); }
+QString overviewText(const char* text) { return QCoreApplication::translate("OverviewView", text); }
 
 // Sums and differences of byte counts saturate: a corrupt map must not wrap the bar.
 std::int64_t plus(std::int64_t a, std::int64_t b) {
@@ -43,8 +43,8 @@ std::int64_t folderSize(const std::string& folder, const std::unordered_map<std:
 std::vector<DiskPart> diskParts(std::int64_t used, std::int64_t reclaimable, const std::optional<StorageMap>& storage,
                                 const std::vector<Finding>& findings, const std::vector<std::string>& roots) {
     if (!storage || roots.size() < 2) {
-        std::vector<DiskPart> parts{{tr("Obsazeno"), atLeastZero(minus(used, reclaimable)), Theme::diskApps()}};
-        if (reclaimable >= 1) parts.push_back({tr("K uklizení"), reclaimable, Theme::diskReclaimable()});
+        std::vector<DiskPart> parts{{overviewText("Obsazeno"), atLeastZero(minus(used, reclaimable)), Theme::diskApps()}};
+        if (reclaimable >= 1) parts.push_back({overviewText("K uklizení"), reclaimable, Theme::diskReclaimable()});
         return parts;
     }
     const std::string& home = roots[0];
@@ -57,12 +57,12 @@ std::vector<DiskPart> diskParts(std::int64_t used, std::int64_t reclaimable, con
     for (std::int64_t part : {apps, docs, media, homeRest, reclaimable}) system = minus(system, part);
 
     std::vector<DiskPart> parts;
-    for (DiskPart part : {DiskPart{tr("Systém a ostatní"), atLeastZero(system), Theme::diskSystem()},
-                          DiskPart{tr("Aplikace"), apps, Theme::diskApps()},
-                          DiskPart{tr("Dokumenty"), docs, Theme::diskDocuments()},
-                          DiskPart{tr("Média"), media, Theme::diskMedia()},
-                          DiskPart{tr("Domov"), homeRest, Theme::diskHome()},
-                          DiskPart{tr("K uklizení"), reclaimable, Theme::diskReclaimable()}})
+    for (DiskPart part : {DiskPart{overviewText("Systém a ostatní"), atLeastZero(system), Theme::diskSystem()},
+                          DiskPart{overviewText("Aplikace"), apps, Theme::diskApps()},
+                          DiskPart{overviewText("Dokumenty"), docs, Theme::diskDocuments()},
+                          DiskPart{overviewText("Média"), media, Theme::diskMedia()},
+                          DiskPart{overviewText("Domov"), homeRest, Theme::diskHome()},
+                          DiskPart{overviewText("K uklizení"), reclaimable, Theme::diskReclaimable()}})
         if (part.bytes > 0) parts.push_back(std::move(part));
     return parts;
 }

@@ -12,7 +12,7 @@ namespace velmora {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("MonitorView", text); }
+QString monitorText(const char* text) { return QCoreApplication::translate("MonitorView", text); }
 
 const RunningApplication* applicationOf(std::int32_t pid, const std::vector<RunningApplication>& applications) {
     const auto found = std::ranges::find(applications, pid, &RunningApplication::pid);
@@ -45,13 +45,13 @@ QString processTitle(const ProcessUsage& process, const std::vector<RunningAppli
 }
 
 PressureLook monitorPressure(const std::optional<SystemStats>& stats) {
-    if (!stats || !stats->pressure) return {tr("Nevím"), Theme::textSecondary()};
+    if (!stats || !stats->pressure) return {monitorText("Nevím"), Theme::textSecondary()};
     switch (*stats->pressure) {
-    case SystemStats::Pressure::normal: return {tr("V pořádku"), Theme::success()};
-    case SystemStats::Pressure::warning: return {tr("Zvýšený"), Theme::warning()};
-    case SystemStats::Pressure::critical: return {tr("Kritický"), Theme::danger()};
+    case SystemStats::Pressure::normal: return {monitorText("V pořádku"), Theme::success()};
+    case SystemStats::Pressure::warning: return {monitorText("Zvýšený"), Theme::warning()};
+    case SystemStats::Pressure::critical: return {monitorText("Kritický"), Theme::danger()};
     }
-    return {tr("Nevím"), Theme::textSecondary()};
+    return {monitorText("Nevím"), Theme::textSecondary()};
 }
 
 PressureLook overviewPressure(const std::optional<SystemStats>& stats) {

@@ -6,6 +6,8 @@
 #include "Controls/Notices.h"
 #include "Controls/Page.h"
 #include "Controls/PrimaryButton.h"
+#include "Controls/TextLabel.h"
+#include "Controls/DateText.h"
 #include "Pages/Apps/FileRowText.h"
 #include "Pages/Apps/SymbolNote.h"
 #include "Services/Workspace.h"
@@ -17,34 +19,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include <QDateTime>
 
 #include <algorithm>
-#include <chrono>
 
 namespace velmora {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
-
-QLabel* coloredLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    // Inside a list the label draws with the Text role, which contrasts with the view's Base.
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    label->setPalette(palette);
-    return label;
-}
 
 // A list in the card look: no scroll background of its own, 4 pixels inside the card.
 QWidget* inCard(QListWidget* list, QWidget* parent) {
@@ -71,12 +58,12 @@ QWidget* appRow(const InstalledApp& app, Workspace& workspace) {
     layout->addWidget(icon);
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    column->addWidget(coloredLabel(QString::fromStdString(app.name), bodyFont(), Theme::text(), row));
-    column->addWidget(coloredLabel(
+    column->addWidget(textLabel(QString::fromStdString(app.name), bodyFont(), Theme::text(), row));
+    column->addWidget(textLabel(
         QObject::tr("%1 · %2").arg(QString::fromStdString(app.version), QString::fromStdString(app.source)),
         captionFont(), Theme::textSecondary(), row));
     layout->addLayout(column, 1);
-    layout->addWidget(coloredLabel(byteText(app.bytes), bodyFont(), Theme::text(), row));
+    layout->addWidget(textLabel(byteText(app.bytes), bodyFont(), Theme::text(), row));
     return row;
 }
 
@@ -134,7 +121,7 @@ AppsView::AppsView(Model& model, QWidget* parent)
     pane->setMinimumWidth(280);
     auto* paneColumn = new QVBoxLayout(pane);
     paneColumn->setContentsMargins(8, 0, 0, 0);
-    m_empty = coloredLabel(tr("Vyber aplikaci vlevo."), bodyFont(), Theme::textSecondary(), pane);
+    m_empty = textLabel(tr("Vyber aplikaci vlevo."), bodyFont(), Theme::textSecondary(), pane);
     m_empty->setContentsMargins(8, 8, 8, 8);
     paneColumn->addWidget(m_empty, 0, Qt::AlignTop | Qt::AlignLeft);
 
@@ -143,15 +130,15 @@ AppsView::AppsView(Model& model, QWidget* parent)
     detail->setContentsMargins(0, 0, 0, 0);
     detail->setSpacing(8);
     QFont title = systemFont(17, QFont::Bold);
-    m_name = coloredLabel({}, title, Theme::text(), m_detail);
+    m_name = textLabel({}, title, Theme::text(), m_detail);
     detail->addWidget(m_name);
-    m_facts = coloredLabel({}, captionFont(), Theme::textSecondary(), m_detail);
+    m_facts = textLabel({}, captionFont(), Theme::textSecondary(), m_detail);
     m_facts->setTextInteractionFlags(Qt::TextSelectableByMouse);
     detail->addWidget(m_facts);
     m_uninstall = new PrimaryButton(tr("Odinstalovat…"), m_detail);
     m_uninstall->setObjectName(QStringLiteral("uninstall"));
     detail->addWidget(m_uninstall, 0, Qt::AlignLeft);
-    m_homebrew = coloredLabel(tr("Nainstalovaná přes Homebrew, ten si ji bude dál pamatovat."), captionFont(),
+    m_homebrew = textLabel(tr("Nainstalovaná přes Homebrew, ten si ji bude dál pamatovat."), captionFont(),
                               Theme::text(), m_detail);
     detail->addWidget(m_homebrew);
     m_systemUninstall = new PrimaryButton(tr("Odinstalovat přes pomocníka…"), m_detail);
@@ -165,13 +152,13 @@ AppsView::AppsView(Model& model, QWidget* parent)
     detail->addWidget(m_systemParts);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(coloredLabel(tr("Související soubory"), bodyFont(QFont::DemiBold), Theme::text(), m_detail));
+    header->addWidget(textLabel(tr("Související soubory"), bodyFont(QFont::DemiBold), Theme::text(), m_detail));
     header->addStretch(1);
     m_selectAll = new QCheckBox(tr("Vybrat vše"), m_detail);
     m_selectAll->setObjectName(QStringLiteral("selectAll"));
     header->addWidget(m_selectAll);
     detail->addLayout(header);
-    m_noneFound = coloredLabel(tr("Žádné jsem nenašel."), bodyFont(), Theme::textSecondary(), m_detail);
+    m_noneFound = textLabel(tr("Žádné jsem nenašel."), bodyFont(), Theme::textSecondary(), m_detail);
     detail->addWidget(m_noneFound);
     m_related = new QListWidget(m_detail);
     m_related->setObjectName(QStringLiteral("related"));
@@ -284,13 +271,7 @@ void AppsView::refreshDetail() {
     if (!app) return;
 
     m_name->setText(QString::fromStdString(app->name));
-    const QString lastUsed = app->lastUsed
-        ? QLocale().toString(
-              QDateTime::fromSecsSinceEpoch(
-                  std::chrono::duration_cast<std::chrono::seconds>(app->lastUsed->time_since_epoch()).count())
-                  .date(),
-              QLocale::ShortFormat)
-        : tr("nevím");
+    const QString lastUsed = app->lastUsed ? dayText(*app->lastUsed) : tr("nevím");
     m_facts->setText(tr("%1\nVerze %2, %3\nNaposledy otevřená: %4")
                          .arg(QString::fromStdString(app->path), QString::fromStdString(app->version),
                               QString::fromStdString(app->source), lastUsed));
@@ -340,10 +321,10 @@ void AppsView::rebuildRelated() {
         auto* column = new QVBoxLayout;
         column->setSpacing(1);
         column->addWidget(new PathLabel(homeRelative(file.path, m_model.home()), QString::fromStdString(file.path), row));
-        column->addWidget(coloredLabel(QString::fromStdString(file.why), captionFont(),
+        column->addWidget(textLabel(QString::fromStdString(file.why), captionFont(),
                                        file.certain ? Theme::textSecondary() : Theme::warning(), row));
         layout->addLayout(column, 1);
-        layout->addWidget(coloredLabel(byteText(file.bytes), bodyFont(), Theme::text(), row));
+        layout->addWidget(textLabel(byteText(file.bytes), bodyFont(), Theme::text(), row));
         connect(toggle, &QCheckBox::clicked, this, [this, path = file.path](bool on) {
             Model::Paths chosen = m_model.selectedRelated();
             if (on)

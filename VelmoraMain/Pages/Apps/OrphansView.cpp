@@ -6,6 +6,7 @@
 #include "Controls/Notices.h"
 #include "Controls/Page.h"
 #include "Controls/PrimaryButton.h"
+#include "Controls/TextLabel.h"
 #include "Pages/Apps/FileRowText.h"
 #include "Theme/Theme.h"
 
@@ -22,19 +23,7 @@
 namespace velmora {
 namespace {
 
-constexpr int kPathRole = Qt::UserRole;
-
-QLabel* coloredLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    // Inside a list the label draws with the Text role, which contrasts with the view's Base.
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    label->setPalette(palette);
-    return label;
-}
+constexpr int kFilePathRole = Qt::UserRole;
 
 } // namespace
 
@@ -51,7 +40,7 @@ OrphansView::OrphansView(Model& model, QWidget* parent)
     auto* page = new Page(tr("Zbytky"), this);
     outer->addWidget(page);
 
-    auto* description = coloredLabel(tr("Soubory po aplikacích, které už na Macu nejsou. Rozpoznání není neomylné, "
+    auto* description = textLabel(tr("Soubory po aplikacích, které už na Macu nejsou. Rozpoznání není neomylné, "
                                         "proto nic není předvybrané. Jdou do karantény."),
                                      bodyFont(), Theme::text(), this);
     description->setWordWrap(true);
@@ -115,7 +104,7 @@ void OrphansView::rebuildList() {
         header->setFont(bodyFont(QFont::DemiBold));
         for (const RelatedFile& file : group.files) {
             auto* item = new QListWidgetItem(m_list);
-            item->setData(kPathRole, QString::fromStdString(file.path));
+            item->setData(kFilePathRole, QString::fromStdString(file.path));
             auto* row = new QWidget;
             auto* layout = new QHBoxLayout(row);
             layout->setContentsMargins(6, 3, 8, 3);
@@ -124,9 +113,9 @@ void OrphansView::rebuildList() {
             auto* column = new QVBoxLayout;
             column->setSpacing(1);
             column->addWidget(
-                coloredLabel(homeRelative(file.path, m_model.home()), bodyFont(), Theme::text(), row));
+                textLabel(homeRelative(file.path, m_model.home()), bodyFont(), Theme::text(), row));
             column->addWidget(
-                coloredLabel(QString::fromStdString(file.why), captionFont(), Theme::textSecondary(), row));
+                textLabel(QString::fromStdString(file.why), captionFont(), Theme::textSecondary(), row));
             layout->addLayout(column, 1);
             connect(toggle, &QCheckBox::clicked, this, [this, path = file.path](bool on) {
                 Model::Paths chosen = m_model.selectedOrphans();
@@ -151,7 +140,7 @@ void OrphansView::refreshSwitches() {
         if (!widget) continue;
         auto* toggle = widget->findChild<QCheckBox*>();
         const QSignalBlocker quiet(toggle);
-        toggle->setChecked(chosen.contains(item->data(kPathRole).toString().toStdString()));
+        toggle->setChecked(chosen.contains(item->data(kFilePathRole).toString().toStdString()));
     }
 }
 

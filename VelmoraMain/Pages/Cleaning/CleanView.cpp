@@ -6,6 +6,7 @@
 #include "Controls/Page.h"
 #include "Controls/PrimaryButton.h"
 #include "Controls/SelectionSummary.h"
+#include "Controls/ScrollingColumn.h"
 #include "Pages/Cleaning/Labels.h"
 #include "Services/Workspace.h"
 #include "Theme/Theme.h"
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -82,17 +82,7 @@ CleanView::CleanView(Model& model, QWidget* parent)
     addContent(m_hint);
     addContent(m_selectAll);
 
-    auto* scroll = new QScrollArea(m_listCard);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
-    m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(10, 6, 10, 6);
-    m_list->setSpacing(6);
-    scroll->setWidget(content);
-    static_cast<Card*>(m_listCard)->body()->addWidget(scroll);
+    m_list = addScrollingColumn(*static_cast<Card*>(m_listCard), {10, 6, 10, 6}, 6);
     addContent(m_listCard, 1);
 
     connect(m_scan, &QPushButton::clicked, this, [this] { (void)m_model.scan(); });

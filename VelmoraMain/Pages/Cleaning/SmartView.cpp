@@ -6,15 +6,14 @@
 #include "Controls/Notices.h"
 #include "Controls/PrimaryButton.h"
 #include "Controls/RoundButton.h"
+#include "Controls/DateText.h"
 #include "Pages/Cleaning/Labels.h"
 #include "Pages/Cleaning/SmartArt.h"
 #include "Services/Workspace.h"
 #include "Theme/Theme.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -337,12 +336,7 @@ QWidget* SmartView::detail() {
     if (m_model.unused().empty())
         list->addWidget(textLabel(tr("Žádné jsem nenašel."), bodyFont(), Theme::textSecondary(), content));
     for (const UnusedApp& app : m_model.unused()) {
-        const QString date = QLocale().toString(
-            QDateTime::fromSecsSinceEpoch(std::chrono::duration_cast<std::chrono::seconds>(
-                                              app.lastUsed.time_since_epoch())
-                                              .count())
-                .date(),
-            QLocale::ShortFormat);
+        const QString date = dayText(app.lastUsed);
         addRow(QString::fromStdString(app.name()), tr("Naposledy otevřená %1").arg(date), app.bytes,
                {button(tr("Ve Finderu"), "reveal", true, [this, path = app.path] { m_model.workspace().reveal(path); })});
     }

@@ -8,12 +8,14 @@
 #include "Controls/Page.h"
 #include "Controls/PrimaryButton.h"
 #include "Controls/SelectionSummary.h"
+#include "Controls/ScrollingColumn.h"
 #include "Model/Model.h"
 #include "Pages/Disk/ElidedLabel.h"
 #include "Pages/Disk/SymbolButton.h"
 #include "Scanners/DuplicateScanner.h"
 #include "Services/Workspace.h"
 #include "Theme/Theme.h"
+#include "Support/PathText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +25,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -42,16 +43,6 @@ QLabel* secondaryLabel(const QString& text, bool caption, QWidget* parent) {
     palette.setColor(QPalette::WindowText, Theme::textSecondary());
     label->setPalette(palette);
     return label;
-}
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string lastComponent(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A folder chip: the home-relative path and its remove button on a capsule.
@@ -144,17 +135,7 @@ DuplicatesView::DuplicatesView(Model& model, QWidget* parent) : QWidget(parent),
     page->addContent(m_counters);
 
     m_list = new Card(4, page);
-    auto* scroll = new QScrollArea(m_list);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* groups = new QWidget;
-    groups->setAutoFillBackground(false);
-    m_groups = new QVBoxLayout(groups);
-    m_groups->setContentsMargins(8, 4, 8, 4);
-    m_groups->setSpacing(4);
-    scroll->setWidget(groups);
-    m_list->body()->addWidget(scroll);
+    m_groups = addScrollingColumn(*m_list, {8, 4, 8, 4}, 4);
     page->addContent(m_list, 1);
 
     m_noGroups = secondaryLabel(tr("Žádné stejné soubory."), false, page);
@@ -255,7 +236,7 @@ void DuplicatesView::rebuildGroups() {
     const std::size_t shown = std::min(report->groups.size(), DuplicateScanner::kShownGroups);
     for (std::size_t g = 0; g < shown; ++g) {
         const DuplicateGroup& group = report->groups[g];
-        const std::string first = group.files.empty() ? std::string() : lastComponent(group.files.front().path);
+        const std::string first = group.files.empty() ? std::string() : lastPathComponent(group.files.front().path);
         auto* header = new QLabel(tr("%1× %2 · %3")
                                       .arg(group.files.size())
                                       .arg(byteText(group.bytes), QString::fromStdString(first)),
@@ -304,11 +285,11 @@ QWidget* DuplicatesView::fileRow(std::size_t group, const std::string& path, std
     }
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(new ElidedLabel(QString::fromStdString(lastComponent(path)), row));
+    column->addWidget(new ElidedLabel(QString::fromStdString(lastPathComponent(path)), row));
     const QString date =
         QLocale().toString(QDateTime::fromSecsSinceEpoch(modified).date(), QLocale::ShortFormat);
     auto* detail = new ElidedLabel(
-        tr("%1 · změněno %2").arg(homeRelative(folderOf(path), m_model.home()), date), row);
+        tr("%1 · změněno %2").arg(homeRelative(parentPath(path), m_model.home()), date), row);
     detail->setFont(captionFont());
     detail->setColor(Theme::textSecondary());
     column->addWidget(detail);

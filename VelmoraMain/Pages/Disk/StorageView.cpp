@@ -5,19 +5,20 @@
 #include "Controls/Fonts.h"
 #include "Controls/Notices.h"
 #include "Controls/Page.h"
+#include "Controls/ScrollingColumn.h"
 #include "Model/Model.h"
 #include "Pages/Disk/ElidedLabel.h"
 #include "Pages/Disk/Sunburst.h"
 #include "Pages/Disk/SymbolButton.h"
 #include "Services/Workspace.h"
 #include "Theme/Theme.h"
+#include "Support/PathText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -43,25 +44,10 @@ std::string parentOf(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string lastComponent(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A list in the card look: a scroll area over a column of rows.
 QVBoxLayout* listCard(QWidget* parent, QLayout* into, int stretch) {
     auto* card = new Card(4, parent);
-    auto* scroll = new QScrollArea(card);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* rows = new QWidget;
-    rows->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(rows);
-    column->setContentsMargins(8, 4, 8, 4);
-    column->setSpacing(4);
-    scroll->setWidget(rows);
-    card->body()->addWidget(scroll);
+    QVBoxLayout* column = addScrollingColumn(*card, {8, 4, 8, 4}, 4);
     if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addWidget(card, stretch);
     return column;
 }
@@ -251,7 +237,7 @@ void StorageView::rebuildLists() {
     for (std::size_t i = 0; i < items.size(); ++i) m_folderRows->addWidget(folderRow(items[i], i, folderHost));
     m_folderRows->addStretch(1);
     static const StorageChildren kNoChildren;
-    m_chart->setContent(path ? QString::fromStdString(lastComponent(*path)) : tr("Vše"), items,
+    m_chart->setContent(path ? QString::fromStdString(lastPathComponent(*path)) : tr("Vše"), items,
                         map ? map->children : kNoChildren, path.has_value());
     if (map) {
         const std::int64_t scale = map->largest.empty() ? 1 : map->largest.front().bytes;

@@ -7,24 +7,17 @@
 #include "Pages/Safety/CardList.h"
 #include "Pages/Safety/HistoryStatus.h"
 #include "Controls/TextLabel.h"
+#include "Controls/DateText.h"
 #include "Support/PathText.h"
 #include "Theme/Theme.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <chrono>
 
 namespace velmora {
 namespace {
-
-QString dateText(Date date) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count();
-    return QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds), QLocale::ShortFormat);
-}
 
 } // namespace
 
@@ -96,7 +89,7 @@ QWidget* HistoryView::makeRow(const LogRecord& record) {
     texts->setSpacing(2);
     texts->addWidget(textLabel(QString::fromStdString(lastPathComponent(record.originalPath)), bodyFont(),
                                Theme::text(), row));
-    const QString detail = dateText(record.date) + QStringLiteral(" · ") + historyStatus(record) +
+    const QString detail = dateTimeText(record.date) + QStringLiteral(" · ") + historyStatus(record) +
                            QStringLiteral(" · ") + byteText(record.bytes);
     texts->addWidget(textLabel(detail, captionFont(), Theme::textSecondary(), row));
     line->addLayout(texts);

@@ -5,6 +5,8 @@
 #include "Controls/Fonts.h"
 #include "Controls/Notices.h"
 #include "Controls/PrimaryButton.h"
+#include "Controls/ScrollingColumn.h"
+#include "Controls/DateText.h"
 #include "Model/Model.h"
 #include "Pages/System/Labels.h"
 #include "Services/HelperRegistry.h"
@@ -13,15 +15,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDateTime>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <chrono>
 
 namespace velmora {
 namespace {
@@ -32,11 +30,6 @@ QWidget* smallSpinner(QWidget* parent) {
     spinner->setTextVisible(false);
     spinner->setFixedSize(48, 8);
     return spinner;
-}
-
-QString dateText(const Date& date) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms), QLocale::ShortFormat);
 }
 
 QLabel* sectionHeader(const QString& title) {
@@ -71,17 +64,7 @@ SystemPage::SystemPage(Model& model, QWidget* parent)
     connect(m_remove, &QAbstractButton::clicked, this, [this] { removeSelected(); });
 
     auto* card = new Card(4, this);
-    auto* scroll = new QScrollArea(card);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
-    m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(0);
-    scroll->setWidget(content);
-    card->body()->addWidget(scroll);
+    m_list = addScrollingColumn(*card, {}, 0);
     addContent(card, 1);
 
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
@@ -242,7 +225,7 @@ QWidget* SystemPage::recordRow(const LogRecord& record) {
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
     column->addWidget(textLabel(QString::fromStdString(lastPathComponent(record.originalPath)), bodyFont(), Theme::text(), row));
-    column->addWidget(textLabel(dateText(record.date) + QStringLiteral(" · ") + byteText(record.bytes),
+    column->addWidget(textLabel(dateTimeText(record.date) + QStringLiteral(" · ") + byteText(record.bytes),
                                   captionFont(), Theme::textSecondary(), row));
     line->addLayout(column, 1);
 

@@ -3,6 +3,7 @@
 #include "Controls/Card.h"
 #include "Controls/Fonts.h"
 #include "Controls/PrimaryButton.h"
+#include "Controls/ScrollingColumn.h"
 #include "Model/Model.h"
 #include "Pages/System/Labels.h"
 #include "Services/Workspace.h"
@@ -14,7 +15,6 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -107,16 +107,7 @@ UpdatesPage::UpdatesPage(Model& model, QWidget* parent)
     connect(m_check, &QAbstractButton::clicked, this, [this] { detach(m_model.checkUpdates()); });
 
     auto* card = new Card(4, this);
-    auto* scroll = new QScrollArea(card);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(scroll);
-    m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(0);
-    scroll->setWidget(content);
-    card->body()->addWidget(scroll);
+    m_list = addScrollingColumn(*card, {}, 0);
     addContent(card, 1);
 
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {

@@ -1,0 +1,20 @@
+// ScrollingColumn.h: a column of rows that scrolls inside a card.
+//
+// addScrollingColumn() puts a frameless, resizing scroll area into the
+// card's body and answers the column layout of its content, with the
+// margins and spacing given. The content is filled with the window colour
+// (the scroll area's choice), an even ground under the rows' texts and
+// check boxes inside the card's edge.
+#pragma once
+
+#include <QMargins>
+
+class QVBoxLayout;
+
+namespace velmora {
+
+class Card;
+
+[[nodiscard]] QVBoxLayout* addScrollingColumn(Card& card, const QMargins& margins, int spacing);
+
+} // namespace velmora
