@@ -11,6 +11,8 @@ for preset in release asan; do
     # Shard processes, not one process per test: see tests/CMakeLists.txt.
     # A unity build compiles each group of sources once, with one copy of the
     # templates they share: about half the time of a build file by file.
+    # Names in anonymous namespaces must therefore differ between a target's
+    # files; the presets build file by file, so only this build shows a clash.
     # The benchmarks and the screenshot renderer are run by their own scripts, not here.
     cmake --preset "$preset" -DVELMORA_TEST_SHARDS=4 -DCMAKE_UNITY_BUILD=ON -DVELMORA_BENCH=OFF -DVELMORA_SCREENSHOTS=OFF >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
