@@ -4,6 +4,7 @@
 #include "Helper/HelperFrame.h"
 #include "Helper/HelperMessages.h"
 #include "Helper/PeerCheck.h"
+#include "Platform/MemoryTrim.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/UnixSocket.h"
 
@@ -32,13 +33,19 @@ bool isTransient(std::error_code error) {
 // Counts a request in the Lifetime while it is being answered, whatever way the answer ends.
 class CountedRequest {
 public:
-    explicit CountedRequest(Lifetime& life) : m_life(life) { m_life.connectionOpened(); }
-    ~CountedRequest() { m_life.connectionClosed(); }
+    explicit CountedRequest(Lifetime& life) : m_life(life), m_counted(m_life.connectionOpened()) {}
+    ~CountedRequest() {
+        if (m_counted) m_life.connectionClosed();
+    }
     CountedRequest(const CountedRequest&) = delete;
     CountedRequest& operator=(const CountedRequest&) = delete;
 
+    // False when the helper is ending: the request must go unanswered.
+    explicit operator bool() const { return m_counted; }
+
 private:
     Lifetime& m_life;
+    const bool m_counted;
 };
 
 } // namespace
@@ -55,7 +62,7 @@ std::error_code Delegate::serve(int listeningFd) {
     for (;;) {
         auto connection = acceptConnection(listeningFd);
         if (connection) {
-            admit(connection->release());
+            admit(connection->release(), std::chrono::steady_clock::now() + m_requestDeadline);
             continue;
         }
         if (!isTransient(connection.error())) return connection.error();
@@ -63,7 +70,7 @@ std::error_code Delegate::serve(int listeningFd) {
     }
 }
 
-void Delegate::admit(int connectionFd) {
+void Delegate::admit(int connectionFd, SocketDeadline requestDeadline) {
     UniqueFd connection{connectionFd};
     // Only this thread adds to m_held, so the count cannot pass the cap.
     if (m_held.load() >= kConnectionCap) return;
@@ -76,36 +83,61 @@ void Delegate::admit(int connectionFd) {
     // short, so ending without unwinding is safe even while another thread
     // is inside the store; running destructors under it would not be.
     if (m_life.executableChanged()) ::_exit(0);
-    if (setWaitLimit(connection.get(), m_requestDeadline)) return;
+    const auto peer = peerCredentials(connection.get());
+    if (!peer || !takeShare(peer->uid)) return;
 
     ++m_held;
     const int fd = connection.release();
+    const uid_t user = peer->uid;
     try {
-        std::thread([this, fd] {
+        std::thread([this, fd, user, requestDeadline] {
             UniqueFd own{fd};
             try {
-                answerOneRequest(own.get());
+                answerOneRequest(own.get(), requestDeadline);
             } catch (...) {
                 // No reply: the app sees the connection fail, as for a helper that crashed.
             }
             own.reset();
+            releaseShare(user);
             --m_held;
         }).detach();
     } catch (const std::system_error&) {
         // No thread for it: the connection closes unanswered.
         ::close(fd);
+        releaseShare(user);
         --m_held;
     }
 }
 
-void Delegate::answerOneRequest(int connectionFd) {
-    const auto frame = readFrame(connectionFd, kRequestLimit);
-    if (!frame) return;
+bool Delegate::takeShare(uid_t user) {
+    std::lock_guard lock(m_sharesLock);
+    std::size_t& held = m_shares[user];
+    if (held >= kClientShare) return false;
+    ++held;
+    return true;
+}
+
+void Delegate::releaseShare(uid_t user) {
+    std::lock_guard lock(m_sharesLock);
+    if (--m_shares[user] == 0) m_shares.erase(user);
+}
+
+void Delegate::answerOneRequest(int connectionFd, SocketDeadline requestDeadline) {
+    // Until its first byte, a connection is no request and keeps nothing alive.
+    if (waitForPeer(connectionFd, requestDeadline)) return;
     const CountedRequest counted(m_life);
+    if (!counted) return;
+    const auto frame = readFrame(connectionFd, kRequestLimit, requestDeadline);
+    if (!frame) return;
     const auto request = decodeRequest(*frame);
     if (!request) return;
-    // The app may have gone meanwhile; nobody is left to tell.
-    (void)writeFrame(connectionFd, encodeReply(answer(m_service, *request)));
+    std::string reply = encodeReply(answer(m_service, *request));
+    // The app may have gone meanwhile, or not read; nobody is left to tell.
+    (void)writeFrame(connectionFd, reply, std::chrono::steady_clock::now() + m_requestDeadline);
+    // A request may have parsed a large list or built a long history; what
+    // it freed would otherwise stay with this thread's arena for good.
+    reply = {};
+    returnFreeMemory();
 }
 
 } // namespace velmora

@@ -7,24 +7,31 @@
 //     the installed app (PeerCheck.h);
 //   - for the app, a helper whose executable was replaced ends at once
 //     without answering (the app's retry then reaches the new one);
-//   - otherwise it gets a thread, and its request must come without the
-//     peer keeping the helper waiting longer than the request deadline at
-//     any point, nor its reply, else the connection is closed unanswered.
-// A connection counts in the Lifetime only from the moment its request has
-// arrived until its reply is written, so silent connections never keep the
-// helper from ending when idle. Each connection carries one request and gets
-// one reply. A request that is too long or does not decode is closed without
-// a reply.
+//   - a user already holding kClientShare connections has this one closed
+//     at once, so one member cannot take every place from the others;
+//   - otherwise it gets a thread. Its whole request must have arrived within
+//     the request deadline from its acceptance, however the peer paces its
+//     bytes, and its whole reply must be taken within the same span from
+//     when it is ready; else the connection is closed.
+// A connection counts in the Lifetime from its request's first byte until
+// its reply is written, so silent connections never keep the helper from
+// ending when idle, and the helper never ends for idleness while a request
+// is in flight (one that begins as it ends is closed unanswered). Each
+// connection carries one request and gets one reply. A request that is too
+// long or does not decode is closed without a reply.
 #pragma once
 
 #include "Lifetime.h"
 #include "Helper/HelperProtocol.h"
+#include "Platform/UnixSocket.h"
 
 #include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -37,6 +44,8 @@ public:
     // seconds are plenty; the cap keeps threads and descriptors far below
     // the process's limits.
     static constexpr std::size_t kConnectionCap = 64;
+    // The app needs only a few connections at a time.
+    static constexpr std::size_t kClientShare = kConnectionCap / 4;
     static constexpr std::chrono::milliseconds kRequestDeadline{5'000};
 
     // Without a helper group only root is admitted.
@@ -47,8 +56,11 @@ public:
     [[nodiscard]] std::error_code serve(int listeningFd);
 
 private:
-    void admit(int connectionFd);
-    void answerOneRequest(int connectionFd);
+    void admit(int connectionFd, SocketDeadline requestDeadline);
+    void answerOneRequest(int connectionFd, SocketDeadline requestDeadline);
+    // Counts a connection against its user's share; false when the share is used up.
+    bool takeShare(uid_t user);
+    void releaseShare(uid_t user);
 
     HelperProtocol& m_service;
     Lifetime& m_life;
@@ -56,6 +68,8 @@ private:
     const std::optional<gid_t> m_helperGroup;
     const std::chrono::milliseconds m_requestDeadline;
     std::atomic<std::size_t> m_held{0};  // connections with a thread of their own
+    std::mutex m_sharesLock;              // guards m_shares
+    std::map<uid_t, std::size_t> m_shares;  // connections held, by user
 };
 
 } // namespace velmora

@@ -30,12 +30,15 @@ bool Lifetime::tick() {
     if (executableChanged()) return true;
     std::lock_guard lock(m_lock);
     if (m_open != 0) return false;
-    return m_now() - m_idleSince > m_idleLimit;
+    m_ending = m_now() - m_idleSince > m_idleLimit;
+    return m_ending;
 }
 
-void Lifetime::connectionOpened() {
+bool Lifetime::connectionOpened() {
     std::lock_guard lock(m_lock);
+    if (m_ending) return false;
     ++m_open;
+    return true;
 }
 
 void Lifetime::connectionClosed() {

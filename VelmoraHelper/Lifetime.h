@@ -35,11 +35,14 @@ public:
 
     // The file at the path is missing, or another file (device or inode) than at start.
     [[nodiscard]] bool executableChanged() const;
-    // The timer's work: true when the helper must end now.
+    // The timer's work: true when the helper must end now. Once idleness has
+    // decided that, no request is taken any more, so none is cut short.
     [[nodiscard]] bool tick();
-    // A connection's request has arrived, and its reply is done. A connection
-    // that has sent nothing yet does not count.
-    void connectionOpened();
+    // A connection's request has begun to arrive, and its reply is done. A
+    // connection that has sent nothing yet does not count. False when the
+    // helper is ending for idleness: the request must not be served (the
+    // app's retry reaches the next helper) and connectionClosed() is not due.
+    [[nodiscard]] bool connectionOpened();
     void connectionClosed();
 
 private:
@@ -48,9 +51,10 @@ private:
     const std::chrono::milliseconds m_idleLimit;
     const MonotonicClock m_now;
 
-    std::mutex m_lock;  // guards m_open and m_idleSince
+    std::mutex m_lock;  // guards m_open, m_idleSince and m_ending
     int m_open = 0;
     Instant m_idleSince;
+    bool m_ending = false;
 };
 
 } // namespace velmora

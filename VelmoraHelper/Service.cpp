@@ -6,8 +6,14 @@
 #include "System/HelperIdentity.h"
 #include "System/SystemError.h"
 
+#include <new>
+
 namespace velmora {
 namespace {
+
+// Under the helper's memory limit an operation may fail to allocate; the
+// app shows this sentence instead of the library's name for the failure.
+SystemError outOfMemory() { return SystemError::system("Pomocníkovi došla paměť, zkus to prosím znovu."); }
 
 // Runs one store operation and turns its failure into the reply's text.
 template <class Operation>
@@ -17,6 +23,8 @@ std::optional<std::string> errorText(Operation&& operation) {
         return std::nullopt;
     } catch (const SystemError& error) {
         return error.wire();
+    } catch (const std::bad_alloc&) {
+        return outOfMemory().wire();
     } catch (const std::exception& error) {
         return userDescription(error);
     }
@@ -37,6 +45,8 @@ std::string Service::version() { return std::string(HelperIdentity::version); }
 HistoryReply Service::history() {
     try {
         return HistoryReply{historyText(m_store.history()), std::nullopt};
+    } catch (const std::bad_alloc&) {
+        return HistoryReply{std::nullopt, outOfMemory().explanation()};
     } catch (const std::exception& error) {
         // Any failure here, a SystemError too, reaches the app as its plain sentence.
         return HistoryReply{std::nullopt, userDescription(error)};

@@ -5,7 +5,9 @@
 // of any other error (a journal that cannot be written, for example). The
 // history is the store's records in their history form; if it cannot be
 // read, the answer is the failure's sentence. An operation id that is no
-// UUID fails as notRestorable. The service keeps no state of its own; the
+// UUID fails as notRestorable. Memory running out (the helper runs under a
+// limit) is a SystemError of its own sentence, never the library's text.
+// The service keeps no state of its own; the
 // store serialises the operations of all connections.
 #pragma once
 

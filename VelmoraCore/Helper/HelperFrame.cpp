@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
 
 namespace velmora {
 namespace {
@@ -14,10 +15,12 @@ constexpr std::size_t kHeaderSize = 4;
 constexpr std::size_t kChunk = 64 * 1024;
 
 // Fills buffer[0, size) or reports how the stream ended.
-std::expected<void, FrameFailure> readExactly(int fd, char* buffer, std::size_t size, bool atFrameStart) {
+std::expected<void, FrameFailure> readExactly(int fd, char* buffer, std::size_t size, bool atFrameStart,
+                                              std::optional<SocketDeadline> deadline) {
     std::size_t done = 0;
     while (done < size) {
-        auto received = receiveSome(fd, buffer + done, size - done);
+        auto received = deadline ? receiveSomeBefore(fd, buffer + done, size - done, *deadline)
+                                 : receiveSome(fd, buffer + done, size - done);
         if (!received) return std::unexpected(FrameFailure{FrameFailure::Kind::io, received.error()});
         if (*received == 0) {
             const bool nothingYet = atFrameStart && done == 0;
@@ -26,6 +29,25 @@ std::expected<void, FrameFailure> readExactly(int fd, char* buffer, std::size_t 
         done += *received;
     }
     return {};
+}
+
+std::expected<std::string, FrameFailure> readFrameWithin(int fd, std::size_t limit,
+                                                         std::optional<SocketDeadline> deadline) {
+    std::array<char, kHeaderSize> header{};
+    if (auto read = readExactly(fd, header.data(), header.size(), true, deadline); !read)
+        return std::unexpected(read.error());
+    std::uint32_t length = 0;
+    for (char byte : header) length = (length << 8) | static_cast<unsigned char>(byte);
+    if (length > limit) return std::unexpected(FrameFailure{FrameFailure::Kind::tooLong, {}});
+
+    std::string payload;
+    while (payload.size() < length) {
+        const std::size_t start = payload.size();
+        payload.resize(start + std::min<std::size_t>(kChunk, length - start));
+        if (auto read = readExactly(fd, payload.data() + start, payload.size() - start, false, deadline); !read)
+            return std::unexpected(read.error());
+    }
+    return payload;
 }
 
 } // namespace
@@ -46,21 +68,18 @@ std::error_code writeFrame(int fd, std::string_view payload) {
     return sendAll(fd, *frame);
 }
 
-std::expected<std::string, FrameFailure> readFrame(int fd, std::size_t limit) {
-    std::array<char, kHeaderSize> header{};
-    if (auto read = readExactly(fd, header.data(), header.size(), true); !read) return std::unexpected(read.error());
-    std::uint32_t length = 0;
-    for (char byte : header) length = (length << 8) | static_cast<unsigned char>(byte);
-    if (length > limit) return std::unexpected(FrameFailure{FrameFailure::Kind::tooLong, {}});
+std::error_code writeFrame(int fd, std::string_view payload, SocketDeadline deadline) {
+    auto frame = encodeFrame(payload);
+    if (!frame) return frame.error();
+    return sendAllBefore(fd, *frame, deadline);
+}
 
-    std::string payload;
-    while (payload.size() < length) {
-        const std::size_t start = payload.size();
-        payload.resize(start + std::min<std::size_t>(kChunk, length - start));
-        if (auto read = readExactly(fd, payload.data() + start, payload.size() - start, false); !read)
-            return std::unexpected(read.error());
-    }
-    return payload;
+std::expected<std::string, FrameFailure> readFrame(int fd, std::size_t limit) {
+    return readFrameWithin(fd, limit, std::nullopt);
+}
+
+std::expected<std::string, FrameFailure> readFrame(int fd, std::size_t limit, SocketDeadline deadline) {
+    return readFrameWithin(fd, limit, deadline);
 }
 
 } // namespace velmora

@@ -7,9 +7,12 @@
 // false length cannot make it allocate.
 #pragma once
 
+#include "Platform/UnixSocket.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -36,5 +39,9 @@ struct FrameFailure {
 [[nodiscard]] std::expected<std::string, std::error_code> encodeFrame(std::string_view payload);
 [[nodiscard]] std::error_code writeFrame(int fd, std::string_view payload);
 [[nodiscard]] std::expected<std::string, FrameFailure> readFrame(int fd, std::size_t limit);
+// The same, bounded as a whole: a peer that trickles its bytes or takes them
+// slowly fails with an io failure of ETIMEDOUT once `deadline` has passed.
+[[nodiscard]] std::error_code writeFrame(int fd, std::string_view payload, SocketDeadline deadline);
+[[nodiscard]] std::expected<std::string, FrameFailure> readFrame(int fd, std::size_t limit, SocketDeadline deadline);
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -42,9 +43,9 @@ void appendUtf8(std::string& out, char32_t scalar) {
 
 class BinaryDecoder {
 public:
-    explicit BinaryDecoder(std::string_view bytes)
+    BinaryDecoder(std::string_view bytes, std::optional<std::size_t> valueLimit)
         : m_bytes(bytes),
-          m_nodesLeft(std::max(bytes.size(), kMinNodes)),
+          m_nodesLeft(std::min(std::max(bytes.size(), kMinNodes), valueLimit.value_or(SIZE_MAX))),
           m_payloadLeft(std::max(bytes.size() * kPayloadFactor, kMinPayload)) {}
 
     std::optional<PlistValue> decode() {
@@ -283,9 +284,9 @@ private:
 
 } // namespace
 
-std::optional<PlistValue> parseBinaryPropertyList(std::string_view bytes) {
+std::optional<PlistValue> parseBinaryPropertyList(std::string_view bytes, std::optional<std::size_t> valueLimit) {
     if (!bytes.starts_with(kBinaryPlistMagic)) return std::nullopt;
-    return BinaryDecoder(bytes).decode();
+    return BinaryDecoder(bytes, valueLimit).decode();
 }
 
 } // namespace velmora

@@ -22,6 +22,7 @@
 
 #include "Platform/PropertyList.h"
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -29,7 +30,8 @@ namespace velmora {
 
 inline constexpr std::string_view kBinaryPlistMagic = "bplist00";
 
-// `bytes` begins with kBinaryPlistMagic.
-[[nodiscard]] std::optional<PlistValue> parseBinaryPropertyList(std::string_view bytes);
+// `bytes` begins with kBinaryPlistMagic. A `valueLimit` lowers the bound on nodes.
+[[nodiscard]] std::optional<PlistValue> parseBinaryPropertyList(std::string_view bytes,
+                                                                std::optional<std::size_t> valueLimit = std::nullopt);
 
 } // namespace velmora

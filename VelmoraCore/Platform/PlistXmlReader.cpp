@@ -180,7 +180,8 @@ struct ParserFree {
 // Builds the value as expat reports the document; the first fault stops expat.
 class PlistBuilder {
 public:
-    explicit PlistBuilder(XML_Parser parser) : m_parser(parser) {}
+    PlistBuilder(XML_Parser parser, std::optional<std::size_t> valueLimit)
+        : m_parser(parser), m_valuesLeft(valueLimit) {}
 
     std::optional<PlistValue> take() {
         if (m_failed || !m_result) return std::nullopt;
@@ -197,6 +198,8 @@ public:
         } else if (!accepts(m_stack.back(), *element)) {
             return fail();
         }
+        if (m_valuesLeft && *element != Element::plist && *element != Element::key && (*m_valuesLeft)-- == 0)
+            return fail();
         Frame frame{*element, {}, {}, false};
         if (*element == Element::array) frame.value.value = PlistValue::Array{};
         if (*element == Element::dict) frame.value.value = PlistValue::Dictionary{};
@@ -284,6 +287,7 @@ private:
     bool m_inLeaf = false;
     bool m_seenPlist = false;
     bool m_failed = false;
+    std::optional<std::size_t> m_valuesLeft;
     std::optional<PlistValue> m_result;
 };
 
@@ -291,12 +295,12 @@ PlistBuilder& builderOf(void* data) { return *static_cast<PlistBuilder*>(data); 
 
 } // namespace
 
-std::optional<PlistValue> parseXmlPropertyList(std::string_view bytes) {
+std::optional<PlistValue> parseXmlPropertyList(std::string_view bytes, std::optional<std::size_t> valueLimit) {
     while (!bytes.empty() && isSpace(bytes.front())) bytes.remove_prefix(1);
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
     const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
     if (!parser) return std::nullopt;
-    PlistBuilder builder(parser.get());
+    PlistBuilder builder(parser.get(), valueLimit);
     XML_SetUserData(parser.get(), &builder);
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
     // Declaring an entity is enough to be refused: no list needs one, and none is ever expanded.

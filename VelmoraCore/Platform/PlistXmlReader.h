@@ -20,11 +20,14 @@
 
 #include "Platform/PropertyList.h"
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
 namespace velmora {
 
-[[nodiscard]] std::optional<PlistValue> parseXmlPropertyList(std::string_view bytes);
+// A `valueLimit` stops the parse once more values than that have begun.
+[[nodiscard]] std::optional<PlistValue> parseXmlPropertyList(std::string_view bytes,
+                                                             std::optional<std::size_t> valueLimit = std::nullopt);
 
 } // namespace velmora

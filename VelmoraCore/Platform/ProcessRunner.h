@@ -8,11 +8,15 @@
 // its three standard ones.
 //
 // Every run is bounded by its RunLimits, a time limit and an output cap. The
-// program starts as the leader of a process group of its own, and when the
-// time runs out or the output passes the cap the whole group is killed with
-// SIGKILL, so a descendant that keeps the output open cannot hold the caller
-// past the limit. Only a descendant that has left the group (setsid,
-// setpgid) is out of reach.
+// program starts as the leader of a process group of its own, below a small
+// keeper process that adopts every descendant whose parent ends (a child
+// subreaper). When the time runs out or the output passes the cap, the
+// keeper kills the program and every descendant with SIGKILL, also those
+// that left the group or the session (setsid, setpgid), and reaps them, so
+// nothing the run started is left when the runner returns and no descendant
+// that keeps the output open can hold the caller past the limit. A run that
+// ends in time leaves alone what the program deliberately left running and
+// that let go of the output (a daemon it started, for instance).
 //
 // Code that runs programs takes a ProcessRunner so tests can play the
 // program; systemRunner is the real one. A double that has no use for the

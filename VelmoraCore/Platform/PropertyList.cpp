@@ -7,15 +7,15 @@
 
 namespace velmora {
 
-std::optional<PlistValue> parsePropertyList(std::string_view bytes) {
-    if (bytes.starts_with(kBinaryPlistMagic)) return parseBinaryPropertyList(bytes);
-    return parseXmlPropertyList(bytes);
+std::optional<PlistValue> parsePropertyList(std::string_view bytes, std::optional<std::size_t> valueLimit) {
+    if (bytes.starts_with(kBinaryPlistMagic)) return parseBinaryPropertyList(bytes, valueLimit);
+    return parseXmlPropertyList(bytes, valueLimit);
 }
 
 std::optional<PlistValue> readPropertyList(int directoryFd, const std::string& name, PlistRead how) {
     const auto bytes = readRegularFile(directoryFd, name, how.limit, how.finalLink);
     if (!bytes) return std::nullopt;
-    return parsePropertyList(*bytes);
+    return parsePropertyList(*bytes, how.valueLimit);
 }
 
 std::optional<PlistValue> readPropertyList(const std::string& path, PlistRead how) {

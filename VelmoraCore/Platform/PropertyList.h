@@ -58,9 +58,15 @@ inline constexpr std::size_t kMaxPlistDepth = 512;
 struct PlistRead {
     std::size_t limit = kPlistReadLimit;
     FinalLink finalLink = FinalLink::follow;
+    // At most this many values may be built (each value of any kind counts,
+    // keys do not), for a caller that needs only a little of a list and must
+    // not pay for what a hostile one expands to; a list that would build more
+    // gives nothing. Without it, the readers' own bounds apply.
+    std::optional<std::size_t> valueLimit = std::nullopt;
 };
 
-[[nodiscard]] std::optional<PlistValue> parsePropertyList(std::string_view bytes);
+[[nodiscard]] std::optional<PlistValue> parsePropertyList(std::string_view bytes,
+                                                          std::optional<std::size_t> valueLimit = std::nullopt);
 // `name` relative to `directoryFd`, or a path with AT_FDCWD; see RegularFile.h.
 [[nodiscard]] std::optional<PlistValue> readPropertyList(int directoryFd, const std::string& name, PlistRead how = {});
 [[nodiscard]] std::optional<PlistValue> readPropertyList(const std::string& path, PlistRead how = {});

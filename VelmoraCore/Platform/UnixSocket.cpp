@@ -7,10 +7,11 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace velmora {
@@ -26,6 +27,19 @@ std::expected<sockaddr_un, std::error_code> socketAddress(const std::string& pat
         return std::unexpected(std::error_code(ENAMETOOLONG, std::system_category()));
     std::memcpy(address.sun_path, path.data(), path.size());
     return address;
+}
+
+// Waits for `events` on `fd` until `deadline`; a hang-up or an error counts
+// as ready, so the call that follows reports it.
+std::error_code waitUntil(int fd, short events, SocketDeadline deadline) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::error_code(ETIMEDOUT, std::system_category());
+        pollfd ready{fd, events, 0};
+        const int count = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+        if (count > 0) return {};
+        if (count < 0 && errno != EINTR) return socketError();
+    }
 }
 
 std::expected<UniqueFd, std::error_code> newStreamSocket() {
@@ -136,17 +150,30 @@ std::expected<std::size_t, std::error_code> receiveSome(int fd, char* buffer, st
     }
 }
 
-std::error_code setWaitLimit(int connectedFd, std::chrono::milliseconds limit) {
-    // A zero time-out would mean no limit at all.
-    if (limit <= std::chrono::milliseconds::zero()) return std::error_code(EINVAL, std::system_category());
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(limit - seconds);
-    const timeval wait{static_cast<time_t>(seconds.count()), static_cast<suseconds_t>(micros.count())};
-    if (::setsockopt(connectedFd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)) != 0 ||
-        ::setsockopt(connectedFd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof(wait)) != 0)
-        return socketError();
+std::error_code sendAllBefore(int fd, std::string_view bytes, SocketDeadline deadline) {
+    while (!bytes.empty()) {
+        if (const auto error = waitUntil(fd, POLLOUT, deadline)) return error;
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return socketError();
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
     return {};
 }
+
+std::expected<std::size_t, std::error_code> receiveSomeBefore(int fd, char* buffer, std::size_t size,
+                                                              SocketDeadline deadline) {
+    for (;;) {
+        if (const auto error = waitUntil(fd, POLLIN, deadline)) return std::unexpected(error);
+        const ssize_t received = ::recv(fd, buffer, size, MSG_DONTWAIT);
+        if (received >= 0) return static_cast<std::size_t>(received);
+        if (errno != EINTR && errno != EAGAIN) return std::unexpected(socketError());
+    }
+}
+
+std::error_code waitForPeer(int fd, SocketDeadline deadline) { return waitUntil(fd, POLLIN, deadline); }
 
 std::error_code setCloseOnExec(int fd) {
     const int flags = ::fcntl(fd, F_GETFD);

@@ -49,9 +49,14 @@ void refusePendingConnections(int listeningFd);
 // Reads up to `size` bytes; 0 means the peer closed its end.
 [[nodiscard]] std::expected<std::size_t, std::error_code> receiveSome(int fd, char* buffer, std::size_t size);
 
-// Every later receive or send on the connection fails with EAGAIN once it
-// has waited `limit` for the peer; `limit` must be positive.
-[[nodiscard]] std::error_code setWaitLimit(int connectedFd, std::chrono::milliseconds limit);
+// The same with one deadline for the whole transfer, however the peer paces
+// its bytes: once it has passed, they fail with ETIMEDOUT.
+using SocketDeadline = std::chrono::steady_clock::time_point;
+[[nodiscard]] std::error_code sendAllBefore(int fd, std::string_view bytes, SocketDeadline deadline);
+[[nodiscard]] std::expected<std::size_t, std::error_code> receiveSomeBefore(int fd, char* buffer, std::size_t size,
+                                                                            SocketDeadline deadline);
+// Waits until the peer has sent something or closed its end; ETIMEDOUT when the deadline came first.
+[[nodiscard]] std::error_code waitForPeer(int fd, SocketDeadline deadline);
 
 [[nodiscard]] std::error_code setCloseOnExec(int fd);
 // A process that writes to sockets ignores SIGPIPE as a whole, so no library

@@ -15,6 +15,12 @@
 // again at once, so the connections queued then are closed, which the
 // clients see as a failed connection instead of a hang.
 //
+// Serving the installed system, it starts the helper with the same bound on
+// its data (heap and stacks) as the service unit sets (LimitDATA=), so that
+// memory running out fails an allocation, which the helper answers as its
+// out-of-memory error. Tests give their own HELPER and run it without the
+// bound, since a sanitizer's shadow memory would not fit in it.
+//
 // Exit statuses: 64 wrong arguments, 71 the folder or the socket cannot be
 // made or the group is unknown, 70 the socket failed.
 #include "Helper/HelperEndpoint.h"
@@ -23,12 +29,14 @@
 #include "Platform/UserGroups.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +52,11 @@ struct Settings {
     std::string group;
     std::string storeParent;
     std::vector<std::string> helper;  // executable, then its arguments
+    std::optional<rlim_t> dataLimit;  // bytes
 };
+
+// The same bound as LimitDATA= in the helper's service unit.
+constexpr rlim_t kInstalledDataLimit = rlim_t{1} << 30;
 
 // Every missing folder of `path`, made with mode 0755 as the install step would.
 bool makeFolders(const std::string& path) {
@@ -64,7 +76,7 @@ void removeStaleSocket(const std::string& path) {
 }
 
 // Runs the helper with the socket on descriptor 3 and answers whether it ended well.
-bool runHelperOnce(int listeningFd, const std::vector<std::string>& helper) {
+bool runHelperOnce(int listeningFd, const std::vector<std::string>& helper, std::optional<rlim_t> dataLimit) {
     std::vector<char*> argv;
     for (const std::string& part : helper) argv.push_back(const_cast<char*>(part.c_str()));
     argv.push_back(nullptr);
@@ -77,6 +89,10 @@ bool runHelperOnce(int listeningFd, const std::vector<std::string>& helper) {
             if (::fcntl(kInheritedSocket, F_SETFD, 0) != 0) ::_exit(127);
         } else if (::dup2(listeningFd, kInheritedSocket) != kInheritedSocket) {
             ::_exit(127);
+        }
+        if (dataLimit) {
+            const rlimit data{*dataLimit, *dataLimit};
+            if (::setrlimit(RLIMIT_DATA, &data) != 0) ::_exit(127);
         }
         ::execv(argv[0], argv.data());
         ::_exit(127);
@@ -113,7 +129,7 @@ int launch(const Settings& settings) {
             std::fprintf(stderr, "%s: %s\n", settings.socketPath.c_str(), error.message().c_str());
             return kSoftware;
         }
-        if (!runHelperOnce(listening->get(), settings.helper)) refusePendingConnections(listening->get());
+        if (!runHelperOnce(listening->get(), settings.helper, settings.dataLimit)) refusePendingConnections(listening->get());
     }
 }
 
@@ -125,9 +141,9 @@ int main(int argc, char** argv) {
     Settings settings;
     if (argc == 1) {
         settings = {std::string(kHelperSocketPath), std::string(kHelperGroup), std::string(kStoreParent),
-                    {std::string(kInstalledHelper)}};
+                    {std::string(kInstalledHelper)}, kInstalledDataLimit};
     } else if (argc >= 5) {
-        settings = {argv[1], argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc)};
+        settings = {argv[1], argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc), std::nullopt};
     } else {
         std::fputs("usage: HelperLauncher [SOCKET GROUP STORE_PARENT HELPER [ARGUMENT...]]\n", stderr);
         return kUsage;

@@ -5,6 +5,8 @@
 #include "Delegate.h"
 #include "Helper/HelperClient.h"
 #include "Helper/HelperConnectionError.h"
+#include "Helper/HelperFrame.h"
+#include "Helper/HelperMessages.h"
 #include "Platform/FileOwnership.h"
 #include "Platform/ProcessExecutable.h"
 #include "Platform/UniqueFd.h"
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -191,6 +194,8 @@ protected:
     struct Host {
         std::string client{};         // empty: this test program
         std::optional<gid_t> group{};  // empty: a group nobody is in
+        // The group the helper itself is given, when it differs from the socket's.
+        std::optional<std::string> helperGroup{};
         std::chrono::milliseconds idle = 60s;
         std::chrono::milliseconds tick = 5s;
         std::chrono::milliseconds request = 5s;
@@ -202,7 +207,8 @@ protected:
         const std::string group = std::to_string(host.group.value_or(m_strangers));
         const std::vector<std::string> command = {VELMORA_HELPER_LAUNCHER, socket, group,
                                                   m_storeRoot + "/Library/Application Support", m_host, m_storeRoot,
-                                                  host.client.empty() ? m_self : host.client, group,
+                                                  host.client.empty() ? m_self : host.client,
+                                                  host.helperGroup.value_or(group),
                                                   std::to_string(host.idle.count()), std::to_string(host.tick.count()),
                                                   std::to_string(host.request.count())};
         const pid_t child = ::fork();
@@ -379,7 +385,8 @@ TEST(HelperProgram, EndsWithStatusOneWhenNotRoot) {
 // connects from a child of this test program, the allowed client, as uid 65534.
 struct AccessCase {
     const char* rule;
-    bool nobodysGroupAllowed;  // else a group nobody is in
+    bool nobodysGroupAllowed;  // at the socket, else a group nobody is in
+    bool helperHasNoGroup;     // the helper is given a group the database does not know
     bool sessionGroupIsOther;  // the child's own group is not 65534
     bool carriesAllowedGroup;  // the allowed group is among the child's supplementary groups
     bool served;
@@ -393,7 +400,9 @@ TEST_P(HelperAccess, OnlyRootAndTheGroupAreServed) {
     const AccessCase& c = GetParam();
     fs::permissions(m_root, fs::perms(0755));  // still root's alone, and open to uid 65534 on the way to the socket
     const gid_t allowed = c.nobodysGroupAllowed ? 65534 : m_strangers;
-    const std::string socket = launch({.group = allowed});
+    const std::string socket = launch(
+        {.group = allowed, .helperGroup = c.helperHasNoGroup ? std::optional<std::string>("velmora-no-such-group")
+                                                             : std::nullopt});
     const gid_t own = c.sessionGroupIsOther ? m_strangers : 65534;
     const std::vector<gid_t> groups = c.carriesAllowedGroup ? std::vector<gid_t>{allowed} : std::vector<gid_t>{};
 
@@ -402,10 +411,13 @@ TEST_P(HelperAccess, OnlyRootAndTheGroupAreServed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, HelperAccess, ::testing::Values(
-    AccessCase{"memberByItsOwnGroup", true, false, false, true},
-    AccessCase{"memberByTheUserDatabase", true, true, true, true},
-    AccessCase{"strangerKeptOutByTheSocket", false, false, false, false},
-    AccessCase{"strangerStillCarryingTheGroupIsRefused", false, false, true, false}),
+    AccessCase{"memberByItsOwnGroup", true, false, false, false, true},
+    AccessCase{"memberByTheUserDatabase", true, false, true, true, true},
+    AccessCase{"strangerKeptOutByTheSocket", false, false, false, false, false},
+    AccessCase{"strangerStillCarryingTheGroupIsRefused", false, false, false, true, false},
+    // The socket lets the user in; a helper without a group of its own admits root alone.
+    AccessCase{"withoutAGroupOnlyRootIsServed", true, true, false, false, false},
+    AccessCase{"withoutAGroupNotEvenTheSocketsGroupIsServed", true, true, true, true, false}),
     [](const ::testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.rule); });
 
 // A crowd of connections that never send anything, from the allowed client itself.
@@ -452,6 +464,114 @@ TEST_F(SilentCrowd, DoesNotKeepTheHelperFromEndingWhenIdle) {
     const std::vector<UniqueFd> crowd = openCrowd(socket);
     EXPECT_TRUE(eventually([&] { return !isRunning(m_host); }, 10s))
         << "connections that sent no request kept the helper running";
+}
+
+TEST_F(SilentCrowd, OneUsersCrowdLeavesPlacesForAnotherUser) {
+    fs::permissions(m_root, fs::perms(0755));  // open to uid 65534 on the way to the socket
+    // Far longer than the child waits: only the share per user can leave a place free.
+    const std::string socket = launch({.group = 65534, .request = 60s});
+    const std::vector<UniqueFd> crowd = openCrowd(socket);
+    const int served = runAsNobodyWithGroups(65534, {}, [&] {
+        for (;;) {
+            if (askVersion(socket) == 0) return 0;
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    EXPECT_EQ(served, 0) << "root's silent connections kept the member out";
+}
+
+// A client that speaks to the helper byte by byte over a raw connection.
+class SlowClient : public HelperEndToEnd {
+protected:
+    static UniqueFd connectTo(const std::string& socket) {
+        auto connection = connectUnixSocket(socket);
+        EXPECT_TRUE(connection) << connection.error().message();
+        return connection ? std::move(*connection) : UniqueFd{};
+    }
+
+    static std::string frameOf(const HelperRequest& request) {
+        return encodeFrame(encodeRequest(request).value()).value();
+    }
+
+    // Whether the helper has closed its end; what it sent stays unread.
+    static bool closedByHelper(int fd) {
+        pollfd end{fd, POLLRDHUP, 0};
+        return ::poll(&end, 1, 0) > 0 && (end.revents & (POLLHUP | POLLRDHUP)) != 0;
+    }
+};
+
+TEST_F(SlowClient, ATricklingRequestIsCutAtItsDeadline) {
+    const std::string socket = launch({.request = 1s});
+    const UniqueFd connection = connectTo(socket);
+    ASSERT_TRUE(connection);
+    // Each byte comes well within the deadline, so only a deadline for the whole request ends it.
+    const std::string frame = frameOf(PurgeRequest{std::string(1000, 'x')});
+    bool cut = false;
+    for (std::size_t i = 0; i < 100 && !cut; ++i) {
+        (void)::send(connection.get(), frame.data() + i, 1, MSG_NOSIGNAL);  // far from the whole frame
+        std::this_thread::sleep_for(200ms);
+        cut = closedByHelper(connection.get());
+    }
+    EXPECT_TRUE(cut) << "a request paced byte by byte held its place for 20 s";
+}
+
+TEST_F(SlowClient, AReplyTakenTooSlowlyIsCutAtItsDeadline) {
+    const std::string socket = launch({.request = 1s});
+    HelperClient client(socket);
+    const std::string item = m_storeRoot + "/Library/Caches/com.example.tool";
+    fs::create_directories(item);
+    const auto info = fileInfo(item);
+    ASSERT_TRUE(info);
+    ASSERT_EQ(client.quarantine(item, info->identity.device, info->identity.inode, "r"), std::nullopt);
+    // A history far longer than a socket's buffers: many operations like the one just made.
+    const std::string journal = m_storeRoot + "/Library/Application Support/Velmora System/operations.jsonl";
+    std::string done;
+    {
+        std::ifstream lines(journal);
+        for (std::string line; std::getline(lines, line);) done = line;
+    }
+    ASSERT_FALSE(done.empty());
+    {
+        std::ofstream append(journal, std::ios::app);
+        for (int i = 0; i < 30'000; ++i) {
+            nlohmann::json record = nlohmann::json::parse(done);
+            record["id"] = Uuid::random().text();
+            append << record.dump() << '\n';
+        }
+    }
+    ASSERT_GT(history(client).size(), 30'000u);
+
+    const UniqueFd connection = connectTo(socket);
+    ASSERT_TRUE(connection);
+    const std::string frame = frameOf(HistoryRequest{});
+    ASSERT_FALSE(sendAll(connection.get(), frame));
+    // Some of the reply now and then, so the helper's writes never stall for
+    // long, but far too slowly to take the whole reply within 20 seconds.
+    bool cut = false;
+    std::size_t taken = 0;
+    std::vector<char> sip(64 * 1024);
+    for (int i = 0; i < 80 && !cut; ++i) {
+        std::this_thread::sleep_for(250ms);
+        cut = closedByHelper(connection.get());
+        const ssize_t got = ::recv(connection.get(), sip.data(), sip.size(), MSG_DONTWAIT);
+        if (got > 0) taken += static_cast<std::size_t>(got);
+    }
+    EXPECT_TRUE(cut) << "a reader taking " << taken << " bytes in 20 s held its place";
+}
+
+TEST_F(SlowClient, TheHelperDoesNotEndForIdlenessWhileARequestArrives) {
+    const std::string socket = launch({.idle = 500ms, .tick = 100ms, .request = 60s});
+    const UniqueFd connection = connectTo(socket);
+    ASSERT_TRUE(connection);
+    const std::string frame = frameOf(VersionRequest{});
+    ASSERT_FALSE(sendAll(connection.get(), std::string_view(frame).substr(0, 2)));
+    std::this_thread::sleep_for(2s);  // four times the idle limit
+    ASSERT_FALSE(sendAll(connection.get(), std::string_view(frame).substr(2)));
+    const auto reply = readFrame(connection.get(), kReplyLimit);
+    ASSERT_TRUE(reply) << "the helper ended with the request in flight";
+    const auto decoded = decodeReply(*reply);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->version, "4");
 }
 
 } // namespace

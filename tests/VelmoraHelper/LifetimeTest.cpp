@@ -60,8 +60,8 @@ TEST_F(LifetimeRules, EndsOnlyWhenIdleLongerThanTheLimit) {
 
 TEST_F(LifetimeRules, AnOpenConnectionKeepsItAliveAndClosingRestartsTheClock) {
     Lifetime life = make();
-    life.connectionOpened();
-    life.connectionOpened();
+    ASSERT_TRUE(life.connectionOpened());
+    ASSERT_TRUE(life.connectionOpened());
     m_now += 1h;
     EXPECT_FALSE(life.tick());
     life.connectionClosed();
@@ -72,6 +72,14 @@ TEST_F(LifetimeRules, AnOpenConnectionKeepsItAliveAndClosingRestartsTheClock) {
     EXPECT_FALSE(life.tick()) << "idle only since the last one closed";
     m_now += 1s;
     EXPECT_TRUE(life.tick());
+}
+
+TEST_F(LifetimeRules, OnceIdlenessEndsItNoRequestIsTaken) {
+    Lifetime life = make();
+    m_now += 121s;
+    ASSERT_TRUE(life.tick());
+    EXPECT_FALSE(life.connectionOpened()) << "a request taken now would be cut off by the exit";
+    EXPECT_TRUE(life.tick()) << "and the helper still ends";
 }
 
 TEST_F(LifetimeRules, TheIdleLimitIsInjected) {
@@ -102,7 +110,7 @@ TEST_F(LifetimeRules, AReplacedOrMissingExecutableEndsItEvenWhileBusy) {
     for (const Case& c : cases) {
         m_executable = write(std::string("bin/") + c.rule, "program");
         Lifetime life = make();
-        life.connectionOpened();
+        ASSERT_TRUE(life.connectionOpened());
         c.change(m_executable);
         EXPECT_EQ(life.executableChanged(), c.changed) << c.rule;
         EXPECT_EQ(life.tick(), c.changed) << c.rule;

@@ -9,10 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <sstream>
-#include <thread>
 
 namespace velmora {
 
@@ -130,20 +128,9 @@ TEST(SystemRunner, ReadsLargeOutputToTheEnd) {
     EXPECT_TRUE(big.output.ends_with("done\n"));
 }
 
-// Whether a process is gone: no longer there, or a zombie nobody reaps
-// (a container's first process may never do so). A killed process lingers
-// for a moment after kill() returns, so this waits a bounded while.
-bool goneSoon(pid_t pid) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) return true;
-        const auto close = line.rfind(')');
-        if (close != std::string::npos && line.substr(close + 2, 1) == "Z") return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
+// Whether a process is gone for good: not even a zombie is left, since the
+// runner reaps what it ends before it returns.
+bool isGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 struct LimitCase {
     const char* rule;
@@ -156,23 +143,41 @@ void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.rule; }
 class TimeLimit : public ::testing::TestWithParam<LimitCase> {};
 
 // The script's sleeper keeps the run's output open, or its shell waits for
-// it; either would hold the caller for 1000 seconds without the limit.
-TEST_P(TimeLimit, EndsTheWholeProcessGroup) {
+// it; either would hold the caller for 1000 seconds without the limit. A
+// sleeper in a session of its own has left the program's group too.
+TEST_P(TimeLimit, EndsEveryDescendant) {
     const LimitCase& c = GetParam();
     const RunResult result = shell(c.script, RunLimits{.timeLimit = std::chrono::milliseconds(300)});
 
     EXPECT_EQ(result.status, c.status) << result.output;
     const pid_t sleeper = std::atoi(result.output.c_str());
     ASSERT_GT(sleeper, 1) << result.output;
-    EXPECT_TRUE(goneSoon(sleeper)) << "the sleeper " << sleeper << " outlived the run";
+    EXPECT_TRUE(isGone(sleeper)) << "the sleeper " << sleeper << " outlived the run";
+    if (!isGone(sleeper)) ::kill(sleeper, SIGKILL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, TimeLimit, ::testing::Values(
     LimitCase{"descendantHoldsTheOutputAfterTheProgramEnds", "sleep 1000 & echo $!", 0},
     LimitCase{"programWaitsForItsDescendant", "sleep 1000 & echo $!; wait", SIGKILL},
     LimitCase{"programClosedItsOutputButRunsOn",
-              "sleep 1000 >/dev/null 2>&1 & echo $!; exec >/dev/null 2>&1; wait", SIGKILL}),
+              "sleep 1000 >/dev/null 2>&1 & echo $!; exec >/dev/null 2>&1; wait", SIGKILL},
+    LimitCase{"sessionLeaderHoldsTheOutputAfterTheProgramEnds", "setsid sleep 1000 & echo $!", 0},
+    LimitCase{"sessionLeaderLetGoOfTheOutputWhileTheProgramRuns",
+              "setsid sleep 1000 >/dev/null 2>&1 & echo $!; exec sleep 1000", SIGKILL},
+    LimitCase{"grandchildOfASessionLeaderWhoseParentEnded",
+              "setsid sh -c 'sleep 1000 & echo $!' & wait; exec sleep 1000", SIGKILL}),
     [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.rule); });
+
+// Ended in time: what the program started to run on its own, without the
+// output, is not the run's to end (a daemon it launched, for instance).
+TEST(SystemRunner, ARunEndedInTimeLeavesWhatItDetached) {
+    const RunResult result = shell("setsid sleep 1000 >/dev/null 2>&1 & echo $!");
+    ASSERT_EQ(result.status, 0) << result.output;
+    const pid_t sleeper = std::atoi(result.output.c_str());
+    ASSERT_GT(sleeper, 1) << result.output;
+    EXPECT_FALSE(isGone(sleeper));
+    ::kill(sleeper, SIGKILL);
+}
 
 TEST(SystemRunner, CutsOutputAtTheCapAndEndsTheRun) {
     EXPECT_EQ(shell("printf abc", RunLimits{.outputCap = 3}), (RunResult{0, "abc"})) << "exactly the cap is whole";
