@@ -155,12 +155,13 @@ bool isOwnName(std::string_view name) {
 }
 
 std::optional<std::string> plistLabel(int directoryFd, const std::string& name) {
-    return textOf(readPropertyList(directoryFd, name, {kLabelPlistLimit, FinalLink::refuse}), "Label");
+    return textOf(readPropertyList(directoryFd, name, {kLabelPlistLimit, FinalLink::refuse}, "Label"), "Label");
 }
 
 std::optional<std::string> appBundleId(const std::string& bundlePath) {
     // A bundle's own layout may use links, so this read follows them.
-    return textOf(readPropertyList(bundlePath + "/Contents/Info.plist", {kInfoPlistLimit, FinalLink::follow}),
+    return textOf(readPropertyList(bundlePath + "/Contents/Info.plist",
+                                   {kInfoPlistLimit, FinalLink::follow}, "CFBundleIdentifier"),
                   "CFBundleIdentifier");
 }
 
