@@ -155,8 +155,6 @@ INSTANTIATE_TEST_SUITE_P(Rules, HostileBinaryList, ::testing::Values(
     HostileCase{"integerOf32Bytes", [] { return BinaryList({"\x15" + std::string(32, '\x01')}).bytes(); }},
     HostileCase{"integerCutShort", [] { return BinaryList({"\x13\x01\x02"}).bytes(); }},
     HostileCase{"realOfOneByte", [] { return BinaryList({"\x20\x01"}).bytes(); }},
-    HostileCase{"dateBeyondTheClock", [] { return BinaryList({"\x33" + be(std::bit_cast<std::uint64_t>(1e30), 8)}).bytes(); }},
-    HostileCase{"dateThatIsNaN", [] { return BinaryList({"\x33" + be(0x7FF8000000000000ull, 8)}).bytes(); }},
     HostileCase{"nullObject", [] { return BinaryList({std::string(1, '\0')}).bytes(); }},
     HostileCase{"fillObject", [] { return BinaryList({"\x0F"}).bytes(); }},
     HostileCase{"uid", [] { return BinaryList({"\x80\x01"}).bytes(); }},
@@ -293,6 +291,14 @@ TEST(PropertyListHostile, SoundEdgesOfTheBinaryFormatRead) {
     const auto later = parsePropertyList(BinaryList({"\xD2\x01\x01\x02\x03", "\x51k", "\x10\x01", "\x10\x02"}).bytes());
     ASSERT_TRUE(later && later->dictionary());
     EXPECT_EQ(*later->dictionary()->at("k").integer(), 2) << "a later equal key replaces an earlier one";
+
+    // A date is the double the format stores, whatever it is: a list holding
+    // an odd one is still read (the writer refuses to write such a date back).
+    for (const std::uint64_t bits : {std::bit_cast<std::uint64_t>(1e30), std::uint64_t{0x7FF8000000000000}}) {
+        const auto odd = parsePropertyList(BinaryList({"\x33" + be(bits, 8)}).bytes());
+        ASSERT_TRUE(odd && odd->date()) << bits;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(odd->date()->seconds), bits);
+    }
 
     // Shared children within the bound: 400 references to 1 kB of data.
     const auto shared = parsePropertyList(BinaryList({arrayOfSame(400, 2), "\x4F\x11" + be(1000, 2) + std::string(1000, 'd')}, 4, 2).bytes());
