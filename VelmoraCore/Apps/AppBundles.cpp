@@ -17,9 +17,7 @@ namespace {
 constexpr std::string_view kBundleSuffix = ".app";
 
 void addIdentifier(const std::string& bundlePath, std::set<std::string>& identifiers) {
-    const auto info = infoPlist(bundlePath);
-    if (!info) return;
-    if (auto identifier = textValue(*info, "CFBundleIdentifier")) identifiers.insert(std::move(*identifier));
+    if (auto identifier = infoPlistText(bundlePath, "CFBundleIdentifier")) identifiers.insert(std::move(*identifier));
 }
 
 } // namespace

@@ -52,17 +52,21 @@ std::vector<InstalledApp> AppCatalog::installed(const LastUsed& lastUsed) const 
 
     std::vector<InstalledApp> apps;
     for (std::string& path : candidates) {
+        // A bundle whose Info.plist cannot be read whole is still installed:
+        // it is listed with what its keys read alone give, by its folder name,
+        // so that nothing of it is taken for a leftover of a removed app.
         const auto info = infoPlist(path);
-        if (!info) continue;
-        auto bundleId = textValue(*info, "CFBundleIdentifier");
-        if (!bundleId) continue;
-        if (lowercased(*bundleId).starts_with("com.apple.") || isOwnBundle(*bundleId)) continue;
+        const auto text = [&](const std::string& key) {
+            return info ? textValue(*info, key) : infoPlistText(path, key);
+        };
+        std::optional<std::string> bundleId = text("CFBundleIdentifier");
+        if (bundleId && (lowercased(*bundleId).starts_with("com.apple.") || isOwnBundle(*bundleId))) continue;
 
         InstalledApp app;
         const std::string fileName = lastPathComponent(path);
         app.name = withoutExtension(fileName);
         if (auto verdict = guardian.check(path); !verdict) app.refusal = std::move(verdict.error());
-        app.version = textValue(*info, "CFBundleShortVersionString").value_or("?");
+        app.version = text("CFBundleShortVersionString").value_or("?");
         if (fileInfo(path + "/Contents/_MASReceipt"))
             app.source = "App Store";
         else if (casks.contains(fileName))
@@ -71,7 +75,7 @@ std::vector<InstalledApp> AppCatalog::installed(const LastUsed& lastUsed) const 
             app.source = localized("Mimo App Store");
         app.bytes = measure(path).bytes;
         app.lastUsed = lastUsed(path);
-        app.bundleId = std::move(*bundleId);
+        app.bundleId = std::move(bundleId).value_or("");
         app.path = std::move(path);
         apps.push_back(std::move(app));
     }

@@ -4,7 +4,8 @@
 // Applications folders (one sub-folder level deep) with their identifier,
 // version, source, size, last use and the guard's verdict. Apple's own
 // applications and this app itself are left out; a bundle the guard refuses
-// is listed with its refusal. related() and orphans() search the user's
+// is listed with its refusal, one whose Info.plist cannot be read (or names
+// no identifier) with what could be read of it. related() and orphans() search the user's
 // Library folders by name for one application's files and for leftovers of
 // applications no longer on the Mac; every path they return passed the guard
 // at search time. Everything here only reads, never throws and caches

@@ -57,8 +57,9 @@ std::vector<RelatedFile> AppCatalog::related(const InstalledApp& app, const std:
     for (const InstalledApp& other : others) {
         if (other.path == app.path) continue;
         std::string otherId = normalized(other.bundleId);
-        // Files of a shared identifier could be either application's: they are attributed to nobody.
-        if (otherId == id) return {};
+        // Files of a shared identifier could be either application's: they are
+        // attributed to nobody. Bundles whose Info.plist names none share nothing.
+        if (!id.empty() && otherId == id) return {};
         otherIds.push_back(std::move(otherId));
         otherNames.insert(normalized(other.name));
     }

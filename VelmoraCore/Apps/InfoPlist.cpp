@@ -1,11 +1,22 @@
 #include "Apps/InfoPlist.h"
 
 namespace velmora {
+namespace {
+
+std::string infoPlistPath(const std::string& bundlePath) { return bundlePath + "/Contents/Info.plist"; }
+
+} // namespace
 
 std::optional<PlistDictionary> infoPlist(const std::string& bundlePath) {
-    auto value = readPropertyList(bundlePath + "/Contents/Info.plist");
+    auto value = readPropertyList(infoPlistPath(bundlePath));
     if (!value || value->dictionary() == nullptr) return std::nullopt;
     return std::get<PlistDictionary>(std::move(value->value));
+}
+
+std::optional<std::string> infoPlistText(const std::string& bundlePath, const std::string& key) {
+    const auto value = readPropertyList(infoPlistPath(bundlePath), {}, key);
+    if (!value || value->dictionary() == nullptr) return std::nullopt;
+    return textValue(*value->dictionary(), key);
 }
 
 } // namespace velmora

@@ -5,6 +5,8 @@
 // dictionary. Anything else gives nothing: no file, not a regular file, more
 // than kPlistReadLimit bytes, bytes that do not parse, another top-level
 // kind. It never throws and never blocks on a FIFO or device.
+// infoPlistText() reads one text value alone (readPropertyList's onlyKey), so a
+// binary list that is damaged or too large elsewhere still yields it.
 #pragma once
 
 #include "Platform/PropertyList.h"
@@ -15,5 +17,6 @@
 namespace velmora {
 
 [[nodiscard]] std::optional<PlistDictionary> infoPlist(const std::string& bundlePath);
+[[nodiscard]] std::optional<std::string> infoPlistText(const std::string& bundlePath, const std::string& key);
 
 } // namespace velmora

@@ -1,7 +1,9 @@
 // InstalledApp.h: one application of the catalog, as the applications page lists it.
 //
 // A plain value identified by its bundle path. `refusal` says why the path
-// guard would not let the user remove it; an approved bundle has none.
+// guard would not let the user remove it; an approved bundle has none. A
+// bundle whose Info.plist cannot be read is an application all the same:
+// it has its folder's name, an empty identifier and version "?".
 #pragma once
 
 #include "Platform/Clock.h"
@@ -16,7 +18,7 @@ namespace velmora {
 struct InstalledApp {
     std::string path;     // the ".app" bundle as listed, not resolved
     std::string name;     // the bundle's file name without its extension
-    std::string bundleId; // "CFBundleIdentifier" as written
+    std::string bundleId; // "CFBundleIdentifier" as written; empty when the Info.plist gives none
     std::string version;  // "CFBundleShortVersionString", or "?"
     std::string source;   // "App Store", "Homebrew" or the localised "Mimo App Store"
     std::int64_t bytes = 0;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -43,13 +42,15 @@ void appendUtf8(std::string& out, char32_t scalar) {
 
 class BinaryDecoder {
 public:
-    BinaryDecoder(std::string_view bytes, std::optional<std::size_t> valueLimit)
+    BinaryDecoder(std::string_view bytes, std::string_view onlyKey)
         : m_bytes(bytes),
-          m_nodesLeft(std::min(std::max(bytes.size(), kMinNodes), valueLimit.value_or(SIZE_MAX))),
+          m_onlyKey(onlyKey),
+          m_nodesLeft(std::min(std::max(bytes.size(), kMinNodes), kMaxPlistObjects)),
           m_payloadLeft(std::max(bytes.size() * kPayloadFactor, kMinPayload)) {}
 
     std::optional<PlistValue> decode() {
         if (!readTrailer()) return std::nullopt;
+        if (!m_onlyKey.empty() && !topIsDictionary()) return std::nullopt;
         m_onPath.assign(m_count, false);
         std::optional<PlistValue> value(std::in_place);
         if (!decodeObject(m_top, 0, *value)) return std::nullopt;
@@ -73,6 +74,11 @@ private:
         m_top = static_cast<std::size_t>(top);
         m_table = static_cast<std::size_t>(table);
         return true;
+    }
+
+    bool topIsDictionary() const {
+        const auto start = offsetOf(m_top);
+        return start && static_cast<std::uint8_t>(m_bytes[*start]) >> 4 == 0xD;
     }
 
     // Where object `number` starts; objects lie between the magic and the offset table.
@@ -207,8 +213,10 @@ private:
                 const auto valueNumber = referenceAt(values + i * m_referenceSize);
                 std::string key;
                 PlistValue value;
-                ok = keyNumber && valueNumber && decodeKey(*keyNumber, key) &&
-                     decodeObject(*valueNumber, depth + 1, value);
+                ok = keyNumber && valueNumber && decodeKey(*keyNumber, key);
+                // Reading one key of the top dictionary decodes no other value.
+                if (ok && depth == 0 && !m_onlyKey.empty() && key != m_onlyKey) continue;
+                ok = ok && decodeObject(*valueNumber, depth + 1, value);
                 if (ok) dictionary.insert_or_assign(std::move(key), std::move(value));
             }
             if (ok) out.value = std::move(dictionary);
@@ -239,9 +247,8 @@ private:
         }
         case 0x3: {
             const auto seconds = marker == 0x33 ? doubleAt(at, 3) : std::nullopt;
-            const auto date = seconds ? dateFromReferenceSeconds(*seconds) : std::nullopt;
-            if (!date) return false;
-            out.value = *date;
+            if (!seconds) return false;
+            out.value = PlistDate{*seconds, {}};
             return true;
         }
         case 0x4: {
@@ -270,6 +277,7 @@ private:
     }
 
     std::string_view m_bytes;
+    std::string_view m_onlyKey;
     std::size_t m_offsetSize = 0;
     std::size_t m_referenceSize = 0;
     std::size_t m_count = 0;
@@ -284,9 +292,9 @@ private:
 
 } // namespace
 
-std::optional<PlistValue> parseBinaryPropertyList(std::string_view bytes, std::optional<std::size_t> valueLimit) {
+std::optional<PlistValue> parseBinaryPropertyList(std::string_view bytes, std::string_view onlyKey) {
     if (!bytes.starts_with(kBinaryPlistMagic)) return std::nullopt;
-    return BinaryDecoder(bytes, valueLimit).decode();
+    return BinaryDecoder(bytes, onlyKey).decode();
 }
 
 } // namespace velmora

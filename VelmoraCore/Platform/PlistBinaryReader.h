@@ -4,15 +4,17 @@
 // the bytes before using it, so a hostile list fails cleanly: objects outside
 // the object area, an offset table past the trailer, references to missing
 // objects or back to an object's own ancestors, containers nested deeper than
-// kMaxPlistDepth, and lists whose shared children would expand to more nodes
-// than the list has bytes (at least 4096) or to more text and data than
-// eight times its size (at least 1 MiB) all give nothing. Recursion is
-// bounded by kMaxPlistDepth.
+// kMaxPlistDepth, and lists whose shared children would expand to more
+// values than the list has bytes (at least 4096, at most kMaxPlistObjects)
+// or to more text and data than eight times its size (at least 1 MiB) all
+// give nothing. Recursion is bounded by kMaxPlistDepth. With `onlyKey` the
+// top level must be a dictionary, and of its values only that key's is
+// decoded: the others are neither built nor checked.
 //
 // Kinds as the system's own reader has them: integers of 1, 2 and 4 bytes are
 // unsigned, of 8 bytes signed, of 16 bytes read when they fit in 64 bits
-// (above INT64_MAX as std::uint64_t); reals of 4 or 8 bytes; dates as seconds
-// since 1 January 2001, to the nanosecond, within the clock's span; ASCII
+// (above INT64_MAX as std::uint64_t); reals of 4 or 8 bytes; dates as the
+// double of seconds since 1 January 2001 they are, whatever its value; ASCII
 // text must be valid UTF-8; UTF-16 text must hold no unpaired surrogate. A
 // NUL inside text or a key is read as text like any other character, as the
 // system's reader does: callers that make a path of text refuse NUL there.
@@ -22,7 +24,6 @@
 
 #include "Platform/PropertyList.h"
 
-#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -30,8 +31,7 @@ namespace velmora {
 
 inline constexpr std::string_view kBinaryPlistMagic = "bplist00";
 
-// `bytes` begins with kBinaryPlistMagic. A `valueLimit` lowers the bound on nodes.
-[[nodiscard]] std::optional<PlistValue> parseBinaryPropertyList(std::string_view bytes,
-                                                                std::optional<std::size_t> valueLimit = std::nullopt);
+// `bytes` begins with kBinaryPlistMagic.
+[[nodiscard]] std::optional<PlistValue> parseBinaryPropertyList(std::string_view bytes, std::string_view onlyKey = {});
 
 } // namespace velmora

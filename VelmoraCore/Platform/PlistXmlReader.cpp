@@ -5,9 +5,10 @@
 #include <expat.h>
 
 #include <array>
+#include <bit>
 #include <charconv>
-#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -82,47 +83,10 @@ std::optional<PlistValue> parseReal(std::string_view text) {
     return PlistValue{number};
 }
 
-// Exactly `width` ASCII digits at `at`.
-std::optional<int> digits(std::string_view text, std::size_t at, std::size_t width) {
-    if (at + width > text.size()) return std::nullopt;
-    int value = 0;
-    for (std::size_t i = at; i < at + width; ++i) {
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
 std::optional<PlistValue> parseDate(std::string_view text) {
-    using namespace std::chrono;
-    text = trimmed(text, kXmlSpace);
-    // "YYYY-MM-DDTHH:MM:SS" and then an optional fraction and "Z".
-    const auto year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
-    const auto hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
-    if (!year || !month || !day || !hour || !minute || !second || text[4] != '-' || text[7] != '-' ||
-        text[10] != 'T' || text[13] != ':' || text[16] != ':')
-        return std::nullopt;
-    // The clock holds nanoseconds from about 1677 to 2262; whole years inside that span.
-    const year_month_day calendar{std::chrono::year{*year}, std::chrono::month(*month), std::chrono::day(*day)};
-    if (!calendar.ok() || *year < 1678 || *year > 2261 || *hour > 23 || *minute > 59 || *second > 59)
-        return std::nullopt;
-    std::size_t at = 19;
-    nanoseconds fraction{0};
-    if (at < text.size() && text[at] == '.') {
-        ++at;
-        const std::size_t first = at;
-        std::int64_t scale = 100'000'000;
-        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-            // Digits beyond the nanosecond are read and dropped.
-            fraction += nanoseconds((text[at] - '0') * scale);
-            scale /= 10;
-        }
-        if (at == first) return std::nullopt;
-    }
-    if (text.substr(at) != "Z") return std::nullopt;
-    const Date date = time_point_cast<system_clock::duration>(sys_days{calendar}) + hours(*hour) +
-                      minutes(*minute) + seconds(*second) + duration_cast<system_clock::duration>(fraction);
-    return PlistValue{date};
+    auto date = plistDateFromText(trimmed(text, kXmlSpace));
+    if (!date) return std::nullopt;
+    return PlistValue{std::move(*date)};
 }
 
 std::optional<PlistValue> parseData(std::string_view text) {
@@ -180,8 +144,7 @@ struct ParserFree {
 // Builds the value as expat reports the document; the first fault stops expat.
 class PlistBuilder {
 public:
-    PlistBuilder(XML_Parser parser, std::optional<std::size_t> valueLimit)
-        : m_parser(parser), m_valuesLeft(valueLimit) {}
+    PlistBuilder(XML_Parser parser, std::string_view onlyKey) : m_parser(parser), m_onlyKey(onlyKey) {}
 
     std::optional<PlistValue> take() {
         if (m_failed || !m_result) return std::nullopt;
@@ -198,12 +161,12 @@ public:
         } else if (!accepts(m_stack.back(), *element)) {
             return fail();
         }
-        if (m_valuesLeft && *element != Element::plist && *element != Element::key && (*m_valuesLeft)-- == 0)
-            return fail();
         Frame frame{*element, {}, {}, false};
         if (*element == Element::array) frame.value.value = PlistValue::Array{};
         if (*element == Element::dict) frame.value.value = PlistValue::Dictionary{};
         if (isContainer(*element) && m_depth++ == kMaxPlistDepth) return fail();
+        if (*element != Element::plist && *element != Element::key && m_values++ == kMaxPlistObjects) return fail();
+        if (!m_onlyKey.empty() && m_stack.size() == 1 && *element != Element::dict) return fail();
         m_inLeaf = !isContainer(*element) && *element != Element::plist;
         m_text.clear();
         m_stack.push_back(std::move(frame));
@@ -275,32 +238,68 @@ private:
         } else if (auto* array = std::get_if<PlistValue::Array>(&parent.value.value)) {
             array->push_back(std::move(value));
         } else {
-            std::get<PlistValue::Dictionary>(parent.value.value).insert_or_assign(std::move(*parent.key), std::move(value));
+            // Reading one key of the top dictionary keeps no other value.
+            const bool kept = m_onlyKey.empty() || m_stack.size() != 2 || *parent.key == m_onlyKey;
+            if (kept)
+                std::get<PlistValue::Dictionary>(parent.value.value).insert_or_assign(std::move(*parent.key), std::move(value));
             parent.key.reset();
         }
     }
 
     XML_Parser m_parser;
+    std::string_view m_onlyKey;
     std::vector<Frame> m_stack;
     std::string m_text;
     std::size_t m_depth = 0;
+    std::size_t m_values = 0;
     bool m_inLeaf = false;
     bool m_seenPlist = false;
     bool m_failed = false;
-    std::optional<std::size_t> m_valuesLeft;
     std::optional<PlistValue> m_result;
 };
 
 PlistBuilder& builderOf(void* data) { return *static_cast<PlistBuilder*>(data); }
 
+// Whether expat will read `bytes` as UTF-16, and in which byte order: by a
+// byte-order mark, else by a NUL in the first two bytes, as expat decides.
+std::optional<std::endian> utf16Order(std::string_view bytes) {
+    if (bytes.size() < 2) return std::nullopt;
+    if (bytes.starts_with("\xFE\xFF")) return std::endian::big;
+    if (bytes.starts_with("\xFF\xFE")) return std::endian::little;
+    if (bytes[0] == '\0') return std::endian::big;
+    if (bytes[1] == '\0') return std::endian::little;
+    return std::nullopt;
+}
+
+// expat joins a high surrogate with whatever unit follows it, so a lone one
+// would swallow the next character and yield one the file does not hold.
+bool pairsEverySurrogate(std::string_view bytes, std::endian order) {
+    const auto unitAt = [&](std::size_t i) {
+        const auto first = static_cast<std::uint8_t>(bytes[2 * i]), second = static_cast<std::uint8_t>(bytes[2 * i + 1]);
+        return order == std::endian::big ? (first << 8) | second : (second << 8) | first;
+    };
+    const std::size_t units = bytes.size() / 2;
+    for (std::size_t i = 0; i < units; ++i) {
+        const int unit = unitAt(i);
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 == units) return false;
+            const int low = unitAt(++i);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-std::optional<PlistValue> parseXmlPropertyList(std::string_view bytes, std::optional<std::size_t> valueLimit) {
+std::optional<PlistValue> parseXmlPropertyList(std::string_view bytes, std::string_view onlyKey) {
     while (!bytes.empty() && isSpace(bytes.front())) bytes.remove_prefix(1);
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+    if (const auto order = utf16Order(bytes); order && !pairsEverySurrogate(bytes, *order)) return std::nullopt;
     const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
     if (!parser) return std::nullopt;
-    PlistBuilder builder(parser.get(), valueLimit);
+    PlistBuilder builder(parser.get(), onlyKey);
     XML_SetUserData(parser.get(), &builder);
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
     // Declaring an entity is enough to be refused: no list needs one, and none is ever expanded.

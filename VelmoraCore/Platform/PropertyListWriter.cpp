@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <system_error>
 
@@ -64,22 +63,6 @@ std::string realText(double number) {
     return fmt::format("{}", number);
 }
 
-std::string dateText(Date date) {
-    using namespace std::chrono;
-    const sys_days day = floor<days>(date);
-    const year_month_day calendar{day};
-    const hh_mm_ss<nanoseconds> time{duration_cast<nanoseconds>(date - day)};
-    std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(calendar.year()),
-                                   static_cast<unsigned>(calendar.month()), static_cast<unsigned>(calendar.day()),
-                                   time.hours().count(), time.minutes().count(), time.seconds().count());
-    if (const auto fraction = time.subseconds().count(); fraction != 0) {
-        std::string digits = fmt::format(".{:09}", fraction);
-        digits.erase(digits.find_last_not_of('0') + 1);
-        text += digits;
-    }
-    return text + "Z";
-}
-
 class XmlWriter {
 public:
     bool write(const PlistValue& value, std::size_t depth) {
@@ -92,7 +75,10 @@ public:
             m_out += indent + (*flag ? "<true/>\n" : "<false/>\n");
             return true;
         }
-        if (const auto* date = value.date()) return raw(indent, "date", dateText(*date));
+        if (const auto* date = value.date()) {
+            const auto text = plistDateText(*date);
+            return text && raw(indent, "date", *text);
+        }
         if (const auto* data = value.data()) return raw(indent, "data", base64(*data));
         if (const auto* array = value.array()) {
             if (array->empty()) return raw(indent, "array/", {});

@@ -4,13 +4,15 @@
 // reader of the binary format reads as well. Reading the text back with
 // parsePropertyList() gives the same value exactly: integers and reals in
 // full (reals as the shortest text that reads back to the same double,
-// "nan" and "+infinity"/"-infinity" for the rest), dates with their fraction
-// of a second (written only when there is one, so whole-second dates keep
-// the form every reader knows). It answers nothing for a value the format
-// or its other readers cannot hold faithfully: text (values or keys) that is
-// not valid UTF-8 or holds a character XML 1.0 cannot carry (NUL and the
-// other controls but tab, line feed and carriage return), and an integer
-// above INT64_MAX, which other readers of the file take as a negative number.
+// "nan" and "+infinity"/"-infinity" for the rest), dates as PlistDate.h
+// writes them (a date read from XML as its own text; a whole second in the
+// form every reader knows; a fraction only where the date has one). It
+// answers nothing for a value the format or its other readers cannot hold
+// faithfully: a date that is not finite or lies beyond 2^53 seconds, text
+// (values or keys) that is not valid UTF-8 or holds a character XML 1.0
+// cannot carry (NUL and the other controls but tab, line feed and carriage
+// return), and an integer above INT64_MAX, which other readers of the file
+// take as a negative number.
 // writePropertyList() replaces a file with the encoding through
 // writeFileAtomically() (AtomicFile.h), so a reader sees the old list or the
 // new one, never a mix.

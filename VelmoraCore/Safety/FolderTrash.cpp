@@ -26,7 +26,9 @@ std::string folderTrashName(const std::string& name, int n) {
 std::string FolderTrash::trash(const std::string& path, const FileIdentity& expecting) const {
     const std::string parent = parentPath(path);
     const UniqueFd from{::open(parent.c_str(), kMoveFolderFlags)};
-    const UniqueFd root{::open(m_root.c_str(), kMoveFolderFlags)};
+    // The root is the caller's own setting, so a link to it is followed; the
+    // answer names the folder reached, as the engine later opens it link-free.
+    const UniqueFd root{::open(m_root.c_str(), kMoveFolderFlags & ~O_NOFOLLOW)};
     if (!from || !root) throw SafetyError::system("koš");
     // O_NOFOLLOW guards only the last component; a link higher up shows as another kernel path.
     const auto opened = realPath(from.get());

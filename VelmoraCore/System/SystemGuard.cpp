@@ -25,10 +25,6 @@ constexpr std::size_t kMaxPathBytes = 999;
 constexpr std::size_t kMaxLabelLength = 199;
 constexpr std::size_t kLabelPlistLimit = 1'000'000;
 constexpr std::size_t kInfoPlistLimit = 3'999'999;
-// Only one key of each list is needed. Real lists hold a few thousand values
-// at most, while a hostile one of a few megabytes can share one object
-// millions of times, and building each copy costs root's helper memory.
-constexpr std::size_t kPlistValueLimit = 100'000;
 
 // The text under `key` of the dictionary a property list holds.
 std::optional<std::string> textOf(const std::optional<PlistValue>& plist, std::string_view key) {
@@ -159,12 +155,13 @@ bool isOwnName(std::string_view name) {
 }
 
 std::optional<std::string> plistLabel(int directoryFd, const std::string& name) {
-    return textOf(readPropertyList(directoryFd, name, {kLabelPlistLimit, FinalLink::refuse, kPlistValueLimit}), "Label");
+    return textOf(readPropertyList(directoryFd, name, {kLabelPlistLimit, FinalLink::refuse}, "Label"), "Label");
 }
 
 std::optional<std::string> appBundleId(const std::string& bundlePath) {
     // A bundle's own layout may use links, so this read follows them.
-    return textOf(readPropertyList(bundlePath + "/Contents/Info.plist", {kInfoPlistLimit, FinalLink::follow, kPlistValueLimit}),
+    return textOf(readPropertyList(bundlePath + "/Contents/Info.plist",
+                                   {kInfoPlistLimit, FinalLink::follow}, "CFBundleIdentifier"),
                   "CFBundleIdentifier");
 }
 

@@ -228,6 +228,48 @@ TEST_F(AppCatalogLibrary, LeftoversSkipWhatIsAccountedFor) {
         << "the registry is asked only after every text test";
 }
 
+// An application whose Info.plist cannot be read whole is still on the Mac:
+// it is listed, and nothing of it is offered as a leftover of a removed one.
+TEST_F(AppCatalogLibrary, AnAppWithAnUnreadableInfoPlistIsListedAndLeavesNoLeftovers) {
+    write("Applications/Future.app/Contents/Info.plist",
+          "<plist><dict><key>CFBundleIdentifier</key><string>com.chronos.app</string>"
+          "<key>CFBundleShortVersionString</key><string>3.0</string>"
+          "<key>Expires</key><date>4001-01-01T00:00:00Z</date></dict></plist>");
+    write("Applications/Damaged.app/Contents/Info.plist", "<plist><dict><key>CFBundleIdentifier</key><str");
+    // Binary: {"CFBundleIdentifier": "net.sprawl.tool", "Broken": text that is not UTF-8}.
+    write("Applications/Sprawl.app/Contents/Info.plist",
+          std::string("bplist00"
+                      "\xD2\x01\x03\x02\x04"
+                      "\x5F\x10\x12""CFBundleIdentifier"
+                      "\x5F\x10\x0Fnet.sprawl.tool"
+                      "\x56""Broken"
+                      "\x51\xFF"
+                      "\x08\x0D\x22\x34\x3B", 66) +
+              std::string(6, '\0') + "\x01\x01" + std::string(7, '\0') + "\x05" + std::string(15, '\0') +
+              "\x3D");
+    entry("Caches/com.chronos.app");
+    entry("Caches/net.sprawl.tool");
+    entry("Caches/org.damaged.editor");
+    entry("Caches/com.gone.app");
+
+    const AppCatalog apps = catalog();
+    const std::vector<InstalledApp> installed = apps.installed([](const std::string&) { return std::nullopt; });
+    std::vector<std::tuple<std::string, std::string, std::string>> listed;
+    std::vector<std::string> names;
+    for (const InstalledApp& app : installed) {
+        listed.emplace_back(app.name, app.bundleId, app.version);
+        names.push_back(app.name);
+    }
+    EXPECT_EQ(listed, (std::vector<std::tuple<std::string, std::string, std::string>>{
+                          {"Damaged", "", "?"}, {"Future", "com.chronos.app", "3.0"}, {"Sprawl", "net.sprawl.tool", "?"}}))
+        << "listed by folder name with what could be read";
+
+    const std::set<std::string> known = AppCatalog::knownIdentifiers(apps.dirs);
+    const std::vector<Orphan> found = apps.orphans(known, names, [](const std::string&) { return false; });
+    ASSERT_EQ(found.size(), 1u) << "only the application that is really gone";
+    EXPECT_EQ(found[0].bundleId, "com.gone");
+}
+
 struct PrefixCase {
     const char* identifier;
     const char* prefix;

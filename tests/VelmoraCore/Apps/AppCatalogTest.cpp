@@ -83,6 +83,9 @@ TEST_F(AppCatalogInstalled, ListsTheUsersApplicationsWithTheirSource) {
                                     {"alpha", "com.example.alpha.small", "1", "Mimo App Store"},
                                     {"Applegate", "com.applegate.tool", "3", "Mimo App Store"},
                                     {"Cased", "com.Sorvanto.App", "1", "Mimo App Store"},
+                                    {"NoPlist", "", "?", "Mimo App Store"},
+                                    {"Numbered", "", "?", "Mimo App Store"},
+                                    {"Numbered2", "", "?", "Mimo App Store"},
                                     {"Odd", "com.example.odd", "?", "Mimo App Store"},
                                     {"Other", "com.example.other", "1.0", "Mimo App Store"},
                                     {"Store", "com.example.store", "5", "App Store"},
@@ -95,7 +98,7 @@ TEST_F(AppCatalogInstalled, ListsTheUsersApplicationsWithTheirSource) {
         EXPECT_GT(app.bytes, 0) << app.path;
     }
     EXPECT_EQ(found[1].path, path("home/Applications/alpha.app"));
-    EXPECT_EQ(found[7].path, path("Applications/Utilities/Tool.app")) << "listed, not resolved";
+    EXPECT_EQ(found[10].path, path("Applications/Utilities/Tool.app")) << "listed, not resolved";
 }
 
 TEST_F(AppCatalogInstalled, AsksTheLastUsedLookupOncePerBundle) {

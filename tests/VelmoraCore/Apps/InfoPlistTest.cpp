@@ -83,7 +83,7 @@ TEST_F(InfoPlistTest, ReadsXmlAndBinaryAlike) {
     EXPECT_EQ(*info.at("Negative").integer(), -3);
     EXPECT_EQ(*info.at("Ratio").real(), 1.5);
     EXPECT_EQ(*info.at("Flag").boolean(), true);
-    EXPECT_EQ(*info.at("When").date(), *parseIso8601("2025-03-01T08:15:00Z"));
+    EXPECT_EQ(info.at("When").date()->seconds, 762'509'700) << "2025-03-01T08:15:00Z";
     EXPECT_EQ(*info.at("Blob").data(), (PlistValue::Data{0x00, 0x01, 0xff}));
     const PlistValue::Array& list = *info.at("List").array();
     ASSERT_EQ(list.size(), 2u);

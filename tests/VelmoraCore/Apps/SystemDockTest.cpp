@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace velmora {
 namespace {
@@ -121,9 +124,105 @@ TEST_F(SystemDockFile, ABinaryFileKeepsEveryValueExactly) {
     expected["recent-apps"] = PlistValue{PlistValue::Array{}};
     EXPECT_EQ(*after->dictionary(), expected);
     ASSERT_TRUE(after->dictionary()->at("lastShown").date());
-    EXPECT_EQ(after->dictionary()->at("lastShown").date()->time_since_epoch() % std::chrono::seconds(1),
-              std::chrono::milliseconds(250))
+    EXPECT_EQ(after->dictionary()->at("lastShown").date()->seconds, 736'250'400.25)
         << "the fraction of a second survives";
+}
+
+// The Dock of kDockXml with one more setting "odd" holding `value`.
+std::string dockXmlWith(const std::string& value) {
+    std::string xml = kDockXml;
+    return xml.insert(xml.find("<key>autohide</key>"), "<key>odd</key>" + value);
+}
+
+// A Dock holding a date among its other settings and one tile of Gone.app
+// in "recent-apps", in the binary format: objects 0 to 11, 1-byte references.
+std::string binaryDockWithDate(double seconds) {
+    const auto be = [](std::uint64_t value, std::size_t width) {
+        std::string out;
+        for (std::size_t i = width; i-- > 0;) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const std::vector<std::string> objects{
+        std::string("\xD2\x01\x02\x03\x04", 5), "\x5Brecent-apps", "\x54when", std::string("\xA1\x05", 2),
+        "\x33" + be(std::bit_cast<std::uint64_t>(seconds), 8), std::string("\xD1\x06\x07", 3), "\x59tile-data",
+        std::string("\xD1\x08\x09", 3), "\x59""file-data", std::string("\xD1\x0A\x0B", 3), "\x5C_CFURLString",
+        "\x5F\x10\x16/Applications/Gone.app"};
+    std::string out = "bplist00";
+    std::string table;
+    for (const std::string& object : objects) {
+        table += be(out.size(), 2);
+        out += object;
+    }
+    const std::size_t tableAt = out.size();
+    return out + table + std::string(6, '\0') + "\x02\x01" + be(objects.size(), 8) + be(0, 8) + be(tableAt, 8);
+}
+
+struct DockDateCase {
+    const char* rule;
+    const char* xmlText;  // as written in an XML Dock file
+    double seconds;       // the same instant as the binary format stores it
+    friend std::ostream& operator<<(std::ostream& out, const DockDateCase& c) { return out << c.rule; }
+};
+
+class SystemDockDates : public SystemDockFile, public ::testing::WithParamInterface<DockDateCase> {
+protected:
+    // Removes the tiles of Gone.app and answers the Dock's file afterwards.
+    std::string removeGone(int tiles) {
+        SystemDock store = dock();
+        EXPECT_EQ(Dock::remove("/Applications/Gone.app", "com.example.gone", store,
+                               [](const std::string&) { return false; }),
+                  tiles)
+            << "the file is read, the tiles removed";
+        return test::readWholeFile(path(kPreferences));
+    }
+};
+
+// Every date either format can carry is read, and the Dock's edit writes it
+// back exactly: an XML date as its own text, a binary one as the same double
+// (a whole second as the text every reader knows).
+TEST_P(SystemDockDates, SurviveTheDockEditExactly) {
+    const DockDateCase& c = GetParam();
+    write(kPreferences, dockXmlWith(std::string("<date>") + c.xmlText + "</date>"));
+    const std::string fromXml = removeGone(2);
+    EXPECT_NE(fromXml.find(std::string("<date>") + c.xmlText + "</date>"), std::string::npos) << fromXml;
+    const auto xmlAfter = readPropertyList(path(kPreferences));
+    ASSERT_TRUE(xmlAfter && xmlAfter->dictionary() && xmlAfter->dictionary()->at("odd").date());
+    EXPECT_EQ(xmlAfter->dictionary()->at("odd").date()->seconds, c.seconds) << "the text names the binary instant";
+
+    write(kPreferences, binaryDockWithDate(c.seconds));
+    const std::string fromBinary = removeGone(1);
+    const auto binaryAfter = parsePropertyList(fromBinary);
+    ASSERT_TRUE(binaryAfter && binaryAfter->dictionary() && binaryAfter->dictionary()->at("when").date()) << fromBinary;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(binaryAfter->dictionary()->at("when").date()->seconds),
+              std::bit_cast<std::uint64_t>(c.seconds))
+        << fromBinary;
+    if (c.seconds == std::floor(c.seconds)) {
+        EXPECT_NE(fromBinary.find(std::string("<date>") + c.xmlText + "</date>"), std::string::npos)
+            << "a whole second keeps the form other readers take: " << fromBinary;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, SystemDockDates, ::testing::Values(
+    DockDateCase{"distantPastPlaceholder", "0001-01-01T00:00:00Z", -63'113'904'000},
+    DockDateCase{"distantFuturePlaceholder", "4001-01-01T00:00:00Z", 63'113'904'000},
+    DockDateCase{"leapDayOf1600", "1600-02-29T06:30:15Z", -12'649'282'185},
+    DockDateCase{"before1708", "1707-03-01T00:00:00Z", -9'272'707'200},
+    DockDateCase{"wholeSecondFarFrom2001", "2150-06-01T12:00:01Z", 4'715'064'001},
+    DockDateCase{"quarterSecond", "2024-05-01T10:00:00.25Z", 736'250'400.25},
+    DockDateCase{"fractionBefore2001", "1999-12-31T23:59:59.5Z", -31'622'400.5},
+    DockDateCase{"fractionBeforeTheYear1", "0000-12-31T23:59:59.75Z", -63'113'904'000.25}),
+    [](const ::testing::TestParamInfo<DockDateCase>& info) { return std::string(info.param.rule); });
+
+TEST_F(SystemDockFile, AnXmlDateKeepsItsOwnTextByteForByte) {
+    // More digits than a double holds, and a zero a shorter text would drop.
+    const std::string text = "2024-05-01T10:00:00.123456789123450Z";
+    write(kPreferences, dockXmlWith("<date> " + text + "\n</date>"));
+    SystemDock store = dock();
+    ASSERT_EQ(Dock::remove("/Applications/Gone.app", "com.example.gone", store, [](const std::string&) { return false; }),
+              2);
+    const std::string after = test::readWholeFile(path(kPreferences));
+    EXPECT_NE(after.find("<date>" + text + "</date>"), std::string::npos) << after;
+    EXPECT_NE(after.find("<date>1999-12-31T23:59:59.123456789Z</date>"), std::string::npos) << after;
 }
 
 // A value our XML cannot write back as it stands leaves the whole file alone.
@@ -132,11 +231,6 @@ struct UnwritableCase {
     std::function<std::string()> bytes;
     friend std::ostream& operator<<(std::ostream& out, const UnwritableCase& c) { return out << c.rule; }
 };
-
-std::string dockXmlWith(const std::string& value) {
-    std::string xml = kDockXml;
-    return xml.insert(xml.find("<key>autohide</key>"), "<key>odd</key>" + value);
-}
 
 class SystemDockUnwritable : public SystemDockFile, public ::testing::WithParamInterface<UnwritableCase> {};
 
@@ -157,6 +251,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, SystemDockUnwritable, ::testing::Values(
     UnwritableCase{"integerAboveInt64", [] { return dockXmlWith("<integer>18446744073709551615</integer>"); }},
     UnwritableCase{"integerJustAboveInt64",
                    [] { return dockXmlWith("<array><integer>9223372036854775808</integer></array>"); }},
+    UnwritableCase{"dateThatIsNaN", [] { return binaryDockWithDate(std::numeric_limits<double>::quiet_NaN()); }},
+    UnwritableCase{"dateBeyondWholeSeconds", [] { return binaryDockWithDate(1e30); }},
     UnwritableCase{"textHoldingANul",
                    [] { return test::readWholeFile(VELMORA_TEST_DATA "/plist/hostile/dock-with-nul.bin.plist"); }}),
     [](const ::testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.rule); });

@@ -29,7 +29,7 @@ void dump(const PlistValue& value, std::size_t depth, std::string& out) {
     } else if (const auto* flag = value.boolean()) {
         out += fmt::format("boolean {}\n", *flag);
     } else if (const auto* date = value.date()) {
-        out += fmt::format("date {}\n", date->time_since_epoch().count());
+        out += fmt::format("date {}\n", date->seconds);
     } else if (const auto* data = value.data()) {
         out += fmt::format("data {:02x}\n", fmt::join(*data, ""));
     } else if (const auto* array = value.array()) {

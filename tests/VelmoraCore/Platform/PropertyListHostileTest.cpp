@@ -155,8 +155,6 @@ INSTANTIATE_TEST_SUITE_P(Rules, HostileBinaryList, ::testing::Values(
     HostileCase{"integerOf32Bytes", [] { return BinaryList({"\x15" + std::string(32, '\x01')}).bytes(); }},
     HostileCase{"integerCutShort", [] { return BinaryList({"\x13\x01\x02"}).bytes(); }},
     HostileCase{"realOfOneByte", [] { return BinaryList({"\x20\x01"}).bytes(); }},
-    HostileCase{"dateBeyondTheClock", [] { return BinaryList({"\x33" + be(std::bit_cast<std::uint64_t>(1e30), 8)}).bytes(); }},
-    HostileCase{"dateThatIsNaN", [] { return BinaryList({"\x33" + be(0x7FF8000000000000ull, 8)}).bytes(); }},
     HostileCase{"nullObject", [] { return BinaryList({std::string(1, '\0')}).bytes(); }},
     HostileCase{"fillObject", [] { return BinaryList({"\x0F"}).bytes(); }},
     HostileCase{"uid", [] { return BinaryList({"\x80\x01"}).bytes(); }},
@@ -217,10 +215,65 @@ INSTANTIATE_TEST_SUITE_P(Rules, HostileXmlList, ::testing::Values(
     HostileCase{"realWithComma", [] { return plist("<real>1,5</real>"); }},
     HostileCase{"dateWithoutSeconds", [] { return plist("<date>2024-05-01T10:00Z</date>"); }},
     HostileCase{"dateOfFebruary30", [] { return plist("<date>2024-02-30T10:00:00Z</date>"); }},
-    HostileCase{"dateBeyondTheClock", [] { return plist("<date>3000-01-01T00:00:00Z</date>"); }},
+    HostileCase{"dateWithATenDigitYear", [] { return plist("<date>1000000000-01-01T00:00:00Z</date>"); }},
+    HostileCase{"dateWithAnOffset", [] { return plist("<date>2024-05-01T10:00:00+02:00</date>"); }},
+    HostileCase{"dateOfFebruary29InACommonCentury", [] { return plist("<date>1900-02-29T00:00:00Z</date>"); }},
+    HostileCase{"dateWithAnEmptyFraction", [] { return plist("<date>2024-05-01T10:00:00.Z</date>"); }},
     HostileCase{"dataOutsideBase64", [] { return plist("<data>!!!!</data>"); }},
     HostileCase{"dataAfterPadding", [] { return plist("<data>YQ==YQ==</data>"); }},
     HostileCase{"notXml", [] { return std::string("\x00\x01\x02garbage", 10); }}), ruleName);
+
+// An XML list in UTF-16 whose string holds `units` between two ASCII letters.
+std::string utf16List(std::u16string_view units, std::endian order, bool byteOrderMark) {
+    std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><plist><string>a";
+    text += units;
+    text += u"b</string></plist>";
+    if (byteOrderMark) text.insert(text.begin(), u'\uFEFF');
+    std::string out;
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        out += order == std::endian::big ? std::string{high, low} : std::string{low, high};
+    }
+    return out;
+}
+
+struct Utf16Case {
+    const char* rule;
+    std::u16string units;
+    std::optional<std::string> text;  // what the string reads as; nothing when the list is refused
+    friend std::ostream& operator<<(std::ostream& out, const Utf16Case& c) { return out << c.rule; }
+};
+
+class Utf16XmlList : public ::testing::TestWithParam<Utf16Case> {};
+
+// A surrogate without its partner is refused in either byte order, with or
+// without a byte-order mark, as the binary reader refuses it; a pair is one scalar.
+TEST_P(Utf16XmlList, ReadsPairsAndRefusesLoneSurrogates) {
+    const Utf16Case& c = GetParam();
+    for (const std::endian order : {std::endian::big, std::endian::little}) {
+        for (const bool mark : {true, false}) {
+            const auto value = parsePropertyList(utf16List(c.units, order, mark));
+            const std::string form = fmt::format("{} endian, {} mark", order == std::endian::big ? "big" : "little",
+                                                 mark ? "with" : "without");
+            if (!c.text) {
+                EXPECT_FALSE(value) << form;
+                continue;
+            }
+            ASSERT_TRUE(value && value->text()) << form;
+            EXPECT_EQ(*value->text(), "a" + *c.text + "b") << form;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, Utf16XmlList, ::testing::Values(
+    Utf16Case{"pairIsOneScalar", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+    Utf16Case{"plainCharacters", u"\u017E\u00E1", "\xC5\xBE\xC3\xA1"},
+    Utf16Case{"highBeforeALetter", u"\xD800" u"A", std::nullopt},
+    Utf16Case{"highestHighBeforeText", u"\xDBFF", std::nullopt},
+    Utf16Case{"twoHighsThenALow", u"\xD83D\xD83D\xDE00", std::nullopt},
+    Utf16Case{"lowAlone", u"\xDE00", std::nullopt},
+    Utf16Case{"lowBeforeHigh", u"\xDE00\xD83D", std::nullopt}),
+    [](const ::testing::TestParamInfo<Utf16Case>& info) { return std::string(info.param.rule); });
 
 TEST(PropertyListHostile, SoundEdgesOfTheBinaryFormatRead) {
     const auto nonNegative = parsePropertyList(BinaryList({"\x14" + be(0, 8) + be(~0ull, 8)}).bytes());
@@ -238,6 +291,14 @@ TEST(PropertyListHostile, SoundEdgesOfTheBinaryFormatRead) {
     const auto later = parsePropertyList(BinaryList({"\xD2\x01\x01\x02\x03", "\x51k", "\x10\x01", "\x10\x02"}).bytes());
     ASSERT_TRUE(later && later->dictionary());
     EXPECT_EQ(*later->dictionary()->at("k").integer(), 2) << "a later equal key replaces an earlier one";
+
+    // A date is the double the format stores, whatever it is: a list holding
+    // an odd one is still read (the writer refuses to write such a date back).
+    for (const std::uint64_t bits : {std::bit_cast<std::uint64_t>(1e30), std::uint64_t{0x7FF8000000000000}}) {
+        const auto odd = parsePropertyList(BinaryList({"\x33" + be(bits, 8)}).bytes());
+        ASSERT_TRUE(odd && odd->date()) << bits;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(odd->date()->seconds), bits);
+    }
 
     // Shared children within the bound: 400 references to 1 kB of data.
     const auto shared = parsePropertyList(BinaryList({arrayOfSame(400, 2), "\x4F\x11" + be(1000, 2) + std::string(1000, 'd')}, 4, 2).bytes());

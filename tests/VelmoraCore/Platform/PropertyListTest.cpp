@@ -51,6 +51,23 @@ TEST(PropertyListParse, RefusesNestingDeeperThanItsLimitWithoutCrashing) {
     EXPECT_FALSE(parsePropertyList(nested(kPlistReadLimit / 16)));
 }
 
+// Depth is the length of one chain of containers, not their number: a wide
+// list is as shallow as its deepest branch.
+TEST(PropertyListParse, CountsDepthAlongEachChainNotOverAllContainers) {
+    std::string siblings = "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>";
+    for (int i = 0; i < 600; ++i) siblings += "<dict><key>k</key><array><integer>1</integer></array></dict>";
+    const auto wide = parsePropertyList(siblings + "</array></plist>");
+    ASSERT_TRUE(wide && wide->array()) << "600 sibling dictionaries are two levels deep";
+    EXPECT_EQ(wide->array()->size(), 600u);
+
+    // After the siblings have closed, a chain still reaches the full depth.
+    std::string chain;
+    for (std::size_t i = 1; i < kMaxPlistDepth; ++i) chain += "<array>";
+    for (std::size_t i = 1; i < kMaxPlistDepth; ++i) chain += "</array>";
+    EXPECT_TRUE(parsePropertyList(siblings + chain + "</array></plist>"));
+    EXPECT_FALSE(parsePropertyList(siblings + "<array>" + chain + "</array></array></plist>"));
+}
+
 // A binary list whose objects 0..n-1 are arrays, object i holding `fanOut`
 // references to object i + 1 (the last one back to object 0 when cyclic),
 // and object n the text "x".
@@ -91,6 +108,77 @@ TEST(PropertyListParse, RefusesBinaryListsThatNestTooDeepLoopOrExplode) {
     EXPECT_FALSE(parsePropertyList(binaryChain(4, 1, true))) << "a cycle";
     EXPECT_TRUE(parsePropertyList(binaryChain(10, 2))) << "2047 nodes from shared arrays";
     EXPECT_FALSE(parsePropertyList(binaryChain(40, 2))) << "2^41 nodes from 250 bytes";
+}
+
+// A binary list of the given encoded objects, object 0 on top, with 2-byte
+// references and 4-byte offsets.
+std::string binaryObjects(const std::vector<std::string>& objects) {
+    const auto bigEndian = [](std::string& out, std::uint64_t value, std::size_t width) {
+        for (std::size_t i = width; i-- > 0;) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    std::string out = "bplist00", table;
+    for (const std::string& object : objects) {
+        bigEndian(table, out.size(), 4);
+        out += object;
+    }
+    const std::size_t tableAt = out.size();
+    out += table + std::string(6, '\0') + "\x04\x02";
+    bigEndian(out, objects.size(), 8);
+    bigEndian(out, 0, 8);
+    bigEndian(out, tableAt, 8);
+    return out;
+}
+
+// An array of `count` 2-byte references to object `to`.
+std::string arrayOf(std::size_t count, std::uint16_t to) {
+    std::string out = "\xAF\x12";
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((count >> shift) & 0xFF);
+    for (std::size_t i = 0; i < count; ++i) out += {static_cast<char>(to >> 8), static_cast<char>(to & 0xFF)};
+    return out;
+}
+
+// One shared array referenced again and again expands to far more values
+// than the list has bytes; padding the file must not buy a larger budget.
+TEST(PropertyListParse, BoundsTheValuesOneReadBuildsWhateverTheFileSize) {
+    const std::string padding = std::string("\x4F\x12\x00\x06\x1A\x80", 6) + std::string(400'000, 'p');  // unreferenced data
+    const auto shared = [&](std::size_t outer, std::size_t inner) {
+        return binaryObjects({arrayOf(outer, 1), arrayOf(inner, 2), "\x09", padding});
+    };
+    const auto within = parsePropertyList(shared(100, 1000));
+    ASSERT_TRUE(within && within->array()) << "100,101 values";
+    EXPECT_EQ(within->array()->size(), 100u);
+    EXPECT_FALSE(parsePropertyList(shared(300, 1000))) << "300,301 values from a list of 400 kB";
+
+    std::string many = "<plist><array>";
+    for (std::size_t i = 1; i < kMaxPlistObjects; ++i) many += "<true/>";
+    EXPECT_TRUE(parsePropertyList(many + "</array></plist>")) << "the array and its values reach the bound";
+    EXPECT_FALSE(parsePropertyList(many + "<true/></array></plist>")) << "one value more";
+}
+
+// A reader that needs one key of the top dictionary builds nothing else, so
+// a list that is too large or damaged elsewhere still yields that key.
+TEST(PropertyListParse, ReadsOneKeyOfTheTopDictionaryAlone) {
+    // {"CFBundleIdentifier": "com.example.app", "Bomb": 300 references to 1,000 trues, "Broken": invalid UTF-8}
+    const std::string list = binaryObjects({
+        std::string("\xD3\x00\x01\x00\x03\x00\x05\x00\x02\x00\x04\x00\x06", 13),
+        "\x5F\x10\x12" "CFBundleIdentifier", "\x5F\x10\x0F" "com.example.app", "\x54" "Bomb", arrayOf(300, 7),
+        "\x56" "Broken", "\x51\xFF", arrayOf(1000, 8), "\x09"});
+    EXPECT_FALSE(parsePropertyList(list)) << "read whole, the list is refused";
+    const auto alone = parsePropertyList(list, "CFBundleIdentifier");
+    ASSERT_TRUE(alone && alone->dictionary());
+    EXPECT_EQ(*alone->dictionary(),
+              (PlistDictionary{{"CFBundleIdentifier", PlistValue{std::string("com.example.app")}}}));
+    const auto absent = parsePropertyList(list, "Label");
+    ASSERT_TRUE(absent && absent->dictionary());
+    EXPECT_TRUE(absent->dictionary()->empty());
+    EXPECT_FALSE(parsePropertyList(binaryObjects({arrayOf(1, 1), "\x09"}), "Label")) << "the top is no dictionary";
+
+    const std::string xml = "<plist><dict><key>Label</key><string>com.example.agent</string>"
+                            "<key>Other</key><array><integer>1</integer></array></dict></plist>";
+    const auto label = parsePropertyList(xml, "Label");
+    ASSERT_TRUE(label && label->dictionary());
+    EXPECT_EQ(*label->dictionary(), (PlistDictionary{{"Label", PlistValue{std::string("com.example.agent")}}}));
+    EXPECT_FALSE(parsePropertyList("<plist><array/></plist>", "Label")) << "the top is no dictionary";
 }
 
 } // namespace

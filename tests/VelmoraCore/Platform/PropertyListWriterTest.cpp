@@ -25,8 +25,8 @@ PlistValue everyKind() {
         {"large", PlistValue{std::int64_t{1} << 40}},
         {"ratio", PlistValue{1.25}},
         {"flag", PlistValue{true}},
-        {"when", PlistValue{*dateFromReferenceSeconds(760'000'000)}},
-        {"before", PlistValue{*dateFromReferenceSeconds(-2)}},
+        {"when", PlistValue{PlistDate{760'000'000, {}}}},
+        {"before", PlistValue{PlistDate{-2, {}}}},
         {"blob", PlistValue{PlistValue::Data{0, 1, 0xff}}},
         {"list", PlistValue{PlistValue::Array{PlistValue{std::string("a")}, PlistValue{inner}}}},
         {"klíč s mezerou", PlistValue{inner}},
@@ -35,7 +35,7 @@ PlistValue everyKind() {
                                               PlistValue{-std::numeric_limits<double>::infinity()}}}},
         {"extremes", PlistValue{PlistValue::Array{PlistValue{std::numeric_limits<std::int64_t>::min()},
                                                  PlistValue{std::numeric_limits<std::int64_t>::max()}}}},
-        {"fraction", PlistValue{*dateFromReferenceSeconds(-0.5)}},
+        {"fraction", PlistValue{PlistDate{-0.5, {}}}},
     }};
 }
 
@@ -58,8 +58,10 @@ TEST(PropertyListWriter, GeneratedValuesReadBackUnchanged) {
         const double real = std::bit_cast<double>(bits);
         if (!std::isnan(real)) add(real);
         add(std::bit_cast<std::int64_t>(bits));
-        // Nanoseconds anywhere within about 265 years of 1970.
-        add(Date(std::chrono::nanoseconds(std::bit_cast<std::int64_t>(bits) / 11 * 10)));
+        // Dates of every magnitude a calendar text can name exactly, from
+        // subnormal fractions to whole seconds millions of years away.
+        if (std::isfinite(real) && std::abs(real) <= 0x1p53) add(PlistDate{real, {}});
+        add(PlistDate{static_cast<double>(std::bit_cast<std::int64_t>(bits) >> 11), {}});
         std::string text;
         for (int k = 0; k < 8; ++k) {
             const char32_t scalar = static_cast<char32_t>(random() % 0x110000);
@@ -86,13 +88,17 @@ TEST(PropertyListWriter, ReadsBackUnchanged) {
 }
 
 TEST(PropertyListWriter, DatesKeepTheirFractionExactly) {
-    for (const double seconds : {760'000'000.75, -1.5, 0.25, 760'000'000.123456789, -3'000'000'000.000001, 3e9}) {
-        const PlistValue dates{PlistValue::Array{PlistValue{*dateFromReferenceSeconds(seconds)}}};
+    for (const double seconds : {760'000'000.75, -1.5, 0.25, 760'000'000.123456789, -3'000'000'000.000001, 3e9,
+                                 -63'114'076'800.5, 0x1p53, -0x1p53, 5e-324, -5e-324}) {
+        const PlistValue dates{PlistValue::Array{PlistValue{PlistDate{seconds, {}}}}};
         const auto text = xmlPropertyList(dates);
         ASSERT_TRUE(text);
-        EXPECT_EQ(parsePropertyList(*text), dates) << seconds;
+        const auto back = parsePropertyList(*text);
+        ASSERT_TRUE(back && back->array() && back->array()->at(0).date()) << seconds;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(back->array()->at(0).date()->seconds), std::bit_cast<std::uint64_t>(seconds))
+            << seconds << " as " << *text;
     }
-    const auto whole = xmlPropertyList(PlistValue{*dateFromReferenceSeconds(760'000'000)});
+    const auto whole = xmlPropertyList(PlistValue{PlistDate{760'000'000, {}}});
     ASSERT_TRUE(whole);
     EXPECT_NE(whole->find("<date>2025-01-31T07:06:40Z</date>"), std::string::npos)
         << "a whole second is written in the form every reader knows";
@@ -109,6 +115,8 @@ TEST(PropertyListWriter, RefusesWhatItCannotHoldFaithfully) {
     EXPECT_FALSE(xmlPropertyList(PlistValue{std::string("\xEF\xBF\xBF")})) << "U+FFFF";
     EXPECT_FALSE(xmlPropertyList(PlistValue{PlistValue::Array{PlistValue{std::uint64_t{1} << 63}}}))
         << "an integer above INT64_MAX, deep inside, which other readers take as negative";
+    for (const double seconds : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 0x1p54})
+        EXPECT_FALSE(xmlPropertyList(PlistValue{PlistDate{seconds, {}}})) << "no calendar text names " << seconds;
 }
 
 class PropertyListFile : public test::ThrowawayTree {};

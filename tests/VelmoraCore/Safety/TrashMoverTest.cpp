@@ -69,6 +69,19 @@ TEST_F(TrashMovers, FolderTrashNamesEachItemByAFreshUuid) {
     EXPECT_EQ(test::readWholeFile(movedB), "b");
 }
 
+TEST_F(TrashMovers, FolderTrashFollowsARootThatIsALinkAndAnswersTheRealFolder) {
+    fs::create_directory(path("real-trash"));
+    fs::create_directory_symlink(path("real-trash"), path("Trash"));
+    const std::string item = write("Downloads/report.pdf", "r");
+    const auto identity = fileInfo(item)->identity;
+
+    const std::string moved = moveToTrash(FolderTrash(path("Trash")), item);
+    EXPECT_EQ(parentPath(moved), path("real-trash")) << "a path the engine can later open without following links";
+    EXPECT_FALSE(fs::exists(item));
+    ASSERT_TRUE(fileInfo(moved));
+    EXPECT_EQ(fileInfo(moved)->identity, identity);
+}
+
 TEST_F(TrashMovers, FolderTrashFailsWithoutMovingAnything) {
     const std::string item = write("Downloads/item", "x");
     try {

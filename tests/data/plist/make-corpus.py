@@ -52,6 +52,9 @@ values = {
     "dates": [when(2001, 1, 1), when(2024, 5, 1, 10, 0, 0, 250000), when(2024, 5, 1, 10, 0, 0, 123456),
               when(1999, 12, 31, 23, 59, 59), when(1970, 1, 1), when(2100, 2, 28, 23, 59, 59)],
     "fraction-before-2001": [when(1999, 12, 31, 23, 59, 59, 500000)],
+    # NSDate's placeholders and dates far from 2001, in both formats.
+    "far-dates": [when(1, 1, 1), when(4001, 1, 1), when(1600, 2, 29, 6, 30, 15), when(1707, 3, 1),
+                  when(2150, 6, 1, 12, 0, 1), when(9999, 12, 31, 23, 59, 59)],
     "big-integers": [2**63, 2**64 - 1, 2**63 - 1, -2**63],
     "data": {"all bytes": bytes(range(256)), "long": bytes(range(256)) * 8, "one": b"\x7f", "two": b"ab"},
     "dock": dock(),
