@@ -18,7 +18,8 @@
 // ending when idle, and the helper never ends for idleness while a request
 // is in flight (one that begins as it ends is closed unanswered). Each
 // connection carries one request and gets one reply. A request that is too
-// long or does not decode is closed without a reply.
+// long or does not decode is closed without a reply. After each reply, what
+// the request freed is handed back to the system (MemoryTrim.h).
 #pragma once
 
 #include "Lifetime.h"

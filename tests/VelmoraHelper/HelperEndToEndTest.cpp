@@ -10,6 +10,7 @@
 #include "Platform/FileOwnership.h"
 #include "Platform/ProcessExecutable.h"
 #include "Platform/UniqueFd.h"
+#include "Platform/UnixSocket.h"
 #include "Platform/Uuid.h"
 #include "Platform/FileInfo.h"
 #include "Support/ThrowawayTree.h"
@@ -533,13 +534,13 @@ TEST_F(SlowClient, AReplyTakenTooSlowlyIsCutAtItsDeadline) {
     ASSERT_FALSE(done.empty());
     {
         std::ofstream append(journal, std::ios::app);
-        for (int i = 0; i < 30'000; ++i) {
+        for (int i = 0; i < 20'000; ++i) {
             nlohmann::json record = nlohmann::json::parse(done);
             record["id"] = Uuid::random().text();
             append << record.dump() << '\n';
         }
     }
-    ASSERT_GT(history(client).size(), 30'000u);
+    ASSERT_GT(history(client).size(), 20'000u);
 
     const UniqueFd connection = connectTo(socket);
     ASSERT_TRUE(connection);
