@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <memory>
-#include <unordered_map>
 
 namespace velmora {
 namespace {
@@ -76,6 +75,12 @@ PathGuard::PathGuard(std::string home, std::string applicationsDir, std::vector<
 }
 
 std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path) const {
+    // Taken anew for each path: a protected place may have been replaced since the last.
+    return check(path, identityNames());
+}
+
+std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path,
+                                                      const IdentityNames& protectedNames) const {
     if (!path.starts_with('/')) return std::unexpected(Refusal::notAbsolute());
     const std::vector<std::string> parts = pathComponents(path);
     if (parts.empty() || hasDotComponent(parts) || hasControlCharacters(path) || !isValidUtf8(path))
@@ -96,7 +101,7 @@ std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path) c
     // elsewhere; the zones are its own only when it is the resolved path.
     if (auto refusal = protectionRefusal(path, canonicallyEqual(path, resolved))) return std::unexpected(*refusal);
     if (auto refusal = protectionRefusal(resolved, true)) return std::unexpected(*refusal);
-    if (auto refusal = identityRefusal(resolved, *info)) return std::unexpected(*refusal);
+    if (auto refusal = identityRefusal(resolved, *info, protectedNames)) return std::unexpected(*refusal);
     if (info->isDataless) return std::unexpected(Refusal::cloudOnly());
 
     const auto homeInfo = m_lookup(m_home);
@@ -126,34 +131,47 @@ std::optional<Refusal> PathGuard::destinationRefusal(const std::string& path) co
     return Refusal::missing();
 }
 
-std::optional<Refusal> PathGuard::identityRefusal(const std::string& path, const FileInfo& info) const {
-    // Built anew each time: a protected place may have been replaced since.
-    std::unordered_map<FileIdentity, std::string> names;
+PathGuard::IdentityNames PathGuard::identityNames() const {
+    IdentityNames names;
     for (const Place& place : m_protected)
         if (auto status = statFollowing(place.text)) names[status->identity] = place.text;
     for (const std::string& entry : m_exclusions)
         if (auto status = statFollowing(entry)) names[status->identity] = entry;
+    return names;
+}
 
+std::optional<Refusal> PathGuard::identityRefusal(const std::string& path, const FileInfo& info) const {
+    return identityRefusal(path, info, identityNames());
+}
+
+std::optional<Refusal> PathGuard::identityRefusal(const std::string& path, const FileInfo& info,
+                                                  const IdentityNames& protectedNames) const {
     if (!info.isSymlink) {
-        if (auto hit = names.find(info.identity); hit != names.end()) return Refusal::protectedBy(hit->second);
+        if (auto hit = protectedNames.find(info.identity); hit != protectedNames.end())
+            return Refusal::protectedBy(hit->second);
     }
     for (const std::string& ancestor : ancestors(pathComponents(path))) {
         const auto status = fileInfo(ancestor);
         if (!status) continue;
-        if (auto hit = names.find(status->identity); hit != names.end()) return Refusal::protectedBy(hit->second);
+        if (auto hit = protectedNames.find(status->identity); hit != protectedNames.end())
+            return Refusal::protectedBy(hit->second);
     }
     return std::nullopt;
 }
 
-bool PathGuard::isProtected(const FileInfo& info) const {
-    if (info.isSymlink) return false;
-    for (const Place& place : m_protected) {
-        if (auto status = fileInfo(place.text); status && status->identity == info.identity) return true;
-    }
-    for (const std::string& entry : m_exclusions) {
-        if (auto status = fileInfo(entry); status && status->identity == info.identity) return true;
-    }
-    return false;
+bool PathGuard::isProtected(const FileInfo& info) const { return isProtected(info, ownIdentities()); }
+
+bool PathGuard::isProtected(const FileInfo& info, const std::unordered_set<FileIdentity>& own) const {
+    return !info.isSymlink && own.contains(info.identity);
+}
+
+std::unordered_set<FileIdentity> PathGuard::ownIdentities() const {
+    std::unordered_set<FileIdentity> own;
+    for (const Place& place : m_protected)
+        if (auto status = fileInfo(place.text)) own.insert(status->identity);
+    for (const std::string& entry : m_exclusions)
+        if (auto status = fileInfo(entry)) own.insert(status->identity);
+    return own;
 }
 
 bool PathGuard::containsDataless(const std::string& folder) const {

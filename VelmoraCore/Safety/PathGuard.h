@@ -22,6 +22,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace velmora {
@@ -34,7 +36,16 @@ public:
     // followed); one that cannot be opened is kept as given.
     PathGuard(std::string home, std::string applicationsDir, std::vector<std::string> exclusions);
 
+    // The protected places and never-delete entries by identity (links
+    // followed), each with its text: what the identity rules compare with.
+    using IdentityNames = std::unordered_map<FileIdentity, std::string>;
+
     [[nodiscard]] std::expected<ApprovedPath, Refusal> check(const std::string& path) const;
+    // The same check against identities taken by identityNames(): an
+    // operation that checks many paths at once takes them once, at its start.
+    [[nodiscard]] std::expected<ApprovedPath, Refusal> check(const std::string& path,
+                                                             const IdentityNames& protectedNames) const;
+    [[nodiscard]] IdentityNames identityNames() const;
 
     // Empty when an item may be put back at `path`.
     [[nodiscard]] std::optional<Refusal> destinationRefusal(const std::string& path) const;
@@ -49,10 +60,17 @@ public:
     // A protected place or never-delete entry reached under another name: the
     // item itself (unless a link) or one of its ancestors has its identity.
     [[nodiscard]] std::optional<Refusal> identityRefusal(const std::string& path, const FileInfo& info) const;
+    [[nodiscard]] std::optional<Refusal> identityRefusal(const std::string& path, const FileInfo& info,
+                                                         const IdentityNames& protectedNames) const;
 
     // Whether the entry is itself a protected place or never-delete entry
     // (compared without following links; a link is never protected).
     [[nodiscard]] bool isProtected(const FileInfo& info) const;
+    // The same test against identities taken by ownIdentities(), once for
+    // an operation that tests many entries.
+    [[nodiscard]] bool isProtected(const FileInfo& info, const std::unordered_set<FileIdentity>& own) const;
+    // The protected places' and never-delete entries' own identities (links not followed).
+    [[nodiscard]] std::unordered_set<FileIdentity> ownIdentities() const;
 
     // Whether a cloud-only entry lies anywhere below the folder.
     [[nodiscard]] bool containsDataless(const std::string& folder) const;

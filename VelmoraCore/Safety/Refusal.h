@@ -1,6 +1,6 @@
 // Refusal.h: why a guard will not let the system touch a path.
 //
-// Guards answer with an approved value or one of fourteen refusals and never
+// Guards answer with an approved value or one of fifteen refusals and never
 // throw. explanation() is the Czech sentence for the user; the JSON form is
 // the shared single-key form of CaseCoding.h and crosses to the helper's peers.
 #pragma once
@@ -31,6 +31,7 @@ public:
         containsCloudFiles,
         lastCopy,
         systemProtected,
+        alreadyInTrash,
     };
 
     // Only the three text cases take a payload; others ignore it.
@@ -50,6 +51,8 @@ public:
     static Refusal containsCloudFiles() { return Refusal(Kind::containsCloudFiles); }
     static Refusal lastCopy() { return Refusal(Kind::lastCopy); }
     static Refusal systemProtected() { return Refusal(Kind::systemProtected); }
+    // A move into the Trash of what is already there would free nothing.
+    static Refusal alreadyInTrash() { return Refusal(Kind::alreadyInTrash); }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] const std::string& payload() const { return m_payload; }

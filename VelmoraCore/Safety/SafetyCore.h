@@ -101,11 +101,14 @@ private:
     void admitPlan(const Uuid& id, Date created);
     [[nodiscard]] Date now() const { return m_now(); }
 
-    void executeItem(const PlanItem& item);
+    void executeItem(const PlanItem& item, const PathGuard::IdentityNames& protectedNames);
+    // Refuses a Trash move of what already lies in the Trash folder.
+    [[nodiscard]] std::optional<Refusal> trashMoveRefusal(const std::string& path) const;
     void verifyStored(const LogRecord& record, const std::string& stored) const;
     [[nodiscard]] std::optional<LogRecord> currentRecord(const Uuid& id) const;
     [[nodiscard]] std::vector<LogRecord> expiredLocked() const;
-    void purgeLocked(const Uuid& id);
+    // Purges the operation whose current record is given (none: not in the journal).
+    void purgeLocked(const std::optional<LogRecord>& record, const std::unordered_set<FileIdentity>& protectedOwn);
     void deleteStored(const LogRecord& record);
     void deleteStoredTarget(const LogRecord& record);
     [[nodiscard]] bool storedItemGone(const LogRecord& record) const;

@@ -33,6 +33,8 @@ std::vector<ItemResult> SafetyCore::execute(const CleanupPlan& plan, bool stopOn
     std::vector<ItemResult> results;
     results.reserve(plan.items.size());
     bool stop = false;
+    // Taken once for the run; each item is still checked on the disk just before it moves.
+    const PathGuard::IdentityNames protectedNames = m_guard.identityNames();
     for (const PlanItem& item : plan.items) {
         ItemResult result{item.id, item.approved.path, std::nullopt};
         if (stop) {
@@ -41,7 +43,7 @@ std::vector<ItemResult> SafetyCore::execute(const CleanupPlan& plan, bool stopOn
             continue;
         }
         try {
-            executeItem(item);
+            executeItem(item, protectedNames);
         } catch (const std::exception& error) {
             result.error = asSafetyError(error);
         }
@@ -56,9 +58,12 @@ std::vector<ItemResult> SafetyCore::execute(const CleanupPlan& plan, bool stopOn
     return results;
 }
 
-void SafetyCore::executeItem(const PlanItem& item) {
-    const auto approved = m_guard.check(item.approved.path);
+void SafetyCore::executeItem(const PlanItem& item, const PathGuard::IdentityNames& protectedNames) {
+    const auto approved = m_guard.check(item.approved.path, protectedNames);
     if (!approved) throw SafetyError::refused(approved.error());
+    if (item.destination == Destination::trash) {
+        if (auto refusal = trashMoveRefusal(item.approved.path)) throw SafetyError::refused(*refusal);
+    }
     if (!sameApproval(*approved, item.approved)) throw SafetyError::changedSincePlan();
     if (item.twin && (item.approved.isDirectory || !item.twin->verify(item.approved.path, item.approved.identity)))
         throw SafetyError::changedSincePlan();

@@ -3,46 +3,104 @@
 #include "Safety/SafetyCore.h"
 
 #include "Support/PathText.h"
+#include "Support/Unicode.h"
 
-#include <algorithm>
+#include <map>
+#include <unordered_set>
 
 namespace velmora {
 namespace {
 
-// The twin's kept copy is planned itself: the same item, or inside a planned item.
-bool keptCopyPlanned(const TwinProof& twin, const std::vector<PlanItem>& planned) {
-    return std::ranges::any_of(planned, [&](const PlanItem& other) {
-        return other.approved.identity == twin.keepIdentity || hasPathPrefix(twin.keep, other.approved.path);
-    });
+// A path in the form the nesting rules compare: its normalised components,
+// each after a "/"; the root is the empty text. Two paths are the same item
+// when their keys are equal, and one lies inside another when the other's
+// key followed by "/" begins it, so the planned items sorted by key keep
+// everything inside one item together.
+std::string nestingKey(std::string_view path) {
+    std::string key;
+    for (const std::string& part : pathComponents(normalized(path))) {
+        key += '/';
+        key += part;
+    }
+    return key;
 }
+
+// The planned items by key. The plan never holds an item inside another, so
+// a key's planned ancestor, if any, is found by looking up its own prefixes,
+// and the items inside it form one run of the sorted keys.
+class PlannedKeys {
+public:
+    // The planned item that equals or holds the key.
+    [[nodiscard]] bool covers(const std::string& key) const {
+        if (m_items.empty()) return false;
+        for (std::size_t slash = key.find('/', 1); slash != std::string::npos; slash = key.find('/', slash + 1))
+            if (m_items.contains(key.substr(0, slash))) return true;
+        return m_items.contains(key);
+    }
+
+    // Forgets the items inside the key and answers their places in the plan.
+    std::vector<std::size_t> takeInside(const std::string& key) {
+        const std::string inside = key + '/';
+        std::vector<std::size_t> taken;
+        auto it = m_items.lower_bound(inside);
+        while (it != m_items.end() && it->first.starts_with(inside)) {
+            taken.push_back(it->second);
+            it = m_items.erase(it);
+        }
+        return taken;
+    }
+
+    void add(std::string key, std::size_t index) { m_items.emplace(std::move(key), index); }
+
+private:
+    std::map<std::string, std::size_t> m_items;
+};
 
 } // namespace
 
 CleanupPlan SafetyCore::prepare(const std::vector<CleanupRequest>& requests) {
     const std::lock_guard lock(m_mutex);
     CleanupPlan plan;
+    // Items folded into a later request leave a hole here; the rest keep request order.
+    std::vector<std::optional<PlanItem>> planned;
+    PlannedKeys keys;
+    const PathGuard::IdentityNames protectedNames = m_guard.identityNames();
     for (const CleanupRequest& request : requests) {
-        auto approved = m_guard.check(request.path);
+        auto approved = m_guard.check(request.path, protectedNames);
         if (!approved) {
             plan.refused.push_back(RefusedItem{request.path, approved.error()});
             continue;
         }
-        const std::string& path = approved->path;
+        if (request.destination == Destination::trash) {
+            if (auto refusal = trashMoveRefusal(approved->path)) {
+                plan.refused.push_back(RefusedItem{request.path, *refusal});
+                continue;
+            }
+        }
         // A request inside (or equal to) a planned item adds nothing; a planned item inside it is covered by it.
-        if (std::ranges::any_of(plan.items, [&](const PlanItem& item) { return hasPathPrefix(path, item.approved.path); }))
-            continue;
-        std::erase_if(plan.items, [&](const PlanItem& item) { return hasPathPrefix(item.approved.path, path); });
-        plan.items.push_back(PlanItem{Uuid::random(), *approved, request.reason, request.destination, request.twin,
+        std::string key = nestingKey(approved->path);
+        if (keys.covers(key)) continue;
+        for (const std::size_t index : keys.takeInside(key)) planned[index].reset();
+        keys.add(std::move(key), planned.size());
+        const std::string& path = approved->path;
+        planned.emplace_back(PlanItem{Uuid::random(), *approved, request.reason, request.destination, request.twin,
                                       measure(path)});
     }
 
-    // The last copy of a duplicate always stays.
-    const std::vector<PlanItem> snapshot = plan.items;
-    std::erase_if(plan.items, [&](const PlanItem& item) {
-        if (!item.twin || !keptCopyPlanned(*item.twin, snapshot)) return false;
-        plan.refused.push_back(RefusedItem{item.approved.path, Refusal::lastCopy()});
-        return true;
-    });
+    // The last copy of a duplicate always stays: a twin whose kept copy is
+    // planned itself (the same item, or inside a planned item) is refused.
+    std::unordered_set<FileIdentity> plannedIdentities;
+    for (const auto& item : planned)
+        if (item) plannedIdentities.insert(item->approved.identity);
+    for (auto& item : planned) {
+        if (!item) continue;
+        const auto& twin = item->twin;
+        if (twin && (plannedIdentities.contains(twin->keepIdentity) || keys.covers(nestingKey(twin->keep)))) {
+            plan.refused.push_back(RefusedItem{item->approved.path, Refusal::lastCopy()});
+            continue;
+        }
+        plan.items.push_back(std::move(*item));
+    }
 
     plan.id = Uuid::random();
     plan.created = now();

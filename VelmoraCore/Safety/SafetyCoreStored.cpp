@@ -18,6 +18,8 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace velmora {
 namespace {
@@ -94,16 +96,31 @@ int SafetyCore::purgeExpired() {
 
 void SafetyCore::purge(const Uuid& id) {
     const std::lock_guard lock(m_mutex);
-    purgeLocked(id);
+    requireLive();
+    purgeLocked(currentRecord(id), m_guard.ownIdentities());
 }
 
 int SafetyCore::purge(const std::vector<Uuid>& ids) {
     const std::lock_guard lock(m_mutex);
     requireLive();
+    // One reading of the journal serves the whole list. Each stored item is
+    // still proven on the disk before it goes, so one that another engine
+    // restored or purged meanwhile fails as gone; an id met twice is read
+    // anew, since its first purge has changed it.
+    std::unordered_map<Uuid, LogRecord> current;
+    for (LogRecord& record : m_log.current()) current.emplace(record.id, std::move(record));
+    const std::unordered_set<FileIdentity> protectedOwn = m_guard.ownIdentities();
+    std::unordered_set<Uuid> attempted;
     int failures = 0;
     for (const Uuid& id : ids) {
         try {
-            purgeLocked(id);
+            std::optional<LogRecord> record;
+            if (!attempted.insert(id).second) {
+                record = currentRecord(id);
+            } else if (auto found = current.find(id); found != current.end()) {
+                record = std::move(found->second);
+            }
+            purgeLocked(record, protectedOwn);
         } catch (const std::exception&) {
             ++failures;
         }
@@ -111,9 +128,8 @@ int SafetyCore::purge(const std::vector<Uuid>& ids) {
     return failures;
 }
 
-void SafetyCore::purgeLocked(const Uuid& id) {
-    requireLive();
-    const auto record = currentRecord(id);
+void SafetyCore::purgeLocked(const std::optional<LogRecord>& record,
+                             const std::unordered_set<FileIdentity>& protectedOwn) {
     if (!record || !finished(*record)) throw SafetyError::notRestorable();
     // A purge interrupted after its deletion left the item gone and the
     // operation open; finish it instead of refusing it for ever. An item
@@ -126,7 +142,7 @@ void SafetyCore::purgeLocked(const Uuid& id) {
     const auto info = fileInfo(stored);
     if (!info) throw SafetyError::notRestorable();
     verifyStored(*record, stored);
-    if (m_guard.isProtected(*info)) throw SafetyError::notRestorable();
+    if (m_guard.isProtected(*info, protectedOwn)) throw SafetyError::notRestorable();
     deleteStored(*record);
 }
 

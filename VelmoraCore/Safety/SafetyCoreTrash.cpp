@@ -34,6 +34,13 @@ std::optional<FileInfo> SafetyCore::trashEntry(const std::string& path) const {
     return info;
 }
 
+std::optional<Refusal> SafetyCore::trashMoveRefusal(const std::string& path) const {
+    // The mover would only rename it within the Trash: no space comes free,
+    // and its journal record would claim an item that had never left.
+    if (hasPathPrefix(path, m_trashRoot)) return Refusal::alreadyInTrash();
+    return std::nullopt;
+}
+
 TrashPlan SafetyCore::prepareEmptyTrash() {
     const std::lock_guard lock(m_mutex);
     TrashPlan plan;

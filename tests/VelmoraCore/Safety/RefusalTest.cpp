@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EveryRefusal, ::testing::Values(
                 R"({"containsCloudFiles":{}})"},
     RefusalCase{Refusal::lastCopy(), "Poslední kopie musí zůstat.", R"({"lastCopy":{}})"},
     RefusalCase{Refusal::systemProtected(), "Chráněno systémem (SIP).", R"({"systemProtected":{}})"},
+    RefusalCase{Refusal::alreadyInTrash(), "Položka už je v koši, přesunem by se nic neuvolnilo.",
+                R"({"alreadyInTrash":{}})"},
     RefusalCase{Refusal::protectedBy("/Users/žluťoučký kůň/Cafe\xCC\x81 \"q\""),
                 "Chráněno: /Users/žluťoučký kůň/Cafe\xCC\x81 \"q\"",
                 R"({"protected":{"_0":"/Users/žluťoučký kůň/Cafe)" "\xCC\x81" R"( \"q\""}})"}));
