@@ -1,5 +1,8 @@
 #include "Platform/DurableStep.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <mutex>
 
 namespace velmora {
@@ -20,6 +23,11 @@ std::function<void()>& aheadHook() {
     return instance;
 }
 
+std::function<void(int)>& syncHook() {
+    static std::function<void(int)> instance;
+    return instance;
+}
+
 // The hook runs outside the lock, so it may replace itself.
 void run(std::function<void()>& hook) {
     std::function<void()> current;
@@ -31,6 +39,22 @@ void run(std::function<void()>& hook) {
 }
 
 } // namespace
+
+int syncToDisk(int fd) {
+    if (::fsync(fd) != 0) return errno;
+    std::function<void(int)> current;
+    {
+        std::lock_guard lock(hookMutex());
+        current = syncHook();
+    }
+    if (current) current(fd);
+    return 0;
+}
+
+void setSyncHook(std::function<void(int fd)> newHook) {
+    std::lock_guard lock(hookMutex());
+    syncHook() = std::move(newHook);
+}
 
 void durableStepTaken() { run(afterHook()); }
 

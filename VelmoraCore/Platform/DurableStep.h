@@ -6,6 +6,9 @@
 // leaves a state reconcile() can settle. Renames also call
 // durableStepAhead() just before they act, after every check that guards
 // them, so tests can change the tree at the one instant no check sees.
+// syncToDisk() is the fsync of every record that must outlive a crash; a
+// test can watch each one as it happens, since nothing else can observe
+// whether data reached the disk.
 #pragma once
 
 #include <functional>
@@ -19,5 +22,11 @@ void setDurableStepHook(std::function<void()> hook);
 void durableStepAhead();
 // Replaces the hook run just before a rename; an empty function removes it.
 void setDurableStepAheadHook(std::function<void()> hook);
+
+// fsync of the descriptor; 0, or the errno it failed with. The hook sees the
+// descriptor once the data is on disk, before this returns.
+[[nodiscard]] int syncToDisk(int fd);
+// Replaces the hook run after each successful sync; an empty function removes it.
+void setSyncHook(std::function<void(int fd)> hook);
 
 } // namespace velmora

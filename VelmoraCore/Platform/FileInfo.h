@@ -5,6 +5,7 @@
 // throws; a failure is an empty result with errno set by the call.
 #pragma once
 
+#include "Platform/Clock.h"
 #include "Platform/FileIdentity.h"
 
 #include <cstdint>
@@ -25,6 +26,10 @@ struct FileInfo {
     // The entry is the root of a mount. Bind mounts keep the device number,
     // so walks treat a mount root below their start as another device.
     bool isMountRoot = false;
+    // When the entry was made; absent where the file system keeps no birth time.
+    std::optional<Date> born;
+    // Its last status change: a rename, a new link, a mode or a write sets it.
+    Date changed;
 
     friend bool operator==(const FileInfo&, const FileInfo&) = default;
 };

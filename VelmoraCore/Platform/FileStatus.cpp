@@ -5,9 +5,15 @@
 #include <sys/sysmacros.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace velmora {
 namespace {
+
+Date dateOf(const struct statx_timestamp& time) {
+    return Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds(time.tv_sec) +
+                                                           std::chrono::nanoseconds(time.tv_nsec))};
+}
 
 std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int flags) {
     // The kernel would stop at a NUL byte and examine another path.
@@ -16,8 +22,8 @@ std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int f
         return std::nullopt;
     }
     struct statx st {};
-    constexpr unsigned kMask =
-        STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_NLINK | STATX_BLOCKS | STATX_SIZE | STATX_MTIME;
+    constexpr unsigned kMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_NLINK | STATX_BLOCKS |
+                               STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
     if (::statx(directoryFd, name.c_str(), flags | AT_NO_AUTOMOUNT, kMask, &st) != 0) return std::nullopt;
     const unsigned type = st.stx_mode & S_IFMT;
     FileInfo info;
@@ -34,6 +40,9 @@ std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int f
     info.links = static_cast<long>(st.stx_nlink);
     info.allocatedBytes = static_cast<std::int64_t>(st.stx_blocks) * 512;
     info.isMountRoot = (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    // The kernel leaves STATX_BTIME out of the answer where the file system keeps no birth time.
+    if ((st.stx_mask & STATX_BTIME) != 0) info.born = dateOf(st.stx_btime);
+    info.changed = dateOf(st.stx_ctime);
     return EntryStatus{info, type == S_IFREG, static_cast<std::int64_t>(st.stx_size), st.stx_mtime.tv_sec,
                        st.stx_mtime.tv_nsec};
 }

@@ -35,11 +35,13 @@ std::string FolderTrash::trash(const std::string& path, const FileIdentity& expe
     if (!opened || normalized(*opened) != normalized(parent)) throw SafetyError::changedSincePlan();
 
     const std::string name = lastPathComponent(path);
+    const std::string held = realPath(root.get()).value_or(m_root);
     try {
-        const std::string taken = moveExpected(
-            from.get(), name, root.get(), [&](int n) { return folderTrashName(name, n); }, kTrashCandidates,
-            expecting);
-        return realPath(root.get()).value_or(m_root) + "/" + taken;
+        return held + "/" +
+               moveExpected(from.get(), name, root.get(), [&](int n) { return folderTrashName(name, n); },
+                            kTrashCandidates, expecting);
+    } catch (const StrandedEntry& stranded) {
+        throw StrandedEntry(held + "/" + stranded.path(), stranded.identity());
     } catch (const std::system_error&) {
         throw SafetyError::system("koš");
     }

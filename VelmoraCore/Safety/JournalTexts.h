@@ -12,6 +12,9 @@ namespace velmora::journal {
 inline constexpr std::string_view kEmptyTrashReason = "Vyprázdnění koše";
 inline constexpr std::string_view kPurgeBegan = "Trvalé mazání zahájeno";
 inline constexpr std::string_view kSettled = "Doplněno po přerušení";
+// The outcome of a move that took an entry swapped in for the item, which
+// could not go back because its place had been taken meanwhile.
+inline constexpr std::string_view kStranded = "Přesunuta jiná položka, která stála na místě plánované; vrátit ji nešlo";
 inline constexpr std::string_view kNotMoved = "Přerušeno, položka nebyla přesunuta";
 
 } // namespace velmora::journal

@@ -74,7 +74,7 @@ void OperationLog::append(const LogRecord& record) {
         // One write, so the repair LF and the line land together.
         const std::string record = endsInsideLine(fd.get(), m_path) ? '\n' + line : line;
         if (const std::error_code error = writeAll(fd.get(), record)) fail("Cannot write to the journal", m_path, error.value());
-        if (::fsync(fd.get()) != 0) fail("Cannot sync the journal", m_path);
+        if (const int error = syncToDisk(fd.get())) fail("Cannot sync the journal", m_path, error);
     }
     durableStepTaken();
 }

@@ -41,10 +41,15 @@ std::string moveExpected(int fromFd, const std::string& name, int toFd, const Ca
     if (isExpected(toFd, *moved, expecting)) return *moved;
     // Another entry took the item's place between the check and the rename.
     // It is not ours to keep; should its place be taken meanwhile, it stays
-    // where it arrived rather than replace anything.
-    (void)renameExclusive(toFd, *moved, fromFd, name);
+    // where it arrived rather than replace anything, and the caller records it.
+    if (renameExclusive(toFd, *moved, fromFd, name) != 0)
+        if (const auto left = fileInfo(toFd, *moved)) throw StrandedEntry(*moved, left->identity);
     throw SafetyError::changedSincePlan();
 }
+
+std::string StrandedEntry::explanation() const { return SafetyError::changedSincePlan().explanation(); }
+
+std::string StrandedEntry::technicalDescription() const { return SafetyError::changedSincePlan().technicalDescription(); }
 
 void safeMove(const std::string& from, const std::string& to, const FileIdentity& expecting) {
     const std::string fromFolder = parentPath(from);
@@ -60,6 +65,8 @@ void safeMove(const std::string& from, const std::string& to, const FileIdentity
     try {
         (void)moveExpected(source.get(), lastPathComponent(from), target.get(), [&](int) { return toName; }, 1,
                            expecting);
+    } catch (const StrandedEntry& stranded) {
+        throw StrandedEntry(toFolder + "/" + stranded.path(), stranded.identity());
     } catch (const std::system_error& failure) {
         if (failure.code().value() == EEXIST) throw SafetyError::destinationExists();
         throw systemFailure("přesun", failure.code().value());

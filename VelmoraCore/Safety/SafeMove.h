@@ -6,18 +6,22 @@
 // entry that arrived must still be that item just after it. An entry swapped
 // in between goes back where it stood, never over anything that came since,
 // and the move fails as changedSincePlan; a record can then never name an
-// entry that is not the planned one.
+// entry that is not the planned one. Should its place have been taken
+// meanwhile, it stays where it arrived and the move throws StrandedEntry, so
+// the engine records it there: nothing it keeps may go unnamed.
 //
 // safeMove() renames the entry at `from` to `to` by moveExpected(). Both
 // parent folders are opened without following a final link, and the kernel
 // must still know them under the texts given (after NFC and lower-casing),
 // so a folder swapped for a link anywhere on the way is refused. Throws
 // SafetyError: changedSincePlan, destinationExists, or system with
-// "otevření složky", "otevření cíle" or "přesun" and the system's error text.
+// "otevření složky", "otevření cíle" or "přesun" and the system's error text,
+// or StrandedEntry with the full path in the destination folder.
 #pragma once
 
 #include "Platform/ExclusiveRename.h"
 #include "Platform/FileIdentity.h"
+#include "Support/Error.h"
 
 #include <fcntl.h>
 
@@ -28,13 +32,33 @@ namespace velmora {
 // How the movers open the folders they move between: never through a final link.
 inline constexpr int kMoveFolderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC;
 
+// An entry swapped in for the item that arrived and could not go back: it
+// stays at `path` and is not ours to delete. Explained as changedSincePlan.
+class StrandedEntry final : public Error {
+public:
+    StrandedEntry(std::string path, FileIdentity identity) : m_path(std::move(path)), m_identity(identity) {}
+
+    // Where the entry stays: the full path, or the name within the
+    // destination folder as moveExpected() throws it.
+    [[nodiscard]] const std::string& path() const { return m_path; }
+    [[nodiscard]] const FileIdentity& identity() const { return m_identity; }
+
+    [[nodiscard]] std::string explanation() const override;
+    [[nodiscard]] std::string technicalDescription() const override;
+
+private:
+    std::string m_path;
+    FileIdentity m_identity;
+};
+
 void safeMove(const std::string& from, const std::string& to, const FileIdentity& expecting);
 
 // Moves the entry `name` of the open folder `fromFd` into the open folder
 // `toFd` under the first free candidate name (at most `tries`) and answers
 // the name taken. Throws SafetyError::changedSincePlan when the entry is not
-// `expecting` before or after the rename, std::system_error with the
-// rename's errno when it fails (EEXIST once every candidate was taken).
+// `expecting` before or after the rename (StrandedEntry with its name in
+// `toFd` when the entry that arrived cannot go back), std::system_error with
+// the rename's errno when it fails (EEXIST once every candidate was taken).
 [[nodiscard]] std::string moveExpected(int fromFd, const std::string& name, int toFd,
                                        const CandidateName& candidate, int tries, const FileIdentity& expecting);
 

@@ -89,8 +89,10 @@ public:
     [[nodiscard]] std::vector<ItemResult> emptyTrash(const TrashPlan& plan);
 
     // Appends an outcome for every operation an interruption left open: an
-    // intent becomes done or failed; a done item no longer stored becomes
-    // restored when it stands at its origin, purged when its purge had begun.
+    // intent becomes done or failed (done naming another entry that an
+    // interrupted move left in the item's quarantine folder); a done item no
+    // longer stored becomes restored when it stands at its origin, purged
+    // when its purge had begun.
     // Moves and deletes nothing but the empty folder such an item left in
     // the quarantine. Allowed in both modes.
     void reconcile();

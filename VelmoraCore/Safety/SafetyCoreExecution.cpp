@@ -4,7 +4,9 @@
 
 #include "Platform/DurableStep.h"
 #include "Support/Unicode.h"
+#include "Files/Measure.h"
 #include "Safety/FailureRecord.h"
+#include "Safety/JournalTexts.h"
 #include "Safety/SafeMove.h"
 #include "Safety/SafetyError.h"
 #include "Support/Localization.h"
@@ -99,6 +101,20 @@ void SafetyCore::executeItem(const PlanItem& item, const PathGuard::IdentityName
             const std::string stored = m_trasher->trash(item.approved.path, item.approved.identity);
             record.storedPath = stored;
         }
+    } catch (const StrandedEntry& stranded) {
+        // What moved was an entry swapped in for the item, and its place was
+        // taken before it could go back. It stays in our keeping, so the
+        // outcome names it there, to be restored or deleted like any stored
+        // item; the item itself was not moved.
+        LogRecord kept = record;
+        kept.phase = Phase::done;
+        kept.date = now();
+        kept.storedPath = stranded.path();
+        kept.identity = stranded.identity();
+        kept.bytes = measure(stranded.path()).bytes;
+        kept.message = std::string(journal::kStranded);
+        m_log.append(kept);
+        throw SafetyError::changedSincePlan();
     } catch (const std::exception& failure) {
         LogRecord failed = record;
         failed.date = now();

@@ -9,6 +9,7 @@
 #include "Safety/JournalTexts.h"
 #include "Safety/SafeMove.h"
 #include "Safety/SafetyError.h"
+#include "Safety/StoredItem.h"
 #include "Support/PathText.h"
 
 #include <fcntl.h>
@@ -39,8 +40,9 @@ void SafetyCore::verifyStored(const LogRecord& record, const std::string& stored
     const auto holder = canonicalFolder(parentPath(stored));
     const auto place = canonicalFolder(expected);
     if (!holder || !place || *holder != *place) throw SafetyError::notRestorable();
+    // A newcomer that took the item's name and its freed inode is not the item.
     const auto info = fileInfo(stored);
-    if (!info || info->identity != record.identity) throw SafetyError::notRestorable();
+    if (!info || !isRecordedItem(*info, record)) throw SafetyError::notRestorable();
 }
 
 void SafetyCore::restore(const Uuid& id) {
@@ -54,7 +56,12 @@ void SafetyCore::restore(const Uuid& id) {
     if (fileInfo(record->originalPath)) throw SafetyError::destinationExists();
     if (const auto refusal = m_guard.destinationRefusal(record->originalPath)) throw SafetyError::refused(*refusal);
     std::filesystem::create_directories(parentPath(record->originalPath));
-    safeMove(stored, record->originalPath, record->identity);
+    try {
+        safeMove(stored, record->originalPath, record->identity);
+    } catch (const StrandedEntry&) {
+        // An entry swapped in for the stored item stays at the original place, outside our keeping.
+        throw SafetyError::changedSincePlan();
+    }
 
     LogRecord restored = *record;
     restored.phase = Phase::restored;

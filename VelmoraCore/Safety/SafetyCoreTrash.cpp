@@ -7,6 +7,7 @@
 #include "Support/Unicode.h"
 #include "Platform/UniqueFd.h"
 #include "Files/DirectoryTree.h"
+#include "Files/Measure.h"
 #include "Safety/FailureRecord.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/SafetyError.h"
@@ -19,6 +20,19 @@
 #include <system_error>
 
 namespace velmora {
+namespace {
+
+// Only the engine's own move puts an entry into the item's folder of the
+// quarantine: another entry there is one swapped in for the item that could
+// not go back before the interruption. Named, it stays reachable.
+void nameStrandedEntry(LogRecord& settled, const FileInfo& entry) {
+    settled.phase = Phase::done;
+    settled.identity = entry.identity;
+    settled.bytes = measure(*settled.storedPath).bytes;
+    settled.message = std::string(journal::kStranded);
+}
+
+} // namespace
 
 std::vector<std::string> SafetyCore::trashNames() const {
     const UniqueFd folder{::open(m_trashRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
@@ -152,6 +166,8 @@ void SafetyCore::reconcile() {
                                                                                  : std::nullopt) {
             settled.storedPath = *found;
             settled.phase = Phase::done;
+        } else if (info && record.destination == Destination::quarantine) {
+            nameStrandedEntry(settled, *info);
         } else {
             settled.phase = Phase::failed;
             settled.message = std::string(journal::kNotMoved);

@@ -29,10 +29,14 @@ std::string SystemTrash::trash(const std::string& path, const FileIdentity& expe
     const auto trash = openTrashFolder(*folder);
     if (!trash) throw std::system_error(trash.error());
     const std::string name = lastPathComponent(path);
-    const std::string taken = moveExpected(
-        from.get(), name, trash->get(), [&](int n) { return trashCandidateName(name, n); }, kTrashCandidates,
-        expecting);
-    return realPath(trash->get()).value_or(*folder) + "/" + taken;
+    const std::string held = realPath(trash->get()).value_or(*folder);
+    try {
+        return held + "/" +
+               moveExpected(from.get(), name, trash->get(), [&](int n) { return trashCandidateName(name, n); },
+                            kTrashCandidates, expecting);
+    } catch (const StrandedEntry& stranded) {
+        throw StrandedEntry(held + "/" + stranded.path(), stranded.identity());
+    }
 }
 
 } // namespace velmora

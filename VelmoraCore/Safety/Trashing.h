@@ -7,8 +7,9 @@
 // without following a link, and proves the moved entry is still that item
 // (Safety/SafeMove.h: moveExpected), so the path it answers always holds
 // the planned item. A mover never copies: when it throws, the item has not
-// moved, and an entry swapped in for it has gone back unless something took
-// its place meanwhile (changedSincePlan).
+// moved, and an entry swapped in for it has gone back (changedSincePlan),
+// or, when something took its place meanwhile, stays in the Trash and the
+// mover throws StrandedEntry with its path there.
 #pragma once
 
 #include "Platform/FileIdentity.h"

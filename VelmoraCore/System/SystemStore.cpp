@@ -10,6 +10,7 @@
 #include "Safety/FailureRecord.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/QuarantineLifetime.h"
+#include "Safety/StoredItem.h"
 #include "Support/PathText.h"
 #include "System/LaunchDaemons.h"
 #include "System/SystemError.h"
@@ -109,6 +110,7 @@ Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expect
                      expecting, measure(path).bytes, firstCharacters(reason, kReasonLength), std::nullopt};
     m_log.append(record);
 
+    std::optional<FileInfo> stranded;  // an entry swapped in for the item that could not go back
     const std::optional<SystemError> failure = [&]() -> std::optional<SystemError> {
         if (::mkdir(folder.c_str(), 0700) != 0) return SystemError::posix(SystemError::Step::quarantine, errno);
         const UniqueFd dir = openDirectoryChain(pathComponents(folder));
@@ -124,7 +126,7 @@ Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expect
         }
         const std::optional<FileInfo> moved = fileInfo(dir.get(), name);
         if (moved && moved->identity == expecting) return std::nullopt;
-        (void)renameExclusive(dir.get(), name, parent.get(), name);
+        if (renameExclusive(dir.get(), name, parent.get(), name) != 0) stranded = fileInfo(dir.get(), name);
         removeFolder(folder);
         return SystemError::changed();
     }();
@@ -135,6 +137,17 @@ Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expect
         record.phase = Phase::done;
         m_log.append(record);
         return id;
+    }
+    if (stranded) {
+        // Its place was taken before it could go back, so it stays in the
+        // store: the outcome names it there, to be restored or deleted like
+        // any stored item, and the caller learns the item changed.
+        record.phase = Phase::done;
+        record.identity = stranded->identity;
+        record.bytes = measure(*record.storedPath).bytes;
+        record.message = std::string(journal::kStranded);
+        m_log.append(record);
+        throw *failure;
     }
     appendFailure(m_log, record, failure->technicalDescription());
     throw *failure;
@@ -153,7 +166,8 @@ SystemStore::Stored SystemStore::locate(const Uuid& id) const {
     Stored stored = storedRecord(id);
     const UniqueFd dir = openDirectoryChain(pathComponents(stored.folder));
     const std::optional<FileInfo> info = dir ? fileInfo(dir.get(), stored.name) : std::nullopt;
-    if (!info || info->identity != stored.record.identity) throw SystemError::notRestorable();
+    // A newcomer that took the item's name and its freed inode is not the item.
+    if (!info || !isRecordedItem(*info, stored.record)) throw SystemError::notRestorable();
     return stored;
 }
 
@@ -239,6 +253,15 @@ void SystemStore::reconcile() {
             settled.phase = info && info->identity == record.identity ? Phase::done : Phase::failed;
             settled.date = m_now();
             settled.message = std::string(journal::kSettled);
+            if (info && info->identity != record.identity) {
+                // Only our move puts an entry into the item's folder: another
+                // entry there was swapped in for the item and could not go
+                // back before the interruption. Named, it stays reachable.
+                settled.phase = Phase::done;
+                settled.identity = info->identity;
+                settled.bytes = measure(*record.storedPath).bytes;
+                settled.message = std::string(journal::kStranded);
+            }
             m_log.append(settled);
         } else if (record.phase == Phase::done) {
             // A purge or restore interrupted after it had acted leaves a done

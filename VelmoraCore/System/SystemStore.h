@@ -4,10 +4,12 @@
 // identity must be the one the caller saw, an intent record is journalled,
 // the item moves with an exclusive no-follow rename into its own folder
 // (Quarantine/<operation id>/<name>), its identity is proved again, and the
-// outcome is journalled. A crash between two steps leaves a journal that
-// reconcile() settles. Folders of the store must be owned by `owner` with no
-// group or other permission bits; nothing is repaired, an unsafe store does
-// not open.
+// outcome is journalled. An entry swapped in for the item goes back; should
+// its place have been taken meanwhile, it stays and the outcome (done, with
+// its identity) names it, so nothing in the store goes unrecorded. A crash
+// between two steps leaves a journal that reconcile() settles. Folders of
+// the store must be owned by `owner` with no group or other permission
+// bits; nothing is repaired, an unsafe store does not open.
 //
 // Every public operation but daemonPlists() holds the store's mutex for its
 // whole duration. Failures are SystemError values or the journal's own

@@ -1,13 +1,14 @@
 #include "Model/SetAside.h"
 
 #include "Platform/FileInfo.h"
+#include "Safety/StoredItem.h"
 
 namespace velmora {
 
 bool isSetAside(const LogRecord& record) {
     if (record.phase != Phase::done || !record.storedPath) return false;
     const auto info = fileInfo(*record.storedPath);
-    return info && info->identity.inode == record.identity.inode && info->identity.device == record.identity.device;
+    return info && isRecordedItem(*info, record);
 }
 
 } // namespace velmora

@@ -2,9 +2,10 @@
 //
 // isSetAside() holds when the record is a finished move (phase done, with a
 // stored path) and the entry at the stored path, examined without following
-// a final link, has the recorded device and inode. An item moved out of the
-// quarantine or the Trash by hand, or replaced there by another file of the
-// same name, is no longer set aside. Never throws; one lstat per call.
+// a final link, is the recorded item (Safety/StoredItem.h). An item moved
+// out of the quarantine or the Trash by hand, or replaced there by another
+// file of the same name, even one that was given its freed inode, is no
+// longer set aside. Never throws; one lstat per call.
 #pragma once
 
 #include "Safety/LogRecord.h"

@@ -1,8 +1,11 @@
 // EngineSandbox.h: a self-test sandbox with a hand-set clock, for the engine's tests.
 //
 // Each test gets a fresh Fixture (a throw-away home with the six samples) and
-// a clock that moves only when the test says so. Helpers read the journal
-// back as phases and build requests.
+// a clock that moves only when the test says so. It starts an hour ahead of
+// the wall clock, in whole seconds as the journal keeps them: every file a
+// test makes is then born before any record the engine writes, as it is in
+// use, where the engine tells a stored item from a newcomer by that order.
+// Helpers read the journal back as phases and build requests.
 #pragma once
 
 #include "Safety/Fixture.h"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,9 +26,11 @@ class EngineSandbox : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture.emplace();
-        clockNow = *parseIso8601("2025-03-01T08:00:00Z");
+        clockNow = start();
     }
     void TearDown() override { fixture.reset(); }
+
+    static Date start() { return std::chrono::floor<std::chrono::seconds>(systemNow()) + std::chrono::hours(1); }
 
     Clock clock() {
         return [this] { return clockNow; };

@@ -9,7 +9,9 @@
 
 #include <fstream>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 namespace velmora {
@@ -71,6 +73,31 @@ TEST_F(OperationLogTest, AppendsExactLinesAndSignalsEachDurableStep) {
     EXPECT_EQ(readWholeFile(journal()), journalLine(first) + "\n" + journalLine(second) + "\n");
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(log.records(), (std::vector<LogRecord>{first, second}));
+}
+
+// Nothing else can see whether a record reached the disk: each append must
+// be synced, with the whole record in the file, before it returns and the
+// operation goes on.
+TEST_F(OperationLogTest, EachAppendIsSyncedWholeBeforeTheStepIsTaken) {
+    OperationLog log(journal());
+    std::vector<std::string> events;
+    setSyncHook([&](int fd) {
+        struct stat status{};
+        ASSERT_EQ(::fstat(fd, &status), 0);
+        const bool isJournal = fs::equivalent(fs::path("/proc/self/fd") / std::to_string(fd), journal());
+        events.push_back((isJournal ? "sync journal at " : "sync other at ") + std::to_string(status.st_size));
+    });
+    setDurableStepHook([&] { events.push_back("step"); });
+    const Uuid id = Uuid::random();
+    for (const Phase phase : {Phase::intent, Phase::done, Phase::purged}) {
+        events.clear();
+        log.append(recordOf(id, phase));
+        EXPECT_EQ(events, (std::vector<std::string>{"sync journal at " + std::to_string(fs::file_size(journal())),
+                                                    "step"}))
+            << rawValue(phase);
+    }
+    setSyncHook({});
+    setDurableStepHook({});
 }
 
 TEST_F(OperationLogTest, ClosesATornLineAndSkipsIt) {

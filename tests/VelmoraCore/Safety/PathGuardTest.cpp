@@ -127,13 +127,32 @@ TEST_F(GuardHome, ConstructionMakesFoldersCanonical) {
     EXPECT_EQ(g.exclusions(), std::vector<std::string>{"/x"});
     EXPECT_EQ(PathGuard(path("missing"), path("alsoMissing"), {}).home(), path("missing")) << "kept as given";
 
-    const auto places = g.protectedPaths();
-    ASSERT_EQ(places.size(), 58u);
-    EXPECT_EQ(places.front(), "/System");
-    EXPECT_EQ(places[13], "/Users/Shared");
-    EXPECT_EQ(places[14], m_home + "/Documents");
-    EXPECT_EQ(places.back(), m_home + "/Developer");
-    EXPECT_EQ(PathGuard::zoneNames().size(), 17u);
+    // Written out whole: a place dropped, added or moved in the order (which
+    // decides the refusal's text) must show here, not only a changed count.
+    std::vector<std::string> expected = {"/System", "/usr", "/bin", "/sbin", "/etc", "/private/etc",
+                                         "/private/var/db", "/Library", "/Volumes", "/cores", "/dev", "/Network",
+                                         "/opt", "/Users/Shared"};
+    for (const char* place :
+         {"Documents", "Desktop", "Pictures", "Movies", "Music", "Public", "Library/Mobile Documents",
+          "Library/CloudStorage", "Library/Mail", "Library/Messages", "Library/Keychains", "Library/Safari",
+          "Library/Calendars", "Library/Contacts", "Library/Reminders", "Library/Photos", "Library/Accounts",
+          "Library/Passes", "Library/IdentityServices", "Library/Biome", "Library/Metadata", "Library/Cookies",
+          "Library/Application Support/AddressBook", "Library/Application Support/MobileSync",
+          "Library/Application Support/CallHistoryDB", "Library/Application Support/CloudDocs",
+          "Library/Application Support/Knowledge", "Library/Application Support/FileProvider",
+          "Library/Application Support/Velmora", "Library/Application Support/Claude",
+          "Library/Preferences/.GlobalPreferences.plist", "Library/Developer/Xcode/UserData",
+          "Library/Developer/Xcode/Archives", "Library/Containers/com.docker.docker",
+          "Library/Group Containers/group.com.docker", ".ssh", ".gnupg", ".aws", ".config", ".kube", ".docker",
+          ".claude", ".claude.json", "Developer"})
+        expected.push_back(m_home + "/" + place);
+    EXPECT_EQ(g.protectedPaths(), expected);
+    EXPECT_EQ(PathGuard::zoneNames(),
+              (std::vector<std::string>{"Library/Caches", "Library/Logs", "Library/Application Support",
+                                        "Library/Preferences", "Library/Containers", "Library/Group Containers",
+                                        "Library/Saved Application State", "Library/HTTPStorages", "Library/WebKit",
+                                        "Library/Application Scripts", "Library/LaunchAgents", "Library/Developer",
+                                        "Downloads", "Applications", ".Trash", ".cache", ".npm/_cacache"}));
 }
 
 TEST_F(GuardHome, ApprovesTheCanonicalItem) {

@@ -1,5 +1,6 @@
 #include "EngineSandbox.h"
 
+#include "Platform/DurableStep.h"
 #include "Safety/FolderTrash.h"
 #include "Safety/SafetyError.h"
 #include "Safety/SystemTrash.h"
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -86,6 +89,7 @@ TEST_F(Execution, GatesRefuseWholePlansInOrder) {
         {"dated 901 seconds in the future", Mode::live, -901, 1, K::planExpired},
         {"an expired plan is used up", Mode::live, 1000, 2, K::unknownPlan},
     };
+    const Date begin = clockNow;
     int n = 0;
     for (const Case& c : cases) {
         const std::string item = fixture->write("Downloads/gate-" + std::to_string(++n), "x");
@@ -103,7 +107,7 @@ TEST_F(Execution, GatesRefuseWholePlansInOrder) {
         if (c.executions == 1) {
             EXPECT_TRUE(exists(item)) << c.rule << ": the gate touched nothing";
         }
-        clockNow = *parseIso8601("2025-03-01T08:00:00Z");
+        clockNow = begin;
     }
 
     const std::string item = path("Downloads/instalace.dmg");
@@ -177,6 +181,29 @@ TEST_F(Execution, MovesIntoQuarantineAndTheTrashWithTheirRecords) {
     EXPECT_TRUE(lastPathComponent(*trashed->storedPath).ends_with("-instalace.dmg"));
     EXPECT_EQ(fileInfo(*trashed->storedPath)->identity, dmgId);
     EXPECT_FALSE(engine->log().records()[2].storedPath) << "a Trash move's intent does not know its place yet";
+}
+
+// The intent must be on disk before the item moves, and the outcome before
+// the next item begins: a crash between them is settled from the journal.
+TEST_F(Execution, EachRecordIsSyncedBeforeTheStepAfterIt) {
+    auto engine = core();
+    const std::string journal = fixture->dataDir() + "/operations.jsonl";
+    std::vector<std::string> events;
+    setSyncHook([&](int fd) {
+        const bool isJournal = fs::equivalent(fs::path("/proc/self/fd") / std::to_string(fd), journal);
+        events.push_back(isJournal ? "journal synced" : "other synced");
+    });
+    setDurableStepAheadHook([&] { events.push_back("rename"); });
+    const auto results = engine->execute(engine->prepare({request(path("Downloads/instalace.dmg")),
+                                                          request(path("Downloads/film.crdownload"),
+                                                                  Destination::trash)}),
+                                         false);
+    setSyncHook({});
+    setDurableStepAheadHook({});
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0].error || results[1].error);
+    EXPECT_EQ(events, (std::vector<std::string>{"journal synced", "rename", "journal synced", "journal synced",
+                                                "rename", "journal synced"}));
 }
 
 TEST_F(Execution, TheUsersTrashMoverJournalsTheNameItChose) {

@@ -1,10 +1,16 @@
 #include "EngineSandbox.h"
 
+#include "VelmoraCore/Safety/Newcomer.h"
+
+#include "Safety/FolderTrash.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/SafetyError.h"
+#include "Safety/StoredItem.h"
+#include "Safety/SystemTrash.h"
 #include "Support/PathText.h"
 #include "Support/ThrowawayTree.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -85,6 +91,41 @@ TEST_F(StoredItems, RestoreRefusesWhatItCannotDoFaithfully) {
     EXPECT_FALSE(exists(film));
 }
 
+// Only the guard stands between these restores and a place the app must
+// never write to: the destination is free and its folder exists.
+TEST_F(StoredItems, RestoreAsksTheGuardAboutTheDestination) {
+    const std::string dmg = path("Downloads/instalace.dmg");
+    const std::string film = path("Downloads/film.crdownload");
+    auto engine = core();
+    const auto ids = removeAway(*engine, {request(dmg), request(film, Destination::trash)});
+
+    // The never-delete list took in the item's place since it was set aside.
+    auto guarded = core(Mode::live, {dmg});
+    try {
+        guarded->restore(ids[0]);
+        ADD_FAILURE() << "restored into a never-delete place";
+    } catch (const SafetyError& error) {
+        ASSERT_TRUE(error.refusal()) << error.technicalDescription();
+        EXPECT_EQ(error.refusal()->kind(), Refusal::Kind::excluded);
+    }
+    EXPECT_FALSE(exists(dmg));
+    EXPECT_TRUE(exists(*latest(*engine, ids[0])->storedPath)) << "the item stays stored";
+
+    // A journal whose record sends the item into a protected place.
+    LogRecord forged = *latest(*engine, ids[1]);
+    forged.originalPath = path("Documents/film.crdownload");
+    OperationLog(engine->log().path()).append(forged);
+    try {
+        engine->restore(ids[1]);
+        ADD_FAILURE() << "restored into a protected place";
+    } catch (const SafetyError& error) {
+        ASSERT_TRUE(error.refusal()) << error.technicalDescription();
+        EXPECT_EQ(error.refusal()->kind(), Refusal::Kind::protected_);
+    }
+    EXPECT_FALSE(exists(path("Documents/film.crdownload")));
+    EXPECT_TRUE(exists(*forged.storedPath));
+}
+
 TEST_F(StoredItems, PurgeDeletesForGoodAndCountsFailures) {
     auto engine = core();
     const auto ids = removeAway(*engine, {request(path("Library/Caches/com.example.app")),
@@ -118,6 +159,54 @@ TEST_F(StoredItems, PurgeSparesAProtectedEntry) {
     EXPECT_EQ(failureOf([&] { guarded->purge(ids[0]); }), SafetyError::Kind::notRestorable);
     EXPECT_TRUE(exists(trashed));
 }
+
+// Where the engine keeps an item, and a stranger later given the stored
+// entry's name and its freed inode: the Trash emptied by another program,
+// then a new file of that name trashed there.
+struct KeepingCase {
+    const char* place;
+    Destination destination;
+    std::function<std::shared_ptr<const Trashing>(const Fixture&)> trasher;
+};
+
+void PrintTo(const KeepingCase& c, std::ostream* os) { *os << c.place; }
+
+class NewcomerInKeeping : public StoredItems, public ::testing::WithParamInterface<KeepingCase> {};
+
+TEST_P(NewcomerInKeeping, IsNeitherRestoredNorDeleted) {
+    const std::string item = fixture->write("Downloads/zpráva.txt", "the item");
+    clockNow = std::chrono::floor<std::chrono::seconds>(systemNow());  // set aside now, as in use
+    auto engine = core(Mode::live, {}, GetParam().trasher(*fixture));
+    const auto ids = removeAway(*engine, {request(item, GetParam().destination)});
+    ASSERT_EQ(ids.size(), 1u);
+    const LogRecord record = *latest(*engine, ids[0]);
+    ASSERT_TRUE(record.storedPath);
+    const std::string stored = *record.storedPath;
+    ASSERT_TRUE(isRecordedItem(*fileInfo(stored), record)) << "the stored item itself passes";
+    if (!test::replaceWithNewcomer(stored, record.date, "a stranger"))
+        GTEST_SKIP() << "this file system does not hand out a freed inode again";
+    ASSERT_EQ(fileInfo(stored)->identity, record.identity) << "the newcomer carries the recorded identity";
+
+    EXPECT_FALSE(isRecordedItem(*fileInfo(stored), record));
+    EXPECT_EQ(failureOf([&] { engine->restore(ids[0]); }), SafetyError::Kind::notRestorable);
+    EXPECT_FALSE(exists(item)) << "nothing moved to the item's place";
+    EXPECT_EQ(failureOf([&] { engine->purge(ids[0]); }), SafetyError::Kind::notRestorable);
+    EXPECT_EQ(engine->purge(std::vector{ids[0]}), 1);
+    clockNow += std::chrono::hours(24 * 31);
+    EXPECT_EQ(engine->purgeExpired(), 0);
+    EXPECT_EQ(test::readWholeFile(stored), "a stranger") << "the newcomer is whole";
+    EXPECT_EQ(phases(*engine, ids[0]), (std::vector{Phase::intent, Phase::done})) << "no purge was begun";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, NewcomerInKeeping,
+    ::testing::Values(
+        KeepingCase{"quarantine", Destination::quarantine, [](const Fixture&) { return nullptr; }},
+        KeepingCase{"userTrash", Destination::trash,
+                    [](const Fixture& f) { return std::make_shared<SystemTrash>(f.trash()); }},
+        KeepingCase{"folderTrash", Destination::trash,
+                    [](const Fixture& f) { return std::make_shared<FolderTrash>(f.trash()); }}),
+    [](const auto& info) { return std::string(info.param.place); });
 
 TEST_F(StoredItems, QuarantineExpiresAfterThirtyDaysAndOneSecond) {
     auto engine = core();

@@ -1,7 +1,10 @@
 #include "EngineSandbox.h"
 
 #include "Platform/DurableStep.h"
+#include "Safety/FolderTrash.h"
+#include "Safety/JournalTexts.h"
 #include "Safety/SafetyError.h"
+#include "Safety/SystemTrash.h"
 #include "Support/ThrowawayTree.h"
 
 #include <algorithm>
@@ -175,6 +178,94 @@ TEST_F(Swaps, AnItemSwappedBetweenTheLastCheckAndTheRenameIsPutBack) {
         EXPECT_TRUE(fs::is_empty(fixture->trash()));
     }
 }
+
+// An impostor swapped in at the last instant whose way back is blocked by a
+// third entry made meanwhile: it stays in the engine's keeping, and a record
+// must name it there, or its space is lost with nothing to show for it.
+struct StrandCase {
+    const char* place;
+    Destination destination;
+    std::shared_ptr<const Trashing> (*trasher)(const Fixture&);
+};
+
+void PrintTo(const StrandCase& c, std::ostream* os) { *os << c.place; }
+
+class StrandedImpostor : public Swaps, public ::testing::WithParamInterface<StrandCase> {};
+
+TEST_P(StrandedImpostor, IsRecordedWhereItStaysAndCanBeRestored) {
+    const std::string item = fixture->write("Downloads/Batch/report.pdf", "planned");
+    auto engine = core(Mode::live, {}, GetParam().trasher(*fixture));
+    const CleanupPlan plan = engine->prepare({request(item, GetParam().destination)});
+    ASSERT_EQ(plan.items.size(), 1u);
+    // The first rename is the move, the second the impostor's way back.
+    int renames = 0;
+    setDurableStepAheadHook([&] {
+        if (++renames == 1) {
+            fs::rename(item, path("Downloads/Batch/aside.pdf"));
+            std::ofstream(item) << "impostor";
+        } else {
+            std::ofstream(item) << "third";
+        }
+    });
+    const auto results = engine->execute(plan, false);
+    setDurableStepAheadHook({});
+
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].error, SafetyError::changedSincePlan()) << "the planned item did not move";
+    EXPECT_EQ(renames, 2) << "the move and the attempt to put the impostor back";
+    EXPECT_EQ(test::readWholeFile(item), "third");
+    EXPECT_EQ(fileInfo(path("Downloads/Batch/aside.pdf"))->identity, plan.items[0].approved.identity);
+
+    const auto record = latest(*engine, plan.items[0].id);
+    ASSERT_TRUE(record && record->storedPath);
+    EXPECT_EQ(record->phase, Phase::done);
+    EXPECT_EQ(record->message, std::string(journal::kStranded));
+    EXPECT_EQ(test::readWholeFile(*record->storedPath), "impostor") << "the record names what stayed";
+    EXPECT_EQ(fileInfo(*record->storedPath)->identity, record->identity);
+
+    fs::remove(item);
+    engine->restore(plan.items[0].id);
+    EXPECT_EQ(test::readWholeFile(item), "impostor") << "restored like any stored item";
+    EXPECT_TRUE(fs::is_empty(engine->quarantineRoot()));
+    EXPECT_TRUE(fs::is_empty(fixture->trash()));
+}
+
+TEST_F(Swaps, ReconcileNamesAnImpostorAnInterruptionLeftInTheQuarantine) {
+    const std::string item = fixture->write("Downloads/report.pdf", "planned");
+    auto engine = core();
+    const Uuid id = Uuid::random();
+    const std::string folder = engine->quarantineRoot() + "/" + id.text();
+    const LogRecord intent{id,   clockNow, Phase::intent, Destination::quarantine, item, folder + "/report.pdf",
+                           fileInfo(item)->identity, 7,  "test",        std::nullopt};
+    OperationLog(engine->log().path()).append(intent);
+    // Interrupted after the impostor had arrived and its way back had failed.
+    fs::create_directory(folder);
+    std::ofstream(folder + "/report.pdf") << "impostor";
+
+    engine->reconcile();
+    const auto record = latest(*engine, id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->phase, Phase::done);
+    EXPECT_EQ(record->message, std::string(journal::kStranded));
+    EXPECT_EQ(record->identity, fileInfo(folder + "/report.pdf")->identity);
+    engine->purge(id);
+    EXPECT_TRUE(fs::is_empty(engine->quarantineRoot())) << "the impostor can be deleted like any stored item";
+    EXPECT_EQ(test::readWholeFile(item), "planned");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, StrandedImpostor,
+    ::testing::Values(StrandCase{"quarantine", Destination::quarantine,
+                                 [](const Fixture&) -> std::shared_ptr<const Trashing> { return nullptr; }},
+                      StrandCase{"userTrash", Destination::trash,
+                                 [](const Fixture& f) -> std::shared_ptr<const Trashing> {
+                                     return std::make_shared<SystemTrash>(f.trash());
+                                 }},
+                      StrandCase{"folderTrash", Destination::trash,
+                                 [](const Fixture& f) -> std::shared_ptr<const Trashing> {
+                                     return std::make_shared<FolderTrash>(f.trash());
+                                 }}),
+    [](const auto& info) { return std::string(info.param.place); });
 
 } // namespace
 } // namespace velmora

@@ -38,6 +38,11 @@ TEST_F(TwinProofs, HoldsForTwoDistinctFilesOfEqualContent) {
 }
 
 TEST_F(TwinProofs, FailsWhenRemovingTheCopyCouldLoseTheContent) {
+    // A file of the kept content at `at`, with the identity it really has.
+    const auto realTwin = [](const std::string& at) {
+        std::ofstream(at) << "same bytes";
+        return std::pair{at, fileInfo(at)->identity};
+    };
     struct Case {
         const char* rule;
         std::function<std::pair<std::string, FileIdentity>(Twins&)> arrange;
@@ -49,18 +54,21 @@ TEST_F(TwinProofs, FailsWhenRemovingTheCopyCouldLoseTheContent) {
              fs::create_hard_link(t.keep, link);
              return std::pair{link, t.proof.keepIdentity};
          }},
+        // On Linux these two names are separate files, each a real twin of
+        // the kept one; only the path rule can refuse them, since on the
+        // system's own file system they name the kept file itself.
         {"the candidate path differs from keep only in letter case",
-         [](Twins& t) {
+         [&](Twins& t) {
              std::string upper = t.keep;
              upper.replace(upper.size() - 9, 9, "FOTKA.JPG");
-             return std::pair{upper, t.copyIdentity};
+             return realTwin(upper);
          }},
         {"the candidate path differs from keep only in composition",
          [&](Twins& t) {
              t = makeTwins("nfd", "Cafe\xCC\x81.jpg");
              std::string composed = t.keep;
              composed.replace(composed.size() - 10, 10, "Caf\xC3\xA9.jpg");
-             return std::pair{composed, t.copyIdentity};
+             return realTwin(composed);
          }},
         {"the kept copy was deleted",
          [](Twins& t) {

@@ -2,7 +2,9 @@
 
 #include "Platform/DurableStep.h"
 #include "Platform/FileInfo.h"
+#include "Safety/JournalTexts.h"
 #include "System/SystemError.h"
+#include "VelmoraCore/Safety/Newcomer.h"
 #include "VelmoraCore/System/FakeLaunchctl.h"
 #include "VelmoraCore/System/SystemSandbox.h"
 
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <memory>
 
@@ -39,7 +42,9 @@ class SystemStoreTest : public SystemSandbox {
 protected:
     void SetUp() override {
         SystemSandbox::SetUp();
-        m_now = *parseIso8601("2025-03-01T08:15:00Z");
+        // Ahead of every file the test makes, in whole seconds as the journal
+        // keeps them: a stored item is told from a newcomer by its birth.
+        m_now = std::chrono::floor<std::chrono::seconds>(systemNow()) + std::chrono::hours(1);
     }
 
     std::unique_ptr<SystemStore> openStore(std::uint32_t owner = ::getuid()) {
@@ -172,6 +177,59 @@ TEST_F(SystemStoreTest, AnyItemSwappedJustBeforeTheRenameGoesBack) {
     EXPECT_TRUE(fs::is_empty(quarantineFolder()));
 }
 
+TEST_F(SystemStoreTest, AnImpostorThatCannotGoBackIsRecordedWhereItStays) {
+    const std::string cache = write("Library/Caches/com.example.c", "planned");
+    const FileIdentity planned = identityOf(cache);
+    // The first rename is the move, the second the impostor's way back.
+    int renames = 0;
+    setDurableStepAheadHook([&] {
+        if (++renames == 1) {
+            fs::rename(cache, path("aside"));
+            std::ofstream(cache) << "impostor";
+        } else {
+            std::ofstream(cache) << "third";
+        }
+    });
+    const std::string failure = failureOf([&] { (void)store().quarantine(cache, planned, "test"); });
+    setDurableStepAheadHook({});
+    EXPECT_EQ(failure, "changed");
+    EXPECT_EQ(renames, 2);
+    EXPECT_EQ(test::readWholeFile(cache), "third");
+    EXPECT_EQ(identityOf(path("aside")), planned);
+
+    const LogRecord record = store().history().at(0);
+    EXPECT_EQ(phases(), (std::vector<Phase>{Phase::intent, Phase::done}));
+    EXPECT_EQ(record.message, std::string(journal::kStranded));
+    ASSERT_TRUE(record.storedPath);
+    EXPECT_EQ(test::readWholeFile(*record.storedPath), "impostor") << "the record names what stayed";
+    EXPECT_EQ(identityOf(*record.storedPath), record.identity);
+    fs::remove(cache);
+    store().restore(record.id);
+    EXPECT_EQ(test::readWholeFile(cache), "impostor") << "restored like any stored item";
+    EXPECT_TRUE(fs::is_empty(quarantineFolder()));
+}
+
+TEST_F(SystemStoreTest, ReconcileNamesAnImpostorAnInterruptionLeftInTheStore) {
+    const std::string cache = write("Library/Caches/com.example.c", "planned");
+    const Uuid id = Uuid::random();
+    const std::string folder = quarantineFolder() + "/" + id.text();
+    const LogRecord intent{id,   m_now, Phase::intent, Destination::quarantine, cache, folder + "/com.example.c",
+                           identityOf(cache), 7,     "test",        std::nullopt};
+    OperationLog(store().log().path()).append(intent);
+    // Interrupted after the impostor had arrived and its way back had failed.
+    fs::create_directory(folder);
+    std::ofstream(folder + "/com.example.c") << "impostor";
+
+    store().reconcile();
+    const LogRecord record = store().history().at(0);
+    EXPECT_EQ(record.phase, Phase::done);
+    EXPECT_EQ(record.message, std::string(journal::kStranded));
+    EXPECT_EQ(record.identity, identityOf(folder + "/com.example.c"));
+    store().purge(id);
+    EXPECT_FALSE(fs::exists(folder)) << "the impostor can be deleted like any stored item";
+    EXPECT_EQ(test::readWholeFile(cache), "planned");
+}
+
 TEST_F(SystemStoreTest, RestoreNeverOverwrites) {
     const std::string cache = write("Library/Caches/com.example.c", "old");
     const Uuid id = quarantine(cache);
@@ -192,6 +250,25 @@ TEST_F(SystemStoreTest, OnlyAnIntactDoneItemIsRestorable) {
     EXPECT_EQ(failureOf([&] { store().purge(id); }), "notRestorable");
     EXPECT_TRUE(fs::exists(stored)) << "nothing unknown is deleted";
     EXPECT_EQ(failureOf([&] { store().restore(Uuid::random()); }), "notRestorable");
+}
+
+TEST_F(SystemStoreTest, ANewcomerWithTheStoredItemsInodeIsNeitherRestoredNorDeleted) {
+    const std::string cache = write("Library/Caches/com.example.c", "the item");
+    m_now = std::chrono::floor<std::chrono::seconds>(systemNow());  // set aside now, as in use
+    const Uuid id = quarantine(cache);
+    const LogRecord record = store().history().at(0);
+    const std::string stored = quarantineFolder() + "/" + id.text() + "/com.example.c";
+    if (!test::replaceWithNewcomer(stored, record.date, "a stranger"))
+        GTEST_SKIP() << "this file system does not hand out a freed inode again";
+    ASSERT_EQ(identityOf(stored), record.identity) << "the newcomer carries the recorded identity";
+
+    EXPECT_EQ(failureOf([&] { store().restore(id); }), "notRestorable");
+    EXPECT_FALSE(fs::exists(cache)) << "nothing moved to the item's place";
+    EXPECT_EQ(failureOf([&] { store().purge(id); }), "notRestorable");
+    m_now += 31 * 24h;
+    EXPECT_EQ(store().purgeExpired(), 0);
+    EXPECT_EQ(test::readWholeFile(stored), "a stranger") << "the newcomer is whole";
+    EXPECT_EQ(phases(), (std::vector<Phase>{Phase::intent, Phase::done})) << "no purge was begun";
 }
 
 TEST_F(SystemStoreTest, PurgeExpiredTakesOnlyItemsOlderThan30Days) {

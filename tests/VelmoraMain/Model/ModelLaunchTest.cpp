@@ -30,13 +30,16 @@ protected:
 };
 
 TEST_F(LaunchInSandbox, PurgesAnItemQuarantinedLongerThanThirtyDaysAndSaysSo) {
-    const Date then = systemNow() - 31 * 24h;
-    auto earlier = m_fixture->core(Mode::live, {}, nullptr, [then] { return then; });
+    auto earlier = m_fixture->core(Mode::live);
     const CleanupPlan plan = earlier->prepare({request("Library/Caches/com.example.app")});
     ASSERT_EQ(plan.items.size(), 1u);
     ASSERT_EQ(earlier->execute(plan, false).size(), 1u);
 
-    Model model(m_fixture, m_doubles.facilities());
+    // The app starts 31 days later: an item set aside "31 days ago" by a
+    // clock set back would be younger than its record, so not the one stored.
+    ModelFacilities later = m_doubles.facilities();
+    later.clock = [] { return systemNow() + 31 * 24h; };
+    Model model(m_fixture, later);
     test::waitFor(model.start());
 
     EXPECT_EQ(model.message(), QStringLiteral("Z karantény odstraněno po 30 dnech: 1"));

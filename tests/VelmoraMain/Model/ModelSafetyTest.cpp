@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -208,6 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                          fs::create_directory_symlink(*r.storedPath + "-moved", *r.storedPath);
                      },
                      false},
+        // What a newcomer given the stored entry's freed inode looks like: born after the record.
+        SetAsideCase{"bornAfterTheRecord", [](LogRecord& r) { r.date -= std::chrono::hours(24); }, false},
         SetAsideCase{"notFinished", [](LogRecord& r) { r.phase = Phase::restored; }, false},
         SetAsideCase{"noStoredPath", [](LogRecord& r) { r.storedPath.reset(); }, false}),
     [](const auto& info) { return std::string(info.param.rule); });

@@ -189,7 +189,7 @@ TEST_F(ModelState, ChangesOffTheMainThreadStopTheProgram) {
             std::thread worker([&m] { m.setBusy(true); });
             worker.join();
         },
-        "");
+        "Model changed off its thread");
 }
 
 TEST(CancelFlags, OnceSetStaySetAndTheirCallbackSeesIt) {

@@ -1,0 +1,58 @@
+#include "VelmoraCore/Safety/Newcomer.h"
+
+#include "Platform/FileInfo.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace velmora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kCandidates = 20'000;
+
+// Whether a file made in `folder` now is born in a later second than `after`.
+bool bornAfter(const std::string& folder, Date after) {
+    const std::string probe = folder + "/.clock-probe";
+    std::ofstream{probe}.put('x');
+    const auto info = fileInfo(probe);
+    fs::remove(probe);
+    const Date made = info ? info->born.value_or(info->changed) : Date{};
+    return std::chrono::floor<std::chrono::seconds>(made) > std::chrono::floor<std::chrono::seconds>(after);
+}
+
+} // namespace
+
+bool replaceWithNewcomer(const std::string& path, Date after, const std::string& content) {
+    const std::string folder = fs::path(path).parent_path().string();
+    for (int wait = 0; !bornAfter(folder, after); ++wait) {
+        if (wait == 300) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto old = fileInfo(path);
+    if (!old) return false;
+    fs::remove(path);
+
+    // Each candidate is kept until the end, so the next one gets the next free inode.
+    std::vector<std::string> candidates;
+    bool found = false;
+    for (int n = 0; n < kCandidates && !found; ++n) {
+        const std::string candidate = folder + "/.newcomer-" + std::to_string(n);
+        std::ofstream{candidate} << content;
+        const auto info = fileInfo(candidate);
+        if (info && info->identity == old->identity) {
+            fs::rename(candidate, path);
+            found = true;
+        } else {
+            candidates.push_back(candidate);
+        }
+    }
+    for (const std::string& candidate : candidates) fs::remove(candidate);
+    return found;
+}
+
+} // namespace velmora::test
