@@ -147,7 +147,8 @@ class TimeLimit : public ::testing::TestWithParam<LimitCase> {};
 // sleeper in a session of its own has left the program's group too.
 TEST_P(TimeLimit, EndsEveryDescendant) {
     const LimitCase& c = GetParam();
-    const RunResult result = shell(c.script, RunLimits{.timeLimit = std::chrono::milliseconds(300)});
+    // Long enough for a loaded machine to start the sleeper and print its pid.
+    const RunResult result = shell(c.script, RunLimits{.timeLimit = std::chrono::seconds(1)});
 
     EXPECT_EQ(result.status, c.status) << result.output;
     const pid_t sleeper = std::atoi(result.output.c_str());
