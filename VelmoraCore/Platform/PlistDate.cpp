@@ -11,8 +11,8 @@ namespace velmora {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86'400;
-// 2^53: beyond it a double no longer holds every whole second, so no
-// calendar text names one double alone.
+// 2^53 seconds, about 285 million years either side of 2001: far beyond any
+// calendar another reader keeps, and a year of nine digits at most.
 constexpr double kExactSeconds = 9'007'199'254'740'992.0;
 
 // Days from 1970-01-01 to a day of the proleptic Gregorian calendar, for

@@ -32,8 +32,8 @@ struct PlistDate {
 [[nodiscard]] std::optional<PlistDate> plistDateFromText(std::string_view text);
 
 // The text XML carries for `date`: its own text when it has one. Nothing
-// for seconds that are not finite or lie beyond 2^53 (no calendar text would
-// read back to the same double).
+// for seconds that are not finite or lie beyond 2^53 (some 285 million
+// years), which no calendar text of other readers holds.
 [[nodiscard]] std::optional<std::string> plistDateText(const PlistDate& date);
 
 } // namespace velmora
