@@ -33,11 +33,14 @@ std::string FolderTrash::trash(const std::string& path, const FileIdentity& expe
     if (!opened || normalized(*opened) != normalized(parent)) throw SafetyError::changedSincePlan();
 
     const std::string name = lastPathComponent(path);
+    // What already lies in the Trash would only be renamed there, and nothing would come free.
+    const auto rootPath = realPath(root.get());
+    if (rootPath && hasPathPrefix(*opened + "/" + name, *rootPath)) throw SafetyError::refused(Refusal::alreadyInTrash());
     try {
         const std::string taken = moveExpected(
             from.get(), name, root.get(), [&](int n) { return folderTrashName(name, n); }, kTrashCandidates,
             expecting);
-        return realPath(root.get()).value_or(m_root) + "/" + taken;
+        return rootPath.value_or(m_root) + "/" + taken;
     } catch (const std::system_error&) {
         throw SafetyError::system("koš");
     }

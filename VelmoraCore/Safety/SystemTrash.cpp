@@ -29,10 +29,13 @@ std::string SystemTrash::trash(const std::string& path, const FileIdentity& expe
     const auto trash = openTrashFolder(*folder);
     if (!trash) throw std::system_error(trash.error());
     const std::string name = lastPathComponent(path);
+    // What already lies in the Trash would only be renamed there, and nothing would come free.
+    const auto trashPath = realPath(trash->get());
+    if (trashPath && hasPathPrefix(*opened + "/" + name, *trashPath)) throw SafetyError::refused(Refusal::alreadyInTrash());
     const std::string taken = moveExpected(
         from.get(), name, trash->get(), [&](int n) { return trashCandidateName(name, n); }, kTrashCandidates,
         expecting);
-    return realPath(trash->get()).value_or(*folder) + "/" + taken;
+    return trashPath.value_or(*folder) + "/" + taken;
 }
 
 } // namespace velmora
