@@ -36,6 +36,8 @@ std::string FolderTrash::trash(const std::string& path, const FileIdentity& expe
 
     const std::string name = lastPathComponent(path);
     const std::string held = realPath(root.get()).value_or(m_root);
+    // What already lies in the Trash would only be renamed there, and nothing would come free.
+    if (hasPathPrefix(*opened + "/" + name, held)) throw SafetyError::refused(Refusal::alreadyInTrash());
     try {
         return held + "/" +
                moveExpected(from.get(), name, root.get(), [&](int n) { return folderTrashName(name, n); },

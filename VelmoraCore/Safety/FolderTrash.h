@@ -9,7 +9,8 @@
 // never replaces anything and moves a symbolic link as the link, and only
 // while it is the expected item (Safety/Trashing.h). A folder the kernel
 // knows under another path fails as changedSincePlan, an entry swapped in
-// for the item likewise; any other failure throws SafetyError::system("koš").
+// for the item likewise; an item already in the folder is refused
+// (alreadyInTrash); any other failure throws SafetyError::system("koš").
 // The item then stays where it was. The root may be reached through a
 // symbolic link; the answer names the item under the root's real path,
 // because the engine verifies, restores and purges a stored path without

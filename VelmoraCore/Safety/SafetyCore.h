@@ -63,7 +63,9 @@ public:
     [[nodiscard]] const std::string& quarantineRoot() const { return m_quarantineRoot; }
     [[nodiscard]] const std::string& trashRoot() const { return m_trashRoot; }
 
-    // Never throws and changes nothing on disk; allowed in both modes.
+    // Never throws and changes nothing on disk; allowed in both modes. A
+    // request to move into the Trash what already lies in the Trash folder
+    // is refused (alreadyInTrash), at planning and again before the move.
     [[nodiscard]] CleanupPlan prepare(const std::vector<CleanupRequest>& requests);
     // One result per item, in plan order. Throws only its gates, before
     // touching anything: dryRunOnly (the plan stays open), unknownPlan,

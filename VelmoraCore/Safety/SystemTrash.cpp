@@ -30,6 +30,8 @@ std::string SystemTrash::trash(const std::string& path, const FileIdentity& expe
     if (!trash) throw std::system_error(trash.error());
     const std::string name = lastPathComponent(path);
     const std::string held = realPath(trash->get()).value_or(*folder);
+    // What already lies in the Trash would only be renamed there, and nothing would come free.
+    if (hasPathPrefix(*opened + "/" + name, held)) throw SafetyError::refused(Refusal::alreadyInTrash());
     try {
         return held + "/" +
                moveExpected(from.get(), name, trash->get(), [&](int n) { return trashCandidateName(name, n); },

@@ -7,8 +7,10 @@
 // Safety/Trashing.h), answering the item's new path. Failures are the
 // platform's (std::system_error; EXDEV for an item on another device) or
 // changedSincePlan when the folder is no longer the one named or another
-// entry stands in the item's place; the item then stays where it was. The Trash folder is the real user's home + "/.Trash"
-// unless one is given (self-tests and tests give their own).
+// entry stands in the item's place, or refused(alreadyInTrash) for an item
+// that already lies in the Trash folder; the item then stays where it was.
+// The Trash folder is the real user's home + "/.Trash" unless one is given
+// (self-tests and tests give their own).
 #pragma once
 
 #include "Safety/Trashing.h"
