@@ -27,7 +27,7 @@ bool bornAfter(const std::string& folder, Date after) {
 
 } // namespace
 
-bool replaceWithNewcomer(const std::string& path, Date after, const std::string& content) {
+bool replaceWithNewcomer(const std::string& path, const std::string& madeIn, Date after, const std::string& content) {
     const std::string folder = fs::path(path).parent_path().string();
     for (int wait = 0; !bornAfter(folder, after); ++wait) {
         if (wait == 300) return false;
@@ -41,7 +41,7 @@ bool replaceWithNewcomer(const std::string& path, Date after, const std::string&
     std::vector<std::string> candidates;
     bool found = false;
     for (int n = 0; n < kCandidates && !found; ++n) {
-        const std::string candidate = folder + "/.newcomer-" + std::to_string(n);
+        const std::string candidate = madeIn + "/.newcomer-" + std::to_string(n);
         std::ofstream{candidate} << content;
         const auto info = fileInfo(candidate);
         if (info && info->identity == old->identity) {

@@ -183,7 +183,7 @@ TEST_P(NewcomerInKeeping, IsNeitherRestoredNorDeleted) {
     ASSERT_TRUE(record.storedPath);
     const std::string stored = *record.storedPath;
     ASSERT_TRUE(isRecordedItem(*fileInfo(stored), record)) << "the stored item itself passes";
-    if (!test::replaceWithNewcomer(stored, record.date, "a stranger"))
+    if (!test::replaceWithNewcomer(stored, path("Downloads"), record.date, "a stranger"))
         GTEST_SKIP() << "this file system does not hand out a freed inode again";
     ASSERT_EQ(fileInfo(stored)->identity, record.identity) << "the newcomer carries the recorded identity";
 

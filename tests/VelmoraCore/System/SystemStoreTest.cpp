@@ -258,7 +258,7 @@ TEST_F(SystemStoreTest, ANewcomerWithTheStoredItemsInodeIsNeitherRestoredNorDele
     const Uuid id = quarantine(cache);
     const LogRecord record = store().history().at(0);
     const std::string stored = quarantineFolder() + "/" + id.text() + "/com.example.c";
-    if (!test::replaceWithNewcomer(stored, record.date, "a stranger"))
+    if (!test::replaceWithNewcomer(stored, path("Library/Caches"), record.date, "a stranger"))
         GTEST_SKIP() << "this file system does not hand out a freed inode again";
     ASSERT_EQ(identityOf(stored), record.identity) << "the newcomer carries the recorded identity";
 
