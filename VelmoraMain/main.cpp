@@ -1,5 +1,6 @@
 // The windowed app: one QApplication, one Model, one window.
 #include "Model/Model.h"
+#include "Platform/UserHome.h"
 #include "Shell/AppNames.h"
 #include "Shell/MainWindow.h"
 #include "Theme/DarkLook.h"
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -20,7 +23,15 @@ int main(int argc, char** argv) {
     QIcon::setThemeName(QStringLiteral("Adwaita"));
     velmora::applyDarkLook(app);
 
-    velmora::Model model;
+    // The one home of the whole app, chosen before anything reads it.
+    const auto home = velmora::processHome();
+    if (!home) {
+        std::fprintf(stderr, "%s\n", QObject::tr("Domovskou složku nejde zjistit.").toLocal8Bit().constData());
+        return 1;
+    }
+    velmora::ModelFacilities facilities;
+    facilities.home = *home;
+    velmora::Model model(nullptr, std::move(facilities));
     velmora::MainWindow window(model);
     window.show();
     return QApplication::exec();

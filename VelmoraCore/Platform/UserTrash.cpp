@@ -3,12 +3,9 @@
 #include "Support/PathText.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 namespace velmora {
 namespace {
@@ -24,18 +21,6 @@ std::string leadingBytes(const std::string& text, std::size_t bytes) {
 }
 
 } // namespace
-
-std::expected<std::string, std::error_code> userTrashFolder() {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    const int status = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-    if (status != 0) return std::unexpected(std::error_code(status, std::generic_category()));
-    if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/')
-        return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
-    return std::string(found->pw_dir) + "/.Trash";
-}
 
 std::expected<UniqueFd, std::error_code> openTrashFolder(const std::string& trashFolder) {
     if (::mkdir(trashFolder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(trashError());

@@ -1,7 +1,7 @@
 // UserTrash.h: the user's Trash, the home folder's ".Trash".
 //
-// userTrashFolder() finds the real user's home in the password database
-// (never in the environment). openTrashFolder() creates a Trash folder with
+// The home is the one the app chose at start (Platform/UserHome.h); this
+// file never looks it up. openTrashFolder() creates a Trash folder with
 // mode 0700 when it is missing and opens it without following a link, so a
 // Trash that is a symbolic link is refused. An item enters it by one
 // exclusive rename (Platform/ExclusiveRename.h) under the first free name of
@@ -23,8 +23,6 @@ namespace velmora {
 inline constexpr std::size_t kMaxNameLength = 255;
 // A Trash holding this many items of one name is past reason; stop rather than loop on.
 inline constexpr int kTrashCandidates = 10'000;
-
-[[nodiscard]] std::expected<std::string, std::error_code> userTrashFolder();
 
 [[nodiscard]] std::expected<UniqueFd, std::error_code> openTrashFolder(const std::string& trashFolder);
 

@@ -16,9 +16,6 @@
 namespace velmora {
 
 std::string SystemTrash::trash(const std::string& path, const FileIdentity& expecting) const {
-    const auto folder = m_trashFolder ? std::expected<std::string, std::error_code>(*m_trashFolder) : userTrashFolder();
-    if (!folder) throw std::system_error(folder.error());
-
     const std::string parent = parentPath(path);
     const UniqueFd from{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
     if (!from) throw std::system_error(errno, std::generic_category());
@@ -26,10 +23,10 @@ std::string SystemTrash::trash(const std::string& path, const FileIdentity& expe
     const auto opened = realPath(from.get());
     if (!opened || normalized(*opened) != normalized(parent)) throw SafetyError::changedSincePlan();
 
-    const auto trash = openTrashFolder(*folder);
+    const auto trash = openTrashFolder(m_trashFolder);
     if (!trash) throw std::system_error(trash.error());
     const std::string name = lastPathComponent(path);
-    const std::string held = realPath(trash->get()).value_or(*folder);
+    const std::string held = realPath(trash->get()).value_or(m_trashFolder);
     // What already lies in the Trash would only be renamed there, and nothing would come free.
     if (hasPathPrefix(*opened + "/" + name, held)) throw SafetyError::refused(Refusal::alreadyInTrash());
     try {

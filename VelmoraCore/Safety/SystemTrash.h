@@ -9,26 +9,24 @@
 // changedSincePlan when the folder is no longer the one named or another
 // entry stands in the item's place, or refused(alreadyInTrash) for an item
 // that already lies in the Trash folder; the item then stays where it was.
-// The Trash folder is the real user's home + "/.Trash" unless one is given
-// (self-tests and tests give their own).
+// The Trash folder is always given: the app's home (chosen once at start) +
+// "/.Trash", or the sandbox's own in self-tests and tests.
 #pragma once
 
 #include "Safety/Trashing.h"
 
-#include <optional>
 #include <string>
 
 namespace velmora {
 
 class SystemTrash final : public Trashing {
 public:
-    SystemTrash() = default;
     explicit SystemTrash(std::string trashFolder) : m_trashFolder(std::move(trashFolder)) {}
 
     [[nodiscard]] std::string trash(const std::string& path, const FileIdentity& expecting) const override;
 
 private:
-    std::optional<std::string> m_trashFolder;
+    std::string m_trashFolder;
 };
 
 } // namespace velmora

@@ -2,13 +2,14 @@
 
 #include "Apps/SystemDock.h"
 #include "Platform/FullDiskAccess.h"
+#include "Platform/UserHome.h"
 #include "Services/DefaultFacilities.h"
 
-#include <QDir>
 #include <QThread>
 
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 namespace velmora {
 namespace {
@@ -19,24 +20,33 @@ std::int64_t saturatingAdd(std::int64_t sum, std::int64_t bytes) {
     return bytes > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
-std::string userHome() { return QDir::homePath().toStdString(); }
+// The sandbox's home, else the one given, else the process's own; the one
+// source of the home for everything the model builds.
+std::string modelHome(const std::shared_ptr<Fixture>& fixture, std::string given) {
+    if (fixture) return fixture->home();
+    if (!given.empty()) return given;
+    auto chosen = processHome();
+    if (!chosen) throw std::system_error(chosen.error(), "home");
+    return std::move(*chosen);
+}
 
 } // namespace
 
 Model::Model(std::shared_ptr<Fixture> fixture, ModelFacilities facilities, QObject* parent)
     : QObject(parent),
-      m_hasFDA(facilities.fullDiskAccess ? facilities.fullDiskAccess() : hasFullDiskAccess(userHome())),
       m_runner(facilities.runner ? std::move(*facilities.runner) : ProcessRunner(systemRunner)),
       m_fetcher(facilities.fetcher ? std::move(facilities.fetcher) : webFetcher),
       m_system(facilities.system ? std::move(facilities.system) : defaultSystemService()),
       m_fixture(std::move(fixture)),
-      m_home(m_fixture ? m_fixture->home() : facilities.home.empty() ? userHome() : std::move(facilities.home)),
+      m_home(modelHome(m_fixture, std::move(facilities.home))),
       m_registry(facilities.registry ? std::move(facilities.registry) : defaultHelperRegistry()),
       m_workspace(facilities.workspace ? std::move(facilities.workspace) : defaultWorkspace()),
       m_folderPicker(facilities.folderPicker ? std::move(facilities.folderPicker) : defaultFolderPicker()),
       m_clock(facilities.clock ? std::move(facilities.clock) : Clock(systemNow)) {
     setDock(m_fixture ? nullptr : std::make_shared<SystemDock>(m_home, m_runner));
-    m_accessProbe = facilities.fullDiskAccess ? facilities.fullDiskAccess : [] { return hasFullDiskAccess(userHome()); };
+    m_accessProbe = facilities.fullDiskAccess ? facilities.fullDiskAccess
+                                              : [home = m_home] { return hasFullDiskAccess(home); };
+    m_hasFDA = m_accessProbe();
 }
 
 Model::~Model() = default;

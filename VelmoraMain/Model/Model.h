@@ -5,7 +5,10 @@
 // the main thread; every getter, setter and operation is called there, and
 // a setter called from another thread stops the program. Asynchronous
 // operations are coroutines that copy their inputs, run the blocking step on
-// a worker thread and resume on the main thread to store the result.
+// a worker thread and resume on the main thread to store the result. A Model
+// may be destroyed while its operations wait: each one checks after every
+// suspension that its Model still exists and otherwise ends quietly, and its
+// workers hold copies only, never the Model.
 //
 // Every change is announced by the one signal changed(Field). Setters follow
 // one notify rule per type: a value with equality notifies only when the new
@@ -18,6 +21,11 @@
 // helper registry, desktop workspace, folder picker, clock, Full Disk Access
 // probe, home folder) are injected through ModelFacilities; an empty entry
 // takes the real one. With a Fixture the model works in the self-test sandbox.
+// The home is chosen once, here (Platform/UserHome.h, unless given), and is
+// the one home of everything the model builds: the guard, the engine and its
+// Trash mover, the scanners and the Trash the pages show and empty. A
+// process with neither an absolute $HOME nor an account home cannot build a
+// Model (std::system_error).
 #pragma once
 
 #include "Apps/AppProcess.h"
@@ -80,7 +88,7 @@ struct ModelFacilities {
     std::shared_ptr<FolderPicker> folderPicker;  // DialogFolderPicker
     Clock clock;                                 // systemNow
     std::function<bool()> fullDiskAccess;        // hasFullDiskAccess() of the user's home
-    std::string home;                            // the user's home; ignored with a fixture
+    std::string home;                            // processHome(); ignored with a fixture
 };
 
 class Model final : public QObject {
@@ -331,14 +339,17 @@ public:
     [[nodiscard]] std::vector<LogRecord> storedRecords() const;
     // Put back, or delete for good, one set-aside item through the current
     // engine (built when there is none). Each clears the banners first and
-    // reports in one of them; on success `history` is read again.
+    // reports in one of them; on success `history` is read again. Restoring
+    // an item whose permanent deletion was interrupted says it came back
+    // incomplete.
     QCoro::Task<> restore(LogRecord record);
     QCoro::Task<> purge(LogRecord record);
     // Deletes each record's item in turn under `busy`; the message counts
     // those deleted and those that failed.
     QCoro::Task<> purgeAll(std::vector<LogRecord> records);
-    // Add a path to, or take one off, the never-delete list file, then build
-    // the engine again so its guard follows the list. The file is read and
+    // Add a path to, or take one off, the never-delete list file, then scan
+    // again: the new engine's guard follows the list, and the findings, the
+    // selection and the Trash plan are the new engine's. The file is read and
     // written on this thread with no suspension between, so two changes
     // never interleave; a failure of either leaves the banners' description
     // in `error` and changes nothing more.
@@ -380,7 +391,9 @@ public:
     QCoro::Task<> disableHelper();
     // Helper state, system items, selection and the helper's quarantine.
     QCoro::Task<> refreshSystem();
-    // Sends a confirmed action to the helper, refreshes, then reports.
+    // Sends a confirmed action to the helper, refreshes, then reports; an
+    // uninstall the helper answered reloads the application list first,
+    // whether the bundle went or stayed.
     QCoro::Task<> runSystemAction(SystemAction action);
     QCoro::Task<> restoreSystem(LogRecord record);
     // Builds the helper uninstall of an application another user owns and
@@ -462,9 +475,6 @@ private:
     // `done` and `history` is read again. Any failure goes to `fail`.
     QCoro::Task<> onStoredItem(std::function<void(SafetyCore&)> act, QString done,
                                std::function<void(const std::exception_ptr&)> fail);
-    // After the never-delete list changed: a new engine, whose guard reads
-    // the list again; a failure to build it is reported in `error`.
-    void rebuildAfterListChange();
     SelfTestEngine m_selfTestEngine;
 
     // ---- application and leftover operations: private state ----

@@ -2,6 +2,7 @@
 #include "Model/Model.h"
 
 #include <QCoroFuture>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace velmora {
@@ -11,9 +12,12 @@ QCoro::Task<> Model::refreshMonitor() {
     if (m_stats) setCpu(sample.cpu(*m_stats));
     setStats(std::move(sample));
     // ps runs until it has listed every process, so it waits on a worker.
+    const QPointer<Model> alive(this);
     QFuture<std::vector<ProcessUsage>> listing =
         QtConcurrent::run([run = m_runner] { return SystemStats::processes(run); });
-    setTop(co_await listing);
+    std::vector<ProcessUsage> top = co_await listing;
+    if (!alive) co_return;
+    setTop(std::move(top));
 }
 
 void Model::recheckAccess() { setHasFDA(m_accessProbe()); }

@@ -8,6 +8,7 @@
 #include "System/SystemLeftovers.h"
 
 #include <QCoroFuture>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -34,10 +35,12 @@ QCoro::Task<> Model::loadApps() {
     }
     refreshRunning();
 
+    const QPointer<Model> alive(this);
     const AppCatalog catalog(pathGuard(), applicationsDir(), kCaskroom);
     QFuture<std::vector<InstalledApp>> listing =
         QtConcurrent::run([catalog] { return catalog.installed(spotlightLastUsed); });
     const std::vector<InstalledApp> apps = co_await listing;
+    if (!alive) co_return;
     // Published before the leftover search, so the list shows while it runs.
     setInstalled(apps);
 
@@ -49,6 +52,7 @@ QCoro::Task<> Model::loadApps() {
     QFuture<std::set<std::string>> identifying =
         QtConcurrent::run([identifierFolders] { return AppCatalog::knownIdentifiers(identifierFolders); });
     std::set<std::string> known = co_await identifying;
+    if (!alive) co_return;
     known.insert(m_running.begin(), m_running.end());
 
     std::vector<std::string> names;
@@ -62,6 +66,7 @@ QCoro::Task<> Model::loadApps() {
         return catalog.orphans(known, names, [](const std::string&) { return false; });
     });
     std::vector<Orphan> orphans = co_await searching;
+    if (!alive) co_return;
     setOrphans(std::move(orphans));
     setSelectedOrphans({});
 
@@ -70,6 +75,7 @@ QCoro::Task<> Model::loadApps() {
         if (std::ranges::any_of(apps, [&](const InstalledApp& app) { return app.path == picked; })) {
             QCoro::Task<> repick = pick(picked);
             co_await std::move(repick);
+            if (!alive) co_return;
         } else {
             setPickedApp(std::nullopt);
         }
@@ -87,12 +93,13 @@ QCoro::Task<> Model::pick(std::optional<std::string> path) {
     if (found == m_installed.end()) co_return;
     const InstalledApp app = *found;
 
+    const QPointer<Model> alive(this);
     const AppCatalog catalog(pathGuard(), applicationsDir(), kCaskroom);
     QFuture<std::vector<RelatedFile>> reading =
         QtConcurrent::run([catalog, app, others = m_installed] { return catalog.related(app, others); });
     std::vector<RelatedFile> related = co_await reading;
     // The user may have chosen again while the files were read.
-    if (m_pickedApp != path) co_return;
+    if (!alive || m_pickedApp != path) co_return;
 
     Paths certain;
     for (const RelatedFile& file : related)
@@ -119,8 +126,10 @@ QCoro::Task<> Model::uninstall(InstalledApp app) {
     for (const RelatedFile& file : m_related)
         if (m_selectedRelated.contains(file.path))
             requests.push_back({file.path, reason, Destination::trash, std::nullopt});
+    const QPointer<Model> alive(this);
     QFuture<CleanupPlan> preparing = QtConcurrent::run([core, requests] { return core->prepare(requests); });
     CleanupPlan plan = co_await preparing;
+    if (!alive) co_return;
 
     if (!plan.items.empty() && plan.items.front().approved.path == app.path) {
         setUninstalling(std::move(app));
@@ -143,8 +152,10 @@ QCoro::Task<> Model::removeOrphans() {
         for (const RelatedFile& file : group.files)
             if (m_selectedOrphans.contains(file.path))
                 requests.push_back({file.path, "Zbytek po aplikaci", Destination::quarantine, std::nullopt});
+    const QPointer<Model> alive(this);
     QFuture<CleanupPlan> preparing = QtConcurrent::run([core, requests] { return core->prepare(requests); });
     CleanupPlan plan = co_await preparing;
+    if (!alive) co_return;
     setPlan(std::move(plan));
     setConfirmPlan(true);
 }

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
+#include <QPointer>
 #include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -78,9 +79,12 @@ QCoro::Task<> Model::scan() {
     refreshRunning();
 
     const Date scanTime = now();
+    const QPointer<Model> alive(this);
     QFuture<std::vector<Finding>> finding =
         QtConcurrent::run([guard, rules, scanTime] { return Scanner(guard, rules).scan(scanTime); });
-    setFindings(co_await finding);
+    std::vector<Finding> found = co_await finding;
+    if (!alive) co_return;
+    setFindings(std::move(found));
 
     const std::unordered_set<std::string> running = asLookup(m_running);
     Paths preselected;
@@ -89,14 +93,18 @@ QCoro::Task<> Model::scan() {
     setSelected(std::move(preselected));
 
     QFuture<TrashPlan> trashPlanning = QtConcurrent::run([core] { return core->prepareEmptyTrash(); });
-    setTrash(co_await trashPlanning);
+    TrashPlan trash = co_await trashPlanning;
+    if (!alive) co_return;
+    setTrash(std::move(trash));
 
     const std::vector<std::string> dirs{m_fixture ? m_fixture->applications() : "/Applications",
                                         m_home + "/Applications"};
     QFuture<std::vector<UnusedApp>> unusedSearch = QtConcurrent::run([dirs, running, scanTime] {
         return unusedApps(dirs, running, kUnusedDays, scanTime, spotlightLastUsed);
     });
-    setUnused(co_await unusedSearch);
+    std::vector<UnusedApp> unused = co_await unusedSearch;
+    if (!alive) co_return;
+    setUnused(std::move(unused));
 
     refreshApps();
     setCloudTrash(cloudTrashCount(m_home));
@@ -147,8 +155,10 @@ QCoro::Task<> Model::prepareClean() {
     }
     setSkippedRunning(std::move(skipped));
 
+    const QPointer<Model> alive(this);
     QFuture<CleanupPlan> planning = QtConcurrent::run([core, requests] { return core->prepare(requests); });
     CleanupPlan plan = co_await planning;
+    if (!alive) co_return;
     setPlan(std::move(plan));
     setConfirmPlan(true);
 }
@@ -168,6 +178,7 @@ QCoro::Task<> Model::executePlan(CleanupPlan plan) {
     const std::shared_ptr<SafetyCore> core = beginRunOnCore();
     if (!core) co_return;
 
+    const QPointer<Model> alive(this);
     const std::optional<InstalledApp> app = m_uninstalling;
     if (app) {
         setUninstalling(std::nullopt);
@@ -185,6 +196,7 @@ QCoro::Task<> Model::executePlan(CleanupPlan plan) {
         for (int check = 0; check < kHelperChecks && !processes(app->path).empty(); ++check) {
             QCoro::Task<> pause = QCoro::sleepFor(kHelperPause);
             co_await std::move(pause);
+            if (!alive) co_return;
         }
         if (isRunning(*app)) {
             failCleanup(tr("%1 mezitím běží. Nic se neodstranilo.").arg(name));
@@ -214,6 +226,7 @@ QCoro::Task<> Model::executePlan(CleanupPlan plan) {
             }
         });
     std::expected<std::vector<ItemResult>, std::string> results = co_await executing;
+    if (!alive) co_return;
     if (!results) {
         failCleanup(QString::fromStdString(results.error()));
         co_return;
@@ -236,7 +249,9 @@ QCoro::Task<> Model::emptyTrash(TrashPlan plan) {
                 return std::unexpected(userDescription(error));
             }
         });
+    const QPointer<Model> alive(this);
     std::expected<std::vector<ItemResult>, std::string> results = co_await emptying;
+    if (!alive) co_return;
     if (!results) {
         failCleanup(QString::fromStdString(results.error()));
         co_return;
@@ -271,11 +286,14 @@ QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_p
     }
     setBusy(false);
 
+    const QPointer<Model> alive(this);
     QCoro::Task<> rescanning = scan();
     co_await std::move(rescanning);
+    if (!alive) co_return;
     if (!m_installed.empty()) {
         QCoro::Task<> reloading = loadApps();
         co_await std::move(reloading);
+        if (!alive) co_return;
     }
 
     QString report = tr("Hotovo: %1 položek.").arg(done.size());

@@ -9,6 +9,7 @@
 
 #include <QCoroFuture>
 #include <QMetaObject>
+#include <QPointer>
 #include <QStorageInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -31,10 +32,13 @@ bool endsWith(const std::string& text, std::string_view tail) {
 } // namespace
 
 QCoro::Task<> Model::chooseDupFolders(QWidget* parent) {
+    const QPointer<Model> alive(this);
+    // The copy keeps the picker alive should the model go while it is open.
+    const std::shared_ptr<FolderPicker> picker = m_folderPicker;
     QCoro::Task<std::vector<std::string>> picking =
-        m_folderPicker->pickFolders(parent, tr("Vyber složky, ve kterých hledat stejné soubory."));
+        picker->pickFolders(parent, tr("Vyber složky, ve kterých hledat stejné soubory."));
     const std::vector<std::string> chosen = co_await std::move(picking);
-    if (chosen.empty()) co_return;
+    if (!alive || chosen.empty()) co_return;
     std::vector<std::string> folders = m_dupFolders;
     for (const std::string& folder : chosen)
         if (std::ranges::find(folders, folder) == folders.end()) folders.push_back(folder);
@@ -80,7 +84,9 @@ QCoro::Task<> Model::findDuplicates() {
                            cancelled = cancel->callback(), progress = std::move(progress)] {
             return DuplicateScanner::scan(folders, home, minBytes, cancelled, flaggedDataless, progress);
         });
+    const QPointer<Model> alive(this);
     DuplicateReport report = co_await search;
+    if (!alive) co_return;
 
     if (cancel->isCancelled()) {
         setMessage(tr("Hledání zrušeno."));
@@ -141,7 +147,9 @@ QCoro::Task<> Model::trashDuplicates() {
     QFuture<CleanupPlan> preparing = QtConcurrent::run([core, requests = std::move(requests)] {
         return core->prepare(requests);
     });
+    const QPointer<Model> alive(this);
     CleanupPlan plan = co_await preparing;
+    if (!alive) co_return;
     if (plan.items.empty()) {
         setError(plan.refused.empty() ? tr("Nic k přesunu.")
                                       : QString::fromStdString(plan.refused.front().refusal.explanation()));
@@ -165,7 +173,9 @@ QCoro::Task<> Model::scanStorage() {
     QFuture<StorageMap> walk = QtConcurrent::run([roots = storageRoots(), cancelled = cancel->callback()] {
         return StorageScanner::scan(roots, cancelled, flaggedDataless);
     });
+    const QPointer<Model> alive(this);
     StorageMap map = co_await walk;
+    if (!alive) co_return;
     setStorageCancel(nullptr);
     // Read only now, so a cancel that came after the walk ended still discards its map.
     if (cancel->isCancelled()) {
@@ -198,7 +208,9 @@ QCoro::Task<> Model::trashStorageItem(StorageItem item) {
         const bool running = bundle && !plan.items.empty() && !processes(request.path).empty();
         return std::pair{std::move(plan), running};
     });
+    const QPointer<Model> alive(this);
     auto [plan, running] = co_await preparing;
+    if (!alive) co_return;
     if (plan.items.empty()) {
         setError(plan.refused.empty() ? tr("Přesunout nejde.")
                                       : QString::fromStdString(plan.refused.front().refusal.explanation()));

@@ -10,6 +10,7 @@
 #include "Support/Error.h"
 
 #include <QCoroFuture>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <expected>
@@ -23,8 +24,8 @@ std::shared_ptr<SafetyCore> Model::makeCore() {
     if (m_fixture)
         core = m_fixture->core(Mode::live, m_exclusions, nullptr, m_clock);
     else
-        core = std::make_shared<SafetyCore>(pathGuard(), Mode::live, dataDir(), std::make_shared<SystemTrash>(),
-                                            std::nullopt, m_clock);
+        core = std::make_shared<SafetyCore>(pathGuard(), Mode::live, dataDir(),
+                                            std::make_shared<SystemTrash>(m_home + "/.Trash"), std::nullopt, m_clock);
     setCore(core);
     return core;
 }
@@ -76,7 +77,9 @@ QCoro::Task<> Model::start() {
             return std::unexpected(userDescription(error));
         }
     });
+    const QPointer<Model> alive(this);
     const std::expected<int, std::string> purged = co_await settling;
+    if (!alive) co_return;
     if (!purged) {
         setError(tr("Start: %1").arg(QString::fromStdString(purged.error())));
         co_return;
@@ -93,7 +96,9 @@ QCoro::Task<> Model::start() {
     refreshHelperState();
     // The helper's own expiry is a courtesy: whatever it answers, the launch is done.
     if (m_helper == HelperState::on && !m_fixture) {
-        QCoro::Task<ServiceResult<void>> helperPurge = m_system->purgeExpired();
+        // The copy keeps the client alive should the model go meanwhile.
+        const std::shared_ptr<SystemService> service = m_system;
+        QCoro::Task<ServiceResult<void>> helperPurge = service->purgeExpired();
         (void)co_await std::move(helperPurge);
     }
 }

@@ -2,12 +2,14 @@
 // several) and the never-delete list's changes.
 #include "Model/Model.h"
 
+#include "Model/PurgeInterrupted.h"
 #include "Model/SetAside.h"
 #include "Safety/Exclusions.h"
 #include "Safety/SafetyError.h"
 #include "Support/Error.h"
 
 #include <QCoroFuture>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -64,14 +66,6 @@ std::vector<LogRecord> Model::storedRecords() const {
 
 std::shared_ptr<SafetyCore> Model::currentCore() { return m_core ? m_core : makeCore(); }
 
-void Model::rebuildAfterListChange() {
-    try {
-        (void)makeCore();
-    } catch (const std::exception& error) {
-        setError(describe(error));
-    }
-}
-
 QCoro::Task<> Model::restore(LogRecord record) {
     setError(std::nullopt);
     setMessage(std::nullopt);
@@ -82,8 +76,13 @@ QCoro::Task<> Model::restore(LogRecord record) {
             setError(tr("Obnovit nejde: %1").arg(describe(error)));
     };
 
+    // An item whose permanent deletion was interrupted comes back without
+    // what that deletion took: the report must not call it whole.
+    const QString done = purgeInterrupted(record)
+                             ? tr("Obnoveno jen zčásti: trvalé mazání položky bylo přerušeno a část obsahu chybí.")
+                             : tr("Obnoveno.");
     QCoro::Task<> restoring =
-        onStoredItem([id = record.id](SafetyCore& core) { core.restore(id); }, tr("Obnoveno."), fail);
+        onStoredItem([id = record.id](SafetyCore& core) { core.restore(id); }, done, fail);
     co_await restoring;
 }
 
@@ -108,8 +107,11 @@ QCoro::Task<> Model::onStoredItem(std::function<void(SafetyCore&)> act, QString 
         fail(std::current_exception());
         co_return;
     }
+    const QPointer<Model> alive(this);
     QFuture<std::exception_ptr> acting = onWorker([core, act] { act(*core); });
-    if (const std::exception_ptr error = co_await acting) {
+    const std::exception_ptr error = co_await acting;
+    if (!alive) co_return;
+    if (error) {
         fail(error);
         co_return;
     }
@@ -148,7 +150,9 @@ QCoro::Task<> Model::purgeAll(std::vector<LogRecord> records) {
                 return std::unexpected(userDescription(error));
             }
         });
+    const QPointer<Model> alive(this);
     const std::expected<int, std::string> failed = co_await purging;
+    if (!alive) co_return;
     if (!failed) {
         setError(tr("Smazat nejde: %1").arg(QString::fromStdString(failed.error())));
         setBusy(false);
@@ -178,7 +182,10 @@ QCoro::Task<> Model::addExclusion(std::string path) {
         setError(describe(error));
         co_return;
     }
-    rebuildAfterListChange();
+    // The scan builds the engine anew, whose guard reads the list again, and
+    // replaces the findings, the selection and the Trash plan of the old one.
+    QCoro::Task<> rescanning = scan();
+    co_await std::move(rescanning);
 }
 
 QCoro::Task<> Model::removeExclusion(std::string path) {
@@ -191,7 +198,10 @@ QCoro::Task<> Model::removeExclusion(std::string path) {
         setError(describe(error));
         co_return;
     }
-    rebuildAfterListChange();
+    // The scan builds the engine anew, whose guard reads the list again, and
+    // replaces the findings, the selection and the Trash plan of the old one.
+    QCoro::Task<> rescanning = scan();
+    co_await std::move(rescanning);
 }
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 #include "Support/Error.h"
 
 #include <QCoroFuture>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -67,8 +68,10 @@ QCoro::Task<> Model::runSelfTest() {
         {document, "test", Destination::trash, std::nullopt},
     };
 
+    const QPointer<Model> alive(this);
     QFuture<CleanupPlan> planning = QtConcurrent::run([engine, requests] { return engine->prepare(requests); });
     const CleanupPlan plan = co_await planning;
+    if (!alive) co_return;
     addStep(tr("Suchý běh nic nezměnil"), exists(cache));
     std::vector<std::string> refused;
     for (const RefusedItem& item : plan.refused) refused.push_back(item.path);
@@ -83,6 +86,7 @@ QCoro::Task<> Model::runSelfTest() {
         }
     });
     const Results results = co_await executing;
+    if (!alive) co_return;
     if (!results) {
         stop(results.error());
         co_return;
@@ -111,7 +115,9 @@ QCoro::Task<> Model::runSelfTest() {
                     return userDescription(error);
                 }
             });
-        if (const std::optional<std::string> failure = co_await restoring) {
+        const std::optional<std::string> failure = co_await restoring;
+        if (!alive) co_return;
+        if (failure) {
             stop(*failure);
             co_return;
         }

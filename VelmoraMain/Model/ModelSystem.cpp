@@ -21,6 +21,7 @@
 #include "System/SystemGuard.h"
 
 #include <QCoroFuture>
+#include <QPointer>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -54,8 +55,10 @@ std::string Model::systemRoot() const { return m_fixture ? m_fixture->root() + "
 QCoro::Task<> Model::enableHelper() {
     setError(std::nullopt);
     setMessage(std::nullopt);
+    const QPointer<Model> alive(this);
     QCoro::Task<std::optional<std::string>> registering = registerHelper();
     const std::optional<std::string> failure = co_await std::move(registering);
+    if (!alive) co_return;
     if (failure) {
         refreshHelperState();
         if (m_helper != HelperState::needsApproval && m_helper != HelperState::on)
@@ -66,8 +69,10 @@ QCoro::Task<> Model::enableHelper() {
 }
 
 QCoro::Task<> Model::disableHelper() {
+    const QPointer<Model> alive(this);
     QCoro::Task<std::optional<std::string>> unregistering = unregisterHelper();
     const std::optional<std::string> failure = co_await std::move(unregistering);
+    if (!alive) co_return;
     if (failure)
         setError(QString::fromStdString(*failure));
     else
@@ -83,15 +88,19 @@ QCoro::Task<> Model::refreshSystem() {
     const ProcessRunner runner = m_runner;
     const std::vector<std::string> exclusions = m_exclusions;
     std::vector<InstalledApp> owners = m_installed;
+    const QPointer<Model> alive(this);
     if (owners.empty()) {
         // Serves this inventory only; the applications page keeps its own list.
         QFuture<std::vector<InstalledApp>> scanning =
             QtConcurrent::run([catalog] { return catalog.installed(spotlightLastUsed); });
         owners = co_await scanning;
+        if (!alive) co_return;
     }
     QFuture<std::vector<SystemItem>> listing =
         QtConcurrent::run([inventory, owners, exclusions, runner] { return inventory.items(owners, exclusions, runner); });
-    setSystemItems(co_await listing);
+    std::vector<SystemItem> items = co_await listing;
+    if (!alive) co_return;
+    setSystemItems(std::move(items));
 
     Paths kept;
     for (const SystemItem& item : m_systemItems)
@@ -107,6 +116,7 @@ QCoro::Task<> Model::refreshSystem() {
     const std::shared_ptr<SystemService> service = m_system;
     QCoro::Task<ServiceResult<std::string>> asking = service->version();
     const ServiceResult<std::string> version = co_await std::move(asking);
+    if (!alive) co_return;
     if (!version) {
         setError(version.error().text);
     } else if (*version != HelperIdentity::version) {
@@ -114,6 +124,7 @@ QCoro::Task<> Model::refreshSystem() {
     } else {
         QCoro::Task<ServiceResult<std::vector<LogRecord>>> reading = service->history();
         const ServiceResult<std::vector<LogRecord>> history = co_await std::move(reading);
+        if (!alive) co_return;
         if (!history) {
             setError(history.error().text);
         } else {
@@ -131,6 +142,7 @@ QCoro::Task<> Model::runSystemAction(SystemAction action) {
     setMessage(std::nullopt);
     setBusy(true);
     const std::shared_ptr<SystemService> service = m_system;
+    const QPointer<Model> alive(this);
     Outcome outcome;
 
     if (auto* remove = std::get_if<SystemAction::Remove>(&action.kind)) {
@@ -142,6 +154,7 @@ QCoro::Task<> Model::runSystemAction(SystemAction action) {
             QCoro::Task<ServiceResult<void>> sending =
                 service->quarantine(item.path, item.identity.device, item.identity.inode, kSystemReason);
             const ServiceResult<void> sent = co_await std::move(sending);
+            if (!alive) co_return;
             if (sent)
                 ++outcome.done;
             else
@@ -150,6 +163,7 @@ QCoro::Task<> Model::runSystemAction(SystemAction action) {
     } else if (auto* toggle = std::get_if<SystemAction::Toggle>(&action.kind)) {
         QCoro::Task<ServiceResult<void>> sending = service->setDaemon(toggle->item.path, toggle->enabled);
         const ServiceResult<void> sent = co_await std::move(sending);
+        if (!alive) co_return;
         if (sent)
             outcome.done = 1;
         else
@@ -158,6 +172,7 @@ QCoro::Task<> Model::runSystemAction(SystemAction action) {
         for (const LogRecord& record : purge->records) {
             QCoro::Task<ServiceResult<void>> sending = service->purge(record.id);
             const ServiceResult<void> sent = co_await std::move(sending);
+            if (!alive) co_return;
             if (sent)
                 ++outcome.done;
             else
@@ -175,6 +190,7 @@ QCoro::Task<> Model::runSystemAction(SystemAction action) {
         QCoro::Task<ServiceResult<void>> sending = service->quarantine(
             app.path, uninstall->identity.device, uninstall->identity.inode, "Odinstalace: " + app.name);
         const ServiceResult<void> sent = co_await std::move(sending);
+        if (!alive) co_return;
         if (!sent) {
             outcome.failures = {QString::fromStdString(app.name) + QStringLiteral(": ") + sent.error().text};
         } else {
@@ -206,16 +222,22 @@ QCoro::Task<> Model::runSystemAction(SystemAction action) {
                     return result;
                 });
                 Executed executed = co_await executing;
+                if (!alive) co_return;
                 outcome.done += executed.done;
                 outcome.failures << executed.failures;
                 if (executed.history) setHistory(std::move(*executed.history));
             }
         }
+        // Whether the bundle went or stayed, the list shows what is installed now.
+        QCoro::Task<> reloading = loadApps();
+        co_await std::move(reloading);
+        if (!alive) co_return;
     }
 
     setSelectedSystem({});
     QCoro::Task<> refreshing = refreshSystem();
     co_await std::move(refreshing);
+    if (!alive) co_return;
     if (outcome.done > 0) setMessage(tr("Hotovo: %1.").arg(outcome.done));
     if (!outcome.failures.isEmpty())
         setError(tr("Nepodařilo se: %1").arg(outcome.failures.mid(0, kReportedFailures).join(QStringLiteral("; "))));
@@ -225,8 +247,10 @@ QCoro::Task<> Model::restoreSystem(LogRecord record) {
     setError(std::nullopt);
     setMessage(std::nullopt);
     const std::shared_ptr<SystemService> service = m_system;
+    const QPointer<Model> alive(this);
     QCoro::Task<ServiceResult<void>> sending = service->restore(record.id);
     const ServiceResult<void> sent = co_await std::move(sending);
+    if (!alive) co_return;
     if (!sent) {
         setError(sent.error().text);
         co_return;
@@ -269,8 +293,10 @@ QCoro::Task<> Model::prepareSystemUninstall(InstalledApp app) {
     for (const RelatedFile& file : m_related)
         if (m_selectedRelated.contains(file.path))
             requests.push_back({file.path, "Odinstalace: " + app.name, Destination::trash, std::nullopt});
+    const QPointer<Model> alive(this);
     QFuture<CleanupPlan> planning = QtConcurrent::run([core, requests] { return core->prepare(requests); });
     CleanupPlan plan = co_await planning;
+    if (!alive) co_return;
     setSystemAction(SystemAction{.kind = SystemAction::Uninstall{app, approved->identity, std::move(plan)}});
     setConfirmSystem(true);
 }

@@ -8,6 +8,7 @@
 #include "Updates/UpdateChecker.h"
 
 #include <QCoroFuture>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace velmora {
@@ -20,7 +21,9 @@ QCoro::Task<> Model::checkUpdates() {
     const std::string brew = m_fixture ? m_home + "/brew" : "/opt/homebrew/bin/brew";
     const UpdateChecker checker(m_home, applications, brew, std::nullopt, std::nullopt, m_runner, m_fetcher);
     QFuture<std::vector<AppUpdate>> checking = QtConcurrent::run([checker] { return checker.check(); });
+    const QPointer<Model> alive(this);
     std::vector<AppUpdate> updates = co_await checking;
+    if (!alive) co_return;
     setUpdates(std::move(updates));
     setUpdatesChecked(now());
     setUpdatesBusy(false);

@@ -1,5 +1,6 @@
 #include "Pages/Safety/HistoryStatus.h"
 
+#include "Model/PurgeInterrupted.h"
 #include "Model/SetAside.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,9 @@ QString historyStatus(const LogRecord& record) {
     const bool quarantine = record.destination == Destination::quarantine;
     switch (record.phase) {
     case Phase::done:
+        if (isSetAside(record) && purgeInterrupted(record))
+            return quarantine ? tr("v karanténě, neúplné: trvalé mazání bylo přerušeno")
+                              : tr("v koši, neúplné: trvalé mazání bylo přerušeno");
         if (isSetAside(record)) return quarantine ? tr("v karanténě") : tr("v koši");
         return quarantine ? tr("už není v karanténě") : tr("už není v koši");
     case Phase::failed: return tr("nepodařilo se, zůstalo na místě");

@@ -1,9 +1,11 @@
 // The cleaning road on a sandbox home: the scan's preselection, planning
-// (also an empty plan), the gates of executePlan with real processes, and
-// the report after a cleanup.
+// (also an empty plan, and with the applications that run at clean time),
+// the gates of executePlan with real processes, an uninstall that stops at
+// its bundle, emptying the Trash, and the report after a cleanup.
 #include "Apps/AppProcess.h"
 #include "Model/Model.h"
 #include "Safety/Fixture.h"
+#include "Support/ThrowawayTree.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace velmora {
@@ -124,6 +127,51 @@ TEST_F(CleaningRoad, OwnerCheckFindsTheFindingThroughALinkedHome) {
     EXPECT_FALSE(m_model.busy());
 }
 
+TEST_F(CleaningRoad, TheCleanPlanAsksWhichApplicationsRunAtCleanTimeNotAtTheScan) {
+    test::waitFor(m_model.scan());
+    ASSERT_TRUE(m_model.selected().contains(cachePath())) << "nothing ran at the scan";
+
+    runExampleApp();
+    test::waitFor(m_model.prepareClean());
+
+    ASSERT_TRUE(m_model.plan().has_value());
+    EXPECT_FALSE(std::ranges::any_of(m_model.plan()->items,
+                                     [&](const PlanItem& item) { return item.approved.path == cachePath(); }))
+        << "the application started after the scan keeps its cache";
+    EXPECT_EQ(m_model.skippedRunning(), std::vector<std::string>{"com.example.app"});
+}
+
+TEST_F(CleaningRoad, EmptyingTheTrashDeletesThePlannedEntriesRecordsThemAndPlansAgain) {
+    const std::string old = m_fixture->write(".Trash/stary.zip", std::string(3000, 'z'));
+    const std::string folder = m_fixture->path(".Trash/Fotky");
+    m_fixture->write(".Trash/Fotky/a.jpg", std::string(5000, 'a'));
+    test::waitFor(m_model.scan());
+    ASSERT_TRUE(m_model.trash().has_value());
+    ASSERT_EQ(m_model.trash()->items.size(), 2u);
+    const TrashPlan plan = *m_model.trash();
+    m_fixture->write(".Trash/novy.txt", "came after the plan");
+
+    test::waitFor(m_model.emptyTrash(plan));
+
+    EXPECT_EQ(m_model.error(), std::nullopt);
+    EXPECT_EQ(m_model.message(), QStringLiteral("Hotovo: 2 položek."));
+    EXPECT_FALSE(m_model.busy());
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(fs::exists(m_fixture->path(".Trash/novy.txt"))) << "only what the plan listed goes";
+    EXPECT_EQ(std::ranges::count(m_model.history(), Phase::emptied, &LogRecord::phase), 2);
+    ASSERT_TRUE(m_model.trash().has_value());
+    ASSERT_EQ(m_model.trash()->items.size(), 1u) << "the rescan planned the Trash as it is now";
+    EXPECT_EQ(m_model.trash()->items[0].path, m_fixture->path(".Trash/novy.txt"));
+}
+
+TEST_F(CleaningRoad, EmptyingTheTrashWithoutAScanAsksForOne) {
+    m_fixture->write(".Trash/stary.zip", "zip");
+    test::waitFor(m_model.emptyTrash(TrashPlan{}));
+    EXPECT_EQ(m_model.error(), QStringLiteral("Jádro není připravené. Spusť sken znovu."));
+    EXPECT_TRUE(fs::exists(m_fixture->path(".Trash/stary.zip")));
+}
+
 TEST_F(CleaningRoad, ReportNamesTheFirstFiveFailuresAndCountsAll) {
     test::waitFor(m_model.scan());
     std::vector<ItemResult> results{{Uuid::random(), "/done/ok", std::nullopt}};
@@ -192,6 +240,29 @@ TEST_F(Uninstall, EndsTheHelpersThenMovesTheBundle) {
     EXPECT_EQ(m_model.error(), std::nullopt);
     EXPECT_EQ(m_model.message(), "Hotovo: 1 položek.");
     EXPECT_FALSE(fs::exists(m_bundle));
+}
+
+TEST_F(Uninstall, ABundleThatFailsToMoveStopsTheRestSoThePreferencesStay) {
+    const std::string prefs = m_fixture->write("Library/Preferences/com.example.tool.plist", "prefs");
+    const CleanupPlan plan = m_model.core()->prepare(
+        {request(m_bundle, "Odinstalace: Tool", Destination::trash), request(prefs, "Odinstalace: Tool", Destination::trash)});
+    ASSERT_EQ(plan.items.size(), 2u);
+    m_model.setHelpers({});
+    m_model.setUninstalling(tool(m_bundle));
+    // Another folder now stands where the planned bundle was: it must not move, and nothing after it.
+    fs::rename(m_bundle, m_fixture->applications() + "/Tool-puvodni.app");
+    fs::create_directories(m_bundle + "/Contents");
+
+    test::waitFor(m_model.executePlan(plan));
+
+    EXPECT_EQ(test::readWholeFile(prefs), "prefs") << "the preferences stay while the application stays";
+    EXPECT_TRUE(fs::exists(m_bundle + "/Contents"));
+    EXPECT_FALSE(std::ranges::any_of(m_model.history(), [&](const LogRecord& record) {
+        return record.originalPath == prefs && record.phase == Phase::done;
+    }));
+    ASSERT_TRUE(m_model.message().has_value());
+    EXPECT_TRUE(m_model.message()->startsWith(QStringLiteral("Hotovo: 0 položek.")))
+        << m_model.message()->toStdString();
 }
 
 TEST_F(Uninstall, RefusesWhileTheMainProgramRuns) {

@@ -3,12 +3,14 @@
 #include "Model/Model.h"
 #include "Model/SetAside.h"
 #include "Safety/Exclusions.h"
+#include "Safety/OperationLog.h"
 #include "Support/ThrowawayTree.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +72,26 @@ TEST_F(SafetyActions, RestoreBringsTheItemBackAndRecordsIt) {
     ASSERT_EQ(m_model.history().size(), 1u);
     EXPECT_EQ(m_model.history()[0].phase, Phase::restored);
     EXPECT_TRUE(m_model.storedRecords().empty());
+}
+
+TEST_F(SafetyActions, RestoringAnItemWhosePurgeWasInterruptedSaysItIsIncomplete) {
+    m_fixture->write("Library/Caches/com.example.app/a.db", "a");
+    m_fixture->write("Library/Caches/com.example.app/b.db", "b");
+    setAside({{"Library/Caches/com.example.app", Destination::quarantine}});
+    LogRecord record = recordOf("Library/Caches/com.example.app");
+    // What a purge stopped part way leaves: its first journal record, and part of the item.
+    record.message = "Trvalé mazání zahájeno";
+    OperationLog(m_model.core()->log().path()).append(record);
+    fs::remove(*record.storedPath + "/a.db");
+    m_model.setHistory(m_model.core()->log().current());
+    ASSERT_EQ(m_model.history().at(0).message, record.message);
+
+    test::waitFor(m_model.restore(m_model.history().at(0)));
+
+    EXPECT_EQ(m_model.error(), std::nullopt);
+    EXPECT_EQ(m_model.message(),
+              QStringLiteral("Obnoveno jen zčásti: trvalé mazání položky bylo přerušeno a část obsahu chybí."));
+    EXPECT_TRUE(fs::exists(m_fixture->path("Library/Caches/com.example.app/b.db")));
 }
 
 TEST_F(SafetyActions, RestoreOntoAnOccupiedPlaceSaysSoAloneAndMovesNothing) {
@@ -242,6 +264,35 @@ TEST_F(NeverDeleteList, AddAndRemoveRoundTripTheFileAndTheEngineFollows) {
     EXPECT_EQ(test::readWholeFile(listPath()), before) << "byte for byte";
     EXPECT_EQ(m_model.exclusions().size(), 2u);
     EXPECT_TRUE(m_model.core()->prepare({{added, "Test", Destination::quarantine, {}}}).refused.empty());
+}
+
+TEST_F(NeverDeleteList, AChangeRescansSoTheFindingLeavesTheSelectionAndTheTrashStillEmpties) {
+    const std::string cache = m_fixture->write("Library/Caches/org.other.tool/cache.db", "cache");
+    const std::string finding = fs::path(cache).parent_path().string();
+    const std::string trashed = m_fixture->write(".Trash/stary.zip", "zip");
+    test::waitFor(m_model.scan());
+    ASSERT_TRUE(m_model.selected().contains(finding));
+    const std::int64_t before = m_model.reclaimable();
+
+    test::waitFor(m_model.addExclusion(finding));
+
+    EXPECT_FALSE(std::ranges::any_of(m_model.findings(), [&](const Finding& f) { return f.path == finding; }))
+        << "the finding is gone from the list";
+    EXPECT_FALSE(m_model.selected().contains(finding)) << "and from the selection";
+    EXPECT_LT(m_model.reclaimable(), before);
+    test::waitFor(m_model.prepareClean());
+    ASSERT_TRUE(m_model.plan().has_value());
+    EXPECT_TRUE(m_model.plan()->refused.empty()) << "the guard has nothing to refuse";
+
+    ASSERT_TRUE(m_model.trash().has_value());
+    test::waitFor(m_model.emptyTrash(*m_model.trash()));
+    EXPECT_EQ(m_model.error(), std::nullopt) << "the Trash plan belongs to the engine that empties it";
+    EXPECT_FALSE(fs::exists(trashed));
+    EXPECT_TRUE(fs::exists(cache));
+
+    test::waitFor(m_model.removeExclusion(finding));
+    EXPECT_TRUE(std::ranges::any_of(m_model.findings(), [&](const Finding& f) { return f.path == finding; }))
+        << "taken off the list, it is found again";
 }
 
 TEST_F(NeverDeleteList, AddingAPathTwiceKeepsOneCopy) {

@@ -5,14 +5,17 @@
 // retry after a failed connection.
 #include "Model/Model.h"
 #include "Platform/FileIdentity.h"
+#include "Platform/FileInfo.h"
 #include "Safety/Exclusions.h"
 #include "Services/XPCSystemService.h"
+#include "VelmoraMain/Doubles/PlantedApps.h"
 #include "VelmoraMain/Doubles/ScriptedHelper.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -200,6 +203,59 @@ TEST_F(HelperUninstall, ABundleTheHelperRefusesLeavesTheRelatedFiles) {
     EXPECT_EQ(m_model.error(), QStringLiteral("Nepodařilo se: Zephyr: Položka se mezitím změnila."));
     EXPECT_EQ(m_model.message(), std::nullopt);
     for (const std::string& path : m_related) EXPECT_TRUE(fs::exists(path)) << path;
+}
+
+TEST_F(HelperUninstall, AnUninstallReloadsTheApplicationListWhetherTheBundleWentOrStayed) {
+    test::plantApp(m_fixture->applications(), "Zephyr", "com.vendor.zephyr");
+    test::waitFor(m_model.loadApps());
+    ASSERT_TRUE(std::ranges::any_of(m_model.installed(), [&](const InstalledApp& app) { return app.path == m_bundle; }));
+    test::waitFor(m_model.pick(m_bundle));
+
+    // The helper refuses: the bundle stays, listed and picked, and the list is read again.
+    m_doubles.system->answer = refusal("Položka se mezitím změnila.");
+    std::vector<InstalledApp> stale = m_model.installed();
+    stale.push_back(InstalledApp{m_fixture->applications() + "/Odesla.app", "Odesla", "com.vendor.gone", "1.0", "", 0, {}, {}});
+    m_model.setInstalled(stale);
+    test::waitFor(m_model.runSystemAction(uninstallAction()));
+    EXPECT_EQ(m_model.installed().size(), stale.size() - 1) << "the list shows what is installed now";
+    EXPECT_EQ(m_model.pickedApp(), m_bundle);
+
+    // The helper takes the bundle: it leaves the list and the pick.
+    m_doubles.system->answer = {};
+    fs::remove_all(m_bundle);
+    test::waitFor(m_model.runSystemAction(uninstallAction()));
+    EXPECT_FALSE(std::ranges::any_of(m_model.installed(), [&](const InstalledApp& app) { return app.path == m_bundle; }));
+    EXPECT_EQ(m_model.pickedApp(), std::nullopt);
+    EXPECT_FALSE(m_model.busy());
+}
+
+TEST_F(HelperUninstall, PreparingABundleTheSystemGuardApprovesAsksForConfirmation) {
+    const std::string root = m_model.systemRoot();
+    fs::create_directories(root + "/Library");
+    InstalledApp app = m_app;
+    app.path = test::plantApp(root + "/Applications", "Zephyr", "com.vendor.zephyr");
+    m_model.setError(QStringLiteral("stará chyba"));
+    m_model.setMessage(QStringLiteral("stará zpráva"));
+
+    test::waitFor(m_model.prepareSystemUninstall(app));
+
+    EXPECT_EQ(m_model.error(), std::nullopt);
+    EXPECT_EQ(m_model.message(), std::nullopt);
+    ASSERT_TRUE(m_model.confirmSystem());
+    ASSERT_TRUE(m_model.systemAction().has_value());
+    const auto* uninstall = std::get_if<SystemAction::Uninstall>(&m_model.systemAction()->kind);
+    ASSERT_NE(uninstall, nullptr);
+    EXPECT_EQ(uninstall->app.path, app.path);
+    const auto bundle = fileInfo(app.path);
+    ASSERT_TRUE(bundle.has_value());
+    EXPECT_EQ(uninstall->identity, bundle->identity) << "the helper is told which bundle was confirmed";
+    std::vector<std::string> planned;
+    for (const PlanItem& item : uninstall->plan.items) planned.push_back(item.approved.path);
+    EXPECT_EQ(planned, m_related) << "the chosen related files, in their order, the bundle not among them";
+    for (const PlanItem& item : uninstall->plan.items) EXPECT_EQ(item.destination, Destination::trash);
+    EXPECT_EQ(uninstall->plan.items.front().reason, "Odinstalace: Zephyr");
+    for (const std::string& path : m_related) EXPECT_TRUE(fs::exists(path)) << "nothing moves before the confirmation";
+    EXPECT_TRUE(callsStartingWith(m_doubles.system->calls, "quarantine ").empty()) << "nothing is sent yet";
 }
 
 TEST_F(HelperUninstall, TheNeverDeleteListComparesWholeFolderNames) {

@@ -9,6 +9,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 
 #include <fmt/format.h>
@@ -75,19 +77,31 @@ TEST_F(MonitorPage, RefreshesWhileShownAndStopsWhenHidden) {
 }
 
 TEST_F(MonitorPage, SwitchingAwayLeavesNoLoopBehind) {
+    // The page's first refresh is held in ps until the page is gone.
+    auto gate = std::make_shared<QSemaphore>();
+    const auto open = qScopeGuard([gate] { gate->release(); });
+    m_doubles.runner = [runs = m_runs, gate](const std::string& executable, const std::vector<std::string>&) {
+        if (executable != "/bin/ps") return RunResult{-1, "not played"};
+        ++*runs;
+        gate->acquire();
+        return RunResult{0, psTable()};
+    };
+    m_model = std::make_unique<Model>(nullptr, m_doubles.facilities(::testing::TempDir()));
     PageHost host(*m_model);
     host.resize(900, 600);
     static_cast<QWidget&>(host).show();
     m_model->setSection(Section::monitor);
     ASSERT_NE(qobject_cast<MonitorView*>(host.currentPage()), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->top().size() == 30; }, 5000)) << "the first refresh is at once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *m_runs == 1; }, 5000)) << "the first refresh is at once";
 
     m_model->setSection(Section::history);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(host.findChildren<RefreshLoop*>().isEmpty());
     EXPECT_TRUE(host.findChildren<QTimer*>().isEmpty()) << "no timer left after a switch";
-    QTest::qWait(50);
-    EXPECT_EQ(*m_runs, 1) << "the running step finished without arming another";
+    gate->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->top().size() == 30; }, 5000)) << "the running step finished";
+    // A refresh armed by that step would come one period (2 s) after it.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return *m_runs > 1; }, 2500)) << "the finished step armed no other";
 }
 
 TEST_F(MonitorPage, ListsTwentyFiveRowsAndThePickerResortsAtOnce) {
