@@ -212,8 +212,23 @@ void Model::editDuplicates(const std::function<void(std::optional<DuplicateRepor
 }
 
 PathGuard Model::pathGuard() const {
-    if (m_fixture) return m_fixture->pathGuard(m_exclusions);
-    return PathGuard(m_home, "/Applications", m_exclusions);
+    requireMainThread();
+    // Building a guard asks the kernel for the canonical home and applications
+    // folder, and the pages ask for the guard per row and per click; so the
+    // guard last built is handed out again while the home and the never-delete
+    // list it was built over are the same (a copy costs no system call).
+    struct Built {
+        std::string home;
+        std::vector<std::string> exclusions;
+        PathGuard guard;
+    };
+    static std::optional<Built> last;
+    const std::string home = m_fixture ? m_fixture->root() : m_home;
+    if (!last || last->home != home || last->exclusions != m_exclusions)
+        last.emplace(Built{home, m_exclusions,
+                           m_fixture ? m_fixture->pathGuard(m_exclusions)
+                                     : PathGuard(m_home, "/Applications", m_exclusions)});
+    return last->guard;
 }
 
 std::vector<std::string> Model::storageRoots() const {

@@ -390,6 +390,18 @@ bool duplicatesPicture(const QString& folder) {
     return save(window, folder + QStringLiteral("/duplicates.png"));
 }
 
+// The duplicates page before a search: one folder chosen, no report yet.
+bool duplicatesEmptyPicture(const QString& folder) {
+    Model model(nullptr, quietFacilities());
+    MainWindow window(model);
+    window.show();
+    QApplication::processEvents();
+    model.setDupFolders({model.home() + "/Downloads"});
+    model.setSection(Section::duplicates);
+    QApplication::processEvents();
+    return save(window, folder + QStringLiteral("/duplicates-empty.png"));
+}
+
 // The storage page inside the home folder, the chart beside the list.
 bool storagePicture(const QString& folder) {
     Model model(nullptr, quietFacilities());
@@ -641,6 +653,7 @@ int main(int argc, char** argv) {
     ok = historyPicture(folder) && exclusionsPicture(folder) && protectionPicture(folder) && selfTestPictures(folder) && ok;
     ok = systemPicture(folder) && updatesPicture(folder) && ok;
     ok = duplicatesPicture(folder) && storagePicture(folder) && ok;
+    ok = duplicatesEmptyPicture(folder) && ok;
     ok = overviewPicture(folder) && monitorPicture(folder) && loginItemsPicture(folder) && ok;
     ok = appsPicture(folder) && orphansPicture(folder) && ok;
     return ok ? 0 : 1;

@@ -8,6 +8,8 @@
 #include "Controls/PrimaryButton.h"
 #include "Controls/TextLabel.h"
 #include "Controls/DateText.h"
+#include "Controls/RowList.h"
+#include "Pages/Apps/AppRows.h"
 #include "Pages/Apps/FileRowText.h"
 #include "Pages/Apps/SymbolNote.h"
 #include "Services/Workspace.h"
@@ -48,36 +50,7 @@ QWidget* inCard(QListWidget* list, QWidget* parent) {
     return card;
 }
 
-QWidget* appRow(const InstalledApp& app, Workspace& workspace) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(6, 4, 8, 4);
-    auto* icon = new QLabel(row);
-    icon->setFixedSize(24, 24);
-    icon->setPixmap(workspace.icon(app.path).pixmap(24, 24));
-    layout->addWidget(icon);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(1);
-    column->addWidget(textLabel(QString::fromStdString(app.name), bodyFont(), Theme::text(), row));
-    column->addWidget(textLabel(
-        QObject::tr("%1 · %2").arg(QString::fromStdString(app.version), QString::fromStdString(app.source)),
-        captionFont(), Theme::textSecondary(), row));
-    layout->addLayout(column, 1);
-    layout->addWidget(textLabel(byteText(app.bytes), bodyFont(), Theme::text(), row));
-    return row;
-}
-
 } // namespace
-
-std::vector<InstalledApp> AppsView::visibleApps(const std::vector<InstalledApp>& installed, const QString& search,
-                                                bool bySize) {
-    std::vector<InstalledApp> shown;
-    for (const InstalledApp& app : installed)
-        if (search.isEmpty() || QString::fromStdString(app.name).contains(search, Qt::CaseInsensitive))
-            shown.push_back(app);
-    if (bySize) std::ranges::stable_sort(shown, std::greater{}, &InstalledApp::bytes);
-    return shown;
-}
 
 AppsView::AppsView(Model& model, QWidget* parent)
     : QWidget(parent),
@@ -86,7 +59,8 @@ AppsView::AppsView(Model& model, QWidget* parent)
       m_spinner(new QProgressBar(this)),
       m_search(new QLineEdit(this)),
       m_bySize(new QCheckBox(tr("Podle velikosti"), this)),
-      m_list(new QListWidget(this)) {
+      m_rows(new AppRows(model, this)),
+      m_list(new RowListView(this)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* page = new Page(tr("Aplikace"), this);
@@ -113,7 +87,9 @@ AppsView::AppsView(Model& model, QWidget* parent)
     split->setChildrenCollapsible(false);
     m_list->setObjectName(QStringLiteral("apps"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    QWidget* listCard = inCard(m_list, split);
+    m_list->setItemDelegate(new AppRowPainter(m_list));
+    m_list->setModel(m_rows);
+    QWidget* listCard = rowListCard(m_list, split);
     listCard->setMinimumWidth(280);
     split->addWidget(listCard);
 
@@ -165,18 +141,23 @@ AppsView::AppsView(Model& model, QWidget* parent)
     m_related->setSelectionMode(QAbstractItemView::NoSelection);
     m_relatedCard = inCard(m_related, m_detail);
     detail->addWidget(m_relatedCard, 1);
+    // Without related files the pane's lines stay at the top.
+    detail->addStretch(0);
+    m_detailColumn = detail;
     paneColumn->addWidget(m_detail, 1);
     split->addWidget(pane);
     split->setStretchFactor(1, 1);
     page->addContent(split, 1);
 
     connect(m_reload, &QPushButton::clicked, this, [this] { (void)m_model.loadApps(); });
-    connect(m_search, &QLineEdit::textChanged, this, [this] { rebuildList(); });
-    connect(m_bySize, &QCheckBox::toggled, this, [this] { rebuildList(); });
-    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
-        const QList<QListWidgetItem*> chosen = m_list->selectedItems();
+    connect(m_search, &QLineEdit::textChanged, this, [this] { refilter(); });
+    connect(m_bySize, &QCheckBox::toggled, this, [this] { refilter(); });
+    // A new layout of the rows clears the view's selection: the choice is the model's.
+    connect(m_rows, &QAbstractItemModel::modelReset, this, [this] { selectPicked(); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList chosen = m_list->selectionModel()->selectedIndexes();
         std::optional<std::string> path;
-        if (!chosen.isEmpty()) path = chosen.front()->data(kPathRole).toString().toStdString();
+        if (!chosen.isEmpty()) path = chosen.front().data(AppRows::pathRole).toString().toStdString();
         if (path != m_model.pickedApp()) (void)m_model.pick(path);
     });
     connect(m_uninstall, &QAbstractButton::clicked, this, [this] {
@@ -193,7 +174,7 @@ AppsView::AppsView(Model& model, QWidget* parent)
     });
     connect(&m_model, &Model::changed, this, &AppsView::onChanged);
 
-    rebuildList();
+    selectPicked();
     refreshTools();
     rebuildRelated();
     refreshDetail();
@@ -212,7 +193,7 @@ const InstalledApp* AppsView::pickedApp() const {
 void AppsView::onChanged(Model::Field field) {
     using F = Model::Field;
     switch (field) {
-    case F::installed: rebuildList(); [[fallthrough]];
+    case F::installed:
     case F::busy: refreshTools(); refreshDetail(); break;
     case F::pickedApp: selectPicked(); refreshDetail(); break;
     case F::related: rebuildRelated(); refreshDetail(); break;
@@ -223,38 +204,20 @@ void AppsView::onChanged(Model::Field field) {
     }
 }
 
-void AppsView::rebuildList() {
-    const std::vector<InstalledApp> shown = visibleApps(m_model.installed(), m_search->text(), m_bySize->isChecked());
-    std::vector<std::string> paths;
-    for (const InstalledApp& app : shown) paths.push_back(app.path);
-    // Same rows in the same order: keep the list, its scroll position and its icons.
-    if (paths == m_listed && m_list->count() == static_cast<int>(paths.size())) {
-        selectPicked();
-        return;
-    }
-    const QSignalBlocker quiet(m_list);
-    m_list->clear();
-    for (const InstalledApp& app : shown) {
-        auto* item = new QListWidgetItem(m_list);
-        item->setData(kPathRole, QString::fromStdString(app.path));
-        QWidget* row = appRow(app, m_model.workspace());
-        item->setSizeHint(row->sizeHint());
-        m_list->setItemWidget(item, row);
-    }
-    m_listed = std::move(paths);
-    selectPicked();
-}
+void AppsView::refilter() { m_rows->setFilter(m_search->text(), m_bySize->isChecked()); }
 
 void AppsView::selectPicked() {
-    const QSignalBlocker quiet(m_list);
+    QItemSelectionModel* selection = m_list->selectionModel();
+    const QSignalBlocker quiet(selection);
     const auto& picked = m_model.pickedApp();
-    for (int row = 0; row < m_list->count(); ++row) {
-        QListWidgetItem* item = m_list->item(row);
-        const bool chosen = picked && item->data(kPathRole).toString().toStdString() == *picked;
-        item->setSelected(chosen);
-        if (chosen) m_list->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+    const QModelIndex row = picked ? m_rows->indexOf(*picked) : QModelIndex();
+    if (row.isValid()) {
+        selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    } else {
+        selection->clearSelection();
+        selection->clearCurrentIndex();
     }
-    if (!picked) m_list->clearSelection();
+    m_list->viewport()->update();
 }
 
 void AppsView::refreshTools() {
@@ -339,6 +302,7 @@ void AppsView::rebuildRelated() {
     const bool none = m_model.related().empty();
     m_noneFound->setVisible(none);
     m_relatedCard->setVisible(!none);
+    m_detailColumn->setStretch(m_detailColumn->count() - 1, none ? 1 : 0);
     refreshRelatedSwitches();
 }
 

@@ -4,8 +4,9 @@
 // a split view: the installed applications on the left, the chosen one's
 // details, uninstall area, system parts and related files on the right.
 // The page owns only its search text and sort switch; everything else is
-// read from the model, and the list is rebuilt only when the list it shows
-// changes, so its scroll position survives. Choosing a row starts
+// read from the model. The list is a view over the installed applications
+// (AppRows), laid out anew only when the rows it shows change, so its
+// scroll position survives. Choosing a row starts
 // Model::pick(); the buttons start their operations and return at once.
 #pragma once
 
@@ -22,10 +23,13 @@ class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 
 namespace velmora {
 
+class AppRows;
 class PrimaryButton;
+class RowListView;
 class SymbolNote;
 
 class AppsView : public QWidget {
@@ -33,14 +37,12 @@ class AppsView : public QWidget {
 public:
     explicit AppsView(Model& model, QWidget* parent = nullptr);
 
-    // `installed` filtered by a name containing `search` (case ignored), then,
-    // with `bySize`, sorted largest first, equal sizes keeping their order.
-    [[nodiscard]] static std::vector<InstalledApp> visibleApps(const std::vector<InstalledApp>& installed,
-                                                               const QString& search, bool bySize);
+    // The applications list (AppRows: the search and the order applied).
+    [[nodiscard]] RowListView* appList() const { return m_list; }
 
 private:
     void onChanged(Model::Field field);
-    void rebuildList();
+    void refilter();
     void selectPicked();
     void refreshTools();
     void refreshDetail();
@@ -53,11 +55,12 @@ private:
     QProgressBar* m_spinner;
     QLineEdit* m_search;
     QCheckBox* m_bySize;
-    QListWidget* m_list;
-    std::vector<std::string> m_listed;  // the paths the list shows, in order
+    AppRows* m_rows;
+    RowListView* m_list;
 
     QLabel* m_empty;
     QWidget* m_detail;
+    QVBoxLayout* m_detailColumn;
     QLabel* m_name;
     QLabel* m_facts;
     PrimaryButton* m_uninstall;

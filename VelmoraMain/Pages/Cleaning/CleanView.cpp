@@ -6,7 +6,9 @@
 #include "Controls/Page.h"
 #include "Controls/PrimaryButton.h"
 #include "Controls/SelectionSummary.h"
-#include "Controls/ScrollingColumn.h"
+#include "Controls/RowList.h"
+#include "Controls/ByteText.h"
+#include "Pages/Cleaning/FindingRows.h"
 #include "Pages/Cleaning/Labels.h"
 #include "Services/Workspace.h"
 #include "Theme/Theme.h"
@@ -21,35 +23,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <map>
-#include <unordered_set>
 
 namespace velmora {
-namespace {
-
-class LevelDot : public QWidget {
-public:
-    LevelDot(Level level, QWidget* parent) : QWidget(parent), m_level(level) {
-        setFixedSize(9, 14);
-        setToolTip(level == Level::safe ? CleanView::tr("Bezpečné") : CleanView::tr("Zkontroluj"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_level == Level::safe ? Theme::success() : Theme::warning());
-        painter.drawEllipse(QRectF(0, 5, 9, 9));
-    }
-
-private:
-    Level m_level;
-};
-
-std::unordered_set<std::string> lookup(const Model::Paths& paths) { return {paths.begin(), paths.end()}; }
-
-} // namespace
 
 CleanView::CleanView(Model& model, QWidget* parent)
     : Page(tr("Čištění"), parent),
@@ -61,8 +36,10 @@ CleanView::CleanView(Model& model, QWidget* parent)
       m_hint(textLabel(tr("Sken jen čte. Odstraní se jen to, co pak vybereš a potvrdíš."), bodyFont(),
                        Theme::textSecondary(), this)),
       m_selectAll(new QCheckBox(tr("Označit vše"), this)),
-      m_listCard(new Card(4, this)),
-      m_list(nullptr) {
+      m_rows(new FindingRows(model, this)),
+      m_list(new RowListView(this)),
+      m_listCard(rowListCard(m_list, this)),
+      m_trash(trashRows()) {
 
     m_scan->setObjectName("scan");
     m_clean->setObjectName("clean");
@@ -79,11 +56,26 @@ CleanView::CleanView(Model& model, QWidget* parent)
     header->addWidget(m_clean);
     addContent(header);
     addContent(new Notices(model, this));
-    addContent(m_hint);
-    addContent(m_selectAll);
+    // Before the first scan the hint stands under the banners and the rest
+    // of the height stays empty below it.
+    auto* body = new QWidget(this);
+    m_body = new QVBoxLayout(body);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(14);
+    m_body->addWidget(m_hint);
+    m_body->addWidget(m_selectAll);
+    m_body->addWidget(m_listCard, 1);
+    m_body->addStretch(0);
+    addContent(body, 1);
 
-    m_list = addScrollingColumn(*static_cast<Card*>(m_listCard), {10, 6, 10, 6}, 6);
-    addContent(m_listCard, 1);
+    m_list->setObjectName("findings");
+    m_painter = new FindingRowPainter(m_list);
+    m_list->setItemDelegate(m_painter);
+    m_list->setModel(m_rows);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &CleanView::showMenu);
+    connect(m_rows, &FindingRows::relisted, this, &CleanView::placeTrash);
+    placeTrash();
 
     connect(m_scan, &QPushButton::clicked, this, [this] { (void)m_model.scan(); });
     connect(m_clean, &QAbstractButton::clicked, this, [this] { (void)m_model.prepareClean(); });
@@ -94,28 +86,17 @@ CleanView::CleanView(Model& model, QWidget* parent)
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
         using F = Model::Field;
         switch (field) {
+        case F::trash:
+        case F::cloudTrash: refreshTrash(); break;
         case F::findings:
         case F::running:
-        case F::trash:
-        case F::cloudTrash: rebuildList(); [[fallthrough]];
         case F::selected:
         case F::scanned:
         case F::busy: refresh(); break;
         default: break;
         }
     });
-    rebuildList();
     refresh();
-}
-
-std::vector<std::string> CleanView::categories(const std::vector<Finding>& findings) {
-    std::map<std::string, std::int64_t> totals;
-    for (const Finding& finding : findings) totals[finding.category] += finding.measurement.bytes;
-    std::vector<std::pair<std::string, std::int64_t>> ordered(totals.begin(), totals.end());
-    std::ranges::stable_sort(ordered, std::ranges::greater{}, &std::pair<std::string, std::int64_t>::second);
-    std::vector<std::string> names;
-    for (auto& [name, total] : ordered) names.push_back(name);
-    return names;
 }
 
 std::int64_t CleanView::selectedBytes() const {
@@ -138,109 +119,65 @@ void CleanView::refresh() {
     m_selectAll->setVisible(scanned);
     m_listCard->setVisible(scanned);
 
+    m_body->setStretch(m_body->count() - 1, scanned ? 0 : 1);
+
     const Model::Paths selectable = m_model.selectablePaths();
     const bool allTicked = !selectable.empty() && std::ranges::all_of(selectable, [&](const std::string& path) {
         return m_model.selected().contains(path);
     });
     m_selectAll->setChecked(allTicked);
     m_selectAll->setEnabled(!selectable.empty() && !busy);
-
-    for (QCheckBox* tick : m_listCard->findChildren<QCheckBox*>("tick")) {
-        const std::string path = tick->property("path").toString().toStdString();
-        tick->setChecked(m_model.selected().contains(path));
-    }
-    for (QPushButton* empty : m_listCard->findChildren<QPushButton*>("emptyTrash"))
-        empty->setEnabled(!busy && m_model.trash() && !m_model.trash()->items.empty());
+    m_emptyTrash->setEnabled(!busy && m_model.trash() && !m_model.trash()->items.empty());
 }
 
-void CleanView::rebuildList() {
-    while (QLayoutItem* item = m_list->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const std::unordered_set<std::string> running = lookup(m_model.running());
-    for (const std::string& category : categories(m_model.findings())) {
-        m_list->addWidget(sectionHeader(QString::fromStdString(category), this));
-        for (const Finding& finding : m_model.findings())
-            if (finding.category == category) m_list->addWidget(findingRow(finding, !finding.blockers(running).empty()));
-    }
-    m_list->addWidget(sectionHeader(tr("Koš"), this));
-    m_list->addWidget(trashRows());
-    m_list->addStretch(1);
+void CleanView::placeTrash() {
+    m_list->setIndexWidget(m_rows->trashIndex(), m_trash);
+    refreshTrash();
 }
 
-QWidget* CleanView::findingRow(const Finding& finding, bool blocked) {
-    auto* row = new QWidget(this);
-    row->setToolTip(QString::fromStdString(finding.path));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 2, 0, 2);
+void CleanView::refreshTrash() {
+    const std::size_t count = m_model.trash() ? m_model.trash()->items.size() : 0;
+    m_macTrash->setText(tr("Koš tohoto Macu: %1 položek").arg(QString::number(count)));
+    m_macBytes->setText(byteText(m_model.trash() ? m_model.trash()->bytes() : 0));
+    m_cloudTrash->setText(tr("Koš iCloud Drive: %1 položek").arg(QString::number(m_model.cloudTrash())));
+    m_emptyTrash->setEnabled(!m_model.busy() && count > 0);
+    // The Trash row's height follows its texts.
+    emit m_painter->sizeHintChanged(m_rows->trashIndex());
+}
 
-    auto* tick = new QCheckBox(row);
-    tick->setObjectName("tick");
-    tick->setProperty("path", QString::fromStdString(finding.path));
-    tick->setChecked(m_model.selected().contains(finding.path));
-    tick->setEnabled(!blocked);
-    connect(tick, &QCheckBox::clicked, this, [this, path = finding.path](bool on) {
-        Model::Paths selected = m_model.selected();
-        if (on)
-            selected.insert(path);
-        else
-            selected.erase(path);
-        m_model.setSelected(std::move(selected));
-    });
-    line->addWidget(tick, 0, Qt::AlignTop);
-    line->addWidget(new LevelDot(finding.level, row), 0, Qt::AlignTop);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(textLabel(QString::fromStdString(finding.name()), bodyFont(), Theme::text(), row));
-    auto* explanation = textLabel(QString::fromStdString(finding.why + " " + finding.effect), captionFont(),
-                                  Theme::textSecondary(), row);
-    explanation->setWordWrap(true);
-    texts->addWidget(explanation);
-    if (blocked)
-        texts->addWidget(
-            textLabel(tr("Aplikace právě běží, nejdřív ji ukonči."), captionFont(), Theme::warning(), row));
-    line->addLayout(texts, 1);
-    line->addWidget(bytesLabel(finding.measurement.bytes, row), 0, Qt::AlignTop);
-
-    row->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(row, &QWidget::customContextMenuRequested, this, [this, row, path = finding.path](const QPoint& at) {
-        auto* menu = new QMenu(row);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(tr("Ukázat ve Finderu"), this, [this, path] { m_model.workspace().reveal(path); });
-        menu->addAction(tr("Nikdy nemazat"), this, [this, path] {
-            (void)m_model.addExclusion(path);
-        });
-        menu->popup(row->mapToGlobal(at));
-    });
-    return row;
+void CleanView::showMenu(const QPoint& at) {
+    const std::string* found = m_rows->pathAt(m_list->indexAt(at).row());
+    if (!found) return;
+    auto* menu = new QMenu(m_list);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(tr("Ukázat ve Finderu"), this, [this, path = *found] { m_model.workspace().reveal(path); });
+    menu->addAction(tr("Nikdy nemazat"), this, [this, path = *found] { (void)m_model.addExclusion(path); });
+    menu->popup(m_list->viewport()->mapToGlobal(at));
 }
 
 QWidget* CleanView::trashRows() {
     auto* rows = new QWidget(this);
     auto* column = new QVBoxLayout(rows);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(10, 6, 10, 6);
 
-    const std::size_t count = m_model.trash() ? m_model.trash()->items.size() : 0;
-    const std::int64_t bytes = m_model.trash() ? m_model.trash()->bytes() : 0;
     auto* mac = new QHBoxLayout;
     auto* macTexts = new QVBoxLayout;
-    macTexts->addWidget(textLabel(tr("Koš tohoto Macu: %1 položek").arg(count), bodyFont(), Theme::text(), rows));
+    m_macTrash = textLabel(QString(), bodyFont(), Theme::text(), rows);
+    macTexts->addWidget(m_macTrash);
     macTexts->addWidget(textLabel(tr("Smazání je trvalé."), captionFont(), Theme::textSecondary(), rows));
     mac->addLayout(macTexts, 1);
-    mac->addWidget(bytesLabel(bytes, rows));
-    auto* empty = new QPushButton(tr("Vyprázdnit…"), rows);
-    empty->setObjectName("emptyTrash");
-    empty->setEnabled(!m_model.busy() && count > 0);
-    connect(empty, &QPushButton::clicked, this, [this] { m_model.setConfirmTrash(true); });
-    mac->addWidget(empty);
+    m_macBytes = bytesLabel(0, rows);
+    mac->addWidget(m_macBytes);
+    m_emptyTrash = new QPushButton(tr("Vyprázdnit…"), rows);
+    m_emptyTrash->setObjectName("emptyTrash");
+    connect(m_emptyTrash, &QPushButton::clicked, this, [this] { m_model.setConfirmTrash(true); });
+    mac->addWidget(m_emptyTrash);
     column->addLayout(mac);
 
     auto* cloud = new QHBoxLayout;
     auto* cloudTexts = new QVBoxLayout;
-    cloudTexts->addWidget(
-        textLabel(tr("Koš iCloud Drive: %1 položek").arg(m_model.cloudTrash()), bodyFont(), Theme::text(), rows));
+    m_cloudTrash = textLabel(QString(), bodyFont(), Theme::text(), rows);
+    cloudTexts->addWidget(m_cloudTrash);
     auto* note = textLabel(tr("Finder ho ukazuje dohromady s košem Macu. Aplikace do iCloudu nesahá, vysypeš ho ve "
                               "Finderu. Smazání platí pro všechna tvá zařízení."),
                            captionFont(), Theme::textSecondary(), rows);

@@ -6,7 +6,9 @@
 // plan dialog). Findings whose application runs cannot be ticked and say
 // so in amber. The last section is the Trash: the Mac's with its empty
 // button, the iCloud Drive's, which the app never touches. The page keeps
-// no data and starts no scan by being opened; it redraws from the model.
+// no data and starts no scan by being opened; it redraws from the model,
+// and its list is a view over the findings (FindingRows), laid out anew
+// only when the findings change.
 #pragma once
 
 #include "Controls/Page.h"
@@ -22,7 +24,10 @@ class QVBoxLayout;
 
 namespace velmora {
 
+class FindingRowPainter;
+class FindingRows;
 class PrimaryButton;
+class RowListView;
 class SelectionSummary;
 
 class CleanView : public Page {
@@ -30,14 +35,16 @@ class CleanView : public Page {
 public:
     explicit CleanView(Model& model, QWidget* parent = nullptr);
 
-    // The category texts in the order the list shows them.
-    [[nodiscard]] static std::vector<std::string> categories(const std::vector<Finding>& findings);
     [[nodiscard]] std::int64_t selectedBytes() const;
+
+    // The findings list: category headers, findings, the Trash (FindingRows).
+    [[nodiscard]] RowListView* findingList() const { return m_list; }
 
 private:
     void refresh();
-    void rebuildList();
-    QWidget* findingRow(const Finding& finding, bool blocked);
+    void refreshTrash();
+    void placeTrash();
+    void showMenu(const QPoint& at);
     QWidget* trashRows();
 
     Model& m_model;
@@ -47,8 +54,16 @@ private:
     PrimaryButton* m_clean;
     QLabel* m_hint;
     QCheckBox* m_selectAll;
+    QVBoxLayout* m_body = nullptr;
+    FindingRows* m_rows;
+    FindingRowPainter* m_painter = nullptr;
+    RowListView* m_list;
     QWidget* m_listCard;
-    QVBoxLayout* m_list;
+    QLabel* m_macTrash = nullptr;
+    QLabel* m_macBytes = nullptr;
+    QLabel* m_cloudTrash = nullptr;
+    QPushButton* m_emptyTrash = nullptr;
+    QWidget* m_trash;
 };
 
 } // namespace velmora

@@ -8,18 +8,15 @@
 #include "Controls/Page.h"
 #include "Controls/PrimaryButton.h"
 #include "Controls/SelectionSummary.h"
-#include "Controls/ScrollingColumn.h"
+#include "Controls/RowList.h"
 #include "Model/Model.h"
+#include "Pages/Disk/DuplicateRows.h"
 #include "Pages/Disk/ElidedLabel.h"
 #include "Pages/Disk/SymbolButton.h"
-#include "Scanners/DuplicateScanner.h"
 #include "Services/Workspace.h"
 #include "Theme/Theme.h"
-#include "Support/PathText.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -27,7 +24,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <chrono>
 
 namespace velmora {
 namespace {
@@ -57,6 +53,7 @@ public:
         label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         row->addWidget(label);
         remove = new SymbolButton("xmark", tr("Odebrat"), 12, this);
+        remove->setObjectName(QStringLiteral("removeFolder"));
         row->addWidget(remove);
     }
     QAbstractButton* remove;
@@ -134,16 +131,27 @@ DuplicatesView::DuplicatesView(Model& model, QWidget* parent) : QWidget(parent),
     m_counters->setObjectName(QStringLiteral("counters"));
     page->addContent(m_counters);
 
-    m_list = new Card(4, page);
-    m_groups = addScrollingColumn(*m_list, {8, 4, 8, 4}, 4);
-    page->addContent(m_list, 1);
-
-    m_noGroups = secondaryLabel(tr("Žádné stejné soubory."), false, page);
-    page->addContent(m_noGroups);
+    // The result area takes the height below the banners in every state, so
+    // a page without a report keeps its few lines at the top.
+    auto* results = new QWidget(page);
+    m_results = new QVBoxLayout(results);
+    m_results->setContentsMargins(0, 0, 0, 0);
+    m_results->setSpacing(0);
+    m_rows = new DuplicateRows(m_model, this);
+    m_view = new RowListView(results);
+    m_view->setObjectName(QStringLiteral("groups"));
+    m_view->setItemDelegate(new DuplicateRowPainter(m_view));
+    m_view->setModel(m_rows);
+    m_list = rowListCard(m_view, results);
+    m_results->addWidget(m_list, 1);
+    m_noGroups = secondaryLabel(tr("Žádné stejné soubory."), false, results);
+    m_results->addWidget(m_noGroups);
     m_readOnly = secondaryLabel(tr("Jen čte. Nestahuje nic z iCloudu a nesahá do knihovny Fotek ani do složky "
                                    "Knihovna. Vybrané kopie jdou do koše a v Historii je můžeš obnovit."),
-                                false, page);
-    page->addContent(m_readOnly);
+                                false, results);
+    m_results->addWidget(m_readOnly);
+    m_results->addStretch(0);
+    page->addContent(results, 1);
 
     connect(m_choose, &QAbstractButton::clicked, this, [this] { m_model.chooseDupFolders(window()); });
     connect(m_search, &QAbstractButton::clicked, this, [this] { m_model.findDuplicates(); });
@@ -155,10 +163,9 @@ DuplicatesView::DuplicatesView(Model& model, QWidget* parent) : QWidget(parent),
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
         switch (field) {
         case Model::Field::duplicates:
-        case Model::Field::exclusions: rebuildGroups(); refresh(); break;
-        case Model::Field::dupFolders: refreshFolders(); refresh(); break;
         case Model::Field::dupSelected:
-        case Model::Field::busy: refreshSwitches(); refresh(); break;
+        case Model::Field::busy: refresh(); break;
+        case Model::Field::dupFolders: refreshFolders(); refresh(); break;
         case Model::Field::dupBusy: refreshFolders(); refresh(); break;
         case Model::Field::dupMinBytes:
         case Model::Field::dupProgress:
@@ -167,7 +174,6 @@ DuplicatesView::DuplicatesView(Model& model, QWidget* parent) : QWidget(parent),
         }
     });
     refreshFolders();
-    rebuildGroups();
     refresh();
 }
 
@@ -184,7 +190,9 @@ void DuplicatesView::refresh() {
     m_spinner->setVisible(busy);
     const auto& progress = m_model.dupProgress();
     m_progress->setVisible(busy && progress.has_value());
-    if (progress) m_progress->setText(tr("Porovnávám %1 z %2").arg(progress->first).arg(progress->second));
+    if (progress)
+        m_progress->setText(
+            tr("Porovnávám %1 z %2").arg(QString::number(progress->first), QString::number(progress->second)));
     m_cancel->setVisible(busy);
     m_summary->setVisible(report.has_value());
     m_summary->setSelection(static_cast<std::int64_t>(m_model.dupSelected().size()), selectedBytes());
@@ -192,19 +200,18 @@ void DuplicatesView::refresh() {
     m_trash->setEnabled(!m_model.dupSelected().empty() && !m_model.busy());
 
     m_counters->setVisible(report.has_value());
-    m_list->setVisible(report && !report->groups.empty());
+    const bool listed = report && !report->groups.empty();
+    m_list->setVisible(listed);
     m_noGroups->setVisible(report && report->groups.empty());
     m_readOnly->setVisible(!report && !busy);
+    m_results->setStretch(m_results->count() - 1, listed ? 0 : 1);
     if (report)
         m_counters->setText(tr("Prošlo souborů: %1. Skupin stejných souborů: %2, kopie navíc zabírají až %3. "
                                "Přeskočeno: jen v iCloudu %4, balíčky a knihovny %5, nečitelné %6. Zámek = "
                                "chráněná složka, jen přehled.")
-                                .arg(report->scanned)
-                                .arg(report->groups.size())
-                                .arg(byteText(report->extraBytes()))
-                                .arg(report->skippedCloud)
-                                .arg(report->skippedPackages)
-                                .arg(report->unreadable));
+                                .arg(QString::number(report->scanned), QString::number(report->groups.size()),
+                                     byteText(report->extraBytes()), QString::number(report->skippedCloud),
+                                     QString::number(report->skippedPackages), QString::number(report->unreadable)));
 }
 
 void DuplicatesView::refreshFolders() {
@@ -222,98 +229,6 @@ void DuplicatesView::refreshFolders() {
     }
     m_chipRow->addStretch(1);
     m_chips->setVisible(!m_model.dupFolders().empty());
-}
-
-void DuplicatesView::rebuildGroups() {
-    m_switches.clear();
-    while (QLayoutItem* item = m_groups->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const auto& report = m_model.duplicates();
-    if (!report) return;
-    QWidget* host = m_groups->parentWidget();
-    const std::size_t shown = std::min(report->groups.size(), DuplicateScanner::kShownGroups);
-    for (std::size_t g = 0; g < shown; ++g) {
-        const DuplicateGroup& group = report->groups[g];
-        const std::string first = group.files.empty() ? std::string() : lastPathComponent(group.files.front().path);
-        auto* header = new QLabel(tr("%1× %2 · %3")
-                                      .arg(group.files.size())
-                                      .arg(byteText(group.bytes), QString::fromStdString(first)),
-                                  host);
-        header->setTextFormat(Qt::PlainText);
-        header->setFont(bodyFont(QFont::DemiBold));
-        header->setContentsMargins(0, g == 0 ? 0 : 8, 0, 2);
-        m_groups->addWidget(header);
-        for (const DuplicateFile& file : group.files) {
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(file.modified.time_since_epoch());
-            m_groups->addWidget(fileRow(g, file.path, seconds.count(), host));
-        }
-    }
-    if (report->groups.size() > DuplicateScanner::kShownGroups) {
-        auto* more = secondaryLabel(tr("Zobrazeno 500 největších skupin z %1.").arg(report->groups.size()), false, host);
-        more->setObjectName(QStringLiteral("moreGroups"));
-        m_groups->addWidget(more);
-    }
-    m_groups->addStretch(1);
-    refreshSwitches();
-}
-
-QWidget* DuplicatesView::fileRow(std::size_t group, const std::string& path, std::int64_t modified,
-                                 QWidget* parent) {
-    auto* row = new QWidget(parent);
-    row->setToolTip(QString::fromStdString(path));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    // Asked each time the list is built, with the guard over the current never-delete list.
-    if (const std::optional<Refusal> refusal = m_model.pathGuard().quickRefusal(path)) {
-        layout->addWidget(new SymbolMark("lock", Theme::textSecondary(),
-                                         tr("Jen přehled.") + QLatin1Char(' ') +
-                                             QString::fromStdString(refusal->explanation()),
-                                         QSize(18, 18), row));
-    } else {
-        auto* box = new QCheckBox(row);
-        box->setAccessibleName(QString::fromStdString(path));
-        connect(box, &QCheckBox::clicked, this, [this, group, path](bool on) {
-            const auto& report = m_model.duplicates();
-            if (report && group < report->groups.size())
-                m_model.setDuplicateSelected(report->groups[group], path, on);
-            refreshSwitches();  // a refused change puts the box back
-        });
-        m_switches.push_back({box, group, path});
-        layout->addWidget(box);
-    }
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
-    column->addWidget(new ElidedLabel(QString::fromStdString(lastPathComponent(path)), row));
-    const QString date =
-        QLocale().toString(QDateTime::fromSecsSinceEpoch(modified).date(), QLocale::ShortFormat);
-    auto* detail = new ElidedLabel(
-        tr("%1 · změněno %2").arg(homeRelative(parentPath(path), m_model.home()), date), row);
-    detail->setFont(captionFont());
-    detail->setColor(Theme::textSecondary());
-    column->addWidget(detail);
-    layout->addLayout(column, 1);
-    auto* reveal = new SymbolButton("magnifyingglass", tr("Ve Finderu"), 18, row);
-    reveal->setToolTip(tr("Ukázat ve Finderu"));
-    connect(reveal, &QAbstractButton::clicked, this, [this, path] { m_model.workspace().reveal(path); });
-    layout->addWidget(reveal);
-    return row;
-}
-
-void DuplicatesView::refreshSwitches() {
-    const auto& report = m_model.duplicates();
-    if (!report) return;
-    for (const Switch& entry : m_switches) {
-        if (entry.group >= report->groups.size()) continue;
-        const DuplicateGroup& group = report->groups[entry.group];
-        const bool selected = m_model.dupSelected().contains(entry.path);
-        entry.box->setChecked(selected);
-        const bool allowed = m_model.mayToggleDuplicate(group, entry.path);
-        entry.box->setEnabled(allowed);
-        entry.box->setToolTip(!selected && !allowed && !m_model.busy() ? tr("Jedna kopie musí zůstat.")
-                                                                       : tr("Přesunout do koše"));
-    }
 }
 
 QWidget* makeDuplicatesView(Model& model, QWidget* parent) { return new DuplicatesView(model, parent); }

@@ -3,9 +3,10 @@
 // Folder choice, the smallest size, the search with its progress and
 // cancel, and the groups of identical files (the first 500), where the
 // user switches on the copies that go to the Trash. It owns no data: it
-// redraws from the model, rebuilds its group list only when the report
-// changes, and leaves every rule to the model's duplicate operations, so a
-// row's switch is enabled exactly when Model::mayToggleDuplicate() allows it.
+// redraws from the model, its group list is a view over the report
+// (DuplicateRows) laid out anew only when the report changes, and it leaves
+// every rule to the model's duplicate operations, so a row's switch is
+// enabled exactly when Model::mayToggleDuplicate() allows it.
 #pragma once
 
 #include <QWidget>
@@ -15,7 +16,6 @@
 #include <vector>
 
 class QAbstractButton;
-class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -25,7 +25,9 @@ class QVBoxLayout;
 namespace velmora {
 
 class Card;
+class DuplicateRows;
 class Model;
+class RowListView;
 class SelectionSummary;
 
 class DuplicatesView : public QWidget {
@@ -35,20 +37,12 @@ public:
 
     // The size the selection would free.
     [[nodiscard]] std::int64_t selectedBytes() const;
+    // The group list: a header per group, a row per copy (DuplicateRows).
+    [[nodiscard]] RowListView* groupList() const { return m_view; }
 
 private:
-    struct Switch {
-        QCheckBox* box;
-        std::size_t group;
-        std::string path;
-    };
-
     void refresh();
     void refreshFolders();
-    void rebuildGroups();
-    void refreshSwitches();
-    [[nodiscard]] QWidget* fileRow(std::size_t group, const std::string& path, std::int64_t modified,
-                                   QWidget* parent);
 
     Model& m_model;
     QAbstractButton* m_choose;
@@ -62,11 +56,12 @@ private:
     QWidget* m_chips;
     QHBoxLayout* m_chipRow;
     QLabel* m_counters;
+    QVBoxLayout* m_results;
+    DuplicateRows* m_rows;
+    RowListView* m_view;
     Card* m_list;
-    QVBoxLayout* m_groups;
     QLabel* m_noGroups;
     QLabel* m_readOnly;
-    std::vector<Switch> m_switches;
 };
 
 QWidget* makeDuplicatesView(Model& model, QWidget* parent);

@@ -4,11 +4,10 @@
 #include "Controls/Fonts.h"
 #include "Controls/Notices.h"
 #include "Model/Model.h"
-#include "Pages/Safety/CardList.h"
-#include "Pages/Safety/HistoryStatus.h"
+#include "Controls/Card.h"
+#include "Controls/RowList.h"
+#include "Pages/Safety/HistoryRows.h"
 #include "Controls/TextLabel.h"
-#include "Controls/DateText.h"
-#include "Support/PathText.h"
 #include "Theme/Theme.h"
 
 #include <QHBoxLayout>
@@ -17,9 +16,6 @@
 
 
 namespace velmora {
-namespace {
-
-} // namespace
 
 HistoryView::HistoryView(Model& model, QWidget* parent)
     : Page(tr("Historie"), parent),
@@ -28,7 +24,8 @@ HistoryView::HistoryView(Model& model, QWidget* parent)
       m_header(new QWidget),
       m_summary(textLabel(QString(), bodyFont(), Theme::text(), m_header)),
       m_deleteAll(new QPushButton(tr("Smazat vše trvale…"), m_header)),
-      m_list(new CardList) {
+      m_rows(new HistoryRows(model, this)),
+      m_list(new RowListView) {
     addContent(new Notices(model));
     addContent(m_empty);
 
@@ -38,11 +35,14 @@ HistoryView::HistoryView(Model& model, QWidget* parent)
     header->addStretch(1);
     header->addWidget(m_deleteAll, 0, Qt::AlignVCenter);
     addContent(m_header);
-    addContent(m_list, 1);
+    m_list->setObjectName(QStringLiteral("history"));
+    m_list->setItemDelegate(new HistoryRowPainter(m_list));
+    m_list->setModel(m_rows);
+    addContent(rowListCard(m_list, this), 1);
 
     connect(m_deleteAll, &QAbstractButton::clicked, this, [this] {
         // Exactly the records the header counts, as they were drawn.
-        m_model.setPurgingAll(m_shown);
+        m_model.setPurgingAll(m_rows->records());
         if (!m_model.confirmPurgeAll()) m_model.setConfirmPurgeAll(true);
     });
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
@@ -67,49 +67,10 @@ void HistoryView::refresh() {
     }
     m_empty->setVisible(stored.empty());
     m_header->setVisible(!stored.empty());
-    m_summary->setText(tr("Odloženo: %1 v karanténě, %2 v koši, %3").arg(quarantined).arg(trashed).arg(byteText(bytes)));
+    m_summary->setText(tr("Odloženo: %1 v karanténě, %2 v koši, %3")
+                           .arg(QString::number(quarantined), QString::number(trashed), byteText(bytes)));
     m_deleteAll->setEnabled(!m_model.busy());
-
-    if (stored == m_shown) return;
-    m_shown = std::move(stored);
-    std::vector<QWidget*> rows;
-    rows.reserve(m_shown.size());
-    for (const LogRecord& record : m_shown) rows.push_back(makeRow(record));
-    m_list->setRows(rows);
-}
-
-QWidget* HistoryView::makeRow(const LogRecord& record) {
-    auto* row = new QWidget;
-    row->setToolTip(QString::fromStdString(record.originalPath));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(10, 6, 10, 6);
-    line->setSpacing(10);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(textLabel(QString::fromStdString(lastPathComponent(record.originalPath)), bodyFont(),
-                               Theme::text(), row));
-    const QString detail = dateTimeText(record.date) + QStringLiteral(" · ") + historyStatus(record) +
-                           QStringLiteral(" · ") + byteText(record.bytes);
-    texts->addWidget(textLabel(detail, captionFont(), Theme::textSecondary(), row));
-    line->addLayout(texts);
-    line->addStretch(1);
-
-    auto* restore = new QPushButton(tr("Obnovit"), row);
-    restore->setObjectName(QStringLiteral("restore"));
-    connect(restore, &QAbstractButton::clicked, this, [this, record] {
-        QCoro::Task<> restoring = m_model.restore(record);
-        (void)restoring;  // runs on by itself on the main thread
-    });
-    auto* purge = new QPushButton(tr("Smazat trvale…"), row);
-    purge->setObjectName(QStringLiteral("purge"));
-    connect(purge, &QAbstractButton::clicked, this, [this, record] {
-        m_model.setPurging(record);
-        if (!m_model.confirmPurge()) m_model.setConfirmPurge(true);
-    });
-    line->addWidget(restore, 0, Qt::AlignVCenter);
-    line->addWidget(purge, 0, Qt::AlignVCenter);
-    return row;
+    m_rows->setRecords(std::move(stored));
 }
 
 } // namespace velmora

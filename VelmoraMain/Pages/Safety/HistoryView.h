@@ -4,7 +4,8 @@
 // that are still there (Model::storedRecords(), checked against the disk on
 // every redraw), newest operation first, with a header counting them and
 // their recorded size. Each row restores its item or asks for its permanent
-// deletion; the header asks for the deletion of every row shown. The page
+// deletion, and a restore or deletion takes out just its row, so the list
+// keeps its place; the header asks for the deletion of every row shown. The page
 // only fills `purging` or `purgingAll` and raises the dialog's flag; the
 // dialogs confirm. It starts nothing when shown and redraws when the
 // history, `busy` or the banners change.
@@ -20,8 +21,9 @@ class QLabel;
 
 namespace velmora {
 
-class CardList;
+class HistoryRows;
 class Model;
+class RowListView;
 
 class HistoryView : public Page {
     Q_OBJECT
@@ -32,19 +34,19 @@ public:
     [[nodiscard]] bool headerShown() const;
     [[nodiscard]] QString headerText() const;
     [[nodiscard]] QAbstractButton* deleteAllButton() const { return m_deleteAll; }
-    [[nodiscard]] CardList& list() const { return *m_list; }
+    // The set-aside records, newest first (HistoryRows).
+    [[nodiscard]] RowListView* list() const { return m_list; }
 
 private:
     void refresh();
-    [[nodiscard]] QWidget* makeRow(const LogRecord& record);
 
     Model& m_model;
     QLabel* m_empty;
     QWidget* m_header;
     QLabel* m_summary;
     QAbstractButton* m_deleteAll;
-    CardList* m_list;
-    std::vector<LogRecord> m_shown;
+    HistoryRows* m_rows;
+    RowListView* m_list;
 };
 
 } // namespace velmora

@@ -72,6 +72,21 @@ TEST_F(ModelState, PathGuardCarriesTheCurrentNeverDeleteList) {
     EXPECT_EQ(refused.error().kind(), Refusal::Kind::excluded);
 }
 
+TEST_F(ModelState, EachModelsGuardIsOverItsOwnHomeAndList) {
+    write("home/Library/Caches/keep.bin");
+    write("other/Library/Caches/keep.bin");
+    const std::string kept = path("home/Library/Caches/keep.bin");
+    Model other(nullptr, m_doubles.facilities(path("other")));
+    other.setExclusions({path("other/Library/Caches/keep.bin")});
+    // Asked in turn, each answers over its own home and never-delete list.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(model().pathGuard().home(), path("home"));
+        EXPECT_EQ(other.pathGuard().home(), path("other"));
+        EXPECT_TRUE(model().pathGuard().check(kept));
+        EXPECT_FALSE(other.pathGuard().check(path("other/Library/Caches/keep.bin")));
+    }
+}
+
 Finding finding(std::int64_t bytes) {
     Finding result;
     result.measurement.bytes = bytes;

@@ -1,8 +1,12 @@
 // The applications page driven through its widgets: the uninstall area's
-// four forms, search and size order, and the related-file switches.
+// four forms, search and size order, rows that follow every load, the
+// related-file switches, and the detail pane without related files.
 #include "Controls/PrimaryButton.h"
+#include "Controls/RowList.h"
+#include "Pages/Apps/AppRows.h"
 #include "Pages/Apps/AppsView.h"
 #include "Pages/Apps/SymbolNote.h"
+#include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/PlantedApps.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
@@ -40,9 +44,9 @@ InstalledApp sampleApp(std::string path, std::string name, std::int64_t bytes, s
     return app;
 }
 
-std::vector<std::string> names(const std::vector<InstalledApp>& apps) {
+std::vector<std::string> names(const std::vector<InstalledApp>& installed, const QString& search, bool bySize) {
     std::vector<std::string> result;
-    for (const InstalledApp& app : apps) result.push_back(app.name);
+    for (std::size_t i : AppRows::visibleApps(installed, search, bySize)) result.push_back(installed[i].name);
     return result;
 }
 
@@ -50,11 +54,10 @@ TEST(AppsViewList, SearchIgnoresCaseAndSizeOrderIsStable) {
     const std::vector<InstalledApp> installed{sampleApp("/A/Čtečka.app", "Čtečka", 50), sampleApp("/A/Editor.app", "Editor", 900),
                                               sampleApp("/A/Kreslíř.app", "Kreslíř", 50),
                                               sampleApp("/A/Zvuk.app", "Zvuk", 70)};
-    EXPECT_EQ(names(AppsView::visibleApps(installed, QStringLiteral("ČTE"), false)), std::vector<std::string>{"Čtečka"});
-    EXPECT_TRUE(AppsView::visibleApps(installed, QStringLiteral("cz.vzor"), false).empty())
-        << "the identifier is not searched";
-    EXPECT_TRUE(AppsView::visibleApps(installed, QStringLiteral("/A"), false).empty()) << "nor the path";
-    EXPECT_EQ(names(AppsView::visibleApps(installed, {}, true)),
+    EXPECT_EQ(names(installed, QStringLiteral("ČTE"), false), std::vector<std::string>{"Čtečka"});
+    EXPECT_TRUE(names(installed, QStringLiteral("cz.vzor"), false).empty()) << "the identifier is not searched";
+    EXPECT_TRUE(names(installed, QStringLiteral("/A"), false).empty()) << "nor the path";
+    EXPECT_EQ(names(installed, {}, true),
               (std::vector<std::string>{"Editor", "Zvuk", "Čtečka", "Kreslíř"}))
         << "equal sizes keep their alphabetical order";
 }
@@ -112,7 +115,7 @@ TEST_P(UninstallArea, FollowsTheRefusalTheSystemGuardAndTheHelper) {
     EXPECT_FALSE(plain->isEnabled());
     EXPECT_FALSE(helper->isEnabled());
     EXPECT_FALSE(view.findChild<QPushButton*>(QStringLiteral("reload"))->isEnabled());
-    EXPECT_TRUE(view.findChild<QListWidget*>(QStringLiteral("apps"))->isEnabled()) << "the list still works";
+    EXPECT_TRUE(view.appList()->isEnabled()) << "the list still works";
 
     if (c.helperButton) {
         model.setBusy(false);
@@ -146,7 +149,12 @@ protected:
         m_model = std::make_unique<Model>(m_fixture, m_doubles.facilities());
         m_model->setInstalled({sampleApp("/A/Editor.app", "Editor", 900), sampleApp("/A/Zvuk.app", "Zvuk", 70)});
         m_view = std::make_unique<AppsView>(*m_model);
-        m_list = m_view->findChild<QListWidget*>(QStringLiteral("apps"));
+        m_view->resize(1000, 700);
+        m_view->show();
+        m_list = m_view->appList();
+    }
+    void clickApp(int row) {
+        QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->visualRect(m_list->model()->index(row, 0)).center());
     }
     void TearDown() override {
         settle();
@@ -158,23 +166,62 @@ protected:
     std::shared_ptr<Fixture> m_fixture;
     std::unique_ptr<Model> m_model;
     std::unique_ptr<AppsView> m_view;
-    QListWidget* m_list = nullptr;
+    QAbstractItemView* m_list = nullptr;
 };
 
 TEST_F(AppsPage, ChoosingARowPicksAndFilteringKeepsTheDetail) {
-    ASSERT_NE(m_list, nullptr);
-    ASSERT_EQ(m_list->count(), 2);
+    ASSERT_EQ(m_list->model()->rowCount(), 2);
     EXPECT_EQ(m_view->findChild<QPushButton*>(QStringLiteral("reload"))->text(), QStringLiteral("Načíst znovu"));
-    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, m_list->visualItemRect(m_list->item(1)).center());
+    clickApp(1);
     EXPECT_EQ(m_model->pickedApp(), "/A/Zvuk.app");
+    EXPECT_EQ(m_list->selectionModel()->selectedIndexes().size(), 1);
 
-    QTest::keyClicks(m_view->findChild<QLineEdit*>(QStringLiteral("search")), QStringLiteral("edi"));
-    ASSERT_EQ(m_list->count(), 1);
+    auto* search = m_view->findChild<QLineEdit*>(QStringLiteral("search"));
+    QTest::keyClicks(search, QStringLiteral("edi"));
+    EXPECT_EQ(test::texts(*m_list), QStringList{"Editor"});
     EXPECT_EQ(m_model->pickedApp(), "/A/Zvuk.app") << "filtering is no new choice";
+    EXPECT_TRUE(m_list->selectionModel()->selectedIndexes().isEmpty()) << "the chosen one is not listed";
     const auto labels = m_view->findChildren<QLabel*>();
     EXPECT_TRUE(std::ranges::any_of(labels, [](QLabel* label) {
         return label->isVisibleTo(label->window()) && label->text() == QStringLiteral("Zvuk");
     })) << "the detail pane still shows the chosen application";
+
+    search->clear();
+    m_view->findChild<QCheckBox*>(QStringLiteral("bySize"))->click();
+    EXPECT_EQ(test::texts(*m_list), (QStringList{"Editor", "Zvuk"}));
+    ASSERT_EQ(m_list->selectionModel()->selectedIndexes().size(), 1) << "the choice is shown again";
+    EXPECT_EQ(m_list->selectionModel()->selectedIndexes().front().data(AppRows::pathRole).toString(),
+              QStringLiteral("/A/Zvuk.app"));
+}
+
+TEST_F(AppsPage, RowsFollowALoadThatListsTheSameBundles) {
+    m_model->setPickedApp("/A/Zvuk.app");
+    InstalledApp editor = sampleApp("/A/Editor.app", "Editor", 1'500'000);
+    editor.version = "2.0";
+    InstalledApp sound = sampleApp("/A/Zvuk.app", "Zvuk", 70);
+    sound.source = "App Store";
+    m_model->setInstalled({editor, sound});
+    EXPECT_EQ(test::texts(*m_list, AppRows::factsRole), (QStringList{"2.0 · Mimo App Store", "1.0 · App Store"}));
+    EXPECT_EQ(test::texts(*m_list, AppRows::bytesRole)[0], QStringLiteral("1,5 MB"));
+    ASSERT_EQ(m_list->selectionModel()->selectedIndexes().size(), 1) << "the choice stays";
+    EXPECT_EQ(m_list->selectionModel()->selectedIndexes().front().row(), 1);
+}
+
+TEST_F(AppsPage, WithoutRelatedFilesTheDetailStaysAtTheTop) {
+    m_model->setPickedApp("/A/Editor.app");
+    QApplication::processEvents();
+    const auto labels = m_view->findChildren<QLabel*>();
+    const auto name = std::ranges::find_if(labels, [](QLabel* label) {
+        return label->isVisible() && label->text() == QStringLiteral("Editor");
+    });
+    ASSERT_NE(name, labels.end());
+    EXPECT_EQ((*name)->height(), (*name)->sizeHint().height());
+    const auto none = std::ranges::find_if(labels, [](QLabel* label) {
+        return label->isVisible() && label->text() == QStringLiteral("Žádné jsem nenašel.");
+    });
+    ASSERT_NE(none, labels.end());
+    EXPECT_EQ((*none)->height(), (*none)->sizeHint().height());
+    EXPECT_LT((*none)->mapTo(m_view.get(), QPoint()).y(), 400) << "the pane's lines are not spread over its height";
 }
 
 TEST_F(AppsPage, RelatedSwitchesAndSelectAllFollowTheChoice) {

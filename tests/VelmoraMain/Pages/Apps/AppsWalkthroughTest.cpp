@@ -5,6 +5,7 @@
 #include "Apps/SystemDock.h"
 #include "Controls/PrimaryButton.h"
 #include "Model/Model.h"
+#include "Controls/RowList.h"
 #include "Pages/Apps/AppsView.h"
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
@@ -74,10 +75,9 @@ TEST(AppsWalkthrough, UninstallThroughThePlanDialog) {
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.installed().size() == 2; }, 20000))
         << "showing the page loads the catalog";
-    auto* list = page->findChild<QListWidget*>(QStringLiteral("apps"));
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 2);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QAbstractItemView* list = page->appList();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     EXPECT_EQ(model.pickedApp(), editor);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.related().size() == 3; }, 10000));
     auto* related = page->findChild<QListWidget*>(QStringLiteral("related"));

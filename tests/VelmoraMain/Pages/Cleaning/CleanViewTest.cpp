@@ -1,10 +1,15 @@
-// The cleaning page: categories by total, blocked rows, "Označit vše" and
-// the Trash section's buttons.
+// The cleaning page: categories by total, the rows it lists and their ticks,
+// blocked rows, "Označit vše", the Trash section's buttons, and the page
+// before the first scan.
+#include "Controls/RowList.h"
 #include "Model/Model.h"
 #include "Pages/Cleaning/CleanView.h"
+#include "Pages/Cleaning/FindingRows.h"
+#include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -27,7 +32,7 @@ Finding finding(const std::string& path, const std::string& category, std::int64
 TEST(CleanPage, CategoriesComeLargestTotalFirst) {
     const std::vector<Finding> findings{finding("/a", "Malé", 900), finding("/b", "Velké", 600),
                                         finding("/c", "Velké", 600), finding("/d", "Malé", 200)};
-    EXPECT_EQ(CleanView::categories(findings), (std::vector<std::string>{"Velké", "Malé"}));
+    EXPECT_EQ(FindingRows::categories(findings), (std::vector<std::string>{"Velké", "Malé"}));
 }
 
 TEST(CleanPage, BlockedRowsCannotBeTickedAndSelectAllSkipsThem) {
@@ -45,21 +50,28 @@ TEST(CleanPage, BlockedRowsCannotBeTickedAndSelectAllSkipsThem) {
     model.setTrash(TrashPlan{});
     model.setScanned(true);
     CleanView view(model);
+    view.resize(1000, 700);
+    view.show();
+    QAbstractItemView& list = *view.findingList();
 
-    QCheckBox* blocked = nullptr;
-    for (QCheckBox* tick : view.findChildren<QCheckBox*>("tick"))
-        if (tick->property("path") == "/h/slack") blocked = tick;
-    ASSERT_NE(blocked, nullptr);
-    EXPECT_FALSE(blocked->isEnabled());
+    EXPECT_EQ(test::texts(list, FindingRows::pathRole), (QStringList{{}, "/h/free", "/h/slack", {}, {}}));
+    const std::vector<QVariant> blocked = test::values(list, FindingRows::blockedRole);
+    ASSERT_EQ(blocked.size(), 5u);
+    EXPECT_FALSE(blocked[1].toBool());
+    EXPECT_TRUE(blocked[2].toBool()) << "its application runs";
+    EXPECT_EQ(test::values(list, Qt::CheckStateRole)[2].toInt(), Qt::Checked);
+    test::clickRow(list, 2, [](const QRect& row) { return FindingRowPainter::checkRect(row, nullptr); });
+    EXPECT_EQ(model.selected(), (Model::Paths{"/h/slack", "/h/stale"})) << "a blocked row cannot be unticked";
     EXPECT_EQ(view.selectedBytes(), 50) << "a stale path adds nothing";
 
     auto* selectAll = view.findChild<QCheckBox*>("selectAll");
     ASSERT_NE(selectAll, nullptr);
     EXPECT_FALSE(selectAll->isChecked());
-    QTest::mouseClick(selectAll, Qt::LeftButton);
+    const QPoint box(6, selectAll->height() / 2);  // on the check box itself: the row is as wide as the page
+    QTest::mouseClick(selectAll, Qt::LeftButton, {}, box);
     EXPECT_EQ(model.selected(), Model::Paths{"/h/free"}) << "the selection is replaced, the blocked one unticked";
     EXPECT_TRUE(selectAll->isChecked());
-    QTest::mouseClick(selectAll, Qt::LeftButton);
+    QTest::mouseClick(selectAll, Qt::LeftButton, {}, box);
     EXPECT_TRUE(model.selected().empty());
 
     auto* empty = view.findChild<QPushButton*>("emptyTrash");
@@ -69,6 +81,75 @@ TEST(CleanPage, BlockedRowsCannotBeTickedAndSelectAllSkipsThem) {
     ASSERT_NE(open, nullptr);
     QTest::mouseClick(open, Qt::LeftButton);
     EXPECT_EQ(doubles.workspace->calls, std::vector<std::string>{"open file:///nonexistent/home/.Trash"});
+}
+
+class CleanList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Finding review = finding("/h/Library/Logs/velký.log", "Záznamy", 4'000'000);
+        review.level = Level::review;
+        review.why = "Záznam aplikace";
+        review.effect = "Nic se nestane.";
+        m_model.setFindings({finding("/h/Library/Caches/a", "Mezipaměti", 3'000'000), review,
+                             finding("/h/Library/Caches/%1 <b>x.log", "Mezipaměti", 2'000'000)});
+        m_model.setSelected({"/h/Library/Caches/a"});
+        m_model.setScanned(true);
+        m_view.resize(1000, 700);
+        m_view.show();
+    }
+
+    test::TestFacilities m_doubles;
+    Model m_model{nullptr, m_doubles.facilities("/nonexistent/home")};
+    CleanView m_view{m_model};
+};
+
+TEST_F(CleanList, ShowsEveryFindingUnderItsCategoryWithItsTickAndTexts) {
+    QAbstractItemView& list = *m_view.findingList();
+    EXPECT_EQ(test::texts(list), (QStringList{"Mezipaměti", "a", "%1 <b>x.log", "Záznamy", "velký.log", "Koš", {}}))
+        << "the larger category first, names as they are";
+    const std::vector<QVariant> ticks = test::values(list, Qt::CheckStateRole);
+    ASSERT_EQ(ticks.size(), 7u);
+    EXPECT_EQ(ticks[1].toInt(), Qt::Checked);
+    EXPECT_EQ(ticks[2].toInt(), Qt::Unchecked);
+    EXPECT_EQ(test::texts(list, FindingRows::explanationRole)[4], QStringLiteral("Záznam aplikace Nic se nestane."));
+    EXPECT_EQ(test::texts(list, FindingRows::bytesRole)[4], QStringLiteral("4 MB"));
+    EXPECT_FALSE(test::values(list, FindingRows::safeRole)[4].toBool());
+}
+
+TEST_F(CleanList, ACheckBoxTicksItsOwnFindingAndTheListKeepsItsPlace) {
+    QAbstractItemView& list = *m_view.findingList();
+    const auto check = [](const QRect& row) { return FindingRowPainter::checkRect(row, nullptr); };
+    test::clickRow(list, 2, check);
+    EXPECT_EQ(m_model.selected(), (Model::Paths{"/h/Library/Caches/a", "/h/Library/Caches/%1 <b>x.log"}));
+    test::clickRow(list, 1, check);
+    EXPECT_EQ(m_model.selected(), Model::Paths{"/h/Library/Caches/%1 <b>x.log"});
+    EXPECT_EQ(test::values(list, Qt::CheckStateRole)[1].toInt(), Qt::Unchecked);
+    test::clickRow(list, 0, [](const QRect& header) { return header; });
+    EXPECT_EQ(m_model.selected().size(), 1u) << "a header takes no click";
+
+    auto* empty = m_view.findChild<QPushButton*>("emptyTrash");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible()) << "the Trash row stays on the list";
+    m_model.setTrash(TrashPlan{});
+    m_model.setFindings(m_model.findings());
+    QApplication::processEvents();
+    EXPECT_TRUE(empty->isVisible()) << "and comes back after the findings are listed anew";
+}
+
+TEST(CleanPage, BeforeTheFirstScanTheHintStaysUnderTheBanners) {
+    test::TestFacilities doubles;
+    Model model(nullptr, doubles.facilities("/nonexistent/home"));
+    CleanView view(model);
+    view.resize(1000, 700);
+    view.show();
+    QApplication::processEvents();
+    QLabel* hint = nullptr;
+    for (QLabel* label : view.findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("Sken jen čte."))) hint = label;
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->height(), hint->sizeHint().height());
+    EXPECT_LT(hint->mapTo(&view, QPoint()).y(), 200);
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 #include "Controls/PrimaryButton.h"
 #include "Controls/RoundButton.h"
 #include "Model/Model.h"
+#include "Controls/RowList.h"
 #include "Pages/Cleaning/CleanView.h"
+#include "Pages/Cleaning/FindingRows.h"
 #include "Pages/Cleaning/SmartView.h"
 #include "Shell/MainWindow.h"
+#include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QCheckBox>
@@ -59,11 +62,11 @@ TEST(CleaningWalkThrough, SmartScanReviewUntickConfirmAndReport) {
     QApplication::processEvents();
     auto* clean = window.findChild<CleanView*>();
     ASSERT_NE(clean, nullptr);
-    QCheckBox* untick = nullptr;
-    for (QCheckBox* tick : clean->findChildren<QCheckBox*>("tick"))
-        if (tick->property("path").toString().toStdString() == fs::path(kept).parent_path().string()) untick = tick;
-    ASSERT_NE(untick, nullptr);
-    QTest::mouseClick(untick, Qt::LeftButton);
+    const int untick = static_cast<int>(test::texts(*clean->findingList(), FindingRows::pathRole)
+                                            .indexOf(QString::fromStdString(fs::path(kept).parent_path().string())));
+    ASSERT_GE(untick, 0);
+    test::clickRow(*clean->findingList(), untick,
+                   [](const QRect& row) { return FindingRowPainter::checkRect(row, nullptr); });
     EXPECT_FALSE(model.selected().contains(fs::path(kept).parent_path().string()));
     const std::size_t chosen = model.selected().size();
 

@@ -1,11 +1,16 @@
 // The duplicates page over hand-made reports: what it shows in each state,
-// the 500-group limit, and switches that follow the selection rules.
+// the 500-group limit, switches that follow the selection rules, and a page
+// without a report that keeps its lines at the top.
+#include "Controls/Notices.h"
+#include "Controls/RowList.h"
 #include "Controls/SelectionSummary.h"
 #include "Model/Model.h"
+#include "Pages/Disk/DuplicateRows.h"
 #include "Pages/Disk/DuplicatesView.h"
+#include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
@@ -38,11 +43,29 @@ bool shownText(QWidget& page, const QString& text) {
     return false;
 }
 
+// The copies' rows: those with a switch, whatever its state.
+int switchRows(const DuplicatesView& page) {
+    int count = 0;
+    for (const QVariant& check : test::values(*page.groupList(), Qt::CheckStateRole)) count += check.isValid() ? 1 : 0;
+    return count;
+}
+
+QRect switchOf(const QRect& row) { return DuplicateRowPainter::switchRect(row, nullptr); }
+
 class DuplicatesPage : public ::testing::Test {
 protected:
     std::shared_ptr<Fixture> m_fixture = std::make_shared<Fixture>();
     test::TestFacilities m_doubles;
     Model m_model{m_fixture, m_doubles.facilities()};
+
+    // The row of `path` in the list, or -1.
+    static int rowOf(const DuplicatesView& page, const std::string& path) {
+        const QStringList tips = test::texts(*page.groupList(), Qt::ToolTipRole);
+        return static_cast<int>(tips.indexOf(QString::fromStdString(path)));
+    }
+    static QVariant at(const DuplicatesView& page, int row, int role) {
+        return page.groupList()->model()->index(row, 0).data(role);
+    }
 };
 
 TEST_F(DuplicatesPage, BeforeTheFirstSearchOnlyTheIntroductionAndAToolbar) {
@@ -82,12 +105,11 @@ TEST_P(GroupLimit, ListsAtMostFiveHundredGroups) {
     const LimitCase& c = GetParam();
     m_model.setDuplicates(reportOf(c.groups, 2, m_fixture->home()));
     DuplicatesView page(m_model);
-    EXPECT_EQ(page.findChildren<QCheckBox*>().size(), 2 * std::min(c.groups, 500));
-    auto* more = page.findChild<QLabel*>(QStringLiteral("moreGroups"));
-    EXPECT_EQ(more != nullptr, c.moreRow);
-    if (more) {
-        EXPECT_EQ(more->text(), QStringLiteral("Zobrazeno 500 největších skupin z 501."));
-    }
+    EXPECT_EQ(switchRows(page), 2 * std::min(c.groups, 500));
+    const QStringList rows = test::texts(*page.groupList());
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.last() == QStringLiteral("Zobrazeno 500 největších skupin z 501."), c.moreRow) << rows.last().toStdString();
+    EXPECT_EQ(rows.count(QStringLiteral("2× 1 kB · copy0.bin")), std::min(c.groups, 500));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, GroupLimit,
@@ -97,39 +119,91 @@ INSTANTIATE_TEST_SUITE_P(Rules, GroupLimit,
 
 TEST_F(DuplicatesPage, SwitchesFollowTheLastCopyRuleAndLockedCopiesShowALock) {
     DuplicateReport report = reportOf(1, 2, m_fixture->home());
-    report.groups[0].files.push_back({m_fixture->path("Documents/copy.bin"), {}, {}});  // a protected folder
+    const std::string locked = m_fixture->path("Documents/copy.bin");  // a protected folder
+    report.groups[0].files.push_back({locked, {}, {}});
     m_model.setDuplicates(report);
     DuplicatesView page(m_model);
     page.resize(1000, 600);
     page.show();
-    const QList<QCheckBox*> boxes = page.findChildren<QCheckBox*>();
-    ASSERT_EQ(boxes.size(), 2) << "the protected copy has a lock, not a switch";
+    QAbstractItemView& list = *page.groupList();
+    ASSERT_EQ(switchRows(page), 2) << "the protected copy has a lock, not a switch";
+    const int lockRow = rowOf(page, locked);
+    ASSERT_GE(lockRow, 0);
+    EXPECT_TRUE(at(page, lockRow, DuplicateRows::lockedRole).toString().startsWith(QStringLiteral("Jen přehled. ")));
+    EXPECT_EQ(test::texts(list), (QStringList{QStringLiteral("3× 1 kB · copy0.bin"), QStringLiteral("copy0.bin"),
+                                              QStringLiteral("copy1.bin"), QStringLiteral("copy.bin")}));
+    EXPECT_EQ(at(page, 1, DuplicateRows::detailRole).toString().left(15), QStringLiteral("~/Downloads/0 ·"));
 
-    QTest::mouseClick(boxes[0], Qt::LeftButton);
+    test::clickRow(list, 1, switchOf);
     EXPECT_EQ(m_model.dupSelected(), Model::Paths{report.groups[0].files[0].path});
-    EXPECT_TRUE(boxes[1]->isEnabled()) << "the locked copy stays, so the other may go too";
-    QTest::mouseClick(boxes[1], Qt::LeftButton);
+    EXPECT_TRUE(at(page, 2, DuplicateRows::enabledRole).toBool()) << "the locked copy stays, so the other may go too";
+    test::clickRow(list, 2, switchOf);
     EXPECT_EQ(m_model.dupSelected().size(), 2u);
     EXPECT_EQ(page.findChild<SelectionSummary*>()->bytesText(), QStringLiteral("2 kB"));
     EXPECT_TRUE(button(page, "trash")->isEnabled());
 
     m_model.setDuplicates(reportOf(1, 2, m_fixture->home()));
     m_model.setDupSelected({});
-    QApplication::processEvents();  // the new rows are shown by the event loop
-    const QList<QCheckBox*> two = page.findChildren<QCheckBox*>();
-    ASSERT_EQ(two.size(), 2);
-    QTest::mouseClick(two[0], Qt::LeftButton);
-    EXPECT_FALSE(two[1]->isEnabled());
-    EXPECT_EQ(two[1]->toolTip(), QStringLiteral("Jedna kopie musí zůstat."));
-    QTest::mouseClick(two[1], Qt::LeftButton);
-    EXPECT_EQ(m_model.dupSelected().size(), 1u);
-    QTest::mouseClick(two[0], Qt::LeftButton);
-    EXPECT_TRUE(two[1]->isEnabled()) << "unselecting enables it again";
-    EXPECT_EQ(two[1]->toolTip(), QStringLiteral("Přesunout do koše"));
+    QApplication::processEvents();
+    ASSERT_EQ(switchRows(page), 2);
+    test::clickRow(list, 1, switchOf);
+    EXPECT_FALSE(at(page, 2, DuplicateRows::enabledRole).toBool());
+    EXPECT_EQ(at(page, 2, DuplicateRows::switchTipRole).toString(), QStringLiteral("Jedna kopie musí zůstat."));
+    test::clickRow(list, 2, switchOf);
+    EXPECT_EQ(m_model.dupSelected().size(), 1u) << "the last copy cannot be switched on";
+    test::clickRow(list, 1, switchOf);
+    EXPECT_TRUE(m_model.dupSelected().empty());
+    EXPECT_TRUE(at(page, 2, DuplicateRows::enabledRole).toBool()) << "unselecting enables it again";
+    EXPECT_EQ(at(page, 2, DuplicateRows::switchTipRole).toString(), QStringLiteral("Přesunout do koše"));
 
     m_model.setBusy(true);
-    EXPECT_FALSE(two[0]->isEnabled());
+    EXPECT_FALSE(at(page, 1, DuplicateRows::enabledRole).toBool());
+    test::clickRow(list, 1, switchOf);
+    EXPECT_TRUE(m_model.dupSelected().empty()) << "no switch changes while busy";
     EXPECT_FALSE(button(page, "trash")->isEnabled());
+}
+
+TEST_F(DuplicatesPage, AClickTogglesTheCopyOfItsOwnRowFarDownTheList) {
+    const DuplicateReport report = reportOf(300, 3, m_fixture->home());
+    m_model.setDuplicates(report);
+    DuplicatesView page(m_model);
+    page.resize(1000, 600);
+    page.show();
+    const std::string& target = report.groups[250].files[1].path;
+    const int row = rowOf(page, target);
+    ASSERT_GE(row, 0);
+    test::clickRow(*page.groupList(), row, switchOf);
+    EXPECT_EQ(m_model.dupSelected(), Model::Paths{target});
+    EXPECT_EQ(at(page, row, Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(at(page, row - 1, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+    // The never-delete list changes: the rows stay and the excluded copy shows a lock.
+    m_model.setExclusions({target});
+    EXPECT_EQ(rowOf(page, target), row);
+    EXPECT_TRUE(at(page, row, DuplicateRows::lockedRole).isValid());
+    EXPECT_FALSE(at(page, row, Qt::CheckStateRole).isValid());
+
+    test::clickRow(*page.groupList(), 0, [](const QRect& header) { return header; });
+    EXPECT_EQ(m_model.dupSelected(), Model::Paths{target}) << "a header takes no click";
+    test::clickRow(*page.groupList(), row + 1, DuplicateRowPainter::revealRect);
+    EXPECT_EQ(m_doubles.workspace->calls, std::vector<std::string>{"reveal " + report.groups[250].files[2].path});
+}
+
+TEST_F(DuplicatesPage, WithoutAReportTheChipsAndBannersKeepTheirOwnHeight) {
+    m_model.setDupFolders({m_fixture->path("Downloads")});
+    m_model.setError(QStringLiteral("Hledání zrušeno."));
+    DuplicatesView page(m_model);
+    page.resize(1000, 700);
+    page.show();
+    QApplication::processEvents();
+    const auto* remove = page.findChild<QAbstractButton*>(QStringLiteral("removeFolder"));
+    ASSERT_NE(remove, nullptr);
+    const QWidget* chip = remove->parentWidget();
+    EXPECT_EQ(chip->height(), chip->sizeHint().height()) << "the chip is a capsule, not an ellipse";
+    const auto* banners = page.findChild<Notices*>();
+    ASSERT_NE(banners, nullptr);
+    EXPECT_EQ(banners->height(), banners->sizeHint().height()) << "the banner's icon stays beside its text";
+    EXPECT_LT(banners->mapTo(&page, QPoint()).y(), 300) << "the banner stays under the toolbar";
 }
 
 TEST_F(DuplicatesPage, AReportWithoutGroupsSaysSoAndKeepsTheTrashButtonDisabled) {

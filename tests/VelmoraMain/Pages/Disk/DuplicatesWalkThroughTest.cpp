@@ -1,14 +1,16 @@
 // The duplicates road on the whole window, in the sandbox's home: choose two
 // folders, search, keep one copy of a group, confirm the plan dialog, and
 // find the other copies in the sandbox's Trash while the kept one is untouched.
+#include "Controls/RowList.h"
 #include "Model/Model.h"
+#include "Pages/Disk/DuplicateRows.h"
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
 #include "VelmoraMain/Doubles/DialogButtons.h"
+#include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
-#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -64,11 +66,13 @@ TEST(DuplicatesWalkThrough, KeepsOneCopyAndMovesTheOthersToTheSandboxTrash) {
     EXPECT_EQ(model.duplicates()->groups[0].files[0].path, kept);
 
     QApplication::processEvents();  // the new rows are shown by the event loop
-    const QList<QCheckBox*> switches = page->findChildren<QCheckBox*>();
-    ASSERT_EQ(switches.size(), 3);
-    QTest::mouseClick(switches[1], Qt::LeftButton);
-    QTest::mouseClick(switches[2], Qt::LeftButton);
-    EXPECT_FALSE(switches[0]->isEnabled()) << "the last unselected copy";
+    auto* list = page->findChild<RowListView*>(QStringLiteral("groups"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 4) << "the group's header and its three copies";
+    const auto switchOf = [list](const QRect& row) { return DuplicateRowPainter::switchRect(row, list); };
+    test::clickRow(*list, 2, switchOf);
+    test::clickRow(*list, 3, switchOf);
+    EXPECT_FALSE(list->model()->index(1, 0).data(DuplicateRows::enabledRole).toBool()) << "the last unselected copy";
     ASSERT_EQ(model.dupSelected(), (Model::Paths{second, third}));
 
     QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("trash")), Qt::LeftButton);

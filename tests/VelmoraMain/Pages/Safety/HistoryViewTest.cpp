@@ -1,10 +1,13 @@
 // The history page over the self-test sandbox: what it lists and counts,
-// and what its buttons hand to the model and the dialogs.
+// what its buttons hand to the model and the dialogs, and a list that keeps
+// its place when a restore takes out one row.
+#include "Controls/RowList.h"
 #include "Model/Model.h"
-#include "Pages/Safety/CardList.h"
+#include "Pages/Safety/HistoryRows.h"
 #include "Pages/Safety/HistoryStatus.h"
 #include "Pages/Safety/HistoryView.h"
 #include "Controls/ByteText.h"
+#include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QAbstractButton>
@@ -38,14 +41,15 @@ protected:
         m_model.setHistory(core->log().current());
     }
 
-    static QAbstractButton* button(QWidget* row, const char* name) {
-        return row ? row->findChild<QAbstractButton*>(QLatin1String(name)) : nullptr;
+    static int rows(const HistoryView& page) { return page.list()->model()->rowCount(); }
+    static QString rowText(const HistoryView& page, int row, int role) {
+        return page.list()->model()->index(row, 0).data(role).toString();
     }
-
-    static QStringList texts(QWidget* row) {
-        QStringList result;
-        for (const QLabel* label : row->findChildren<QLabel*>()) result << label->text();
-        return result;
+    static void restore(HistoryView& page, int row) {
+        test::clickRow(*page.list(), row, [&](const QRect& rect) { return HistoryRowPainter::restoreRect(rect, page.list()); });
+    }
+    static void purge(HistoryView& page, int row) {
+        test::clickRow(*page.list(), row, [&](const QRect& rect) { return HistoryRowPainter::purgeRect(rect, page.list()); });
     }
 };
 
@@ -54,8 +58,8 @@ TEST_F(HistoryPage, AnEmptyHistoryShowsItsSentenceAndAnEmptyList) {
     EXPECT_EQ(page.title(), QStringLiteral("Historie"));
     EXPECT_TRUE(page.emptyTextShown());
     EXPECT_FALSE(page.headerShown());
-    EXPECT_EQ(page.list().rowCount(), 0);
-    EXPECT_FALSE(page.list().isHidden()) << "the list is there even when empty";
+    EXPECT_EQ(rows(page), 0);
+    EXPECT_FALSE(page.list()->isHidden()) << "the list is there even when empty";
 }
 
 TEST_F(HistoryPage, ListsOnlyWhatIsStillSetAsideAndCountsItsRecordedBytes) {
@@ -77,13 +81,13 @@ TEST_F(HistoryPage, ListsOnlyWhatIsStillSetAsideAndCountsItsRecordedBytes) {
     EXPECT_FALSE(page.emptyTextShown());
     ASSERT_TRUE(page.headerShown());
     EXPECT_EQ(page.headerText(), QStringLiteral("Odloženo: 1 v karanténě, 1 v koši, ") + byteText(recorded));
-    ASSERT_EQ(page.list().rowCount(), 2);
-    QWidget* newest = page.list().row(0);
-    EXPECT_EQ(newest->toolTip(), QString::fromStdString(m_fixture->path("Downloads/instalace.dmg")));
-    EXPECT_TRUE(texts(newest).contains(QStringLiteral("instalace.dmg"))) << texts(newest).join('|').toStdString();
-    EXPECT_EQ(texts(newest).filter(QStringLiteral(" · v koši · ") + byteText(m_model.storedRecords().at(0).bytes)).size(), 1)
-        << texts(newest).join('|').toStdString();
-    EXPECT_TRUE(texts(page.list().row(1)).contains(QStringLiteral("com.example.app")));
+    ASSERT_EQ(rows(page), 2);
+    EXPECT_EQ(rowText(page, 0, Qt::ToolTipRole), QString::fromStdString(m_fixture->path("Downloads/instalace.dmg")));
+    EXPECT_EQ(rowText(page, 0, Qt::DisplayRole), QStringLiteral("instalace.dmg"));
+    EXPECT_TRUE(rowText(page, 0, HistoryRows::detailRole)
+                    .endsWith(QStringLiteral(" · v koši · ") + byteText(m_model.storedRecords().at(0).bytes)))
+        << rowText(page, 0, HistoryRows::detailRole).toStdString();
+    EXPECT_EQ(rowText(page, 1, Qt::DisplayRole), QStringLiteral("com.example.app"));
 
     QTest::mouseClick(page.deleteAllButton(), Qt::LeftButton);
     EXPECT_EQ(m_model.purgingAll(), m_model.storedRecords()) << "exactly the rows shown";
@@ -94,11 +98,13 @@ TEST_F(HistoryPage, ListsOnlyWhatIsStillSetAsideAndCountsItsRecordedBytes) {
 TEST_F(HistoryPage, WhileBusyOnlyTheDeleteAllButtonIsDisabled) {
     setAside({{"Downloads/instalace.dmg", Destination::trash}});
     HistoryView page(m_model);
+    page.resize(1000, 600);
+    page.show();
     m_model.setBusy(true);
     EXPECT_FALSE(page.deleteAllButton()->isEnabled());
-    ASSERT_EQ(page.list().rowCount(), 1);
-    EXPECT_TRUE(button(page.list().row(0), "restore")->isEnabled());
-    EXPECT_TRUE(button(page.list().row(0), "purge")->isEnabled());
+    ASSERT_EQ(rows(page), 1);
+    purge(page, 0);
+    EXPECT_TRUE(m_model.confirmPurge()) << "a row's buttons still answer";
     m_model.setBusy(false);
     EXPECT_TRUE(page.deleteAllButton()->isEnabled());
 }
@@ -107,29 +113,59 @@ TEST_F(HistoryPage, RowButtonsRestoreAtOnceOrAskBeforeDeleting) {
     setAside({{"Library/Caches/com.example.app", Destination::quarantine},
               {"Downloads/instalace.dmg", Destination::trash}});
     HistoryView page(m_model);
-    ASSERT_EQ(page.list().rowCount(), 2);
+    page.resize(1000, 600);
+    page.show();
+    ASSERT_EQ(rows(page), 2);
 
-    QTest::mouseClick(button(page.list().row(1), "purge"), Qt::LeftButton);
+    purge(page, 1);
     ASSERT_TRUE(m_model.purging());
     EXPECT_EQ(m_model.purging()->originalPath, m_fixture->path("Library/Caches/com.example.app"));
     EXPECT_TRUE(m_model.confirmPurge());
     EXPECT_TRUE(fs::exists(*m_model.purging()->storedPath)) << "nothing deleted before the dialog";
 
-    QTest::mouseClick(button(page.list().row(0), "restore"), Qt::LeftButton);
+    restore(page, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_model.message().has_value(); }, 10000));
     EXPECT_EQ(m_model.message(), QStringLiteral("Obnoveno."));
-    EXPECT_EQ(page.list().rowCount(), 1) << "the restored row is gone";
+    EXPECT_EQ(rows(page), 1) << "the restored row is gone";
     EXPECT_TRUE(fs::exists(m_fixture->path("Downloads/instalace.dmg")));
 }
 
 TEST_F(HistoryPage, AnItemDeletedOutsideVanishesAtTheNextRedraw) {
     setAside({{"Downloads/instalace.dmg", Destination::trash}});
     HistoryView page(m_model);
-    ASSERT_EQ(page.list().rowCount(), 1);
+    ASSERT_EQ(rows(page), 1);
     fs::remove(*m_model.history()[0].storedPath);
     m_model.setMessage(QStringLiteral("Hotovo: 0 položek."));
-    EXPECT_EQ(page.list().rowCount(), 0);
+    EXPECT_EQ(rows(page), 0);
     EXPECT_TRUE(page.emptyTextShown());
+}
+
+TEST_F(HistoryPage, ARestoreKeepsTheListsPlace) {
+    std::vector<std::pair<std::string, Destination>> items;
+    for (int i = 0; i < 40; ++i) {
+        const std::string relative = "Downloads/soubor " + std::to_string(i) + ".zip";
+        m_fixture->write(relative, "obsah");
+        items.emplace_back(relative, Destination::quarantine);
+    }
+    setAside(items);
+    HistoryView page(m_model);
+    page.resize(1000, 500);
+    page.show();
+    QApplication::processEvents();
+    QAbstractItemView& list = *page.list();
+    list.scrollTo(list.model()->index(25, 0), QAbstractItemView::PositionAtTop);
+    const QString top = list.indexAt(QPoint(5, 5)).data().toString();
+    const int target = list.indexAt(QPoint(5, 5)).row() + 2;
+    const QString restored = list.model()->index(target, 0).data().toString();
+    ASSERT_FALSE(top.isEmpty());
+
+    restore(page, target);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model.message() == QStringLiteral("Obnoveno."); }, 10000))
+        << m_model.error().value_or(QString()).toStdString();
+    QApplication::processEvents();
+    EXPECT_EQ(rows(page), 39);
+    EXPECT_FALSE(test::texts(list).contains(restored));
+    EXPECT_EQ(list.indexAt(QPoint(5, 5)).data().toString(), top) << "the first row shown is still the same";
 }
 
 // The status word for every phase and, for a finished move, both places.

@@ -3,7 +3,8 @@
 // deleted for good through its confirmation dialog; then the self-test run from
 // its page, leaving no sandbox behind.
 #include "Model/Model.h"
-#include "Pages/Safety/CardList.h"
+#include "Controls/RowList.h"
+#include "Pages/Safety/HistoryRows.h"
 #include "Pages/Safety/HistoryView.h"
 #include "Pages/Safety/TestView.h"
 #include "Shell/ContentView.h"
@@ -11,6 +12,7 @@
 #include "Shell/PageHost.h"
 #include "Support/ThrowawayTree.h"
 #include "VelmoraMain/Doubles/DialogButtons.h"
+#include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
@@ -28,13 +30,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QAbstractButton* rowButton(const CardList& list, const QString& name, const char* button) {
-    for (int i = 0; i < list.rowCount(); ++i) {
-        QWidget* row = list.row(i);
-        for (const QLabel* label : row->findChildren<QLabel*>())
-            if (label->text() == name) return row->findChild<QAbstractButton*>(QLatin1String(button));
-    }
-    return nullptr;
+// Clicks a history row's button ("restore" or "purge") on the row named `name`.
+bool clickRowButton(QAbstractItemView& list, const QString& name, const char* button) {
+    const int row = static_cast<int>(test::texts(list).indexOf(name));
+    if (row < 0) return false;
+    const bool restore = std::string_view(button) == "restore";
+    test::clickRow(list, row, [&](const QRect& rect) {
+        return restore ? HistoryRowPainter::restoreRect(rect, &list) : HistoryRowPainter::purgeRect(rect, &list);
+    });
+    return true;
 }
 
 TEST(SafetyWalkThrough, RestoreOneDeleteTheOtherThenRunTheSelfTest) {
@@ -61,16 +65,15 @@ TEST(SafetyWalkThrough, RestoreOneDeleteTheOtherThenRunTheSelfTest) {
     model.setSection(Section::history);
     auto* page = qobject_cast<HistoryView*>(window.content().pageHost().currentPage());
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(page->list().rowCount(), 2);
+    QAbstractItemView& list = *page->list();
+    ASSERT_EQ(list.model()->rowCount(), 2);
 
-    QTest::mouseClick(rowButton(page->list(), QStringLiteral("instalace.dmg"), "restore"), Qt::LeftButton);
+    ASSERT_TRUE(clickRowButton(list, QStringLiteral("instalace.dmg"), "restore"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.message() == QStringLiteral("Obnoveno."); }, 10000));
     EXPECT_EQ(test::readWholeFile(installer), "dmg") << "back at its place with its content";
-    ASSERT_EQ(page->list().rowCount(), 1);
+    ASSERT_EQ(list.model()->rowCount(), 1);
 
-    QAbstractButton* purge = rowButton(page->list(), QStringLiteral("com.example.app"), "purge");
-    ASSERT_NE(purge, nullptr);
-    QTest::mouseClick(purge, Qt::LeftButton);
+    ASSERT_TRUE(clickRowButton(list, QStringLiteral("com.example.app"), "purge"));
     ASSERT_TRUE(model.purging());
     const LogRecord purging = *model.purging();
     EXPECT_EQ(purging.originalPath, cache);
@@ -80,7 +83,7 @@ TEST(SafetyWalkThrough, RestoreOneDeleteTheOtherThenRunTheSelfTest) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.message() == QStringLiteral("Trvale smazáno."); }, 10000))
         << model.error().value_or(QString()).toStdString();
     EXPECT_FALSE(fs::exists(*purging.storedPath));
-    EXPECT_EQ(page->list().rowCount(), 0);
+    EXPECT_EQ(list.model()->rowCount(), 0);
     EXPECT_TRUE(page->emptyTextShown());
     for (const LogRecord& record : model.history())
         EXPECT_EQ(record.phase, record.originalPath == cache ? Phase::purged : Phase::restored) << record.originalPath;

@@ -1,0 +1,157 @@
+#include "Pages/Safety/HistoryRows.h"
+
+#include "Controls/ByteText.h"
+#include "Controls/DateText.h"
+#include "Controls/Fonts.h"
+#include "Controls/RowList.h"
+#include "Model/Model.h"
+#include "Pages/Safety/HistoryStatus.h"
+#include "Support/PathText.h"
+#include "Theme/Theme.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace velmora {
+namespace {
+
+constexpr QMargins kRowMargins{10, 6, 10, 6};
+constexpr int kSpacing = 10;
+
+QString restoreText() { return HistoryRows::tr("Obnovit"); }
+QString purgeText() { return HistoryRows::tr("Smazat trvale…"); }
+
+// Whether `part` is `whole` with some elements left out, order kept.
+bool isSubsequence(const std::vector<LogRecord>& part, const std::vector<LogRecord>& whole) {
+    auto at = whole.begin();
+    for (const LogRecord& record : part) {
+        at = std::find(at, whole.end(), record);
+        if (at == whole.end()) return false;
+        ++at;
+    }
+    return true;
+}
+
+} // namespace
+
+HistoryRows::HistoryRows(Model& model, QObject* parent) : QAbstractListModel(parent), m_model(model) {}
+
+void HistoryRows::setRecords(std::vector<LogRecord> records) {
+    if (records == m_records) return;
+    if (records.size() < m_records.size() && isSubsequence(records, m_records)) {
+        // Walk the shown rows and take out those the new list lacks.
+        std::size_t kept = 0;
+        for (int row = 0; row < rowCount();) {
+            if (kept < records.size() && m_records[static_cast<std::size_t>(row)] == records[kept]) {
+                ++kept;
+                ++row;
+                continue;
+            }
+            beginRemoveRows({}, row, row);
+            m_records.erase(m_records.begin() + row);
+            endRemoveRows();
+        }
+        return;
+    }
+    if (records.size() > m_records.size() && isSubsequence(m_records, records)) {
+        for (std::size_t row = 0; row < records.size(); ++row) {
+            if (row < m_records.size() && m_records[row] == records[row]) continue;
+            const int at = static_cast<int>(row);
+            beginInsertRows({}, at, at);
+            m_records.insert(m_records.begin() + at, records[row]);
+            endInsertRows();
+        }
+        return;
+    }
+    beginResetModel();
+    m_records = std::move(records);
+    endResetModel();
+}
+
+int HistoryRows::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_records.size());
+}
+
+QVariant HistoryRows::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const LogRecord& record = m_records[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole: return QString::fromStdString(lastPathComponent(record.originalPath));
+    case Qt::ToolTipRole: return QString::fromStdString(record.originalPath);
+    case detailRole:
+        return tr("%1 · %2 · %3").arg(dateTimeText(record.date), historyStatus(record), byteText(record.bytes));
+    default: return {};
+    }
+}
+
+void HistoryRows::restore(int row) const {
+    if (row < 0 || row >= rowCount()) return;
+    QCoro::Task<> restoring = m_model.restore(m_records[static_cast<std::size_t>(row)]);
+    (void)restoring;  // runs on by itself on the main thread
+}
+
+void HistoryRows::askPurge(int row) const {
+    if (row < 0 || row >= rowCount()) return;
+    m_model.setPurging(m_records[static_cast<std::size_t>(row)]);
+    if (!m_model.confirmPurge()) m_model.setConfirmPurge(true);
+}
+
+QRect HistoryRowPainter::purgeRect(const QRect& row, const QWidget* widget) {
+    const QRect box = row.marginsRemoved(kRowMargins);
+    const QSize size = pushButtonSize(purgeText(), widget);
+    return {box.right() + 1 - size.width(), box.center().y() - size.height() / 2 + 1, size.width(), size.height()};
+}
+
+QRect HistoryRowPainter::restoreRect(const QRect& row, const QWidget* widget) {
+    const QRect purge = purgeRect(row, widget);
+    const QSize size = pushButtonSize(restoreText(), widget);
+    return {purge.left() - kSpacing - size.width(), purge.top(), size.width(), size.height()};
+}
+
+QSize HistoryRowPainter::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    const int texts = QFontMetrics(bodyFont()).height() + 2 + QFontMetrics(captionFont()).height();
+    const int buttons = pushButtonSize(purgeText(), option.widget).height();
+    return {option.rect.width(), kRowMargins.top() + std::max(texts, buttons) + kRowMargins.bottom()};
+}
+
+void HistoryRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    painter->save();
+    const QRect box = option.rect.marginsRemoved(kRowMargins);
+    const QRect restore = restoreRect(option.rect, option.widget);
+    const int width = std::max(0, restore.left() - kSpacing - box.left());
+    const QFont body = bodyFont();
+    const QFont caption = captionFont();
+    const int bodyHeight = QFontMetrics(body).height();
+    const int captionHeight = QFontMetrics(caption).height();
+    const int top = box.center().y() - (bodyHeight + 2 + captionHeight) / 2;
+    painter->setFont(body);
+    painter->setPen(Theme::text());
+    painter->drawText(QRect(box.left(), top, width, bodyHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(body).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+    painter->setFont(caption);
+    painter->setPen(Theme::textSecondary());
+    painter->drawText(QRect(box.left(), top + bodyHeight + 2, width, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data(HistoryRows::detailRole).toString());
+    painter->restore();
+    paintPushButton(painter, restore, restoreText(), true, option.widget);
+    paintPushButton(painter, purgeRect(option.rect, option.widget), purgeText(), true, option.widget);
+}
+
+bool HistoryRowPainter::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) {
+    auto* rows = static_cast<HistoryRows*>(model);
+    bool swallowed = false;
+    if (isClick(event, restoreRect(option.rect, option.widget), &swallowed)) {
+        rows->restore(index.row());
+        return true;
+    }
+    if (swallowed) return true;
+    if (isClick(event, purgeRect(option.rect, option.widget), &swallowed)) {
+        rows->askPurge(index.row());
+        return true;
+    }
+    return swallowed;
+}
+
+} // namespace velmora

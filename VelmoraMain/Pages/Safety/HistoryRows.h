@@ -1,0 +1,66 @@
+// HistoryRows.h: the history page's list as a model and its row painter.
+//
+// HistoryRows holds the set-aside records as the page last drew them. A new
+// set of records that only lacks some of them (a restore, a deletion) removes
+// just those rows, and one that only adds some inserts just those, so the
+// list keeps its place and the rows around stay put; any other change lays
+// the rows out anew.
+//
+// HistoryRowPainter paints a row as the page always showed it: the item's
+// name over its date, status and size, and the buttons "Obnovit" and
+// "Smazat trvale…" on the right, which it answers; the row's tooltip is the
+// item's original path.
+#pragma once
+
+#include "Safety/LogRecord.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+namespace velmora {
+
+class Model;
+
+class HistoryRows : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        detailRole = Qt::UserRole + 1,  // date · status · size
+    };
+
+    explicit HistoryRows(Model& model, QObject* parent = nullptr);
+
+    // Shows `records`, moving as few rows as the change allows.
+    void setRecords(std::vector<LogRecord> records);
+    [[nodiscard]] const std::vector<LogRecord>& records() const { return m_records; }
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+
+    // "Obnovit": puts the row's item back. "Smazat trvale…": asks the dialog.
+    void restore(int row) const;
+    void askPurge(int row) const;
+
+private:
+    Model& m_model;
+    std::vector<LogRecord> m_records;
+};
+
+class HistoryRowPainter : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Where a row's two buttons sit.
+    [[nodiscard]] static QRect restoreRect(const QRect& row, const QWidget* widget);
+    [[nodiscard]] static QRect purgeRect(const QRect& row, const QWidget* widget);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+};
+
+} // namespace velmora

@@ -1,0 +1,269 @@
+// ListsBench: what a user waits for on the app's long lists, measured on
+// the real pages driven offscreen.
+//
+//   CleanPageOpens/50000    the cleaning page built, laid out and painted
+//                           over 50,000 findings; peakRssMiB is the
+//                           process's peak (run this one alone for it)
+//   CleanCheckBox/1000      one click on a finding's check box, answered
+//   AppsKeystroke/1000      one more letter in "Hledat" over 1,000 apps
+//   AppsBySize/1000         "Podle velikosti" switched
+//   DuplicatesCheckBox/N    one click on a copy's switch, N groups of three
+//   DuplicatesDraw/N        a report of N groups shown and painted, over
+//                           the time the search took to find them on a
+//                           generated tree (drawOverSearch)
+//
+// Each "answered" figure runs from the mouse or key event to the end of the
+// repaint it causes. The pages live in a cs_CZ, DejaVu, offscreen app, as
+// in the tests and screenshots.
+#include "Model/Model.h"
+#include "Pages/Apps/AppsView.h"
+#include "Pages/Cleaning/CleanView.h"
+#include "Pages/Cleaning/FindingRows.h"
+#include "Pages/Disk/DuplicateRows.h"
+#include "Pages/Disk/DuplicatesView.h"
+#include "Controls/RowList.h"
+#include "Scanners/DuplicateScanner.h"
+#include "Services/Workspace.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFont>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace velmora;
+using Clock = std::chrono::steady_clock;
+
+// A desktop that answers without reaching one.
+class QuietWorkspace final : public Workspace {
+public:
+    void reveal(const std::string&) override {}
+    void openUrl(const QUrl&) override {}
+    bool openApplication(const std::string&) override { return true; }
+    QIcon icon(const std::string&) override { return {}; }
+    void copyText(const QString&) override {}
+    std::vector<RunningApplication> runningApplications() const override { return {}; }
+    bool terminate(std::int32_t, const std::string&) override { return true; }
+};
+
+ModelFacilities quiet() {
+    ModelFacilities facilities;
+    facilities.runner = [](const std::string& executable, const std::vector<std::string>&) {
+        return RunResult{-1, executable};
+    };
+    facilities.fetcher = [](const std::string&) { return std::optional<std::string>{}; };
+    facilities.workspace = std::make_shared<QuietWorkspace>();
+    facilities.fullDiskAccess = [] { return true; };
+    facilities.home = "/nonexistent/bench-home";
+    return facilities;
+}
+
+void settle() {
+    for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+}
+
+double seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
+
+std::vector<Finding> findings(int count) {
+    std::vector<Finding> result;
+    result.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Finding finding;
+        finding.path = fmt::format("/nonexistent/bench-home/Library/Caches/app{}/soubor{}.cache", i % 40, i);
+        finding.category = fmt::format("Kategorie {}", i % 12);
+        finding.why = fmt::format("Mezipaměť aplikace číslo {}", i % 25);
+        finding.effect = "Aplikace si mezipaměť při dalším spuštění vytvoří znovu; první start může být pomalejší.";
+        finding.level = i % 3 == 0 ? Level::review : Level::safe;
+        finding.measurement.bytes = 1000 + (i * 7919) % 5'000'000;
+        result.push_back(std::move(finding));
+    }
+    return result;
+}
+
+void CleanPageOpens(benchmark::State& state) {
+    const std::vector<Finding> found = findings(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Model model(nullptr, quiet());
+        model.setFindings(found);
+        model.setScanned(true);
+        const auto start = Clock::now();
+        CleanView page(model);
+        page.resize(1080, 700);
+        page.show();
+        settle();
+        page.repaint();
+        state.SetIterationTime(seconds(Clock::now() - start));
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peakRssMiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(CleanPageOpens)->Arg(50'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void CleanCheckBox(benchmark::State& state) {
+    Model model(nullptr, quiet());
+    model.setFindings(findings(static_cast<int>(state.range(0))));
+    model.setScanned(true);
+    CleanView page(model);
+    page.resize(1080, 700);
+    page.show();
+    settle();
+    QAbstractItemView& list = *page.findingList();
+    const QRect box = FindingRowPainter::checkRect(list.visualRect(list.model()->index(1, 0)), &list);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box.center());
+        settle();
+        state.SetIterationTime(seconds(Clock::now() - start));
+    }
+}
+BENCHMARK(CleanCheckBox)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::vector<InstalledApp> apps(int count) {
+    std::vector<InstalledApp> result;
+    for (int i = 0; i < count; ++i) {
+        InstalledApp app;
+        app.name = fmt::format("Aplikace {:04}", i);
+        app.path = "/Applications/" + app.name + ".app";
+        app.bundleId = fmt::format("cz.bench.app{}", i);
+        app.version = "1.0";
+        app.source = "Mimo App Store";
+        app.bytes = (i * 104729) % 900'000'000;
+        result.push_back(std::move(app));
+    }
+    return result;
+}
+
+void AppsKeystroke(benchmark::State& state) {
+    Model model(nullptr, quiet());
+    model.setInstalled(apps(static_cast<int>(state.range(0))));
+    AppsView page(model);
+    page.resize(1080, 700);
+    page.show();
+    settle();
+    auto* search = page.findChild<QLineEdit*>(QStringLiteral("search"));
+    for (auto _ : state) {
+        search->clear();
+        settle();
+        const auto start = Clock::now();
+        QTest::keyClick(search, Qt::Key_1);
+        settle();
+        state.SetIterationTime(seconds(Clock::now() - start));
+    }
+}
+BENCHMARK(AppsKeystroke)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void AppsBySize(benchmark::State& state) {
+    Model model(nullptr, quiet());
+    model.setInstalled(apps(static_cast<int>(state.range(0))));
+    AppsView page(model);
+    page.resize(1080, 700);
+    page.show();
+    settle();
+    auto* bySize = page.findChild<QCheckBox*>(QStringLiteral("bySize"));
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QTest::mouseClick(bySize, Qt::LeftButton);
+        settle();
+        state.SetIterationTime(seconds(Clock::now() - start));
+    }
+}
+BENCHMARK(AppsBySize)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+DuplicateReport report(int groups, const std::string& root) {
+    DuplicateReport result;
+    for (int g = 0; g < groups; ++g) {
+        DuplicateGroup group{fmt::format("{:064}", g), 2000, {}};
+        for (int c = 0; c < 3; ++c) group.files.push_back({fmt::format("{}/slozka{}/kopie{}.bin", root, g, c), {}, {}});
+        result.groups.push_back(std::move(group));
+    }
+    return result;
+}
+
+void DuplicatesCheckBox(benchmark::State& state) {
+    Model model(nullptr, quiet());
+    model.setDuplicates(report(static_cast<int>(state.range(0)), "/nonexistent/bench-home/Downloads"));
+    DuplicatesView page(model);
+    page.resize(1080, 700);
+    page.show();
+    settle();
+    QAbstractItemView& list = *page.groupList();
+    const QRect box = DuplicateRowPainter::switchRect(list.visualRect(list.model()->index(1, 0)), &list);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box.center());
+        settle();
+        state.SetIterationTime(seconds(Clock::now() - start));
+    }
+}
+BENCHMARK(DuplicatesCheckBox)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Groups of three identical 2 kB files, one group per folder.
+std::string duplicateTree(int groups) {
+    const fs::path root = fs::temp_directory_path() / fmt::format("velmora-listsbench-{}", groups);
+    fs::remove_all(root);
+    for (int g = 0; g < groups; ++g) {
+        const std::string content = fmt::format("{:02000}", g);
+        for (int c = 0; c < 3; ++c) {
+            fs::create_directories(root / fmt::format("slozka{}/{}", g, c));
+            std::ofstream(root / fmt::format("slozka{}/{}/kopie.bin", g, c)) << content;
+        }
+    }
+    return fs::canonical(root).string();
+}
+
+void DuplicatesDraw(benchmark::State& state) {
+    const std::string root = duplicateTree(static_cast<int>(state.range(0)));
+    double searched = 0;
+    double drawn = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        DuplicateReport found = DuplicateScanner::scan({root}, "/nonexistent/bench-home", 1, [] { return false; },
+                                                       [](const std::string&, std::uint32_t) { return false; }, [](int, int) {});
+        const double search = seconds(Clock::now() - start);
+        if (found.groups.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("groups missing");
+
+        Model model(nullptr, quiet());
+        DuplicatesView page(model);
+        page.resize(1080, 700);
+        page.show();
+        settle();
+        start = Clock::now();
+        model.setDuplicates(std::move(found));
+        settle();
+        page.repaint();
+        const double draw = seconds(Clock::now() - start);
+        state.SetIterationTime(draw);
+        searched += search;
+        drawn += draw;
+    }
+    state.counters["searchMs"] = benchmark::Counter(searched * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["drawOverSearch"] = drawn / searched;
+    fs::remove_all(root);
+}
+BENCHMARK(DuplicatesDraw)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+    QApplication app(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

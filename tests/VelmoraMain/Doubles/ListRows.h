@@ -1,0 +1,40 @@
+// ListRows.h: reading and clicking the painted rows of a list view as a user would.
+//
+// values() reads one role of every row, in order. clickRow() scrolls a row
+// into view and clicks the point of it that `part` picks from the row's
+// rectangle (a check box, a button), through the view's viewport, so the
+// click takes the same road as a mouse: the view, the row painter, the model.
+// The view must be shown for its rows to have rectangles.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTest>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+namespace velmora::test {
+
+inline std::vector<QVariant> values(const QAbstractItemView& view, int role = Qt::DisplayRole) {
+    std::vector<QVariant> result;
+    const QAbstractItemModel* model = view.model();
+    for (int row = 0; model && row < model->rowCount(); ++row) result.push_back(model->index(row, 0).data(role));
+    return result;
+}
+
+inline QStringList texts(const QAbstractItemView& view, int role = Qt::DisplayRole) {
+    QStringList result;
+    for (const QVariant& value : values(view, role)) result << value.toString();
+    return result;
+}
+
+inline void clickRow(QAbstractItemView& view, int row, const std::function<QRect(const QRect&)>& part) {
+    const QModelIndex index = view.model()->index(row, 0);
+    view.scrollTo(index);
+    QApplication::processEvents();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, part(view.visualRect(index)).center());
+}
+
+} // namespace velmora::test
