@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, SystemDockUnwritable, ::testing::Values(
     UnwritableCase{"integerJustAboveInt64",
                    [] { return dockXmlWith("<array><integer>9223372036854775808</integer></array>"); }},
     UnwritableCase{"dateThatIsNaN", [] { return binaryDockWithDate(std::numeric_limits<double>::quiet_NaN()); }},
-    UnwritableCase{"dateBeyondWholeSeconds", [] { return binaryDockWithDate(1e30); }},
+    UnwritableCase{"dateBeyondAnyCalendar", [] { return binaryDockWithDate(1e30); }},
     UnwritableCase{"textHoldingANul",
                    [] { return test::readWholeFile(VELMORA_TEST_DATA "/plist/hostile/dock-with-nul.bin.plist"); }}),
     [](const ::testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.rule); });

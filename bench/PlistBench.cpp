@@ -1,0 +1,101 @@
+// PlistBench: what one hostile property-list read costs in time and memory.
+//
+// The list is the one a root helper may be handed as an Info.plist: just
+// under the 4,000,000-byte read limit, an array of 1,300 references to one
+// shared array of 3,000 references, so that a reader copying shared objects
+// would build 3.9 million values (about 350 MB) from it. The rest of the
+// file is padding, which must buy no larger budget. BM_wholeList reads it
+// whole (it must be refused); BM_oneKey reads the identifier of a dictionary
+// holding the same bomb under another key. Each reports the process's peak
+// resident memory after its runs as peak_rss_MiB: run one benchmark per
+// process (--benchmark_filter) to read a benchmark's own peak.
+#include "Platform/PropertyList.h"
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using velmora::parsePropertyList;
+
+void bigEndian(std::string& out, std::uint64_t value, std::size_t width) {
+    for (std::size_t i = width; i-- > 0;) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// An array of `count` 2-byte references to object `to`.
+std::string sharedArray(std::size_t count, std::uint16_t to) {
+    std::string out = "\xAF\x12";
+    bigEndian(out, count, 4);
+    for (std::size_t i = 0; i < count; ++i) bigEndian(out, to, 2);
+    return out;
+}
+
+// Objects of a binary list, object 0 on top, 2-byte references, 4-byte offsets,
+// and unreferenced data filling the list up to `size` bytes.
+std::string binaryList(std::vector<std::string> objects, std::size_t size) {
+    const std::size_t used = 8 + 32 + 4 * (objects.size() + 1);
+    std::size_t taken = used;
+    for (const std::string& object : objects) taken += object.size();
+    std::string padding = "\x4F\x12";
+    bigEndian(padding, size - taken - 6, 4);
+    padding.append(size - taken - 6, 'p');
+    objects.push_back(std::move(padding));
+
+    std::string out = "bplist00", table;
+    for (const std::string& object : objects) {
+        bigEndian(table, out.size(), 4);
+        out += object;
+    }
+    const std::size_t tableAt = out.size();
+    out += table + std::string(6, '\0') + "\x04\x02";
+    bigEndian(out, objects.size(), 8);
+    bigEndian(out, 0, 8);
+    bigEndian(out, tableAt, 8);
+    return out;
+}
+
+constexpr std::size_t kListBytes = 3'999'999;
+
+double peakResidentMiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
+}
+
+void BM_wholeList(benchmark::State& state) {
+    const std::string list = binaryList({sharedArray(1'300, 1), sharedArray(3'000, 2), "\x09"}, kListBytes);
+    bool read = false;
+    for (auto _ : state) {
+        auto value = parsePropertyList(list);
+        read = value.has_value();
+        benchmark::DoNotOptimize(value);
+    }
+    state.counters["bytes"] = static_cast<double>(list.size());
+    state.counters["read"] = read ? 1 : 0;
+    state.counters["peak_rss_MiB"] = peakResidentMiB();
+}
+BENCHMARK(BM_wholeList)->Unit(benchmark::kMillisecond);
+
+void BM_oneKey(benchmark::State& state) {
+    const std::string list = binaryList({std::string("\xD2\x00\x01\x00\x03\x00\x02\x00\x04", 9),
+                                         "\x5F\x10\x12" "CFBundleIdentifier", "\x5F\x10\x0F" "com.example.app",
+                                         "\x54" "Bomb", sharedArray(1'300, 5), sharedArray(3'000, 6), "\x09"},
+                                        kListBytes);
+    bool read = false;
+    for (auto _ : state) {
+        auto value = parsePropertyList(list, "CFBundleIdentifier");
+        read = value.has_value();
+        benchmark::DoNotOptimize(value);
+    }
+    state.counters["read"] = read ? 1 : 0;
+    state.counters["peak_rss_MiB"] = peakResidentMiB();
+}
+BENCHMARK(BM_oneKey)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
