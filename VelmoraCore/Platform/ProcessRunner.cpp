@@ -295,14 +295,12 @@ void endEveryDescendant(pid_t program, bool& programEnded, int& programStatus) {
     const int process = static_cast<int>(::syscall(SYS_pidfd_open, program, 0));
     bool ended = false;
     int status = 0;
-    bool reported = false;
     for (;;) {
         std::array<pollfd, 2> waits{pollfd{setup.verdict, POLLIN, 0}, pollfd{process, POLLIN, 0}};
         const bool watchProgram = !ended && process >= 0;
         (void)::poll(waits.data(), watchProgram ? 2 : 1, !ended && process < 0 ? 100 : -1);
         if (!ended && ::waitpid(program, &status, WNOHANG) == program) {
             ended = true;
-            reported = true;
             sendReport(setup.report, KeeperReport::ended, status);
         }
         if (waits[0].revents == 0) continue;
@@ -314,8 +312,9 @@ void endEveryDescendant(pid_t program, bool& programEnded, int& programStatus) {
         if (read == 1 && verdict == kLeave) ::_exit(0);
         break;
     }
+    const bool endedBefore = ended;
     endEveryDescendant(program, ended, status);
-    if (ended && !reported) sendReport(setup.report, KeeperReport::ended, status);
+    if (ended && !endedBefore) sendReport(setup.report, KeeperReport::ended, status);
     ::_exit(0);
 }
 

@@ -517,7 +517,8 @@ TEST_F(SlowClient, ATricklingRequestIsCutAtItsDeadline) {
 }
 
 TEST_F(SlowClient, AReplyTakenTooSlowlyIsCutAtItsDeadline) {
-    const std::string socket = launch({.request = 1s});
+    // Time enough for this test to take the whole history at full speed below.
+    const std::string socket = launch({.request = 3s});
     HelperClient client(socket);
     const std::string item = m_storeRoot + "/Library/Caches/com.example.tool";
     fs::create_directories(item);
@@ -546,18 +547,32 @@ TEST_F(SlowClient, AReplyTakenTooSlowlyIsCutAtItsDeadline) {
     ASSERT_TRUE(connection);
     const std::string frame = frameOf(HistoryRequest{});
     ASSERT_FALSE(sendAll(connection.get(), frame));
+    // The history takes the helper a while to build; its deadline runs from then.
+    pollfd begun{connection.get(), POLLIN, 0};
+    ASSERT_EQ(::poll(&begun, 1, 60'000), 1) << "no reply began";
+    std::array<unsigned char, 4> header{};
+    ASSERT_EQ(::recv(connection.get(), header.data(), header.size(), MSG_WAITALL), 4);
+    const std::size_t length = (std::size_t{header[0]} << 24) | (std::size_t{header[1]} << 16) |
+                               (std::size_t{header[2]} << 8) | header[3];
     // Some of the reply now and then, so the helper's writes never stall for
     // long, but far too slowly to take the whole reply within 20 seconds.
-    bool cut = false;
+    bool closed = false;
     std::size_t taken = 0;
     std::vector<char> sip(64 * 1024);
-    for (int i = 0; i < 80 && !cut; ++i) {
+    for (int i = 0; i < 80 && !closed; ++i) {
         std::this_thread::sleep_for(250ms);
-        cut = closedByHelper(connection.get());
+        closed = closedByHelper(connection.get());
         const ssize_t got = ::recv(connection.get(), sip.data(), sip.size(), MSG_DONTWAIT);
         if (got > 0) taken += static_cast<std::size_t>(got);
     }
-    EXPECT_TRUE(cut) << "a reader taking " << taken << " bytes in 20 s held its place";
+    ASSERT_TRUE(closed) << "a reader taking " << taken << " bytes in 20 s held its place";
+    // What the helper had sent before it closed is still there to read.
+    for (;;) {
+        const ssize_t got = ::recv(connection.get(), sip.data(), sip.size(), 0);
+        if (got <= 0) break;
+        taken += static_cast<std::size_t>(got);
+    }
+    EXPECT_LT(taken, length) << "the reply was whole: the helper closed only when done";
 }
 
 TEST_F(SlowClient, TheHelperDoesNotEndForIdlenessWhileARequestArrives) {
