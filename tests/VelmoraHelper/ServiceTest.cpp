@@ -129,10 +129,11 @@ TEST_F(ServiceReplies, AnUnreadableHistoryIsASentenceWithoutRecords) {
     EXPECT_FALSE(history.error->starts_with("{")) << *history.error;
 }
 
-// What an app's Info.plist costs the helper to read is bounded: a list that
-// would build more than the few values a real one holds is not read, and the
-// app is refused as one whose identity cannot be told.
-TEST_F(ServiceReplies, AnInfoPlistThatExpandsBeyondItsBoundIsRefused) {
+// What an app's Info.plist costs the helper to read is bounded: of a binary
+// list only the identifier is built, however often its objects are shared,
+// and a list that would build more values than the reader's bound is not
+// read, so the app is refused as one whose identity cannot be told.
+TEST_F(ServiceReplies, AnInfoPlistCostsNoMoreThanItsBound) {
     struct Case {
         const char* rule;
         std::string plist;
@@ -147,7 +148,7 @@ TEST_F(ServiceReplies, AnInfoPlistThatExpandsBeyondItsBoundIsRefused) {
         {"ordinaryList", R"(<?xml version="1.0"?><plist><dict><key>CFBundleIdentifier</key>)"
                          R"(<string>com.example.plain</string></dict></plist>)",
          std::nullopt},
-        {"oneObjectSharedMillionsOfTimes", sharedObjectList(3'999'000), refused},
+        {"oneObjectSharedMillionsOfTimes", sharedObjectList(3'999'000), std::nullopt},
         {"manyValuesWrittenOut", manyValues, refused},
     };
     for (const Case& c : cases) {
