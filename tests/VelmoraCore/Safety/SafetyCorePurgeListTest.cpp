@@ -1,4 +1,4 @@
-// Purging a list of operations ("Smazat vše" in History): each id acts on
+// Purging a list of operations ("Smazat vše trvale…" in History): each id acts on
 // its own current record, whatever came before it in the list.
 #include "EngineSandbox.h"
 
