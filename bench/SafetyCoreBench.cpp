@@ -4,15 +4,18 @@
 // Each run builds a fresh self-test sandbox holding N small files spread
 // over cache folders of 500 files each (a crash-report folder, a browser
 // cache, a package cache are such lists) and times one of the engine's
-// steps on all of them: prepare() of one request per file, execute() of that
-// plan into the quarantine, and purge() of the list of finished operations,
-// as "Smazat vše" in History does. Building the files, the plan and the
-// earlier steps is not timed. The sandbox lies in the temporary folder, so
-// TMPDIR chooses the file system: every journal record is synced to disk
-// when it is written, and a disk's sync sets a floor under set-aside and
-// purge that tmpfs (TMPDIR=/dev/shm) does not have.
+// steps on all of them: prepare() of one request per file, execute() of
+// that plan into the quarantine, and purge() of the list of finished
+// operations, as "Smazat vše trvale…" in History does. Building the files,
+// the plan and the earlier steps is not timed. The sandbox lies in the
+// temporary folder, so TMPDIR chooses the file system: every journal record
+// is synced to disk when it is written, and a disk's sync sets a floor under
+// set-aside and purge that tmpfs does not have. The sandbox refuses a
+// temporary folder in a protected place (/dev/shm lies under /dev); a tmpfs
+// of its own, in a private mount namespace, serves:
 //
-//   build/release/bench/SafetyCoreBench --benchmark_filter='/1000$'
+//   build/release/bench/SafetyCoreBench --benchmark_filter='/1000/'
+//   unshare -m sh -c 'mount -t tmpfs tmpfs /tmp/t && TMPDIR=/tmp/t build/release/bench/SafetyCoreBench'
 #include "Safety/Fixture.h"
 #include "Safety/SafetyCore.h"
 

@@ -63,6 +63,7 @@ CleanupPlan SafetyCore::prepare(const std::vector<CleanupRequest>& requests) {
     CleanupPlan plan;
     // Items folded into a later request leave a hole here; the rest keep request order.
     std::vector<std::optional<PlanItem>> planned;
+    planned.reserve(requests.size());
     PlannedKeys keys;
     const PathGuard::IdentityNames protectedNames = m_guard.identityNames();
     for (const CleanupRequest& request : requests) {
@@ -90,6 +91,7 @@ CleanupPlan SafetyCore::prepare(const std::vector<CleanupRequest>& requests) {
     // The last copy of a duplicate always stays: a twin whose kept copy is
     // planned itself (the same item, or inside a planned item) is refused.
     std::unordered_set<FileIdentity> plannedIdentities;
+    plan.items.reserve(planned.size());
     for (const auto& item : planned)
         if (item) plannedIdentities.insert(item->approved.identity);
     for (auto& item : planned) {

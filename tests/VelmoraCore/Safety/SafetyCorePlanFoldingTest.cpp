@@ -59,7 +59,7 @@ ReferencePlan referencePlan(const SafetyCore& engine, const std::vector<CleanupR
     return plan;
 }
 
-std::vector<std::string> plannedPaths(const CleanupPlan& plan) {
+std::vector<std::string> foldedPaths(const CleanupPlan& plan) {
     std::vector<std::string> out;
     for (const PlanItem& item : plan.items) out.push_back(item.approved.path);
     return out;
@@ -115,7 +115,7 @@ TEST_F(PlanFolding, KeepsOnlyTheOutermostItemsInRequestOrder) {
         std::vector<CleanupRequest> requests;
         for (const std::string& p : c.requests) requests.push_back(request(p));
         const CleanupPlan plan = engine->prepare(requests);
-        EXPECT_EQ(plannedPaths(plan), c.planned) << c.rule;
+        EXPECT_EQ(foldedPaths(plan), c.planned) << c.rule;
         std::vector<std::string> refused;
         for (const RefusedItem& item : plan.refused) refused.push_back(item.path);
         EXPECT_EQ(refused, c.refused) << c.rule;
@@ -142,7 +142,7 @@ TEST_F(PlanFolding, RefusesDuplicatesWhoseKeptCopyIsPlannedInAnyWay) {
         request(folder),
         request(linkedAgain),
     });
-    EXPECT_EQ(plannedPaths(plan), (std::vector<std::string>{otherCopy, folder, linkedAgain}));
+    EXPECT_EQ(foldedPaths(plan), (std::vector<std::string>{otherCopy, folder, linkedAgain}));
     ASSERT_EQ(plan.refused.size(), 3u);
     EXPECT_EQ(plan.refused[0].path, path("Documents")) << "the guard's refusals come first";
     EXPECT_EQ(plan.refused[1], (RefusedItem{copy, Refusal::lastCopy()})) << "kept copy inside a planned folder";
@@ -209,7 +209,7 @@ TEST_F(PlanFolding, ManyFindingsGiveThePlanOfThePairwiseRules) {
                                       std::pair{&withTop, "then the outermost folder"}}) {
         const ReferencePlan expected = referencePlan(*engine, *batch);
         const CleanupPlan plan = engine->prepare(*batch);
-        EXPECT_EQ(plannedPaths(plan), expected.items) << name;
+        EXPECT_EQ(foldedPaths(plan), expected.items) << name;
         EXPECT_EQ(plan.refused, expected.refused) << name;
     }
     const ReferencePlan folded = referencePlan(*engine, requests);

@@ -1,0 +1,45 @@
+// Purging a list of operations ("Smazat vše trvale…" in History): each id acts on
+// its own current record, whatever came before it in the list.
+#include "EngineSandbox.h"
+
+#include "Safety/SafetyError.h"
+
+#include <filesystem>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EngineSandbox;
+
+class PurgeList : public EngineSandbox {};
+
+TEST_F(PurgeList, EachIdActsOnItsCurrentRecordEvenWhenRepeated) {
+    const std::string cache = path("Library/Caches/com.example.app");
+    const std::string dmg = path("Downloads/instalace.dmg");
+    const std::string log = path("Library/Logs/Example/app.log");
+    const std::string kept = fixture->write("Downloads/kept.txt", "kept");
+    auto engine = core(Mode::live, {path("Downloads/kept copy.txt")});
+    const CleanupPlan plan = engine->prepare({request(cache), request(dmg, Destination::trash), request(log),
+                                              request(kept, Destination::trash)});
+    std::vector<Uuid> ids;
+    for (const ItemResult& result : engine->execute(plan, false)) ids.push_back(result.id);
+    ASSERT_EQ(ids.size(), 4u);
+    engine->restore(ids[2]);
+    // The never-delete entry has the trashed file's identity: its purge is refused.
+    fs::create_hard_link(*latest(*engine, ids[3])->storedPath, path("Downloads/kept copy.txt"));
+
+    const int failures = engine->purge(std::vector<Uuid>{ids[0], ids[2], ids[1], ids[0], ids[3], Uuid::random()});
+
+    EXPECT_EQ(failures, 4) << "restored, purged already, protected, unknown";
+    EXPECT_EQ(phases(*engine, ids[0]), (std::vector{Phase::intent, Phase::done, Phase::done, Phase::purged}))
+        << "the repeated id is purged once";
+    EXPECT_EQ(latest(*engine, ids[1])->phase, Phase::purged);
+    EXPECT_EQ(latest(*engine, ids[2])->phase, Phase::restored);
+    EXPECT_TRUE(exists(log)) << "a restored item stays where it was put back";
+    EXPECT_EQ(latest(*engine, ids[3])->phase, Phase::done);
+    EXPECT_TRUE(exists(*latest(*engine, ids[3])->storedPath));
+}
+
+} // namespace
+} // namespace velmora
