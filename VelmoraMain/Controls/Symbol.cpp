@@ -31,6 +31,7 @@ constexpr std::pair<std::string_view, const char*> kThemeIcons[] = {
     {"doc", "text-x-generic-symbolic"},
     {"chevron.up", "go-up-symbolic"},
     {"chevron.left", "go-previous-symbolic"},
+    {"arrow.clockwise", "view-refresh-symbolic"},
     {"chevron.right", "go-next-symbolic"},
     {"xmark", "window-close-symbolic"},
     {"magnifyingglass", "system-search-symbolic"},

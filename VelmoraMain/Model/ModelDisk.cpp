@@ -32,7 +32,7 @@ bool endsWith(const std::string& text, std::string_view tail) {
 
 QCoro::Task<> Model::chooseDupFolders(QWidget* parent) {
     QCoro::Task<std::vector<std::string>> picking =
-        m_folderPicker->pickFolders(parent, tr("Vyber složky, ve kterých hledat stejné soubory."));
+        m_folderPicker->pickFolders(parent, tr("Vyber složky, ve kterých hledat stejné soubory."), m_home);
     const std::vector<std::string> chosen = co_await std::move(picking);
     if (chosen.empty()) co_return;
     std::vector<std::string> folders = m_dupFolders;

@@ -1,13 +1,15 @@
 // The window: its size limits, the launch task, the page host building each
 // page afresh, and the app's menus. One window serves all checks: each
 // QApplication start is a process of its own under ctest.
+#include "Controls/AppNames.h"
 #include "Controls/Page.h"
 #include "Model/Model.h"
 #include "Shell/AboutBox.h"
-#include "Shell/AppNames.h"
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
+#include "Shell/Sidebar.h"
+#include "Shell/SidebarRow.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QAction>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -74,6 +77,13 @@ TEST(MainWindow, OpensAtItsSizesAndBuildsEachPageAfresh) {
     QDialog* about = showAboutPanel(&window, *doubles.workspace);
     EXPECT_TRUE(about->isVisible()) << "opened without a nested event loop";
     EXPECT_EQ(about->windowTitle(), QStringLiteral("O aplikaci Sorvanto"));
+    const auto* version = about->findChild<QLabel*>(QStringLiteral("version"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_FALSE(appVersion().isEmpty());
+    EXPECT_EQ(version->text(), QStringLiteral("Verze ") + appVersion());
+    const auto* icon = about->findChild<QLabel*>(QStringLiteral("icon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull()) << "the About box shows the app's icon";
     auto* credits = about->findChild<QLabel*>(QStringLiteral("credits"));
     ASSERT_NE(credits, nullptr);
     emit credits->linkActivated(privacyURL().toString());
@@ -83,6 +93,28 @@ TEST(MainWindow, OpensAtItsSizesAndBuildsEachPageAfresh) {
                                    "sorvanto.app  ·  Zásady soukromí  ·  "
                                    "Licenční podmínky"));
     about->close();
+}
+
+TEST(MainWindow, EverySidebarRowIsInViewAtTheSmallestSize) {
+    test::TestFacilities doubles;
+    Model model(std::make_shared<Fixture>(), doubles.facilities());
+    MainWindow window(model);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.resize(960, 640);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.size(), QSize(960, 640));
+
+    Sidebar& sidebar = window.content().sidebar();
+    const auto* scroll = sidebar.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const QRect view = scroll->viewport()->rect();
+    for (Section section : Sidebar::order()) {
+        const SidebarRow* row = sidebar.row(section);
+        const QRect shown(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+        EXPECT_TRUE(view.contains(shown)) << title(section).toStdString() << " lies outside the sidebar's view";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
 }
 
 } // namespace
