@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,16 @@ TEST(MainWindow, OpensAtItsSizesAndBuildsEachPageAfresh) {
     EXPECT_EQ(window.size(), QSize(1080, 700));
     window.resize(500, 300);
     EXPECT_EQ(window.size(), QSize(960, 640)) << "the window cannot be made smaller";
+    QCoreApplication::processEvents();
+    // At the smallest size, below the menu bar, every sidebar row is still in view.
+    Sidebar& sidebar = window.content().sidebar();
+    const auto* scroll = sidebar.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    for (Section section : Sidebar::order()) {
+        const SidebarRow* row = sidebar.row(section);
+        const QRect shown(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << title(section).toStdString() << " is cut off";
+    }
     EXPECT_TRUE(window.launched()) << "showing the window starts the launch sequence";
     // The sequence resumes on this thread; it must end before the model goes.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
@@ -93,28 +104,12 @@ TEST(MainWindow, OpensAtItsSizesAndBuildsEachPageAfresh) {
                                    "sorvanto.app  ·  Zásady soukromí  ·  "
                                    "Licenční podmínky"));
     about->close();
-}
-
-TEST(MainWindow, EverySidebarRowIsInViewAtTheSmallestSize) {
-    test::TestFacilities doubles;
-    Model model(std::make_shared<Fixture>(), doubles.facilities());
-    MainWindow window(model);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.resize(960, 640);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(window.size(), QSize(960, 640));
-
-    Sidebar& sidebar = window.content().sidebar();
-    const auto* scroll = sidebar.findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    const QRect view = scroll->viewport()->rect();
-    for (Section section : Sidebar::order()) {
-        const SidebarRow* row = sidebar.row(section);
-        const QRect shown(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
-        EXPECT_TRUE(view.contains(shown)) << title(section).toStdString() << " lies outside the sidebar's view";
+    // The smart-scan page starts a load of its own that nobody awaits; let it
+    // land while the model still lives, so it cannot resume in a later test.
+    for (int round = 0; round < 3; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
 }
 
 } // namespace
