@@ -1,8 +1,9 @@
 // The windowed app: one QApplication, one Model, one window.
+#include "Controls/AppNames.h"
 #include "Model/Model.h"
 #include "Platform/UserHome.h"
-#include "Shell/AppNames.h"
 #include "Shell/MainWindow.h"
+#include "Shell/QtTranslations.h"
 #include "Theme/DarkLook.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(velmora::appName());
+    velmora::installQtTranslations(app);
     // Qt's own search path lacks the desktop's icon folders on some platforms
     // (the offscreen one among them), so the theme is found through the data folders.
     QStringList iconPaths = QIcon::themeSearchPaths();

@@ -7,7 +7,7 @@ packages=(
     libicu-dev libssl-dev nlohmann-json3-dev libexpat1-dev
     libcurl4-openssl-dev uuid-dev libfmt-dev
     libgtest-dev libgmock-dev libbenchmark-dev openssl
-    qt6-base-dev qcoro-qt6-dev libqt6svg6 qt6-image-formats-plugins
+    qt6-base-dev qcoro-qt6-dev libqt6svg6 qt6-image-formats-plugins qt6-translations-l10n
     fonts-dejavu-core adwaita-icon-theme
     xvfb x11-utils libx11-dev imagemagick
 )

@@ -1,10 +1,13 @@
 #include "Controls/PrimaryButton.h"
 
 #include "Controls/Fonts.h"
+#include "Controls/Symbol.h"
 #include "Theme/Theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -16,9 +19,25 @@ TextButton::TextButton(const QString& text, Look look, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+namespace {
+
+constexpr int kSymbolGap = 6;
+
+} // namespace
+
+void TextButton::setSymbol(std::string_view symbol) {
+    m_symbol = symbol;
+    updateGeometry();
+    update();
+}
+
+int TextButton::symbolWidth() const {
+    return m_symbol.empty() ? 0 : QFontMetrics(m_look.font).height() + kSymbolGap;
+}
+
 QSize TextButton::sizeHint() const {
     const QFontMetrics metrics(m_look.font);
-    const QSize label(metrics.horizontalAdvance(text()), metrics.height());
+    const QSize label(symbolWidth() + metrics.horizontalAdvance(text()), metrics.height());
     return label.grownBy(m_look.padding);
 }
 
@@ -36,7 +55,15 @@ void TextButton::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(rect(), 8, 8);
     painter.setPen(m_look.label);
     painter.setFont(m_look.font);
-    painter.drawText(rect().marginsRemoved(m_look.padding), Qt::AlignCenter | Qt::TextSingleLine, text());
+    const QRect inside = rect().marginsRemoved(m_look.padding);
+    const int textWidth = QFontMetrics(m_look.font).horizontalAdvance(text());
+    const int left = inside.left() + std::max(0, (inside.width() - symbolWidth() - textWidth) / 2);
+    if (!m_symbol.empty()) {
+        const int side = QFontMetrics(m_look.font).height();
+        paintSymbol(painter, QRectF(left, inside.center().y() - side / 2.0, side, side), m_symbol, m_look.label);
+    }
+    painter.drawText(QRect(left + symbolWidth(), inside.top(), inside.right() - left - symbolWidth() + 1, inside.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }
 
 PrimaryButton::PrimaryButton(const QString& text, QWidget* parent)

@@ -4,10 +4,13 @@
 // Theme::accent, padded 14 × 6, radius 8. PillButton: the label at 13
 // pixels, semibold, in Theme::accent on Theme::well, padded 16 × 8, radius 8.
 // Both are drawn at opacity 0.4 when disabled, pressed or not; pressed they
-// dim to 0.75 (primary) or 0.7 (pill).
+// dim to 0.75 (primary) or 0.7 (pill). A button given a symbol shows it
+// before the label, in the label's colour and as tall as its line.
 #pragma once
 
 #include <QAbstractButton>
+
+#include <string_view>
 
 namespace velmora {
 
@@ -24,6 +27,9 @@ public:
 
     TextButton(const QString& text, Look look, QWidget* parent);
 
+    void setSymbol(std::string_view symbol);
+    [[nodiscard]] std::string_view symbol() const { return m_symbol; }
+
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
     // What paintEvent uses; 0.4 whenever the button is disabled.
@@ -33,7 +39,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    [[nodiscard]] int symbolWidth() const;
+
     Look m_look;
+    std::string_view m_symbol;
 };
 
 class PrimaryButton : public TextButton {

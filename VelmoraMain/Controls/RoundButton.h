@@ -12,8 +12,12 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
 
-class QVariantAnimation;
+#include <vector>
 
 namespace velmora {
 
@@ -22,10 +26,14 @@ class RoundButton : public QAbstractButton {
 public:
     explicit RoundButton(const QString& title, QWidget* parent = nullptr);
 
+    // The number of steps between the resting and the widest halo.
+    static constexpr int kPhaseSteps = 16;
+
     // The stand-in for the desktop's reduce-motion setting.
     void setStill(bool still);
     [[nodiscard]] bool breathing() const;
-    [[nodiscard]] double phase() const { return m_phase; }
+    // The halo's phase as drawn, 0 to 1 in kPhaseSteps steps.
+    [[nodiscard]] double phase() const { return static_cast<double>(m_step) / kPhaseSteps; }
     // The title's pixel size after shrinking to fit.
     [[nodiscard]] double titlePixelSize() const;
 
@@ -37,14 +45,24 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     [[nodiscard]] bool hitButton(const QPoint& pos) const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateAnimation();
+    void tick();
+    void scheduleNextStep(qint64 now);
+    void paintPicture(QPainter& painter, double phase) const;
+    void forgetPictures();
 
-    QVariantAnimation* m_animation;
+    QTimer m_ticks;
+    QElapsedTimer m_clock;
+    QPointer<QWidget> m_window;  // watched for being minimised
     bool m_still = false;
-    double m_phase = 0;
+    int m_step = 0;
+    std::vector<QPixmap> m_pictures;  // by step; null until first drawn
+    QString m_picturedTitle;          // the title the pictures show
 };
 
 } // namespace velmora

@@ -17,6 +17,8 @@ QVBoxLayout* addScrollingColumn(Card& card, const QMargins& margins, int spacing
     column->setContentsMargins(margins);
     column->setSpacing(spacing);
     scroll->setWidget(content);
+    // setWidget() makes the content fill its background; the card shows through instead.
+    content->setAutoFillBackground(false);
     card.body()->addWidget(scroll);
     return column;
 }

@@ -2,9 +2,8 @@
 //
 // addScrollingColumn() puts a frameless, resizing scroll area into the
 // card's body and answers the column layout of its content, with the
-// margins and spacing given. The content is filled with the window colour
-// (the scroll area's choice), an even ground under the rows' texts and
-// check boxes inside the card's edge.
+// margins and spacing given. The content paints no ground of its own: the
+// card shows through under the rows.
 #pragma once
 
 #include <QMargins>

@@ -30,7 +30,6 @@ constexpr std::pair<std::string_view, const char*> kThemeIcons[] = {
     {"folder", "folder-symbolic"},
     {"doc", "text-x-generic-symbolic"},
     {"chevron.up", "go-up-symbolic"},
-    {"chevron.left", "go-previous-symbolic"},
     {"chevron.right", "go-next-symbolic"},
     {"xmark", "window-close-symbolic"},
     {"magnifyingglass", "system-search-symbolic"},
@@ -107,6 +106,20 @@ bool drawPath(QPainter& painter, std::string_view symbol, const QColor& color) {
         painter.setBrush(color);
         for (double x : {2.0, 9.0})
             for (double y : {2.0, 9.0}) painter.drawRoundedRect(QRectF(x, y, 5, 5), 1.3, 1.3);
+        return true;
+    }
+    if (symbol == "arrow.clockwise") {
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        // A circle open at the top left, run clockwise, the head where it ends.
+        painter.drawArc(QRectF(2.2, 2.2, 11.6, 11.6), 100 * 16, -320 * 16);
+        painter.drawPolyline(std::array<QPointF, 3>{QPointF(0.9, 3.9), QPointF(4.4, 3.3), QPointF(4.3, 6.9)}.data(), 3);
+        return true;
+    }
+    if (symbol == "chevron.left") {
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(std::array<QPointF, 3>{QPointF(10.5, 2.5), QPointF(5, 8), QPointF(10.5, 13.5)}.data(), 3);
         return true;
     }
     if (symbol == "arrow.down.circle") {

@@ -36,7 +36,7 @@ QCoro::Task<> Model::chooseDupFolders(QWidget* parent) {
     // The copy keeps the picker alive should the model go while it is open.
     const std::shared_ptr<FolderPicker> picker = m_folderPicker;
     QCoro::Task<std::vector<std::string>> picking =
-        picker->pickFolders(parent, tr("Vyber složky, ve kterých hledat stejné soubory."));
+        picker->pickFolders(parent, tr("Vyber složky, ve kterých hledat stejné soubory."), m_home);
     const std::vector<std::string> chosen = co_await std::move(picking);
     if (!alive || chosen.empty()) co_return;
     std::vector<std::string> folders = m_dupFolders;

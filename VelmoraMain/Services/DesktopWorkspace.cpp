@@ -2,6 +2,7 @@
 
 #include "Apps/AppProcess.h"
 #include "Apps/InfoPlist.h"
+#include "Platform/CurrentUser.h"
 #include "Platform/ProcessDetails.h"
 #include "Platform/ProcessTable.h"
 #include "Support/PathText.h"
@@ -17,7 +18,6 @@
 #include <QProcess>
 
 #include <csignal>
-#include <unistd.h>
 
 namespace velmora {
 namespace {
@@ -101,7 +101,7 @@ QIcon DesktopWorkspace::icon(const std::string& bundlePath) {
 void DesktopWorkspace::copyText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
 std::vector<RunningApplication> DesktopWorkspace::runningApplications() const {
-    const std::uint32_t user = ::getuid();
+    const std::uint32_t user = currentUserId();
     std::vector<RunningApplication> apps;
     for (std::int32_t pid : processIds()) {
         const auto executable = processExecutable(pid);
@@ -123,7 +123,7 @@ std::vector<RunningApplication> DesktopWorkspace::runningApplications() const {
 }
 
 bool DesktopWorkspace::terminate(std::int32_t pid, const std::string& executable) {
-    return signalIfUnchanged(pid, executable, ::getuid(), SIGTERM);
+    return signalIfUnchanged(pid, executable, currentUserId(), SIGTERM);
 }
 
 } // namespace velmora

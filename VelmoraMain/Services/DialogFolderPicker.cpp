@@ -1,6 +1,7 @@
 #include "Services/DialogFolderPicker.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QListView>
@@ -9,11 +10,13 @@
 
 namespace velmora {
 
-QCoro::Task<std::vector<std::string>> DialogFolderPicker::pickFolders(QWidget* parent, QString title) {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, title);
+QCoro::Task<std::vector<std::string>> DialogFolderPicker::pickFolders(QWidget* parent, QString message,
+                                                                      std::string startFolder) {
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, message, QString::fromStdString(startFolder));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setFileMode(QFileDialog::Directory);
+    dialog->setLabelText(QFileDialog::Accept, QCoreApplication::translate("FolderPicker", "Vybrat"));
     // The dialog picks one folder unless its views allow a wider selection.
     for (auto* view : dialog->findChildren<QListView*>()) view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     for (auto* view : dialog->findChildren<QTreeView*>()) view->setSelectionMode(QAbstractItemView::ExtendedSelection);

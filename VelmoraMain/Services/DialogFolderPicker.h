@@ -1,7 +1,8 @@
 // DialogFolderPicker.h: the FolderPicker of Qt's own file dialog.
 //
 // A non-native dialog, so it looks and behaves the same on every desktop,
-// that lets the user select several folders at once. It opens with open(),
+// that lets the user select several folders at once. The message titles the
+// dialog and its confirming button reads "Vybrat". It opens with open(),
 // never exec(), and resumes the caller when it closes.
 #pragma once
 
@@ -11,7 +12,8 @@ namespace velmora {
 
 class DialogFolderPicker final : public FolderPicker {
 public:
-    QCoro::Task<std::vector<std::string>> pickFolders(QWidget* parent, QString title) override;
+    QCoro::Task<std::vector<std::string>> pickFolders(QWidget* parent, QString message,
+                                                      std::string startFolder) override;
 };
 
 } // namespace velmora

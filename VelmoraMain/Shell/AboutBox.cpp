@@ -1,8 +1,10 @@
 #include "Shell/AboutBox.h"
 
+#include "Controls/AppNames.h"
 #include "Controls/Fonts.h"
+#include "Controls/GlossyIcon.h"
 #include "Services/Workspace.h"
-#include "Shell/AppNames.h"
+#include "Theme/SectionColors.h"
 #include "Theme/Theme.h"
 
 #include <QAction>
@@ -11,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -20,6 +23,21 @@ namespace {
 QString link(const QUrl& url, const QString& text) {
     return QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">%3</a>")
         .arg(url.toString(QUrl::FullyEncoded), Theme::accent().name(), text.toHtmlEscaped());
+}
+
+constexpr int kIconSide = 64;
+
+// The app's icon: the smart-scan page's glossy tile, drawn large.
+QPixmap appIconPicture(qreal ratio) {
+    QPixmap picture(QSize(kIconSide, kIconSide) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal scale = kIconSide / 28.0;
+    painter.scale(scale, scale);
+    GlossyIcon::paint(painter, QRectF(2, 1, 24, 24), "wand.and.stars", sectionColors(Section::smart));
+    return picture;
 }
 
 } // namespace
@@ -42,10 +60,26 @@ QDialog* showAboutPanel(QWidget* parent, Workspace& workspace) {
     column->setContentsMargins(28, 24, 28, 16);
     column->setSpacing(12);
 
+    auto* icon = new QLabel(dialog);
+    icon->setObjectName(QStringLiteral("icon"));
+    icon->setPixmap(appIconPicture(dialog->devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+
     auto* name = new QLabel(appName(), dialog);
     name->setFont(systemFont(20, QFont::Bold));
     name->setAlignment(Qt::AlignCenter);
     column->addWidget(name);
+
+    auto* version = new QLabel(QCoreApplication::translate("About", "Verze %1").arg(appVersion()), dialog);
+    version->setObjectName(QStringLiteral("version"));
+    version->setTextFormat(Qt::PlainText);
+    version->setFont(systemFont(11));
+    version->setAlignment(Qt::AlignCenter);
+    QPalette dimmed = version->palette();
+    dimmed.setColor(QPalette::WindowText, Theme::textSecondary());
+    version->setPalette(dimmed);
+    column->addWidget(version);
 
     auto* credits = new QLabel(aboutCredits(), dialog);
     credits->setObjectName(QStringLiteral("credits"));

@@ -1,6 +1,7 @@
 #include "Shell/Confirmations.h"
 
 #include "Controls/ByteText.h"
+#include "Controls/PlainMessageBox.h"
 #include "Pages/System/SystemConfirmationDialog.h"
 #include "Support/PathText.h"
 
@@ -48,8 +49,7 @@ QDialog* makeDialog(Model& model, QWidget* parent, const DialogSpec& spec) {
             box->reject();
             return;
         }
-        box->setText(texts->title);
-        box->setInformativeText(texts->message);
+        setPlainTexts(*box, texts->title, texts->message);
         if (texts->confirmable && !*confirm) {
             *confirm = box->addButton(spec.confirm, spec.destructive ? QMessageBox::DestructiveRole
                                                                      : QMessageBox::AcceptRole);
@@ -77,8 +77,7 @@ DialogSpec planDialog() {
             if (!m.plan()) return std::nullopt;
             const CleanupPlan& plan = *m.plan();
             return DialogTexts{Confirmations::tr("Odstranit %1 položek (%2)?")
-                                   .arg(plan.items.size())
-                                   .arg(byteText(plan.bytes())),
+                                   .arg(QString::number(plan.items.size()), byteText(plan.bytes())),
                                Confirmations::planMessage(m, plan), !plan.items.empty()};
         },
         Confirmations::tr("Odstranit"),
@@ -93,8 +92,7 @@ DialogSpec trashDialog() {
         [](const Model& m) -> std::optional<DialogTexts> {
             if (!m.trash()) return std::nullopt;
             return DialogTexts{Confirmations::tr("Trvale smazat %1 položek z koše (%2)?")
-                                   .arg(m.trash()->items.size())
-                                   .arg(byteText(m.trash()->bytes())),
+                                   .arg(QString::number(m.trash()->items.size()), byteText(m.trash()->bytes())),
                                Confirmations::tr("Tohle nejde vrátit zpět. Koš iCloud Drive zůstane.")};
         },
         Confirmations::tr("Smazat trvale"),
@@ -109,8 +107,8 @@ DialogSpec purgeDialog() {
         [](const Model& m) -> std::optional<DialogTexts> {
             if (!m.purging()) return std::nullopt;
             return DialogTexts{Confirmations::tr("Trvale smazat %1 (%2)?")
-                                   .arg(quoted(lastPathComponent(m.purging()->originalPath)))
-                                   .arg(byteText(m.purging()->bytes)),
+                                   .arg(quoted(lastPathComponent(m.purging()->originalPath)),
+                                        byteText(m.purging()->bytes)),
                                Confirmations::tr("Tohle nejde vrátit zpět.")};
         },
         Confirmations::tr("Smazat trvale"),
@@ -133,11 +131,10 @@ DialogSpec purgeAllDialog() {
             }
             const std::size_t all = m.purgingAll().size();
             return DialogTexts{
-                Confirmations::tr("Trvale smazat všech %1 položek (%2)?").arg(all).arg(byteText(bytes)),
+                Confirmations::tr("Trvale smazat všech %1 položek (%2)?").arg(QString::number(all), byteText(bytes)),
                 Confirmations::tr("Tohle nejde vrátit zpět. Smaže se %1 položek z karantény a %2 z koše. "
                                   "Ostatní obsah koše zůstane.")
-                    .arg(quarantined)
-                    .arg(all - quarantined)};
+                    .arg(QString::number(quarantined), QString::number(all - quarantined))};
         },
         Confirmations::tr("Smazat vše"),
         true,
@@ -210,8 +207,7 @@ QString Confirmations::planMessage(const Model& model, const CleanupPlan& plan) 
     if (const std::optional<InstalledApp>& app = model.uninstalling()) {
         text = tr("Odinstaluje %1 a přesune související položky (%2) do koše. Obnovit je půjde v Historii, dokud "
                   "koš nevysypeš.")
-                   .arg(QString::fromStdString(app->name))
-                   .arg(items.empty() ? 0 : items.size() - 1);
+                   .arg(QString::fromStdString(app->name), QString::number(items.empty() ? 0 : items.size() - 1));
         if (!model.helpers().empty()) {
             std::set<std::string> names;  // std::string orders by plain byte comparison
             for (const AppProcess& helper : model.helpers()) names.insert(helper.name());
@@ -244,8 +240,7 @@ QString Confirmations::planMessage(const Model& model, const CleanupPlan& plan) 
         const auto quarantined = std::ranges::count(items, Destination::quarantine, &PlanItem::destination);
         text += tr("Do karantény: %1 (30 dní lze obnovit v Historii). Do koše: %2. Místo se uvolní až po "
                    "vyprázdnění.")
-                    .arg(quarantined)
-                    .arg(static_cast<qsizetype>(items.size()) - quarantined);
+                    .arg(QString::number(quarantined), QString::number(static_cast<qsizetype>(items.size()) - quarantined));
         const auto review = std::ranges::count_if(items, [&](const PlanItem& item) {
             return std::ranges::any_of(model.findings(), [&](const Finding& finding) {
                 return finding.level == Level::review && finding.path == item.approved.path;

@@ -1,8 +1,8 @@
 #include "Shell/MainWindow.h"
 
+#include "Controls/AppNames.h"
 #include "Model/Model.h"
 #include "Shell/AboutBox.h"
-#include "Shell/AppNames.h"
 #include "Shell/Confirmations.h"
 #include "Shell/ContentView.h"
 #include "Shell/Sidebar.h"

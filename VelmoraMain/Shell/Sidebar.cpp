@@ -21,10 +21,11 @@ namespace {
 
 constexpr int kPanelWidth = 248;
 constexpr int kOuterPadding = 10;
-// The desktop's own title bar stays above the content, so the panel needs no
-// room for window buttons at its top; a small gap keeps every row in view at
-// the window's default height.
-constexpr int kTopPadding = 12;
+// The desktop's own title bar and the menu bar stay above the content, so
+// the panel needs no room for window buttons at its top, and its rows sit a
+// little closer than on a window without a menu bar: every row stays in view
+// down to the window's smallest height.
+constexpr int kRowSpacing = 1;
 
 bool showsBadge(Model::Field field) {
     using F = Model::Field;
@@ -45,7 +46,7 @@ bool showsBadge(Model::Field field) {
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(systemFont(12, QFont::DemiBold));
-    label->setContentsMargins(10, 10, 10, 3);
+    label->setContentsMargins(10, 8, 10, 3);
     label->setAccessibleDescription(QStringLiteral("header"));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Theme::textTertiary());
@@ -86,7 +87,7 @@ Sidebar::Sidebar(Model& model, QWidget* parent)
     auto* column = new QWidget;
     auto* rows = new QVBoxLayout(column);
     rows->setContentsMargins(8, 0, 8, 8);
-    rows->setSpacing(2);
+    rows->setSpacing(kRowSpacing);
     for (const SidebarGroup& group : groups()) {
         if (group.heading) rows->addWidget(heading(*group.heading, column));
         for (Section section : group.sections) {
@@ -112,7 +113,7 @@ Sidebar::Sidebar(Model& model, QWidget* parent)
     column->setAutoFillBackground(false);
 
     auto* panel = new QVBoxLayout(this);
-    panel->setContentsMargins(kOuterPadding, kOuterPadding + kTopPadding, kOuterPadding, kOuterPadding);
+    panel->setContentsMargins(kOuterPadding, kOuterPadding, kOuterPadding, kOuterPadding);
     panel->addWidget(scroll);
 
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {

@@ -16,7 +16,8 @@ namespace {
 
 constexpr double kIcon = 24;
 constexpr double kGap = 10;
-const QMarginsF kPadding(8, 5, 8, 5);
+// Close enough that all fifteen rows fit below the menu bar at the smallest window height.
+const QMarginsF kPadding(8, 4, 8, 4);
 
 QFont titleFont() { return systemFont(14); }
 QFont badgeFont() { return systemFont(11); }

@@ -1,15 +1,14 @@
 #include "Theme/DarkLook.h"
 
+#include "Theme/DarkStyle.h"
 #include "Theme/Theme.h"
 
 #include <QApplication>
 #include <QPalette>
-#include <QStyleFactory>
 
 namespace velmora {
 
-void applyDarkLook(QApplication& app) {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+QPalette darkPalette() {
     const QColor base = QColor::fromRgb(0x12, 0x2E, 0x33);
     const QColor window = QColor::fromRgb(0x16, 0x3A, 0x3C);
     QPalette palette;
@@ -30,7 +29,12 @@ void applyDarkLook(QApplication& app) {
     palette.setColor(QPalette::LinkVisited, Theme::accent());
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, Theme::textTertiary());
-    app.setPalette(palette);
+    return palette;
+}
+
+void applyDarkLook(QApplication& app) {
+    app.setStyle(new DarkStyle);
+    app.setPalette(darkPalette());
 }
 
 } // namespace velmora

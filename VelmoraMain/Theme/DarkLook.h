@@ -1,13 +1,17 @@
 // DarkLook.h: the app stays dark whatever the desktop's colour scheme.
 //
-// applyDarkLook() sets the Fusion style and a dark palette whose highlight is
-// the theme's accent; the window keeps the desktop's own title bar.
+// applyDarkLook() sets DarkStyle (Fusion with check boxes that read on the
+// dark cards) and darkPalette(), whose highlight is the theme's accent; the
+// window keeps the desktop's own title bar.
 #pragma once
+
+#include <QPalette>
 
 class QApplication;
 
 namespace velmora {
 
+[[nodiscard]] QPalette darkPalette();
 void applyDarkLook(QApplication& app);
 
 } // namespace velmora

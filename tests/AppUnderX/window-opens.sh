@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Starts the real app under a throw-away X server with a throw-away home,
 # finds its window titled "Sorvanto" at 1080×700, closes it as a window
-# manager would and expects a clean exit. Exit 77 (skipped) without xvfb-run
-# or xwininfo.
+# manager would and expects a clean exit. Exit 77 (skipped) without Xvfb or
+# xwininfo. The X server picks a free display itself and tells it through a
+# descriptor (-displayfd), so servers started beside it cannot take the same
+# one.
 #
 # Usage: window-opens.sh <Sorvanto executable> <close-x-window executable>
 set -euo pipefail
@@ -11,17 +13,35 @@ app="$1"
 closer="$2"
 
 if [ "${3:-}" != "--inside" ]; then
-    for tool in xvfb-run xwininfo; do
+    for tool in Xvfb xwininfo; do
         if ! command -v "$tool" >/dev/null; then
             echo "SKIPPED: $tool is not installed (scripts/install-deps.sh installs it)"
             exit 77
         fi
     done
     home="$(mktemp -d)"
-    trap 'rm -rf "$home"' EXIT
     chmod 700 "$home"
-    HOME="$home" XDG_RUNTIME_DIR="$home" xvfb-run -a -s "-screen 0 1600x1200x24" \
-        bash "$0" "$app" "$closer" --inside
+    server=""
+    trap '[ -z "$server" ] || kill "$server" 2>/dev/null || true; rm -rf "$home"' EXIT
+    # The server writes its display number once it accepts clients.
+    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$home/display" 2>"$home/xvfb.log" &
+    server=$!
+    display=""
+    for _ in $(seq 1 150); do
+        display="$(head -n 1 "$home/display" 2>/dev/null || true)"
+        [ -n "$display" ] && break
+        if ! kill -0 "$server" 2>/dev/null; then
+            echo "FAIL: the X server ended before it took a display"
+            cat "$home/xvfb.log"
+            exit 1
+        fi
+        sleep 0.1
+    done
+    if [ -z "$display" ]; then
+        echo "FAIL: the X server named no display"
+        exit 1
+    fi
+    DISPLAY=":$display" HOME="$home" XDG_RUNTIME_DIR="$home" bash "$0" "$app" "$closer" --inside
     # The launch sequence built its engine in the throw-away home.
     if [ ! -d "$home/Library/Application Support/Velmora" ]; then
         echo "FAIL: the launch sequence made no data folder under the temporary home"

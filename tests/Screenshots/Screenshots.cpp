@@ -23,8 +23,10 @@
 #include "Scanners/DuplicateReport.h"
 #include "Shell/ContentView.h"
 #include "Services/DesktopWorkspace.h"
+#include "Services/DialogFolderPicker.h"
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
+#include "Shell/QtTranslations.h"
 #include "Theme/DarkLook.h"
 #include "Theme/SectionColors.h"
 #include "Theme/Theme.h"
@@ -34,6 +36,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFont>
 #include <QGridLayout>
 #include <QIcon>
@@ -402,6 +405,32 @@ bool duplicatesEmptyPicture(const QString& folder) {
     return save(window, folder + QStringLiteral("/duplicates-empty.png"));
 }
 
+// The duplicates page's folder chooser as "Vybrat složky…" opens it: Qt's
+// own dialog in Czech, in the home folder, confirmed with "Vybrat".
+bool folderPickerPicture(const QString& folder) {
+    ModelFacilities facilities = quietFacilities();
+    facilities.folderPicker = std::make_shared<DialogFolderPicker>();
+    Model model(nullptr, facilities);
+    for (const char* name : {"Desktop", "Documents", "Downloads", "Hudba", "Obrázky", "Projekty", "Videa"})
+        QDir(QString::fromStdString(model.home())).mkpath(QString::fromUtf8(name));
+    MainWindow window(model);
+    window.show();
+    model.setSection(Section::duplicates);
+    QApplication::processEvents();
+    QCoro::Task<> choosing = model.chooseDupFolders(&window);
+    QFileDialog* dialog = window.findChild<QFileDialog*>();
+    if (dialog == nullptr) {
+        std::printf("FAILED no folder chooser opened\n");
+        return false;
+    }
+    dialog->resize(760, 480);
+    QApplication::processEvents();
+    const bool saved = save(*dialog, folder + QStringLiteral("/folder-picker.png"));
+    dialog->reject();
+    test::waitFor(std::move(choosing));
+    return saved;
+}
+
 // The storage page inside the home folder, the chart beside the list.
 bool storagePicture(const QString& folder) {
     Model model(nullptr, quietFacilities());
@@ -639,6 +668,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    installQtTranslations(app);
     QStringList iconPaths = QIcon::themeSearchPaths();
     for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         iconPaths << data + QStringLiteral("/icons");
@@ -652,7 +682,7 @@ int main(int argc, char** argv) {
     ok = cleaningPictures(folder) && ok;
     ok = historyPicture(folder) && exclusionsPicture(folder) && protectionPicture(folder) && selfTestPictures(folder) && ok;
     ok = systemPicture(folder) && updatesPicture(folder) && ok;
-    ok = duplicatesPicture(folder) && storagePicture(folder) && ok;
+    ok = duplicatesPicture(folder) && folderPickerPicture(folder) && storagePicture(folder) && ok;
     ok = duplicatesEmptyPicture(folder) && ok;
     ok = overviewPicture(folder) && monitorPicture(folder) && loginItemsPicture(folder) && ok;
     ok = appsPicture(folder) && orphansPicture(folder) && ok;

@@ -1,6 +1,9 @@
 // AppTestMain.cpp: one QApplication for every app test, set up so that
 // pictures and texts repeat exactly: the offscreen platform, DejaVu fonts,
-// the Czech locale and the Adwaita icon theme from the system's data folders.
+// the Czech locale, Qt's own texts in Czech and the Adwaita icon theme from
+// the system's data folders.
+#include "Shell/QtTranslations.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
@@ -14,6 +17,7 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
     QApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    velmora::installQtTranslations(app);
     QStringList iconPaths = QIcon::themeSearchPaths();
     for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         iconPaths << data + QStringLiteral("/icons");

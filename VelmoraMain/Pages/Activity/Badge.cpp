@@ -6,6 +6,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -13,6 +14,8 @@ namespace velmora {
 namespace {
 constexpr int kCircle = 54;
 constexpr int kTop = 2;
+constexpr double kBadgeShadowDrop = 4;
+constexpr double kBadgeShadowBlur = 5;
 } // namespace
 
 Badge::Badge(const QString& title, std::string symbol, Gradient colors, bool lit, QWidget* parent)
@@ -36,9 +39,17 @@ void Badge::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle((width() - kCircle) / 2.0, kTop, kCircle, kCircle);
     if (m_lit) {
+        // A soft shadow 4 pixels down: full strength inside the circle's edge,
+        // fading to nothing kBadgeShadowBlur pixels beyond it.
+        const QRectF shade = circle.translated(0, kBadgeShadowDrop);
+        const double outer = kCircle / 2.0 + kBadgeShadowBlur;
+        QRadialGradient shadow(shade.center(), outer);
+        shadow.setColorAt(0, Theme::shadow());
+        shadow.setColorAt((kCircle / 2.0 - kBadgeShadowBlur) / outer, Theme::shadow());
+        shadow.setColorAt(1, Qt::transparent);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::shadow());
-        painter.drawEllipse(circle.translated(0, 4));
+        painter.setBrush(shadow);
+        painter.drawEllipse(shade.center(), outer, outer);
     }
     QLinearGradient fill(circle.topLeft(), circle.bottomLeft());
     fill.setColorAt(0, m_lit ? m_colors[0] : withAlpha(Qt::white, 0.1));

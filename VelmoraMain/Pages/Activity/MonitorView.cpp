@@ -4,10 +4,12 @@
 #include "Controls/Card.h"
 #include "Controls/Fonts.h"
 #include "Controls/Notices.h"
+#include "Controls/PlainToolTip.h"
 #include "Model/Model.h"
 #include "Pages/Activity/ActivityText.h"
 #include "Pages/Activity/MonitorRows.h"
 #include "Pages/Activity/RefreshLoop.h"
+#include "Platform/CurrentUser.h"
 #include "Services/Workspace.h"
 #include "Theme/Theme.h"
 
@@ -18,8 +20,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <unistd.h>
 
 namespace velmora {
 
@@ -40,7 +40,7 @@ QWidget* tile(const QString& title, const QString& value, const QColor& color, Q
 QWidget* processRow(Model& model, const ProcessUsage& process, const std::vector<RunningApplication>& applications,
                     QWidget* parent) {
     auto* row = new QWidget(parent);
-    row->setToolTip(QString::fromStdString(process.path));
+    row->setToolTip(plainToolTip(QString::fromStdString(process.path)));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(10, 4, 10, 4);
 
@@ -49,7 +49,7 @@ QWidget* processRow(Model& model, const ProcessUsage& process, const std::vector
     QLabel* name = textLabel(processTitle(process, applications), bodyFont(), Theme::text(), row);
     name->setObjectName(QStringLiteral("name"));
     names->addWidget(name);
-    if (process.uid != ::getuid())
+    if (process.uid != currentUserId())
         names->addWidget(textLabel(MonitorView::tr("Patří systému"), captionFont(), Theme::textSecondary(), row));
     line->addLayout(names);
     line->addStretch(1);
@@ -64,7 +64,7 @@ QWidget* processRow(Model& model, const ProcessUsage& process, const std::vector
     line->addWidget(bytes);
 
     const std::optional<RunningApp> request =
-        quitRequest(process, applications, ::getuid(), static_cast<std::int32_t>(QCoreApplication::applicationPid()));
+        quitRequest(process, applications, currentUserId(), static_cast<std::int32_t>(QCoreApplication::applicationPid()));
     if (request) {
         auto* quit = new QPushButton(MonitorView::tr("Ukončit…"), row);
         quit->setObjectName(QStringLiteral("quit"));
@@ -138,11 +138,11 @@ MonitorView::MonitorView(Model& model, QWidget* parent, std::chrono::millisecond
     // The list shows the card through it.
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
-    m_rows->setAutoFillBackground(false);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(0);
     m_rowLayout->addStretch(1);
     scroll->setWidget(m_rows);
+    m_rows->setAutoFillBackground(false);  // setWidget() turned it on
     list->body()->addWidget(scroll);
     addContent(list, 1);
 

@@ -1,5 +1,6 @@
 #include "Pages/Activity/OverviewView.h"
 
+#include "Controls/AppNames.h"
 #include "Controls/ByteText.h"
 #include "Controls/Card.h"
 #include "Controls/Fonts.h"
@@ -17,7 +18,6 @@
 #include "Scanners/KempaBadges.h"
 #include "Scanners/KempaScore.h"
 #include "Services/Workspace.h"
-#include "Shell/AppNames.h"
 #include "Theme/Theme.h"
 
 #include <QApplication>
@@ -136,8 +136,8 @@ OverviewView::OverviewView(Model& model, QWidget* parent, std::chrono::milliseco
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
-    m_page->setAutoFillBackground(false);
     setWidget(m_page);
+    m_page->setAutoFillBackground(false);  // setWidget() turned it on; the window's ground shows
 
     const auto first = std::make_shared<bool>(true);
     m_loop = new RefreshLoop(

@@ -2,11 +2,12 @@
 
 #include "Controls/ByteText.h"
 #include "Controls/Card.h"
+#include "Controls/DateText.h"
 #include "Controls/Fonts.h"
 #include "Controls/Notices.h"
 #include "Controls/PrimaryButton.h"
 #include "Controls/RoundButton.h"
-#include "Controls/DateText.h"
+#include "Controls/ValueLine.h"
 #include "Pages/Cleaning/Labels.h"
 #include "Pages/Cleaning/SmartArt.h"
 #include "Services/Workspace.h"
@@ -172,6 +173,7 @@ QWidget* SmartView::toolbar(bool inDetail) {
     row->setContentsMargins(0, 0, 0, 0);
     auto* rescan = new PillButton(m_model.busy() ? tr("Skenuji…") : tr("Skenovat znovu"), bar);
     rescan->setObjectName("rescan");
+    rescan->setSymbol("arrow.clockwise");
     rescan->setEnabled(!m_model.busy());
     connect(rescan, &QAbstractButton::clicked, this, [this] { (void)m_model.scan(); });
     row->addWidget(rescan);
@@ -185,6 +187,7 @@ QWidget* SmartView::toolbar(bool inDetail) {
     row->addStretch(1);
     auto* toggle = new PillButton(inDetail ? tr("Zpět na souhrn") : tr("Všechny nálezy"), bar);
     toggle->setObjectName(inDetail ? "back" : "allFindings");
+    if (inDetail) toggle->setSymbol("chevron.left");
     connect(toggle, &QAbstractButton::clicked, this, [this, inDetail] { setDetail(!inDetail); });
     row->addWidget(toggle);
     return bar;
@@ -237,19 +240,8 @@ QWidget* SmartView::summary() {
         stack->addSpacing(8);
         stack->addWidget(centred(textLabel(content.title, systemFont(16, QFont::DemiBold), Theme::text(), card)));
         stack->addWidget(centred(textLabel(content.subtitle, bodyFont(), Theme::textSecondary(), card)));
-        auto* value = new QHBoxLayout;
-        value->setSpacing(4);
-        value->addStretch(1);
-        auto* number = textLabel(content.value.first, systemFont(52, QFont::Thin), content.valueColor, card);
-        number->setObjectName("number");
-        value->addWidget(number, 0, Qt::AlignBaseline);
-        if (!content.value.second.isEmpty()) {
-            auto* unit = textLabel(content.value.second, systemFont(15, QFont::Medium), Theme::text(), card);
-            unit->setObjectName("unit");
-            value->addWidget(unit, 0, Qt::AlignBaseline);
-        }
-        value->addStretch(1);
-        stack->addLayout(value);
+        stack->addWidget(new ValueLine(content.value.first, systemFont(52, QFont::Thin), content.valueColor,
+                                       content.value.second, systemFont(15, QFont::Medium), Theme::text(), card));
         auto* detailText = centred(textLabel(content.detail, captionFont(), Theme::textSecondary(), card));
         detailText->setObjectName("detail");
         stack->addWidget(detailText);
@@ -288,6 +280,7 @@ QWidget* SmartView::detail() {
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(10, 6, 10, 6);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget() turned it on; the card shows through
     card->body()->addWidget(scroll);
     column->addWidget(card, 1);
 
@@ -327,7 +320,7 @@ QWidget* SmartView::detail() {
                {button(tr("Prohlédnout"), "inspect", true, [this] { m_model.setSection(Section::clean); })});
     const std::size_t trashCount = m_model.trash() ? m_model.trash()->items.size() : 0;
     addRow(tr("Koš tohoto Macu"),
-           tr("%1 položek. Koš iCloud Drive (%2) vysypeš ve Finderu.").arg(trashCount).arg(m_model.cloudTrash()),
+           tr("%1 položek. Koš iCloud Drive (%2) vysypeš ve Finderu.").arg(QString::number(trashCount), QString::number(m_model.cloudTrash())),
            m_model.trash() ? m_model.trash()->bytes() : 0,
            {button(tr("Vyprázdnit…"), "emptyTrash", !busy && trashCount > 0,
                    [this] { m_model.setConfirmTrash(true); })});

@@ -1,10 +1,10 @@
 #include "Pages/System/SystemConfirmationDialog.h"
 
+#include "Controls/PlainMessageBox.h"
 #include "Model/Model.h"
 #include "Pages/System/Labels.h"
 
 #include <QCoreApplication>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -58,12 +58,8 @@ QDialog* makeSystemConfirmation(Model& model, QWidget* parent) {
     const SystemConfirmationText words = systemConfirmationText(presented);
     auto* box = new QMessageBox(parent);
     box->setIcon(QMessageBox::Warning);
-    box->setTextFormat(Qt::PlainText);
-    box->setText(words.title);
-    box->setInformativeText(words.message);
     // Item names come from the disk: never read them as markup.
-    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
+    setPlainTexts(*box, words.title, words.message);
     QPushButton* confirm = box->addButton(words.button, QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
     QPushButton* cancel = box->addButton(confirmationText("Zrušit"), QMessageBox::RejectRole);

@@ -2,11 +2,12 @@
 
 #include "Controls/ByteText.h"
 #include "Controls/Card.h"
+#include "Controls/DateText.h"
 #include "Controls/Fonts.h"
 #include "Controls/Notices.h"
+#include "Controls/PlainToolTip.h"
 #include "Controls/PrimaryButton.h"
 #include "Controls/ScrollingColumn.h"
-#include "Controls/DateText.h"
 #include "Model/Model.h"
 #include "Pages/System/Labels.h"
 #include "Services/HelperRegistry.h"
@@ -172,7 +173,7 @@ void SystemPage::rebuildList() {
 
 QWidget* SystemPage::itemRow(const SystemItem& item) {
     auto* row = new QWidget;
-    row->setToolTip(QString::fromStdString(item.path));
+    row->setToolTip(plainToolTip(QString::fromStdString(item.path)));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 4, 8, 4);
 
@@ -219,7 +220,7 @@ QWidget* SystemPage::itemRow(const SystemItem& item) {
 
 QWidget* SystemPage::recordRow(const LogRecord& record) {
     auto* row = new QWidget;
-    row->setToolTip(QString::fromStdString(record.originalPath));
+    row->setToolTip(plainToolTip(QString::fromStdString(record.originalPath)));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 4, 8, 4);
     auto* column = new QVBoxLayout;

@@ -129,10 +129,9 @@ void UpdatesPage::refresh() {
     using K = AppUpdate::Status::Kind;
     const std::vector<AppUpdate>& updates = m_model.updates();
     m_summary->setText(tr("Zkontrolováno %1: %2 novějších, %3 aktuálních, %4 nejde ověřit.")
-                           .arg(timeText(*checked))
-                           .arg(countOf(updates, K::available))
-                           .arg(countOf(updates, K::current))
-                           .arg(countOf(updates, K::unknown)));
+                           .arg(timeText(*checked), QString::number(countOf(updates, K::available)),
+                                QString::number(countOf(updates, K::current)),
+                                QString::number(countOf(updates, K::unknown))));
 }
 
 void UpdatesPage::rebuildList() {

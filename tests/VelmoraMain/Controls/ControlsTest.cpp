@@ -1,19 +1,25 @@
 // The shared controls: what each draws in its edge states, and the notices
 // following the model.
+#include "Controls/Fonts.h"
 #include "Controls/Meter.h"
 #include "Controls/Notices.h"
 #include "Controls/PrimaryButton.h"
 #include "Controls/RoundButton.h"
 #include "Controls/SelectionSummary.h"
+#include "Controls/ValueLine.h"
 #include "Model/Model.h"
 #include "Theme/Theme.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QLayout>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace velmora {
@@ -74,6 +80,84 @@ TEST(RoundButton, BreathesOnlyWhenEnabledAndMoving) {
     RoundButton longTitle(QStringLiteral("Prohledat všechno"));
     EXPECT_LT(longTitle.titlePixelSize(), 15.0);
     EXPECT_GE(longTitle.titlePixelSize(), 15.0 * 0.7);
+}
+
+// Records the areas a widget is asked to repaint.
+class PaintedAreas : public QObject {
+public:
+    explicit PaintedAreas(QWidget& watched) { watched.installEventFilter(this); }
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+TEST(RoundButton, BreathingRepaintsOnlyTheButtonAndRestsWhileItsWindowIsAway) {
+    QWidget window;
+    window.resize(600, 400);
+    auto* button = new RoundButton(QStringLiteral("Skenovat"), &window);
+    button->move(220, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(button->breathing());
+    QTest::qWait(100);  // the window's first full paint is behind us
+
+    PaintedAreas around(window);
+    PaintedAreas onButton(*button);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onButton.paints >= 3; }, 5000)) << "the halo moves";
+    EXPECT_TRUE(button->geometry().contains(around.painted.boundingRect()) || around.painted.isEmpty())
+        << "the window repaints only behind the button";
+    EXPECT_GT(button->phase(), 0.0);
+
+    window.setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(button->breathing()) << "a minimised window shows no halo";
+    EXPECT_EQ(button->phase(), 0.0);
+    window.setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(button->breathing());
+    window.hide();
+    EXPECT_FALSE(button->breathing()) << "a hidden window shows no halo";
+    window.show();
+    EXPECT_TRUE(button->breathing());
+}
+
+TEST(ValueLine, ShrinksToFitDownToSixtyPercent) {
+    ValueLine line(QStringLiteral("888,8"), systemFont(52, QFont::Thin), Theme::text(), QStringLiteral("GB"),
+                   systemFont(15, QFont::Medium), Theme::text());
+    const int natural = line.sizeHint().width();
+    auto* number = line.findChild<QLabel*>(QStringLiteral("number"));
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(line.minimumSizeHint().width(), static_cast<int>(std::ceil(natural * 0.6)));
+
+    struct Width { double share; double scale; };
+    for (const Width& w : {Width{1.5, 1.0}, Width{1.0, 1.0}, Width{0.75, 0.75}, Width{0.3, 0.6}}) {
+        line.resize(static_cast<int>(natural * w.share), line.sizeHint().height());
+        line.show();
+        EXPECT_NEAR(line.scale(), w.scale, 0.01) << "at " << w.share << " of its width";
+        EXPECT_EQ(number->font().pixelSize(), static_cast<int>(std::floor(52 * line.scale())));
+    }
+}
+
+// Sizes, counts and scores are set in digits of one width, so a figure that
+// changes does not make its neighbours jump. Qt 6.4 has no switch for tabular
+// figures; the app's font (DejaVu Sans) draws every digit at one width.
+TEST(Fonts, FiguresUseDigitsOfOneWidth) {
+    const std::vector<QFont> figureFonts{systemFont(52, QFont::Thin), systemFont(48, QFont::Thin),
+                                         systemFont(26, QFont::Light), systemFont(15, QFont::DemiBold), bodyFont(),
+                                         captionFont()};
+    for (const QFont& font : figureFonts) {
+        const QFontMetricsF metrics(font);
+        const double zero = metrics.horizontalAdvance(QLatin1Char('0'));
+        for (char digit = '1'; digit <= '9'; ++digit)
+            EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(digit)), zero)
+                << digit << " at " << font.pixelSize() << " px, weight " << font.weight();
+    }
 }
 
 TEST(Notices, ShowWhatTheModelHoldsMessageFirst) {

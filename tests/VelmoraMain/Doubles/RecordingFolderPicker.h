@@ -1,6 +1,6 @@
 // RecordingFolderPicker.h: a folder chooser that answers what the test set.
 //
-// Each call records its title and answers a copy of `answer` at once (QCoro's
+// Each call records its message and start folder and answers a copy of `answer` at once (QCoro's
 // promise moves from an lvalue given to co_return).
 #pragma once
 
@@ -11,10 +11,12 @@ namespace velmora::test {
 class RecordingFolderPicker final : public FolderPicker {
 public:
     std::vector<std::string> answer;
-    std::vector<QString> titles;
+    std::vector<QString> messages;
+    std::vector<std::string> startFolders;
 
-    QCoro::Task<std::vector<std::string>> pickFolders(QWidget*, QString title) override {
-        titles.push_back(title);
+    QCoro::Task<std::vector<std::string>> pickFolders(QWidget*, QString message, std::string startFolder) override {
+        messages.push_back(message);
+        startFolders.push_back(startFolder);
         co_return std::vector<std::string>(answer);
     }
 };

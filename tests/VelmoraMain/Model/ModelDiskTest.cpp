@@ -253,6 +253,9 @@ TEST_F(DiskModel, SelectedSizeSaturatesInsteadOfOverflowing) {
 TEST_F(DiskModel, ChoosingFoldersAddsNewOnesAndClearsTheReport) {
     m_doubles.folderPicker->answer = {"/a", "/b"};
     test::waitFor(m_model.chooseDupFolders());
+    ASSERT_EQ(m_doubles.folderPicker->startFolders.size(), 1u);
+    EXPECT_EQ(m_doubles.folderPicker->startFolders.front(), m_model.home()) << "the chooser opens in the home folder";
+    EXPECT_EQ(m_doubles.folderPicker->messages.front(), "Vyber složky, ve kterých hledat stejné soubory.");
     m_model.setDuplicates(DuplicateReport{});
     m_model.setDupSelected({"/a/x"});
     m_doubles.folderPicker->answer = {"/b"};

@@ -1,9 +1,11 @@
-// The folder dialog: Qt's own, opened without blocking, answering every
-// folder chosen, or none when cancelled.
+// The folder dialog: Qt's own, opened without blocking in the folder it was
+// given, confirmed with "Vybrat", answering every folder chosen, or none when
+// cancelled.
 #include "Services/DialogFolderPicker.h"
 #include "Support/ThrowawayTree.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 
 #include <gtest/gtest.h>
@@ -24,7 +26,7 @@ protected:
     }
 
     QCoro::Task<> pick() {
-        QCoro::Task<std::vector<std::string>> picking = m_picker.pickFolders(nullptr, QStringLiteral("Vyber složky"));
+        QCoro::Task<std::vector<std::string>> picking = m_picker.pickFolders(nullptr, QStringLiteral("Vyber složky"), m_root.string());
         m_chosen = co_await std::move(picking);
     }
 
@@ -44,6 +46,8 @@ TEST_F(FolderDialog, AnswersEveryChosenFolder) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vyber složky"));
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath().toStdString(), m_root.string()) << "opens in the start folder";
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Vybrat"));
     EXPECT_FALSE(m_chosen) << "the dialog does not block its caller";
 
     dialog->setDirectory(QString::fromStdString(m_root.string()));

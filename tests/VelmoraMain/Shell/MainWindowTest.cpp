@@ -1,13 +1,15 @@
 // The window: its size limits, the launch task, the page host building each
 // page afresh, and the app's menus. One window serves all checks: each
 // QApplication start is a process of its own under ctest.
+#include "Controls/AppNames.h"
 #include "Controls/Page.h"
 #include "Model/Model.h"
 #include "Shell/AboutBox.h"
-#include "Shell/AppNames.h"
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
+#include "Shell/Sidebar.h"
+#include "Shell/SidebarRow.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QAction>
@@ -16,7 +18,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,16 @@ TEST(MainWindow, OpensAtItsSizesAndBuildsEachPageAfresh) {
     EXPECT_EQ(window.size(), QSize(1080, 700));
     window.resize(500, 300);
     EXPECT_EQ(window.size(), QSize(960, 640)) << "the window cannot be made smaller";
+    QCoreApplication::processEvents();
+    // At the smallest size, below the menu bar, every sidebar row is still in view.
+    Sidebar& sidebar = window.content().sidebar();
+    const auto* scroll = sidebar.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    for (Section section : Sidebar::order()) {
+        const SidebarRow* row = sidebar.row(section);
+        const QRect shown(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << title(section).toStdString() << " is cut off";
+    }
     EXPECT_TRUE(window.launched()) << "showing the window starts the launch sequence";
     // The sequence resumes on this thread; it must end before the model goes.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
@@ -74,6 +88,13 @@ TEST(MainWindow, OpensAtItsSizesAndBuildsEachPageAfresh) {
     QDialog* about = showAboutPanel(&window, *doubles.workspace);
     EXPECT_TRUE(about->isVisible()) << "opened without a nested event loop";
     EXPECT_EQ(about->windowTitle(), QStringLiteral("O aplikaci Sorvanto"));
+    const auto* version = about->findChild<QLabel*>(QStringLiteral("version"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_FALSE(appVersion().isEmpty());
+    EXPECT_EQ(version->text(), QStringLiteral("Verze ") + appVersion());
+    const auto* icon = about->findChild<QLabel*>(QStringLiteral("icon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull()) << "the About box shows the app's icon";
     auto* credits = about->findChild<QLabel*>(QStringLiteral("credits"));
     ASSERT_NE(credits, nullptr);
     emit credits->linkActivated(privacyURL().toString());
@@ -83,6 +104,12 @@ TEST(MainWindow, OpensAtItsSizesAndBuildsEachPageAfresh) {
                                    "sorvanto.app  ·  Zásady soukromí  ·  "
                                    "Licenční podmínky"));
     about->close();
+    // The smart-scan page starts a load of its own that nobody awaits; let it
+    // land while the model still lives, so it cannot resume in a later test.
+    for (int round = 0; round < 3; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace

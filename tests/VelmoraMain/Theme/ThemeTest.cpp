@@ -1,14 +1,21 @@
 // The look: every page has its own icon gradient except the three grey
 // ones, and the app stays dark whatever the desktop asks for.
 #include "Theme/DarkLook.h"
+#include "Theme/DarkStyle.h"
 #include "Theme/SectionColors.h"
 #include "Theme/Theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QProxyStyle>
 #include <QStyle>
+#include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace velmora {
@@ -30,10 +37,61 @@ TEST(Theme, PagesHaveTheirOwnIconGradientsAndTheWindowStaysDark) {
 
     QApplication::setPalette(QPalette(Qt::white));
     applyDarkLook(*qApp);
-    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+    const auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle()->name(), QStringLiteral("fusion"));
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
     EXPECT_EQ(QApplication::palette().color(QPalette::WindowText), Theme::text());
     EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), Theme::accent());
+}
+
+// A check box as it stands on a card: the card's fill over the window's backdrop.
+QImage checkBoxOnCard(DarkStyle& style, bool ticked, bool enabled) {
+    QWidget card;
+    QPalette palette = darkPalette();
+    QColor fill = Theme::backdrop()[0];
+    const QColor shade = Theme::cardFill();
+    fill = QColor::fromRgbF(fill.redF() * (1 - shade.alphaF()), fill.greenF() * (1 - shade.alphaF()),
+                            fill.blueF() * (1 - shade.alphaF()));
+    palette.setColor(QPalette::Window, fill);
+    card.setPalette(palette);
+    card.setAutoFillBackground(true);
+    auto* box = new QCheckBox(&card);
+    box->setStyle(&style);
+    box->setChecked(ticked);
+    box->setEnabled(enabled);
+    box->adjustSize();
+    card.resize(box->size());
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = style.subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    return card.grab(indicator.adjusted(-2, -2, 2, 2)).toImage();
+}
+
+// The largest difference in lightness between any pixel and the first one (the card).
+int strongestContrast(const QImage& image) {
+    const int ground = QColor(image.pixel(0, 0)).lightness();
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, std::abs(QColor(image.pixel(x, y)).lightness() - ground));
+    return strongest;
+}
+
+TEST(DarkStyle, CheckBoxesReadOnTheCardAndDisabledOnesLookDisabled) {
+    DarkStyle style;
+    const QImage unticked = checkBoxOnCard(style, false, true);
+    const QImage ticked = checkBoxOnCard(style, true, true);
+    ASSERT_FALSE(unticked.isNull());
+    EXPECT_GE(strongestContrast(unticked), 80) << "an unticked box stands out from the card";
+    EXPECT_GE(strongestContrast(ticked), 80);
+
+    const QImage untickedDisabled = checkBoxOnCard(style, false, false);
+    const QImage tickedDisabled = checkBoxOnCard(style, true, false);
+    EXPECT_NE(untickedDisabled, unticked) << "a disabled box looks different";
+    EXPECT_NE(tickedDisabled, ticked);
+    EXPECT_LT(strongestContrast(untickedDisabled), strongestContrast(unticked)) << "and fainter";
+    EXPECT_LT(strongestContrast(tickedDisabled), strongestContrast(ticked));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "Model/Model.h"
 #include "Pages/Safety/StepLine.h"
 #include "Pages/Safety/TestView.h"
+#include "Safety/FolderTrash.h"
+#include "Safety/SafetyCore.h"
 #include "Theme/Theme.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
@@ -72,6 +74,37 @@ TEST_F(TestPage, AFaultAtExecutionShowsTheRedErrorAndNoAllGood) {
     ASSERT_TRUE(page.errorShown());
     EXPECT_EQ(page.errorText(), QString::fromStdString(SafetyError::dryRunOnly().explanation()));
     EXPECT_FALSE(page.allGoodShown());
+}
+
+TEST_F(TestPage, AnEngineThatLetsTheDocumentThroughFailsItsThreeChecks) {
+    // A guard whose home is not the sandbox's protects no Documents folder
+    // there, and one whose applications folder is the sandbox home allows
+    // everything in it: the document is planned and moved like the others.
+    m_model.setSelfTestEngine([this](const Fixture& sandbox) {
+        m_sandbox = sandbox.root();
+        return std::make_unique<SafetyCore>(PathGuard(sandbox.root(), sandbox.home(), {}), Mode::live,
+                                            sandbox.dataDir(), std::make_shared<FolderTrash>(sandbox.trash()),
+                                            sandbox.trash(), systemNow);
+    });
+    TestView page(m_model);
+
+    runFrom(page, 6);
+
+    std::vector<std::pair<QString, bool>> shown;
+    for (const StepLine* line : page.lines()) shown.emplace_back(line->text(), line->ok());
+    const std::vector<std::pair<QString, bool>> expected{
+        {QStringLiteral("Suchý běh nic nezměnil"), true},
+        {QStringLiteral("Dokument byl odmítnut"), false},
+        {QStringLiteral("Cache je v karanténě, instalační soubor v koši"), true},
+        {QStringLiteral("Dokument zůstal na místě"), false},
+        {QStringLiteral("Vše je zapsané v protokolu"), false},
+        {QStringLiteral("Obnova vrátila obě položky zpět"), true},
+    };
+    EXPECT_EQ(shown, expected);
+    for (const StepLine* line : page.lines())
+        EXPECT_EQ(line->color(), line->ok() ? Theme::success() : Theme::danger()) << line->text().toStdString();
+    EXPECT_FALSE(page.allGoodShown()) << "a let-through document is never all good";
+    EXPECT_FALSE(page.errorShown());
 }
 
 TEST_F(TestPage, AllGoodNeedsExactlySixLinesAllPassed) {

@@ -12,8 +12,11 @@
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -96,6 +99,52 @@ TEST(UpdatesPage, TheButtonsDoWhatTheySayAndTellTheUserTheNextStep) {
     QTest::mouseClick(openApp, Qt::LeftButton);
     EXPECT_EQ(doubles.workspace->calls.back(), "launch " + own.path);
     EXPECT_EQ(opened->text(), QStringLiteral("Own: v její nabídce zvol Zkontrolovat aktualizace (Check for Updates)."));
+}
+
+// What the list reads from top to bottom: section titles, and each row by its application's name.
+QStringList readingOrder(QWidget& page) {
+    QStringList order;
+    auto* scroll = page.findChild<QScrollArea*>();
+    if (scroll == nullptr || scroll->widget() == nullptr || scroll->widget()->layout() == nullptr) return order;
+    QLayout* list = scroll->widget()->layout();
+    for (int i = 0; i < list->count(); ++i) {
+        QWidget* widget = list->itemAt(i)->widget();
+        if (widget == nullptr) continue;
+        const QString name = widget->objectName();
+        if (name.startsWith(QStringLiteral("row:")))
+            order << QStringLiteral("  ") + QFileInfo(name.mid(4)).completeBaseName();
+        else if (auto* label = qobject_cast<QLabel*>(widget))
+            order << label->text();
+    }
+    return order;
+}
+
+TEST(UpdatesPage, SectionsComeNewerUnverifiableCurrentEachOnlyWithRows) {
+    struct Case {
+        const char* rule;
+        std::vector<AppUpdate> updates;
+        QStringList shown;
+    };
+    const AppUpdate newerB = update("B", Source::appStore, Status::available("2"), 1);
+    const AppUpdate newerD = update("D", Source::homebrew, Status::available("3"), {}, "d");
+    const AppUpdate unknownC = update("C", Source::none, Status::unknown("Verze se nedá zjistit."));
+    const AppUpdate currentA = update("A", Source::appStore, Status::current(), 2);
+    const AppUpdate currentE = update("E", Source::selfUpdating, Status::current());
+    const std::vector<Case> cases{
+        {"every kind, mixed", {currentA, newerB, unknownC, newerD, currentE},
+         {"Je novější verze", "  B", "  D", "Nejde ověřit", "  C", "Aktuální", "  A", "  E"}},
+        {"no unverifiable app, no such section", {currentE, newerD},
+         {"Je novější verze", "  D", "Aktuální", "  E"}},
+        {"only current apps", {currentA}, {"Aktuální", "  A"}},
+        {"no apps, no sections", {}, {}},
+    };
+    for (const Case& c : cases) {
+        test::TestFacilities doubles;
+        Model model(nullptr, doubles.facilities("/nonexistent/home"));
+        model.setUpdates(c.updates);
+        UpdatesPage page(model);
+        EXPECT_EQ(readingOrder(page), c.shown) << c.rule;
+    }
 }
 
 // Homebrew names a cask "x; rm -rf ~": the checker drops it, so the row offers

@@ -1,4 +1,4 @@
-#include "Shell/AppNames.h"
+#include "Controls/AppNames.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -9,6 +9,8 @@ const QString& appName() {
     static const QString kName = QStringLiteral("Sorvanto");
     return kName;
 }
+
+QString appVersion() { return QStringLiteral(VELMORA_VERSION); }
 
 const QString& finderName() {
     static const QString kName = [] {

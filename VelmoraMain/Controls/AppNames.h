@@ -13,6 +13,8 @@
 namespace velmora {
 
 [[nodiscard]] const QString& appName();
+// The version the build was made as ("1.0"), shown in the About box.
+[[nodiscard]] QString appVersion();
 [[nodiscard]] const QString& finderName();
 
 [[nodiscard]] const QUrl& siteURL();

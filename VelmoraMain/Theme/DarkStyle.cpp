@@ -1,0 +1,68 @@
+#include "Theme/DarkStyle.h"
+
+#include "Theme/Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+constexpr double kDisabledOpacity = 0.35;
+
+void drawCheck(const QStyleOption& option, QPainter& painter) {
+    const bool enabled = option.state.testFlag(QStyle::State_Enabled);
+    const bool ticked = option.state.testFlag(QStyle::State_On);
+    const bool partly = option.state.testFlag(QStyle::State_NoChange);
+    const double side = std::min(option.rect.width(), option.rect.height()) - 2.0;
+    QRectF box(0, 0, side, side);
+    box.moveCenter(QRectF(option.rect).center());
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!enabled) painter.setOpacity(kDisabledOpacity);
+    if (ticked || partly) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::accent());
+        painter.drawRoundedRect(box, 3.5, 3.5);
+        QPen mark(Theme::ink(), std::max(1.5, side / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(mark);
+        painter.setBrush(Qt::NoBrush);
+        const QRectF in = box.adjusted(side * 0.22, side * 0.22, -side * 0.22, -side * 0.22);
+        if (partly && !ticked) {
+            painter.drawLine(QPointF(in.left(), in.center().y()), QPointF(in.right(), in.center().y()));
+        } else {
+            QPainterPath tick;
+            tick.moveTo(in.left(), in.top() + in.height() * 0.55);
+            tick.lineTo(in.left() + in.width() * 0.38, in.bottom());
+            tick.lineTo(in.right(), in.top());
+            painter.drawPath(tick);
+        }
+    } else {
+        const bool hovered = enabled && option.state.testFlag(QStyle::State_MouseOver);
+        painter.setBrush(withAlpha(Theme::gloss(), 0.08));
+        painter.setPen(QPen(hovered ? Theme::accent() : withAlpha(Theme::text(), 0.7), 1.5));
+        painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
+    }
+    painter.restore();
+}
+
+} // namespace
+
+DarkStyle::DarkStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void DarkStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                              const QWidget* widget) const {
+    if (element == PE_IndicatorCheckBox || element == PE_IndicatorItemViewItemCheck) {
+        drawCheck(*option, *painter);
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+} // namespace velmora

@@ -1,0 +1,23 @@
+// DarkStyle.h: Qt's Fusion style with check boxes that read on the dark cards.
+//
+// Fusion draws an unticked box in the palette's base colour, which on the
+// app's dark cards all but disappears, and draws a disabled box as it draws
+// an enabled one. DarkStyle draws every check box (on its own and in lists)
+// as a light outline when unticked and an accent square with a dark tick
+// when ticked, and draws a disabled one faded, so "you cannot change this"
+// shows at a glance. Everything else is Fusion's.
+#pragma once
+
+#include <QProxyStyle>
+
+namespace velmora {
+
+class DarkStyle : public QProxyStyle {
+public:
+    DarkStyle();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+};
+
+} // namespace velmora
