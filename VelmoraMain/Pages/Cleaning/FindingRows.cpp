@@ -137,6 +137,13 @@ Qt::ItemFlags FindingRows::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
+FindingRowPainter::FindingRowPainter(QObject* parent)
+    : QStyledItemDelegate(parent),
+      m_body(bodyFont()),
+      m_caption(captionFont()),
+      m_bodyMetrics(m_body),
+      m_captionMetrics(m_caption) {}
+
 QRect FindingRowPainter::checkRect(const QRect& row, const QWidget* widget) {
     const QRect box = findingBox(row);
     const QSize check = checkBoxSize(widget);
@@ -151,7 +158,7 @@ QRect FindingRowPainter::dotRect(const QRect& row, const QWidget* widget) {
 int FindingRowPainter::textWidth(const QRect& row, const QModelIndex& index, const QWidget* widget) const {
     const QRect box = findingBox(row);
     const int left = dotRect(row, widget).right() + 1 + kSpacing;
-    const int size = QFontMetrics(bodyFont()).horizontalAdvance(index.data(FindingRows::bytesRole).toString());
+    const int size = m_bodyMetrics.horizontalAdvance(index.data(FindingRows::bytesRole).toString());
     return std::max(1, box.right() + 1 - size - kSpacing - left);
 }
 
@@ -159,7 +166,7 @@ int FindingRowPainter::explanationHeight(const QString& text, int width) const {
     const QString key = QString::number(width) + QLatin1Char('\n') + text;
     const auto known = m_heights.constFind(key);
     if (known != m_heights.constEnd()) return *known;
-    const int height = QFontMetrics(captionFont()).boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();
+    const int height = m_captionMetrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();
     m_heights.insert(key, height);
     return height;
 }
@@ -180,10 +187,10 @@ QSize FindingRowPainter::sizeHint(const QStyleOptionViewItem& option, const QMod
     }
     case FindingRows::Kind::finding: {
         const QRect row(0, 0, width, 0);
-        int height = QFontMetrics(bodyFont()).height() + kLineGap +
+        int height = m_bodyMetrics.height() + kLineGap +
                      explanationHeight(index.data(FindingRows::explanationRole).toString(),
                                        textWidth(row, index, option.widget));
-        if (index.data(FindingRows::blockedRole).toBool()) height += kLineGap + QFontMetrics(captionFont()).height();
+        if (index.data(FindingRows::blockedRole).toBool()) height += kLineGap + m_captionMetrics.height();
         return {width, kGap + 2 + height + 2};
     }
     }
@@ -216,10 +223,8 @@ void FindingRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
     const int left = dotRect(row, option.widget).right() + 1 + kSpacing;
     const int width = textWidth(row, index, option.widget);
-    const QFont body = bodyFont();
-    const QFont caption = captionFont();
-    const int bodyHeight = QFontMetrics(body).height();
-    painter->setFont(body);
+    const int bodyHeight = m_bodyMetrics.height();
+    painter->setFont(m_body);
     painter->setPen(Theme::text());
     painter->drawText(QRect(left, box.top(), width, bodyHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       index.data(Qt::DisplayRole).toString());
@@ -229,13 +234,13 @@ void FindingRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QString explanation = index.data(FindingRows::explanationRole).toString();
     const int explained = explanationHeight(explanation, width);
     int top = box.top() + bodyHeight + kLineGap;
-    painter->setFont(caption);
+    painter->setFont(m_caption);
     painter->setPen(Theme::textSecondary());
     painter->drawText(QRect(left, top, width, explained), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, explanation);
     if (blocked) {
         top += explained + kLineGap;
         painter->setPen(Theme::warning());
-        painter->drawText(QRect(left, top, width, QFontMetrics(caption).height()),
+        painter->drawText(QRect(left, top, width, m_captionMetrics.height()),
                           Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, blockedText());
     }
     painter->restore();

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QStyledItemDelegate>
 
@@ -80,7 +82,7 @@ private:
 class FindingRowPainter : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit FindingRowPainter(QObject* parent = nullptr);
 
     // Where a finding row's check box and level dot sit.
     [[nodiscard]] static QRect checkRect(const QRect& row, const QWidget* widget);
@@ -99,8 +101,14 @@ private:
     [[nodiscard]] int textWidth(const QRect& row, const QModelIndex& index, const QWidget* widget) const;
     [[nodiscard]] int explanationHeight(const QString& text, int width) const;
 
-    // Explanations repeat across findings of one rule: their wrapped heights
-    // are measured once per text and width, until the list's width changes.
+    // The list measures every row when it lays them out: the fonts and their
+    // metrics are made once, and explanations, which repeat across findings
+    // of one rule, are measured once per text and width until the list's
+    // width changes.
+    const QFont m_body;
+    const QFont m_caption;
+    const QFontMetrics m_bodyMetrics;
+    const QFontMetrics m_captionMetrics;
     mutable QHash<QString, int> m_heights;
     mutable int m_listWidth = -1;
 };
