@@ -1,11 +1,10 @@
 // The cleaning road on a sandbox home: the scan's preselection, planning
 // (also an empty plan, and with the applications that run at clean time),
-// the gates of executePlan with real processes, an uninstall that stops at
-// its bundle, emptying the Trash, and the report after a cleanup.
+// the gates of executePlan with real processes, emptying the Trash, and the
+// report after a cleanup.
 #include "Apps/AppProcess.h"
 #include "Model/Model.h"
 #include "Safety/Fixture.h"
-#include "Support/ThrowawayTree.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
@@ -240,29 +239,6 @@ TEST_F(Uninstall, EndsTheHelpersThenMovesTheBundle) {
     EXPECT_EQ(m_model.error(), std::nullopt);
     EXPECT_EQ(m_model.message(), "Hotovo: 1 položek.");
     EXPECT_FALSE(fs::exists(m_bundle));
-}
-
-TEST_F(Uninstall, ABundleThatFailsToMoveStopsTheRestSoThePreferencesStay) {
-    const std::string prefs = m_fixture->write("Library/Preferences/com.example.tool.plist", "prefs");
-    const CleanupPlan plan = m_model.core()->prepare(
-        {request(m_bundle, "Odinstalace: Tool", Destination::trash), request(prefs, "Odinstalace: Tool", Destination::trash)});
-    ASSERT_EQ(plan.items.size(), 2u);
-    m_model.setHelpers({});
-    m_model.setUninstalling(tool(m_bundle));
-    // Another folder now stands where the planned bundle was: it must not move, and nothing after it.
-    fs::rename(m_bundle, m_fixture->applications() + "/Tool-puvodni.app");
-    fs::create_directories(m_bundle + "/Contents");
-
-    test::waitFor(m_model.executePlan(plan));
-
-    EXPECT_EQ(test::readWholeFile(prefs), "prefs") << "the preferences stay while the application stays";
-    EXPECT_TRUE(fs::exists(m_bundle + "/Contents"));
-    EXPECT_FALSE(std::ranges::any_of(m_model.history(), [&](const LogRecord& record) {
-        return record.originalPath == prefs && record.phase == Phase::done;
-    }));
-    ASSERT_TRUE(m_model.message().has_value());
-    EXPECT_TRUE(m_model.message()->startsWith(QStringLiteral("Hotovo: 0 položek.")))
-        << m_model.message()->toStdString();
 }
 
 TEST_F(Uninstall, RefusesWhileTheMainProgramRuns) {

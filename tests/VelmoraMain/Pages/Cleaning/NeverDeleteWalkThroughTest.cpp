@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -35,16 +36,17 @@ QCheckBox* tickOf(const CleanView& page, const std::string& path) {
 }
 
 // Opens the finding's context menu as a right click does and picks `action`.
-bool chooseFromContextMenu(QWidget& row, const QString& action) {
-    QContextMenuEvent click(QContextMenuEvent::Mouse, row.rect().center(), row.mapToGlobal(row.rect().center()));
-    QApplication::sendEvent(&row, &click);
-    QMenu* menu = nullptr;
-    if (!QTest::qWaitFor([&] { return (menu = row.findChild<QMenu*>()) != nullptr && menu->isVisible(); }))
-        return false;
+// The page may rebuild its rows meanwhile, so row and menu are held weakly.
+bool chooseFromContextMenu(QWidget* finding, const QString& action) {
+    const QPointer<QWidget> row(finding);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, row->rect().center(), row->mapToGlobal(row->rect().center()));
+    QApplication::sendEvent(row, &click);
+    QPointer<QMenu> menu;
+    if (!QTest::qWaitFor([&] { return row && (menu = row->findChild<QMenu*>()) && menu->isVisible(); })) return false;
     for (QAction* entry : menu->actions())
         if (entry->text() == action) {
             entry->trigger();
-            menu->close();
+            if (menu) menu->close();
             return true;
         }
     return false;
@@ -78,7 +80,7 @@ TEST(NeverDeleteWalkThrough, ExcludeATickedFindingThenEmptyTheTrash) {
     QCheckBox* tick = tickOf(*clean, excluded);
     ASSERT_NE(tick, nullptr);
     ASSERT_TRUE(tick->isChecked());
-    ASSERT_TRUE(chooseFromContextMenu(*tick->parentWidget(), QStringLiteral("Nikdy nemazat")));
+    ASSERT_TRUE(chooseFromContextMenu(tick->parentWidget(), QStringLiteral("Nikdy nemazat")));
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !model.busy() && model.exclusions() == std::vector<std::string>{excluded}; }, 20000));
