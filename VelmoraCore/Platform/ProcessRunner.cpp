@@ -1,5 +1,6 @@
 #include "Platform/ProcessRunner.h"
 
+#include "Platform/StartFailure.h"
 #include "Platform/UniqueFd.h"
 
 #include <fcntl.h>
@@ -69,9 +70,7 @@ std::string decodedUtf8(std::string_view bytes) {
     return text;
 }
 
-RunResult startFailure(const std::string& executable, int error) {
-    return {-1, executable + ": " + std::system_category().message(error)};
-}
+RunResult startFailure(const std::string& executable, int error) { return {-1, startFailureText(executable, error)}; }
 
 // The file actions and attributes of one spawn, released however the spawn ends.
 class SpawnSetup {
