@@ -4,13 +4,17 @@
 #include "Support/Error.h"
 
 #include <QCoroFuture>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace velmora {
 
 QCoro::Task<> Model::loadStartup() {
+    // A page may drop its model while the list is being read; the result then has nowhere to go.
+    const QPointer<Model> self(this);
     QFuture<std::vector<StartupItem>> listing = QtConcurrent::run([store = startupStore()] { return store.items(); });
-    setStartup(co_await listing);
+    std::vector<StartupItem> items = co_await listing;
+    if (self) setStartup(std::move(items));
 }
 
 QCoro::Task<> Model::setStartup(StartupItem item, bool enabled) {
@@ -26,7 +30,9 @@ QCoro::Task<> Model::setStartup(StartupItem item, bool enabled) {
                 return userDescription(error);
             }
         });
+    const QPointer<Model> self(this);
     const std::optional<std::string> failure = co_await switching;
+    if (!self) co_return;
     if (failure)
         setError(tr("Změna se nepovedla: %1").arg(QString::fromStdString(*failure)));
     else
