@@ -4,6 +4,7 @@
 #include "Helper/HelperEndpoint.h"
 #include "Lifetime.h"
 #include "Platform/Clock.h"
+#include "Platform/LaunchctlStandIn.h"
 #include "Platform/ProcessExecutable.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/UnixSocket.h"
@@ -48,7 +49,9 @@ int runHelper(const HelperSettings& settings) {
 
     std::unique_ptr<SystemStore> store;
     try {
-        store = std::make_unique<SystemStore>(settings.storeRoot, 0, systemRunner, systemNow);
+        // The helper has no user, so only the system domain of our launchctl answers it.
+        store = std::make_unique<SystemStore>(settings.storeRoot, 0,
+                                              withLaunchctlStandIn(systemRunner, {{}, settings.storeRoot}), systemNow);
     } catch (...) {
         return kStoreUnavailable;
     }

@@ -6,6 +6,7 @@
 #include "Platform/Uuid.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +22,7 @@ namespace {
 
 } // namespace
 
-void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode, ModeRule rule) {
     const std::filesystem::path target(path);
     std::string folder = target.parent_path().string();
     if (folder.empty()) folder = ".";
@@ -32,6 +33,7 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
     UniqueFd fd{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
     if (!fd) fail("Cannot create", temporary);
     try {
+        if (rule == ModeRule::exact && ::fchmod(fd.get(), mode) != 0) fail("Cannot set the mode of", temporary);
         if (const std::error_code error = writeAll(fd.get(), bytes)) fail("Cannot write", temporary, error.value());
         if (::fsync(fd.get()) != 0) fail("Cannot sync", temporary);
         if (::close(fd.release()) != 0) fail("Cannot close", temporary);

@@ -14,7 +14,12 @@
 
 namespace velmora {
 
-// `mode` is narrowed by the umask, as for any new file.
-void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0666);
+// How the new file's mode is set: narrowed by the umask, as for any new file,
+// or exactly as given, for a file that other users must be able to read
+// whatever the writer's umask.
+enum class ModeRule { narrowedByUmask, exact };
+
+void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0666,
+                         ModeRule rule = ModeRule::narrowedByUmask);
 
 } // namespace velmora

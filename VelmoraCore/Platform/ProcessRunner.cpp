@@ -1,5 +1,6 @@
 #include "Platform/ProcessRunner.h"
 
+#include "Platform/StartFailure.h"
 #include "Platform/UniqueFd.h"
 
 #include <fcntl.h>
@@ -73,9 +74,7 @@ std::string decodedUtf8(std::string_view bytes) {
     return text;
 }
 
-RunResult startFailure(const std::string& executable, int error) {
-    return {-1, executable + ": " + std::system_category().message(error)};
-}
+RunResult startFailure(const std::string& executable, int error) { return {-1, startFailureText(executable, error)}; }
 
 // What the keeper tells the runner, one message per write (short enough to
 // arrive whole through a pipe).

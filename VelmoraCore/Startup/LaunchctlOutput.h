@@ -1,17 +1,17 @@
-// LaunchctlOutput.h: where launchctl is, and the two listings of it the
-// login-item catalogue and the system domain read.
+// LaunchctlOutput.h: the two listings of launchctl (Platform/LaunchctlStandIn.h)
+// the login-item catalogue and the system domain read.
 //
 // Pure readers of the tools' text; lines of any other shape are skipped, so
 // headings and unknown states never count.
 #pragma once
+
+#include "Platform/LaunchctlStandIn.h"
 
 #include <set>
 #include <string>
 #include <string_view>
 
 namespace velmora {
-
-inline constexpr std::string_view kLaunchctl = "/bin/launchctl";
 
 // From `launchctl print-disabled gui/<uid>`: the labels whose state reads
 // disabled (or true, as older systems write it), from lines such as

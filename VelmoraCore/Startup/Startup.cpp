@@ -4,7 +4,7 @@
 #include "Support/BundleIdentifiers.h"
 #include "Platform/FileInfo.h"
 #include "Startup/LaunchctlOutput.h"
-#include "Startup/LaunchdJob.h"
+#include "Platform/LaunchdJob.h"
 #include "Support/Localization.h"
 #include "Support/PathText.h"
 #include "Support/TextPieces.h"

@@ -2,6 +2,7 @@
 
 #include "Apps/SystemDock.h"
 #include "Platform/FullDiskAccess.h"
+#include "Platform/LaunchctlStandIn.h"
 #include "Platform/UserHome.h"
 #include "Services/DefaultFacilities.h"
 
@@ -43,6 +44,9 @@ Model::Model(std::shared_ptr<Fixture> fixture, ModelFacilities facilities, QObje
       m_workspace(facilities.workspace ? std::move(facilities.workspace) : defaultWorkspace()),
       m_folderPicker(facilities.folderPicker ? std::move(facilities.folderPicker) : defaultFolderPicker()),
       m_clock(facilities.clock ? std::move(facilities.clock) : Clock(systemNow)) {
+    // Where the system has no launchctl, ours answers, for this model's home.
+    if (!facilities.runner)
+        m_runner = withLaunchctlStandIn(std::move(m_runner), {m_home, m_fixture ? m_fixture->root() : std::string()});
     setDock(m_fixture ? nullptr : std::make_shared<SystemDock>(m_home, m_runner));
     m_accessProbe = facilities.fullDiskAccess ? facilities.fullDiskAccess
                                               : [home = m_home] { return hasFullDiskAccess(home); };

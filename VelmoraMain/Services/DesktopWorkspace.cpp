@@ -12,6 +12,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -76,6 +77,13 @@ void DesktopWorkspace::reveal(const std::string& path) {
 void DesktopWorkspace::openUrl(const QUrl& url) {
     if (isMacOnlyUrl(url)) return;
     QDesktopServices::openUrl(url);
+}
+
+void DesktopWorkspace::openFolder(const std::string& path) {
+    QString folder = QDir::cleanPath(qtPath(path));
+    // Bounded by the path's depth: each step removes one component, down to "/".
+    while (!QFileInfo(folder).isDir() && folder != QStringLiteral("/")) folder = QFileInfo(folder).path();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 bool DesktopWorkspace::openApplication(const std::string& bundlePath) {

@@ -1,6 +1,6 @@
 // Workspace.h: the desktop around the app.
 //
-// Revealing a file in the file manager, opening an address or an
+// Revealing a file in the file manager, opening a folder, an address or an
 // application, an application's icon, the clipboard, the running regular
 // applications and ending one of them. Every call is made on the main
 // thread and returns at once, except runningApplications(), which reads the
@@ -39,6 +39,9 @@ public:
     // Shows the item selected in the file manager, else opens its folder.
     virtual void reveal(const std::string& path) = 0;
     virtual void openUrl(const QUrl& url) = 0;
+    // Opens the folder in the file manager; a folder that does not exist
+    // opens the nearest folder above it that does.
+    virtual void openFolder(const std::string& path) = 0;
     // Starts the bundle's main executable, without a shell; false when it cannot be started.
     virtual bool openApplication(const std::string& bundlePath) = 0;
     // The bundle's own icon, else a generic application icon.

@@ -47,6 +47,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 
 #include <chrono>
 #include <filesystem>
@@ -525,7 +527,8 @@ std::vector<StartupItem> activityStartup() {
 }
 
 bool activityPage(Section section, std::shared_ptr<Fixture> fixture, std::vector<StartupItem> startup,
-                  const QString& path, const std::function<void(Model&, MainWindow&)>& arrange) {
+                  const QString& path, const std::function<void(Model&, MainWindow&)>& arrange,
+                  ProcessRunner runner = playedTools) {
     static test::TestFacilities doubles;
     doubles.workspace->running = {RunningApplication{412, "Editor", "/Applications/Editor.app",
                                                      "/Applications/Editor.app/Contents/MacOS/Editor",
@@ -535,7 +538,7 @@ bool activityPage(Section section, std::shared_ptr<Fixture> fixture, std::vector
                                                      420'000'000}};
     ModelFacilities facilities = doubles.facilities(QDir::homePath().toStdString());
     facilities.clock = fixedNow;
-    facilities.runner = playedTools;
+    facilities.runner = std::move(runner);
     Model model(std::move(fixture), facilities);
     model.setStats(activitySample(1000, 1000));
     model.setStatsSource([] { return activitySample(1230, 1770); });
@@ -582,6 +585,34 @@ bool monitorPicture(const QString& folder) {
                         [](Model&, MainWindow&) {});
 }
 
+// launchctl as the login items page meets it: the sync agent runs until it
+// is switched off, and switching keeps its state.
+struct PlayedLaunchctl {
+    std::mutex mutex;
+    std::set<std::string> disabled;
+
+    RunResult operator()(const std::string& executable, const std::vector<std::string>& arguments) {
+        std::lock_guard lock(mutex);
+        if (executable != "/bin/launchctl" || arguments.empty()) return playedTools(executable, arguments);
+        const std::string& verb = arguments[0];
+        if (verb == "print-disabled") {
+            std::string out = "disabled services = {\n";
+            for (const std::string& label : disabled) out += "\t\"" + label + "\" => disabled\n";
+            return {0, out + "}\n"};
+        }
+        if (verb == "list")
+            return {0, disabled.contains("com.example.sync") ? "PID\tStatus\tLabel\n"
+                                                               : "PID\tStatus\tLabel\n733\t0\tcom.example.sync\n"};
+        if ((verb == "enable" || verb == "disable") && arguments.size() == 2) {
+            const std::string label = arguments[1].substr(arguments[1].rfind('/') + 1);
+            if (verb == "enable") disabled.erase(label);
+            else disabled.insert(label);
+        }
+        return {0, ""};
+    }
+};
+
+// The page after the running sync agent was switched off on it.
 bool loginItemsPicture(const QString& folder) {
     auto fixture = std::make_shared<Fixture>();
     fixture->write("Library/LaunchAgents/com.example.sync.plist",
@@ -595,8 +626,17 @@ bool loginItemsPicture(const QString& folder) {
     std::filesystem::create_directories(fixture->root() + "/Library/LaunchDaemons");
     std::ofstream(fixture->root() + "/Library/LaunchDaemons/com.example.helper.plist")
         << launchPlist("com.example.helper", "/bin/true", true);
-    return activityPage(Section::startup, fixture, {}, folder + QStringLiteral("/login-items.png"),
-                        [](Model& model, MainWindow&) { model.setMessage(QStringLiteral("Zapnuto: com.example.sync")); });
+    auto launchctl = std::make_shared<PlayedLaunchctl>();
+    return activityPage(
+        Section::startup, fixture, {}, folder + QStringLiteral("/login-items.png"),
+        [](Model& model, MainWindow&) {
+            test::waitFor(model.loadStartup());
+            for (const StartupItem& item : model.startup())
+                if (item.label == "com.example.sync") test::waitFor(model.setStartup(item, false));
+        },
+        [launchctl](const std::string& executable, const std::vector<std::string>& arguments) {
+            return (*launchctl)(executable, arguments);
+        });
 }
 
 

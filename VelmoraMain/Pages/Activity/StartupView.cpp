@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <array>
@@ -20,9 +19,6 @@
 namespace velmora {
 
 namespace {
-
-// The Login Items pane of the macOS settings; the desktop ignores it here.
-const QUrl kLoginItemsSettings(QStringLiteral("x-apple.systempreferences:com.apple.LoginItems-Settings.extension"));
 
 QString scopeTitle(StartupItem::Scope scope) { return QString::fromStdString(std::string(title(scope))); }
 
@@ -97,7 +93,9 @@ StartupView::StartupView(Model& model, QWidget* parent)
     connect(reload, &QPushButton::clicked, this, [this] { m_model.loadStartup(); });
     buttons->addWidget(reload);
     auto* settings = new QPushButton(tr("Položky při přihlášení v Nastavení"), this);
-    connect(settings, &QPushButton::clicked, this, [this] { m_model.workspace().openUrl(kLoginItemsSettings); });
+    // This desktop has no Login Items settings: the user's agents folder is where they are kept.
+    connect(settings, &QPushButton::clicked, this,
+            [this] { m_model.workspace().openFolder(m_model.startupStore().agentsDir); });
     buttons->addWidget(settings);
     buttons->addStretch(1);
     addContent(buttons);

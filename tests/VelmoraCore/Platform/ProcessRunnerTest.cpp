@@ -39,12 +39,11 @@ TEST(SystemRunner, ReportsTheSignalThatKilledTheProgram) {
 }
 
 TEST(SystemRunner, ProgramThatCannotStartGivesMinusOneAndTheReason) {
-    const RunResult missing = systemRunner("/nonexistent/launchctl", {"list"});
-    EXPECT_EQ(missing.status, -1);
-    EXPECT_NE(missing.output.find("/nonexistent/launchctl"), std::string::npos) << missing.output;
-    EXPECT_NE(missing.output.find("No such file"), std::string::npos) << missing.output;
-
-    EXPECT_EQ(systemRunner("/dev/null", {}).status, -1) << "not a program";
+    // The reason reaches the user's banner, so it is Czech.
+    EXPECT_EQ(systemRunner("/nonexistent/launchctl", {"list"}),
+              (RunResult{-1, "Program /nonexistent/launchctl tu není."}));
+    EXPECT_EQ(systemRunner("/dev/null", {}), (RunResult{-1, "Program /dev/null nejde spustit: chybí oprávnění."}))
+        << "not a program";
 }
 
 TEST(SystemRunner, StandardInputIsEmpty) {

@@ -1,3 +1,5 @@
+#include "Platform/LaunchctlStandIn.h"
+#include "Platform/ProgramProcesses.h"
 #include "Startup/Startup.h"
 #include "Support/ThrowawayTree.h"
 
@@ -377,6 +379,36 @@ TEST_F(StartupCatalogue, SwitchesThroughTheRealRunner) {
     EXPECT_EQ(test::readWholeFile(state), "com.example.a\n");
     scripted.set(scripted.items()[0], true);
     EXPECT_FALSE(scripted.items()[0].disabled);
+}
+
+// Where the system has no launchctl, ours carries the whole switch: the
+// agent's script runs after switching on and is ended by switching off, and
+// the catalogue shows each state.
+TEST_F(StartupCatalogue, SwitchesThroughOurLaunchctl) {
+    if (fs::exists("/bin/launchctl")) GTEST_SKIP() << "this system has a launchctl of its own";
+    const std::string program = write("bin/agent.sh", "#!/bin/sh\nread line < \"$0.wait\"\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((program + ".wait").c_str(), 0600), 0) << "the script waits on it and never forks";
+    userAgent("a.plist", agent("com.example.a", program, "<key>RunAtLoad</key><true/>"));
+    const Startup ours(path("home"), path("Library"), withLaunchctlStandIn(systemRunner, {path("home"), m_root.string()}));
+    const auto agentProcesses = [&] { return processesRunning(*programIdentity(program), "XPC_SERVICE_NAME=com.example.a", ::getuid()); };
+
+    ASSERT_EQ(ours.items().size(), 1u);
+    EXPECT_FALSE(ours.items()[0].running);
+    ours.set(ours.items()[0], true);
+    ASSERT_EQ(agentProcesses().size(), 1u) << "switching on starts the agent";
+    EXPECT_TRUE(ours.items()[0].running);
+    EXPECT_FALSE(ours.items()[0].disabled);
+
+    ours.set(ours.items()[0], false);
+    EXPECT_TRUE(agentProcesses().empty()) << "switching off ends it";
+    EXPECT_TRUE(ours.items()[0].disabled);
+    EXPECT_FALSE(ours.items()[0].running);
+
+    ours.set(ours.items()[0], true);
+    EXPECT_TRUE(ours.items()[0].running);
+    for (const std::int32_t pid : agentProcesses())
+        endProgramProcess(pid, *programIdentity(program), "XPC_SERVICE_NAME=com.example.a", ::getuid(), std::chrono::milliseconds(0));
 }
 
 } // namespace

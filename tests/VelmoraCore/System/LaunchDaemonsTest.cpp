@@ -1,3 +1,4 @@
+#include "Platform/LaunchctlStandIn.h"
 #include "System/LaunchDaemons.h"
 #include "System/SystemError.h"
 #include "System/SystemStore.h"
@@ -80,6 +81,22 @@ TEST_F(SetDaemon, DisablesAndEnablesThroughLaunchd) {
                                         {"bootstrap", "system", plist},
                                         {"print-disabled", "system"}}));
     EXPECT_TRUE(store().log().records().empty()) << "switching journals nothing";
+}
+
+// Where the system has no launchctl, the helper's runner reaches ours: the
+// switch is taken, and the app's reading of the system domain shows it.
+TEST_F(SetDaemon, SwitchesThroughOurLaunchctl) {
+    if (::getuid() != 0) GTEST_SKIP() << "the system domain is switched as root";
+    if (fs::exists(std::string(kLaunchctl))) GTEST_SKIP() << "this system has a launchctl of its own";
+    const std::string plist = daemon("com.example.d.plist", "com.example.d");
+    ASSERT_EQ(::chmod(plist.c_str(), 0644), 0);
+    const ProcessRunner ours = withLaunchctlStandIn(systemRunner, {{}, root()});
+    SystemStore helperStore(root(), 0, ours, [] { return Date{}; });
+
+    helperStore.setDaemon(plist, false);
+    EXPECT_EQ(disabledSystemLabels(ours), std::set<std::string>{"com.example.d"});
+    helperStore.setDaemon(plist, true);
+    EXPECT_TRUE(disabledSystemLabels(ours).empty());
 }
 
 TEST_F(SetDaemon, ChangeLaunchdDoesNotShowIsRejected) {

@@ -1,6 +1,6 @@
 // RecordingWorkspace.h: a desktop that records what the app asked of it.
 //
-// Each call appends one line to `calls` ("reveal /a", "open x-apple…",
+// Each call appends one line to `calls` ("reveal /a", "folder /b", "open x-apple…",
 // "launch /A.app", "copy text", "terminate 42 /exe"); runningApplications()
 // answers `running`; icon() a null icon; openApplication() and terminate()
 // answer `succeeds`.
@@ -21,6 +21,7 @@ public:
 
     void reveal(const std::string& path) override { calls.push_back("reveal " + path); }
     void openUrl(const QUrl& url) override { calls.push_back("open " + url.toString().toStdString()); }
+    void openFolder(const std::string& path) override { calls.push_back("folder " + path); }
     bool openApplication(const std::string& bundlePath) override {
         calls.push_back("launch " + bundlePath);
         return succeeds;

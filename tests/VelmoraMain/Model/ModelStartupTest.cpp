@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora {
@@ -118,6 +119,39 @@ TEST_F(LoginItems, ReloadingAnEqualListDoesNotNotify) {
     QSignalSpy spy(m_model.get(), &Model::changed);
     test::waitFor(m_model->loadStartup());
     EXPECT_EQ(spy.count(), 0);
+}
+
+// The model's own runner, where the system has no launchctl: switching an
+// agent off ends with the message, not with launchctl missing.
+TEST(LoginItemsOnThisSystem, SwitchingOffFinishesThroughTheModelsOwnRunner) {
+    if (fs::exists("/bin/launchctl")) GTEST_SKIP() << "this system has a launchctl of its own";
+    const auto fixture = std::make_shared<Fixture>();
+    const std::string program = fixture->write("bin/agent.sh", "#!/bin/sh\nread line < \"$0.wait\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    ASSERT_EQ(::mkfifo((program + ".wait").c_str(), 0600), 0) << "the script waits on it and never forks";
+    fixture->write("Library/LaunchAgents/com.example.agent.plist",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Label</key>"
+                   "<string>com.example.agent</string><key>Program</key><string>" + program +
+                       "</string><key>RunAtLoad</key><true/></dict></plist>\n");
+    test::TestFacilities doubles;
+    ModelFacilities facilities = doubles.facilities();
+    facilities.runner.reset();
+    Model model(fixture, std::move(facilities));
+
+    test::waitFor(model.loadStartup());
+    ASSERT_EQ(model.startup().size(), 1u);
+    test::waitFor(model.setStartup(model.startup()[0], false));
+
+    EXPECT_EQ(model.error(), std::nullopt);
+    EXPECT_EQ(model.message(), QStringLiteral("Vypnuto: com.example.agent"));
+    ASSERT_EQ(model.startup().size(), 1u);
+    EXPECT_TRUE(model.startup()[0].disabled);
+
+    test::waitFor(model.setStartup(model.startup()[0], true));
+    EXPECT_EQ(model.message(), QStringLiteral("Zapnuto: com.example.agent"));
+    EXPECT_TRUE(model.startup()[0].running) << "switched on, the agent runs";
+    test::waitFor(model.setStartup(model.startup()[0], false));
+    EXPECT_FALSE(model.startup()[0].running) << "switched off, it has ended";
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The desktop workspace: which processes are running applications, their
 // names and identifiers, ending one only while it still runs the same
-// program, bundle icons, and the macOS addresses it leaves alone.
+// program, bundle icons, the macOS addresses it leaves alone, and the
+// folder it opens for a path that is not there.
 #include "Services/DesktopWorkspace.h"
 #include "Support/ThrowawayTree.h"
 
+#include <QDesktopServices>
 #include <QImage>
 #include <QImageWriter>
 
@@ -114,5 +116,30 @@ TEST_F(Bundles, IconsComeFromTheBundlesIcnsElseAGenericIcon) {
     EXPECT_EQ(generic.name(), QStringLiteral("application-x-executable"));
 }
 
+// Takes the file addresses the desktop would open.
+class OpenedFiles : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+class FoldersToOpen : public test::ThrowawayTree {};
+
+TEST_F(FoldersToOpen, AMissingFolderOpensTheNearestOneAboveIt) {
+    fs::create_directories(m_root / "home/Library");
+    OpenedFiles opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    DesktopWorkspace workspace;
+    workspace.openFolder(path("home/Library/LaunchAgents"));
+    workspace.openFolder(path("home/Library"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const QUrl library = QUrl::fromLocalFile(QString::fromStdString(path("home/Library")));
+    EXPECT_EQ(opened.urls, (std::vector<QUrl>{library, library}));
+}
+
 } // namespace
 } // namespace velmora
+
+#include "DesktopWorkspaceTest.moc"

@@ -2,7 +2,10 @@
 // sections, which rows switch, switching on at once, switching off through
 // the disable dialog's flags, and a refused switch reported with the list
 // reloaded.
+#include "Controls/Notices.h"
 #include "Model/Model.h"
+#include "Platform/LaunchctlStandIn.h"
+#include "Platform/ProgramProcesses.h"
 #include "Pages/Activity/ActivityText.h"
 #include "Pages/Activity/StartupView.h"
 #include "Shell/Confirmations.h"
@@ -21,6 +24,7 @@
 #include <mutex>
 #include <set>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora {
@@ -212,6 +216,74 @@ TEST_F(LoginItemsPage, FinderButtonRevealsTheFile) {
     ASSERT_FALSE(m_doubles.workspace->calls.empty());
     EXPECT_EQ(m_doubles.workspace->calls.back(),
               "reveal " + m_fixture->root() + "/Library/LaunchDaemons/com.example.daemon.plist");
+}
+
+TEST_F(LoginItemsPage, TheSettingsButtonOpensTheUsersAgentsFolder) {
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    QPushButton* settings = nullptr;
+    for (QPushButton* button : m_page->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Položky při přihlášení v Nastavení")) settings = button;
+    ASSERT_NE(settings, nullptr);
+    QTest::mouseClick(settings, Qt::LeftButton);
+    ASSERT_FALSE(m_doubles.workspace->calls.empty());
+    EXPECT_EQ(m_doubles.workspace->calls.back(), "folder " + m_fixture->home() + "/Library/LaunchAgents");
+}
+
+// The whole road on this system, which has no launchctl: the model's own
+// runner, a running agent whose program is a script, switched off on the page.
+TEST(LoginItemsPageOnThisSystem, SwitchingAnAgentOffEndsItAndThePageShowsItOff) {
+    if (fs::exists("/bin/launchctl")) GTEST_SKIP() << "this system has a launchctl of its own";
+    const auto fixture = std::make_shared<Fixture>();
+    const std::string program =
+        fixture->write("bin/agent.sh", "#!/bin/sh\nread line < \"$0.wait\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    ASSERT_EQ(::mkfifo((program + ".wait").c_str(), 0600), 0) << "the script waits on it and never forks";
+    const std::string plist = fixture->write(
+        "Library/LaunchAgents/com.example.agent.plist",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Label</key>"
+        "<string>com.example.agent</string><key>ProgramArguments</key><array><string>" + program +
+            "</string></array><key>RunAtLoad</key><true/></dict></plist>\n");
+    const LaunchdPlaces places{fixture->home(), fixture->root()};
+    ASSERT_EQ(launchctlStandIn(places, {"bootstrap", "gui/" + std::to_string(::getuid()), plist}).status, 0);
+    const ProgramIdentity identity = *programIdentity(program);
+    const std::vector<std::int32_t> started = processesRunning(identity, "XPC_SERVICE_NAME=com.example.agent", ::getuid());
+    ASSERT_EQ(started.size(), 1u);
+
+    test::TestFacilities doubles;
+    ModelFacilities facilities = doubles.facilities();
+    facilities.runner.reset();
+    Model model(fixture, std::move(facilities));
+    StartupView page(model);
+    Confirmations confirmations(model, &page);
+    page.resize(900, 700);
+    page.show();
+    const auto row = [&]() -> QWidget* { return page.findChild<QWidget*>(QString::fromStdString(plist)); };
+    const auto part = [&]<typename T>(const char* name) -> T* { return row() ? row()->findChild<T*>(name) : nullptr; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return part.operator()<QLabel>("status") != nullptr; }, 5000));
+    EXPECT_EQ(part.operator()<QLabel>("status")->text(), QStringLiteral("Právě běží. Spouští se po přihlášení."));
+
+    QTest::mouseClick(part.operator()<QPushButton>("switch"), Qt::LeftButton);
+    QDialog* dialog = confirmations.dialog(Confirmation::disable).openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QPushButton* confirm = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Vypnout")) confirm = button;
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.message() || model.error(); }, 30000));
+    EXPECT_EQ(model.error(), std::nullopt);
+    EXPECT_EQ(model.message(), QStringLiteral("Vypnuto: com.example.agent"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return part.operator()<QPushButton>("switch") &&
+                     part.operator()<QPushButton>("switch")->text() == QStringLiteral("Zapnout"); },
+        5000));
+    EXPECT_EQ(part.operator()<QLabel>("status")->text(), QStringLiteral("Vypnuto. Spouští se po přihlášení."));
+    EXPECT_EQ(part.operator()<SymbolLine>("state")->symbol(), "pause.circle");
+    const Notices* notices = page.findChild<Notices*>();
+    ASSERT_NE(notices, nullptr);
+    EXPECT_FALSE(notices->errorShown());
+    EXPECT_TRUE(processesRunning(identity, "XPC_SERVICE_NAME=com.example.agent", ::getuid()).empty()) << "the agent was ended";
 }
 
 } // namespace

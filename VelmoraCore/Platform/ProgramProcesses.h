@@ -1,0 +1,66 @@
+// ProgramProcesses.h: the processes that run a given program, and starting
+// and ending one of them safely.
+//
+// A process runs a program when the kernel reports the program's file as its
+// executable, or, for a script started through its "#!" line, when the
+// process runs that line's interpreter (for "/usr/bin/env name", env itself
+// or the program it looks up) with the script's path as its first or second
+// argument. A process counts only when it also carries the given mark in the
+// environment it was started with, as launchd marks each job's processes with
+// XPC_SERVICE_NAME: a shell of the user's own that happens to run the same
+// program is never taken for a job. Each listing is a snapshot: a
+// process can end, and its identifier be reused, at any moment.
+// endProgramProcess() pins the process with a process descriptor before it
+// checks and signals, so a reused identifier is never signalled.
+// startDetached() leaves the caller neither the parent nor the session of
+// what it starts. Nothing here throws.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace velmora {
+
+// The search path launchd gives its jobs; a bare program name is looked up
+// here, never in the caller's environment.
+inline constexpr const char* kJobSearchPath = "/usr/bin:/bin:/usr/sbin:/sbin";
+
+// A program as a job names it, with the files a process running it shows.
+struct ProgramIdentity {
+    std::string path;                       // absolute, as the job gives it or as found on kJobSearchPath
+    std::string file;                       // `path` with every link resolved
+    std::vector<std::string> interpreters;  // what a script's "#!" line runs, links resolved
+};
+
+// Nothing for an empty name or a bare name not found on kJobSearchPath.
+[[nodiscard]] std::optional<ProgramIdentity> programIdentity(const std::string& program);
+
+// An environment entry, "NAME=value", that a process must carry.
+using EnvironmentMark = std::string;
+
+// The processes of effective user `user` that run the program with the mark, by identifier.
+[[nodiscard]] std::vector<std::int32_t> processesRunning(const ProgramIdentity& program, const EnvironmentMark& mark,
+                                                         std::uint32_t user);
+
+// Asks the process to end (SIGTERM) while it still runs the program as
+// `user`, waits up to `grace` for it to end and kills it (SIGKILL) if it has
+// not. True when the process has ended, false when it was another process
+// by then or would not end.
+bool endProgramProcess(std::int32_t pid, const ProgramIdentity& program, const EnvironmentMark& mark,
+                       std::uint32_t user, std::chrono::milliseconds grace);
+
+// Starts `arguments` (the first is the name the program sees) from the
+// program's path in a session of its own, in "/", with standard input and
+// outputs on /dev/null, no other descriptor of ours, default signal handling
+// and the caller's environment with the mark set. Returns once the program
+// runs, with its identifier, or with the error that kept it from starting.
+[[nodiscard]] std::expected<std::int32_t, std::error_code> startDetached(const ProgramIdentity& program,
+                                                                        const std::vector<std::string>& arguments,
+                                                                        const EnvironmentMark& mark);
+
+} // namespace velmora

@@ -1,0 +1,319 @@
+// Our launchctl on a throw-away home whose agents run small scripts: the
+// output forms the catalogue reads, switching an agent off (it ends and
+// stays off) and on (it starts), whose processes count as the agent's, the
+// refusals, and the system domain's overrides that every user can read.
+#include "Platform/LaunchctlStandIn.h"
+#include "Platform/ProgramProcesses.h"
+#include "Startup/LaunchctlOutput.h"
+#include "Support/ThrowawayTree.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The scripts wait on a pipe nobody writes to: they never fork, so no
+// passing copy of the shell stands beside the agent. The polite one ends at
+// the request to end; the stubborn one ignores it and only the kill after
+// its ExitTimeOut stops it.
+constexpr const char* kPoliteScript = "read line < \"$0.wait\"\n";
+constexpr const char* kStubbornScript = "trap '' TERM\nread line < \"$0.wait\"\n";
+
+std::string jobPlist(const std::string& label, const std::vector<std::string>& arguments, const std::string& more = {}) {
+    std::string array;
+    for (const std::string& argument : arguments) array += "<string>" + argument + "</string>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Label</key><string>" + label +
+           "</string><key>ProgramArguments</key><array>" + array + "</array>" + more + "</dict></plist>\n";
+}
+
+std::string guiDomain() { return "gui/" + std::to_string(::getuid()); }
+
+bool alive(std::int32_t pid) {
+    // A process that ended but was not collected yet still answers kill();
+    // its command line is empty by then.
+    std::ifstream commandLine("/proc/" + std::to_string(pid) + "/cmdline");
+    return ::kill(pid, 0) == 0 && commandLine.peek() != std::ifstream::traits_type::eof();
+}
+
+class LaunchctlStandIn : public test::ThrowawayTree {
+protected:
+    void SetUp() override {
+        ThrowawayTree::SetUp();
+        fs::create_directories(m_root / "home/Library/LaunchAgents");
+        fs::create_directories(m_root / "Library/LaunchAgents");
+        fs::create_directories(m_root / "Library/LaunchDaemons");
+        fs::create_directories(m_root / "Library/Application Support");
+        m_places = {path("home"), m_root.string()};
+    }
+
+    void TearDown() override {
+        for (const auto& [script, label] : m_jobs)
+            if (const auto program = programIdentity(script))
+                for (const std::int32_t pid : processesRunning(*program, mark(label), ::getuid()))
+                    endProgramProcess(pid, *program, mark(label), ::getuid(), std::chrono::milliseconds(0));
+        ThrowawayTree::TearDown();
+    }
+
+    static EnvironmentMark mark(const std::string& label) { return "XPC_SERVICE_NAME=" + label; }
+
+    // An executable script in the tree, waiting on a pipe of its own.
+    std::string script(const std::string& name, const std::string& body, const std::string& shebang = "#!/bin/sh") {
+        const std::string file = write("bin/" + name, shebang + "\n" + body);
+        fs::permissions(file, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        EXPECT_EQ(::mkfifo((file + ".wait").c_str(), 0600), 0);
+        return file;
+    }
+
+    // A user agent that runs at load, ended in TearDown whatever the test did; answers its property list's path.
+    std::string agent(const std::string& label, const std::string& program, const std::string& more = {}) {
+        m_jobs.emplace_back(program, label);
+        return write("home/Library/LaunchAgents/" + label + ".plist",
+                     jobPlist(label, {program}, "<key>RunAtLoad</key><true/>" + more));
+    }
+
+    RunResult launchctl(const std::vector<std::string>& arguments) const {
+        return launchctlStandIn(m_places, arguments);
+    }
+
+    std::set<std::string> running() const { return runningLabels(launchctl({"list"}).output); }
+    std::set<std::string> disabled(const std::string& domain) const {
+        return disabledLabels(launchctl({"print-disabled", domain}).output);
+    }
+
+    std::vector<std::int32_t> processesOf(const std::string& program, const std::string& label) const {
+        const auto identity = programIdentity(program);
+        return identity ? processesRunning(*identity, mark(label), ::getuid()) : std::vector<std::int32_t>{};
+    }
+
+    LaunchdPlaces m_places;
+    std::vector<std::pair<std::string, std::string>> m_jobs; // script, label
+};
+
+TEST_F(LaunchctlStandIn, AnswersInLaunchctlsOutputForms) {
+    EXPECT_EQ(launchctl({"print-disabled", guiDomain()}), (RunResult{0, "disabled services = {\n}\n"}))
+        << "no overrides yet";
+    EXPECT_EQ(launchctl({"list"}), (RunResult{0, "PID\tStatus\tLabel\n"}));
+
+    ASSERT_EQ(launchctl({"disable", guiDomain() + "/com.example.off"}), (RunResult{0, ""}));
+    ASSERT_EQ(launchctl({"enable", guiDomain() + "/com.example.on"}), (RunResult{0, ""}));
+    EXPECT_EQ(launchctl({"print-disabled", guiDomain()}),
+              (RunResult{0, "disabled services = {\n\t\"com.example.off\" => disabled\n\t\"com.example.on\" => enabled\n}\n"}));
+
+    const std::string program = script("agent.sh", kPoliteScript);
+    ASSERT_EQ(launchctl({"bootstrap", guiDomain(), agent("com.example.agent", program)}).status, 0);
+    const std::vector<std::int32_t> pids = processesOf(program, "com.example.agent");
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_EQ(launchctl({"list"}),
+              (RunResult{0, "PID\tStatus\tLabel\n" + std::to_string(pids[0]) + "\t0\tcom.example.agent\n"}));
+}
+
+TEST_F(LaunchctlStandIn, SwitchingOffEndsTheAgentAndKeepsItFromStarting) {
+    const std::string program = script("agent.sh", kPoliteScript);
+    const std::string plist = agent("com.example.agent", program);
+    ASSERT_EQ(launchctl({"bootstrap", guiDomain(), plist}), (RunResult{0, ""}));
+    const std::vector<std::int32_t> started = processesOf(program, "com.example.agent");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_NE(::getsid(started[0]), ::getsid(0)) << "started in a session of its own";
+    EXPECT_EQ(running(), std::set<std::string>{"com.example.agent"});
+
+    const std::string target = guiDomain() + "/com.example.agent";
+    ASSERT_EQ(launchctl({"disable", target}).status, 0);
+    ASSERT_EQ(launchctl({"bootout", target}), (RunResult{0, ""}));
+    EXPECT_FALSE(alive(started[0]));
+    EXPECT_TRUE(running().empty());
+    EXPECT_EQ(disabled(guiDomain()), std::set<std::string>{"com.example.agent"});
+
+    const RunResult again = launchctl({"bootstrap", guiDomain(), plist});
+    EXPECT_EQ(again.status, 5) << "a disabled agent does not start";
+    EXPECT_EQ(again.output, "Služba com.example.agent je vypnutá.\n");
+    EXPECT_TRUE(processesOf(program, "com.example.agent").empty());
+    EXPECT_EQ(launchctl({"bootout", target}).status, 3) << "nothing left to end";
+
+    ASSERT_EQ(launchctl({"enable", target}).status, 0);
+    ASSERT_EQ(launchctl({"bootstrap", guiDomain(), plist}).status, 0);
+    EXPECT_TRUE(disabled(guiDomain()).empty());
+    EXPECT_EQ(running(), std::set<std::string>{"com.example.agent"}) << "switched on, it runs again";
+    EXPECT_EQ(launchctl({"bootstrap", guiDomain(), plist}).status, 37) << "and is not started twice";
+    EXPECT_EQ(processesOf(program, "com.example.agent").size(), 1u);
+}
+
+TEST_F(LaunchctlStandIn, AnAgentThatIgnoresTheRequestIsKilledAfterItsExitTimeOut) {
+    const std::string program = script("stubborn.sh", kStubbornScript);
+    const std::string plist = agent("com.example.stubborn", program, "<key>ExitTimeOut</key><integer>1</integer>");
+    ASSERT_EQ(launchctl({"bootstrap", guiDomain(), plist}).status, 0);
+    const std::vector<std::int32_t> started = processesOf(program, "com.example.stubborn");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(launchctl({"bootout", guiDomain() + "/com.example.stubborn"}), (RunResult{0, ""}));
+    EXPECT_FALSE(alive(started[0]));
+}
+
+struct ScriptCase {
+    const char* rule;
+    const char* shebang;
+};
+
+class ScriptsRunThroughTheirInterpreter : public LaunchctlStandIn, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(ScriptsRunThroughTheirInterpreter, CountAsTheAgentsProgram) {
+    const std::string program = script("agent with blank.sh", kPoliteScript, GetParam().shebang);
+    ASSERT_EQ(launchctl({"bootstrap", guiDomain(), agent("com.example.agent", program)}).status, 0);
+    EXPECT_EQ(running(), std::set<std::string>{"com.example.agent"});
+    ASSERT_EQ(launchctl({"bootout", guiDomain() + "/com.example.agent"}).status, 0);
+    EXPECT_TRUE(running().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shebangs, ScriptsRunThroughTheirInterpreter,
+                         ::testing::Values(ScriptCase{"plainInterpreter", "#!/bin/sh"},
+                                           ScriptCase{"interpreterWithOption", "#!/bin/sh -e"},
+                                           ScriptCase{"interpreterThroughEnv", "#!/usr/bin/env sh"}),
+                         [](const auto& info) { return std::string(info.param.rule); });
+
+TEST_F(LaunchctlStandIn, OnlyTheJobsOwnProcessesAreListedAndEnded) {
+    // Neither a viewer holding the agent's script open nor the same script
+    // started by someone else (a shell of the user's own running the same
+    // program) is the agent: neither is listed, and bootout ends neither.
+    const std::string program = script("agent.sh", kPoliteScript);
+    agent("com.example.agent", program);
+    const auto viewer = startDetached(*programIdentity("/usr/bin/tail"), {"tail", "-f", program},
+                                      mark("com.example.agent"));
+    const auto stranger = startDetached(*programIdentity(program), {program}, mark("com.example.other"));
+    m_jobs.emplace_back(program, "com.example.other");
+    ASSERT_TRUE(viewer.has_value());
+    ASSERT_TRUE(stranger.has_value());
+    EXPECT_TRUE(running().empty());
+    EXPECT_EQ(launchctl({"bootout", guiDomain() + "/com.example.agent"}).status, 3);
+    EXPECT_TRUE(alive(*viewer));
+    EXPECT_TRUE(alive(*stranger));
+    ::kill(*viewer, SIGKILL);
+    ::kill(*stranger, SIGKILL);
+}
+
+TEST_F(LaunchctlStandIn, AJobThatStartsOnDemandIsLoadedWithoutStarting) {
+    const std::string program = script("agent.sh", kPoliteScript);
+    const std::string plist = write("home/Library/LaunchAgents/demand.plist", jobPlist("com.example.demand", {program}));
+    EXPECT_EQ(launchctl({"bootstrap", guiDomain(), plist}), (RunResult{0, ""}));
+    EXPECT_TRUE(processesOf(program, "com.example.demand").empty());
+}
+
+struct RefusalCase {
+    const char* rule;
+    std::vector<std::string> arguments;
+    std::int32_t status;
+    std::string output; // "@root" and "@gui" stand for the tree and the caller's domain, as in `arguments`
+};
+
+class Refusals : public LaunchctlStandIn, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusals, SayWhyInCzechAndChangeNothing) {
+    const RefusalCase& c = GetParam();
+    write("home/Library/LaunchAgents/broken.plist", "not a property list");
+    write("home/Library/LaunchAgents/gone.plist",
+          jobPlist("com.example.gone", {path("bin/missing")}, "<key>RunAtLoad</key><true/>"));
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments)
+        arguments.push_back(argument.starts_with("@gui") ? guiDomain() + argument.substr(4)
+                            : argument.starts_with("@root") ? m_root.string() + argument.substr(5)
+                                                            : argument);
+    const RunResult result = launchctl(arguments);
+    EXPECT_EQ(result.status, c.status) << c.rule;
+    std::string expected = c.output;
+    for (std::size_t at; (at = expected.find("@root")) != std::string::npos;) expected.replace(at, 5, m_root.string());
+    for (std::size_t at; (at = expected.find("@gui")) != std::string::npos;) expected.replace(at, 4, guiDomain());
+    EXPECT_EQ(result.output, expected) << c.rule;
+    EXPECT_FALSE(fs::exists(guiOverridesFile(path("home")))) << c.rule;
+}
+
+const std::string kOtherUser = "gui/" + std::to_string(::getuid() + 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Verbs, Refusals,
+    ::testing::Values(
+        RefusalCase{"unknownVerb", {"load", "x"}, 64,
+                    "Tenhle launchctl umí jen print-disabled, list, enable, disable, bootstrap a bootout.\n"},
+        RefusalCase{"noVerb", {}, 64, "Tenhle launchctl umí jen print-disabled, list, enable, disable, bootstrap a bootout.\n"},
+        RefusalCase{"anotherUsersDomain", {"print-disabled", kOtherUser}, 113, "Doména " + kOtherUser + " tu není.\n"},
+        RefusalCase{"anotherUsersAgent", {"disable", kOtherUser + "/com.example.a"}, 113,
+                    "Služba " + kOtherUser + "/com.example.a tu není.\n"},
+        RefusalCase{"labelWithAQuote", {"disable", "@gui/a\" => enabled"}, 113, "Služba @gui/a\" => enabled tu není.\n"},
+        RefusalCase{"bootoutOfAnUnknownLabel", {"bootout", "@gui/com.example.none"}, 113,
+                    "Služba com.example.none tu není.\n"},
+        RefusalCase{"bootstrapOfAFileWithoutLabel", {"bootstrap", "@gui", "@root/home/Library/LaunchAgents/broken.plist"},
+                    1, "Soubor @root/home/Library/LaunchAgents/broken.plist nepopisuje žádnou službu.\n"},
+        RefusalCase{"bootstrapOfAMissingProgram", {"bootstrap", "@gui", "@root/home/Library/LaunchAgents/gone.plist"}, 1,
+                    "Program @root/bin/missing tu není.\n"}),
+    [](const auto& info) { return std::string(info.param.rule); });
+
+TEST_F(LaunchctlStandIn, ADamagedOverridesFileIsReportedAndKept) {
+    const std::string file = write("home/Library/Application Support/Velmora/Launchd/disabled.plist", "<plist><dict>");
+    const RunResult shown = launchctl({"print-disabled", guiDomain()});
+    EXPECT_EQ(shown, (RunResult{1, "Záznam služeb " + file + " nejde přečíst.\n"}));
+    EXPECT_EQ(launchctl({"disable", guiDomain() + "/com.example.agent"}).status, 1);
+    EXPECT_EQ(test::readWholeFile(file), "<plist><dict>") << "not written over";
+}
+
+TEST_F(LaunchctlStandIn, SystemOverridesAreRootsToWriteAndEveryonesToRead) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "the system domain is switched as root";
+    fs::permissions(m_root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    // The helper writes with umask 077; the app must still read what it wrote.
+    const mode_t previous = ::umask(077);
+    const RunResult switched = launchctl({"disable", "system/com.example.daemon"});
+    ::umask(previous);
+    ASSERT_EQ(switched, (RunResult{0, ""}));
+    EXPECT_EQ(disabled("system"), std::set<std::string>{"com.example.daemon"});
+    EXPECT_TRUE(disabled(guiDomain()).empty()) << "domains are kept apart";
+
+    const LaunchdPlaces places = m_places;
+    const int asUser = test::runAsNobody([&places] {
+        const RunResult read = launchctlStandIn(places, {"print-disabled", "system"});
+        if (disabledLabels(read.output) != std::set<std::string>{"com.example.daemon"}) return 1;
+        const RunResult write = launchctlStandIn(places, {"enable", "system/com.example.daemon"});
+        return write == RunResult{1, "Doménu system může měnit jen správce.\n"} ? 0 : 2;
+    });
+    EXPECT_EQ(asUser, 0) << "1: a user cannot read the system overrides; 2: a user could change them";
+    EXPECT_EQ(disabled("system"), std::set<std::string>{"com.example.daemon"});
+}
+
+TEST_F(LaunchctlStandIn, ASystemFolderOthersCanWriteIsNotTrusted) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "the system domain is switched as root";
+    const fs::path folder = fs::path(systemOverridesFile(m_root.string())).parent_path();
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::all);
+    EXPECT_EQ(launchctl({"disable", "system/com.example.daemon"}),
+              (RunResult{1, "Složka " + folder.string() + " není bezpečná pro záznam služeb.\n"}));
+    EXPECT_FALSE(fs::exists(systemOverridesFile(m_root.string())));
+}
+
+TEST_F(LaunchctlStandIn, TheRunnerReachesItAtLaunchctlsPath) {
+    if (fs::exists(std::string(kLaunchctl))) GTEST_SKIP() << "this system has a launchctl of its own";
+    std::vector<std::string> passed;
+    const ProcessRunner runner = withLaunchctlStandIn(
+        [&passed](const std::string& executable, const std::vector<std::string>&) {
+            passed.push_back(executable);
+            return RunResult{0, "inner"};
+        },
+        m_places);
+    EXPECT_EQ(runner(std::string(kLaunchctl), {"print-disabled", guiDomain()}),
+              (RunResult{0, "disabled services = {\n}\n"}));
+    EXPECT_EQ(runner("/bin/echo", {"x"}), (RunResult{0, "inner"}));
+    EXPECT_EQ(passed, std::vector<std::string>{"/bin/echo"}) << "only other programs reach the inner runner";
+}
+
+TEST_F(LaunchctlStandIn, WithoutAHomeThereIsNoGuiDomain) {
+    const LaunchdPlaces helper{{}, m_root.string()};
+    EXPECT_EQ(launchctlStandIn(helper, {"print-disabled", guiDomain()}).status, 113);
+    EXPECT_EQ(launchctlStandIn(helper, {"list"}), (RunResult{0, "PID\tStatus\tLabel\n"}));
+}
+
+} // namespace
+} // namespace velmora
