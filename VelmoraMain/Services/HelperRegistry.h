@@ -8,7 +8,7 @@
 // platform has such a place.
 #pragma once
 
-#include "Model/HelperState.h"
+#include "Services/HelperState.h"
 
 #include <optional>
 #include <string>

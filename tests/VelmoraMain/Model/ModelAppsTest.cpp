@@ -14,10 +14,29 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace velmora {
 namespace {
+
+// Sets or clears the immutable flag; only root may, and only where the file system keeps it.
+bool setImmutable(const std::string& path, bool set) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool changed = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (changed) {
+        flags = set ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        changed = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return changed;
+}
 
 class ModelApps : public ::testing::Test {
 protected:
@@ -181,6 +200,30 @@ TEST_F(ModelApps, UninstallOfARefusedBundleShowsTheRefusalAndOpensNoDialog) {
     ASSERT_TRUE(m_model->error());
     EXPECT_EQ(m_model->error()->toStdString(), Refusal::excluded(m_editor).explanation())
         << "the bundle's refusal, though its related files were accepted";
+}
+
+TEST_F(ModelApps, AnUninstallWhoseBundleCannotMoveTouchesNothingElse) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make the applications folder immutable";
+    test::waitFor(m_model->loadApps());
+    test::waitFor(m_model->pick(m_editor));
+    m_model->setSelectedRelated({m_prefs});
+    test::waitFor(m_model->uninstall(app(m_editor)));
+    ASSERT_TRUE(m_model->plan());
+    ASSERT_EQ(m_model->plan()->items.size(), 2u);
+
+    // The bundle cannot leave its folder, while the preferences could.
+    const std::string applications = fs::path(m_editor).parent_path().string();
+    if (!setImmutable(applications, true)) GTEST_SKIP() << "this file system keeps no immutable flag";
+    struct Clear {
+        std::string path;
+        ~Clear() { setImmutable(path, false); }
+    } clear{applications};
+    test::waitFor(m_model->executePlan(*m_model->plan()));
+    setImmutable(applications, false);
+
+    EXPECT_TRUE(fs::exists(m_editor));
+    EXPECT_TRUE(fs::exists(m_prefs)) << "the app stayed, so its preferences stay with it";
+    EXPECT_TRUE(m_model->error()) << "the failure is reported";
 }
 
 TEST_F(ModelApps, OnlyTheMainProgramCountsAsRunning) {
