@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -37,6 +38,9 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     label->setPalette(palette);
     return label;
 }
+
+// Qt reads a tooltip that looks like markup as markup; a path is shown as it is.
+QString plainToolTip(const QString& text) { return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap); }
 
 std::string parentOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -115,7 +119,13 @@ StorageView::StorageView(Model& model, QWidget* parent) : QWidget(parent), m_mod
     m_tabs->setDrawBase(false);
     page->addContent(m_tabs);
 
-    m_views = new QStackedWidget(page);
+    // The lists take the height a scan leaves them; before the first scan
+    // the filler takes it, so the introduction stays under the header.
+    auto* body = new QWidget(page);
+    m_body = new QVBoxLayout(body);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(14);
+    m_views = new QStackedWidget(body);
     auto* folders = new QWidget(m_views);
     auto* split = new QHBoxLayout(folders);
     split->setContentsMargins(0, 0, 0, 0);
@@ -143,12 +153,13 @@ StorageView::StorageView(Model& model, QWidget* parent) : QWidget(parent), m_mod
     largestColumn->setContentsMargins(0, 0, 0, 0);
     m_largestRows = listCard(largest, largestColumn, 1);
     m_views->addWidget(largest);
-    page->addContent(m_views, 1);
-
+    m_body->addWidget(m_views, 1);
     m_intro = secondaryLabel(tr("Projde domovskou složku a Aplikace a ukáže, co zabírá místo. Jen čte, nic "
                                 "nestahuje z iCloudu."),
-                             page);
-    page->addContent(m_intro);
+                             body);
+    m_body->addWidget(m_intro);
+    m_body->addStretch(0);
+    page->addContent(body, 1);
 
     connect(m_scan, &QAbstractButton::clicked, this, [this] { m_model.scanStorage(); });
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_model.cancelStorageScan(); });
@@ -179,11 +190,12 @@ std::vector<StorageItem> StorageView::currentItems() const {
         const auto found = map->children.find(*path);
         return found == map->children.end() ? std::vector<StorageItem>{} : found->second;
     }
+    // A root the scan could not walk (missing, or no folder) has no total
+    // and nothing to open, so it is not listed.
     std::vector<StorageItem> roots;
-    for (const std::string& root : m_model.storageRoots()) {
-        const auto total = map->totals.find(root);
-        roots.push_back({root, total == map->totals.end() ? 0 : total->second, true, m_model.now()});
-    }
+    for (const std::string& root : m_model.storageRoots())
+        if (const auto total = map->totals.find(root); total != map->totals.end())
+            roots.push_back({root, total->second, true, m_model.now()});
     return roots;
 }
 
@@ -216,11 +228,11 @@ void StorageView::refresh() {
     m_tabs->setVisible(map.has_value());
     m_views->setVisible(map.has_value());
     m_intro->setVisible(!map && !busy);
+    m_body->setStretch(m_body->count() - 1, map ? 0 : 1);
     if (map)
         m_caption->setText(tr("Soubory jen v iCloudu se nepočítají (přeskočeno %1). Nepřečteno %2 složek. "
                               "Velikosti jsou přibližné.")
-                               .arg(map->skippedCloud)
-                               .arg(map->unreadable));
+                               .arg(QString::number(map->skippedCloud), QString::number(map->unreadable)));
     for (QAbstractButton* button : m_trashButtons) button->setEnabled(!m_model.busy());
 }
 
@@ -250,7 +262,8 @@ void StorageView::rebuildLists() {
 QWidget* StorageView::trashControl(const StorageItem& item, bool compact, QWidget* parent) {
     if (const std::optional<Refusal> refusal = m_model.pathGuard().quickRefusal(item.path))
         return new SymbolMark("lock", Theme::textSecondary(),
-                              tr("Jen přehled.") + QLatin1Char(' ') + QString::fromStdString(refusal->explanation()),
+                              plainToolTip(tr("Jen přehled.") + QLatin1Char(' ') +
+                                           QString::fromStdString(refusal->explanation())),
                               QSize(18, 18), parent);
     QAbstractButton* button = compact ? static_cast<QAbstractButton*>(new SymbolButton("trash", tr("Do koše…"), 18, parent))
                                       : new QPushButton(tr("Do koše…"), parent);
@@ -263,7 +276,7 @@ QWidget* StorageView::trashControl(const StorageItem& item, bool compact, QWidge
 
 QWidget* StorageView::folderRow(const StorageItem& item, std::size_t index, QWidget* parent) {
     auto* row = new QWidget(parent);
-    row->setToolTip(QString::fromStdString(item.path));
+    row->setToolTip(plainToolTip(QString::fromStdString(item.path)));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(8);
@@ -292,7 +305,8 @@ QWidget* StorageView::folderRow(const StorageItem& item, std::size_t index, QWid
 
 QWidget* StorageView::largestRow(const StorageItem& item, std::int64_t scale, QWidget* parent) {
     auto* row = new QWidget(parent);
-    row->setToolTip(QString::fromStdString(item.path));
+    row->setObjectName(QStringLiteral("largestRow"));
+    row->setToolTip(plainToolTip(QString::fromStdString(item.path)));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     auto* icon = new SymbolMark(item.isFolder ? "folder" : "doc", Theme::text(), QString(), QSize(18, 18), row);
@@ -313,7 +327,10 @@ QWidget* StorageView::largestRow(const StorageItem& item, std::int64_t scale, QW
     bar->setValue(static_cast<int>(static_cast<double>(item.bytes) / total * 1000));
     column->addWidget(bar);
     layout->addLayout(column, 1);
-    layout->addWidget(new QLabel(byteText(item.bytes), row));
+    auto* size = new QLabel(byteText(item.bytes), row);
+    size->setObjectName(QStringLiteral("size"));
+    size->setTextFormat(Qt::PlainText);
+    layout->addWidget(size);
     auto* reveal = new QPushButton(tr("Ve Finderu"), row);
     connect(reveal, &QAbstractButton::clicked, this, [this, path = item.path] { m_model.workspace().reveal(path); });
     layout->addWidget(reveal);

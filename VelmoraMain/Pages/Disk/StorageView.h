@@ -33,8 +33,9 @@ class StorageView : public QWidget {
 public:
     explicit StorageView(Model& model, QWidget* parent = nullptr);
 
-    // What the folder list and the chart show: the scan roots at the top
-    // level (in root order, with their totals), else the shown folder's entries.
+    // What the folder list and the chart show: the scan roots the scan
+    // walked at the top level (in root order, with their totals), else the
+    // shown folder's entries.
     [[nodiscard]] std::vector<StorageItem> currentItems() const;
     // One level up: from a scan root to the top level, else to the parent folder.
     void goUp();
@@ -62,6 +63,7 @@ private:
     QVBoxLayout* m_folderRows;
     Sunburst* m_chart;
     QVBoxLayout* m_largestRows;
+    QVBoxLayout* m_body;
     QLabel* m_intro;
     std::vector<QAbstractButton*> m_trashButtons;
 };

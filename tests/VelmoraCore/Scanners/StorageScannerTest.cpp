@@ -2,6 +2,7 @@
 
 #include "Platform/FileInfo.h"
 #include "Support/ThrowawayTree.h"
+#include "VelmoraCore/Files/DeepTree.h"
 #include "VelmoraCore/Safety/MountNamespace.h"
 
 #include <fcntl.h>
@@ -93,6 +94,27 @@ TEST_F(StorageScan, HardLinkedFileCountsOnceAcrossTheScan) {
     for (const auto& [folder, items] : map.children)
         listed += static_cast<int>(std::ranges::count_if(items, [&](const StorageItem& i) { return i.bytes == link; }));
     EXPECT_EQ(listed, 1) << "only the first link met is listed";
+}
+
+// du counts each file once whatever its number of names; so must the totals,
+// from the smallest number of names a hard link can have.
+TEST_F(StorageScan, FileWithSeveralNamesCountsOnceAsDuCountsIt) {
+    for (const int names : {2, 3}) {
+        const std::string tree = fmt::format("names{}", names);
+        write(tree + "/first", std::string(40000, 'n'));
+        write(tree + "/plain", std::string(9000, 'p'));
+        fs::create_directories(m_root / tree / "sub");
+        for (int i = 1; i < names; ++i)
+            fs::create_hard_link(m_root / tree / "first", m_root / tree / "sub" / fmt::format("again{}", i));
+        const StorageMap map = scan({path(tree)});
+        const std::int64_t du = test::duBytes(path(tree));
+        ASSERT_GT(du, 0);
+        EXPECT_EQ(map.totals.at(path(tree)), du) << names << " names";
+        int listed = 0;
+        for (const auto& [folder, items] : map.children)
+            listed += static_cast<int>(std::ranges::count(items, allocated(tree + "/first"), &StorageItem::bytes));
+        EXPECT_EQ(listed, 1) << names << " names: one of them is listed";
+    }
 }
 
 TEST_F(StorageScan, PackageIsOneItemWithEverythingInside) {

@@ -8,12 +8,19 @@
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
+#include <map>
+#include <set>
+#include <tuple>
 
 namespace velmora {
 namespace {
@@ -21,7 +28,46 @@ namespace {
 namespace fs = std::filesystem;
 using Progress = Model::Progress;
 
-bool noCloud(const std::string&, std::uint32_t) { return false; }
+// What du, not the scanner, says a tree takes on the disk.
+std::int64_t duBytes(const std::string& path) {
+    QProcess du;
+    du.start(QStringLiteral("du"), {QStringLiteral("-sxB1"), QStringLiteral("--"), QString::fromStdString(path)});
+    if (!du.waitForFinished() || du.exitCode() != 0) return -1;
+    return du.readAllStandardOutput().split('\t').front().toLongLong();
+}
+
+// A duplicate group as the test's own reading of the files gives it: the
+// SHA-256 of the content, the size of one copy and every path holding it.
+using ContentGroup = std::tuple<std::string, std::int64_t, std::set<std::string>>;
+
+// Every regular file below `folder` read whole and grouped by its bytes,
+// without the scanner: the groups two or more files share.
+std::set<ContentGroup> groupsByContent(const std::string& folder) {
+    std::map<std::string, std::set<std::string>> byContent;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_symlink() || !entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        byContent[std::string(std::istreambuf_iterator<char>(in), {})].insert(entry.path().string());
+    }
+    std::set<ContentGroup> groups;
+    for (const auto& [content, paths] : byContent)
+        if (paths.size() >= 2)
+            groups.emplace(QCryptographicHash::hash(QByteArray::fromStdString(content), QCryptographicHash::Sha256)
+                               .toHex()
+                               .toStdString(),
+                           static_cast<std::int64_t>(content.size()), paths);
+    return groups;
+}
+
+std::set<ContentGroup> groupsOf(const DuplicateReport& report) {
+    std::set<ContentGroup> groups;
+    for (const DuplicateGroup& group : report.groups) {
+        std::set<std::string> paths;
+        for (const DuplicateFile& file : group.files) paths.insert(file.path);
+        groups.emplace(group.hash, group.bytes, std::move(paths));
+    }
+    return groups;
+}
 
 class DiskModel : public ::testing::Test {
 protected:
@@ -105,14 +151,15 @@ INSTANTIATE_TEST_SUITE_P(Rules, ProgressThrottle,
                                            ThrottleCase{3, {{3, 3}}, "fewerThanTwentyFive"}),
                          [](const auto& info) { return std::string(info.param.rule); });
 
-TEST_F(DiskModel, SearchAgreesWithTheScannerAndPlansTheSelectionForTheTrash) {
+TEST_F(DiskModel, SearchFindsTheFilesOfEqualContentAndPlansTheSelectionForTheTrash) {
     const std::string folder = twoGroups();
+    m_fixture->write("Downloads/Dup/3/other.txt", "AAAAAAAAAB");  // same length, other content
     search({folder});
     ASSERT_TRUE(m_model.duplicates());
-    const DuplicateReport direct =
-        DuplicateScanner::scan({folder}, m_model.home(), 1, [] { return false; }, noCloud, [](int, int) {});
-    EXPECT_EQ(*m_model.duplicates(), direct);
-    ASSERT_EQ(direct.groups.size(), 2u);
+    const std::set<ContentGroup> expected = groupsByContent(folder);
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(groupsOf(*m_model.duplicates()), expected);
+    EXPECT_EQ(m_model.duplicates()->scanned, 6);
 
     const DuplicateGroup a = groupOf("a.txt");
     ASSERT_EQ(a.files.size(), 3u);
@@ -273,7 +320,7 @@ TEST_F(DiskModel, ChoosingFoldersAddsNewOnesAndClearsTheReport) {
     EXPECT_EQ(m_model.duplicates(), std::nullopt);
 }
 
-TEST_F(DiskModel, StorageScanAgreesWithTheScannerAndACancelDiscardsEvenACompleteMap) {
+TEST_F(DiskModel, StorageScanAgreesWithDuAndACancelDiscardsEvenACompleteMap) {
     m_fixture->write("Documents/big.bin", std::string(100'000, 'x'));
     cancelOnStart(Model::Field::storageCancel);
     test::waitFor(m_model.scanStorage());
@@ -283,11 +330,13 @@ TEST_F(DiskModel, StorageScanAgreesWithTheScannerAndACancelDiscardsEvenAComplete
 
     test::waitFor(m_model.scanStorage());
     ASSERT_TRUE(m_model.storage());
-    const StorageMap direct = StorageScanner::scan(m_model.storageRoots(), [] { return false; }, noCloud);
-    // The scan itself wrote the engine's journal folder, so compare what did not move.
-    EXPECT_EQ(m_model.storage()->children.at(m_fixture->path("Documents")), direct.children.at(m_fixture->path("Documents")));
-    EXPECT_EQ(m_model.storage()->totals.at(m_fixture->home()), direct.totals.at(m_fixture->home()));
-    EXPECT_EQ(m_model.storage()->totals.at(m_fixture->applications()), direct.totals.at(m_fixture->applications()));
+    const std::string big = m_fixture->path("Documents/big.bin");
+    struct stat st {};
+    ASSERT_EQ(::lstat(big.c_str(), &st), 0);
+    const StorageItem listed{big, st.st_blocks * 512, false, Date{std::chrono::seconds{st.st_mtim.tv_sec}}};
+    EXPECT_EQ(std::ranges::count(m_model.storage()->children.at(m_fixture->path("Documents")), listed), 1);
+    EXPECT_EQ(m_model.storage()->totals.at(m_fixture->home()), duBytes(m_fixture->home()));
+    EXPECT_EQ(m_model.storage()->totals.at(m_fixture->applications()), duBytes(m_fixture->applications()));
     EXPECT_GT(m_model.diskTotal(), 0);
 
     const StorageMap before = *m_model.storage();

@@ -1,15 +1,25 @@
 // The storage page over a hand-made map: the items it shows at each level,
-// going up, and the ring chart's hover and taps moving through folders.
+// going up, and the ring chart's hover and taps moving through folders; the
+// largest-files list; names and paths shown as they are; the page's layout
+// before a scan; and a root the scan could not walk.
 #include "Model/Model.h"
+#include "Pages/Disk/ElidedLabel.h"
 #include "Pages/Disk/StorageView.h"
 #include "Pages/Disk/Sunburst.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
+#include "VelmoraMain/Doubles/WaitFor.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTabBar>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 namespace velmora {
@@ -111,6 +121,113 @@ TEST_F(StoragePage, RefusedItemsShowALockAndBusyDisablesTrashing) {
     EXPECT_TRUE(trash[0]->isEnabled());
     m_model.setBusy(true);
     EXPECT_FALSE(trash[0]->isEnabled());
+}
+
+// The text a tooltip shows: Qt reads one that looks like markup as markup.
+QString shownToolTip(const QString& tip) {
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+}
+
+TEST_F(StoragePage, ARootTheScanCouldNotWalkIsNotListed) {
+    std::filesystem::remove_all(m_fixture->applications());
+    m_fixture->write("Documents/report.txt", std::string(5000, 'r'));
+    test::waitFor(m_model.scanStorage());
+    ASSERT_TRUE(m_model.storage());
+    StorageView page(m_model);
+    const std::vector<StorageItem> top = page.currentItems();
+    ASSERT_EQ(top.size(), 1u) << "only the home folder was walked";
+    EXPECT_EQ(top[0].path, m_fixture->home());
+    EXPECT_EQ(top[0].bytes, m_model.storage()->totals.at(m_fixture->home()));
+    EXPECT_EQ(page.findChildren<QAbstractButton*>(QStringLiteral("open")).size(), 1) << "nothing to open for the missing root";
+    ASSERT_FALSE(page.chart().arcs().empty());
+    for (const auto& arc : page.chart().arcs()) EXPECT_NE(arc.item.path, m_fixture->applications());
+}
+
+TEST_F(StoragePage, LargestFilesListInTheMapsOrderWithSizesPlacesAndActions) {
+    const std::string home = m_fixture->home();
+    m_map.largest = {{home + "/Movies/film.mov", 2'200'000'000, false, {}},
+                     {m_fixture->applications() + "/Big.app", 1'100'000'000, false, {}},
+                     {home + "/Downloads/disk.iso", 55'000'000, false, {}}};
+    m_model.setStorage(m_map);
+    StorageView page(m_model);
+    auto* tabs = page.findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Největší soubory"));
+    tabs->setCurrentIndex(1);
+
+    const QList<QWidget*> rows = page.findChildren<QWidget*>(QStringLiteral("largestRow"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0]->isVisibleTo(&page)) << "the tab shows the largest files";
+    struct Shown {
+        QString name, folder, size;
+        int bar;
+    };
+    const std::vector<Shown> expected{{"film.mov", "~/Movies", "2,2 GB", 1000},
+                                      {"Big.app", QString::fromStdString(m_fixture->applications()), "1,1 GB", 500},
+                                      {"disk.iso", "~/Downloads", "55 MB", 25}};
+    for (int i = 0; i < rows.size(); ++i) {
+        const QList<ElidedLabel*> texts = rows[i]->findChildren<ElidedLabel*>();
+        ASSERT_EQ(texts.size(), 2) << i;
+        EXPECT_EQ(texts[0]->text(), expected[i].name) << i;
+        EXPECT_EQ(texts[1]->text(), expected[i].folder) << i;
+        const auto* size = rows[i]->findChild<QLabel*>(QStringLiteral("size"));
+        const auto* bar = rows[i]->findChild<QProgressBar*>();
+        ASSERT_TRUE(size && bar) << i;
+        EXPECT_EQ(size->text(), expected[i].size) << i;
+        EXPECT_EQ(bar->value(), expected[i].bar) << i << ": the first item is the scale";
+        EXPECT_EQ(shownToolTip(rows[i]->toolTip()), QString::fromStdString(m_map.largest[i].path)) << i;
+    }
+
+    QAbstractButton* reveal = nullptr;
+    for (auto* button : rows[1]->findChildren<QAbstractButton*>())
+        if (button->text() == QStringLiteral("Ve Finderu")) reveal = button;
+    ASSERT_TRUE(reveal);
+    QTest::mouseClick(reveal, Qt::LeftButton);
+    EXPECT_EQ(m_doubles.workspace->calls, std::vector<std::string>{"reveal " + m_map.largest[1].path});
+}
+
+TEST_F(StoragePage, NamesAndPathsAreShownAsTheyAre) {
+    const std::string home = m_fixture->home();
+    const std::string odd = home + "/<b>tučně &amp; %1 x.log";
+    m_map.children[home].push_back({odd, 60'000'000, false, {}});
+    m_map.largest = {{odd, 60'000'000, false, {}}};
+    m_model.setStorage(m_map);
+    m_model.setStoragePath(home);
+    StorageView page(m_model);
+
+    bool listed = false;
+    for (auto* label : page.findChildren<ElidedLabel*>()) {
+        if (label->text() != QStringLiteral("<b>tučně &amp; %1 x.log")) continue;
+        listed = true;
+        EXPECT_EQ(shownToolTip(label->parentWidget()->toolTip()), QString::fromStdString(odd));
+    }
+    EXPECT_TRUE(listed) << "the name in the folder list and the largest files";
+    for (auto* label : page.findChildren<QLabel*>())
+        EXPECT_TRUE(label->textFormat() == Qt::PlainText || label->text().isEmpty()) << label->text().toStdString();
+}
+
+TEST_F(StoragePage, BeforeTheFirstScanTheIntroductionSitsUnderTheHeader) {
+    m_model.setStorage(std::nullopt);
+    StorageView page(m_model);
+    page.resize(1000, 640);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto* scan = page.findChild<QAbstractButton*>(QStringLiteral("scan"));
+    QLabel* intro = nullptr;
+    for (auto* label : page.findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("Projde domovskou složku"))) intro = label;
+    ASSERT_TRUE(intro && intro->isVisible());
+    const int introTop = intro->mapTo(&page, QPoint(0, 0)).y();
+    const int scanBottom = scan->mapTo(&page, QPoint(0, scan->height())).y();
+    EXPECT_LE(introTop - scanBottom, 30) << "the introduction follows the header";
+    EXPECT_LE(intro->height(), intro->heightForWidth(intro->width()) + 2) << "it is not stretched over the page";
+
+    m_model.setStorage(m_map);
+    QApplication::processEvents();
+    EXPECT_FALSE(intro->isVisible());
+    const Sunburst& chart = page.chart();
+    EXPECT_GE(chart.mapTo(&page, QPoint(0, chart.height())).y(), page.height() - 40)
+        << "after a scan the lists and the chart take the height";
 }
 
 } // namespace
