@@ -301,7 +301,8 @@ QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_p
         QStringList names;
         for (std::size_t i = 0; i < std::min(failed.size(), kNamedFailures); ++i)
             names << QString::fromStdString(lastPathComponent(failed[i]));
-        report += QLatin1Char(' ') + tr("Nepodařilo se %1: %2").arg(failed.size()).arg(names.join(QStringLiteral(", ")));
+        report += QLatin1Char(' ') +
+                  tr("Nepodařilo se %1: %2").arg(QString::number(failed.size()), names.join(QStringLiteral(", ")));
     }
     setMessage(report);
 }

@@ -223,7 +223,8 @@ TEST_F(ModelApps, AnUninstallWhoseBundleCannotMoveTouchesNothingElse) {
 
     EXPECT_TRUE(fs::exists(m_editor));
     EXPECT_TRUE(fs::exists(m_prefs)) << "the app stayed, so its preferences stay with it";
-    EXPECT_TRUE(m_model->error()) << "the failure is reported";
+    ASSERT_TRUE(m_model->message());
+    EXPECT_TRUE(m_model->message()->contains(QStringLiteral("Nepodařilo se"))) << m_model->message()->toStdString();
 }
 
 TEST_F(ModelApps, OnlyTheMainProgramCountsAsRunning) {

@@ -5,14 +5,16 @@
 #include "Controls/RoundButton.h"
 #include "Model/Model.h"
 #include "Pages/Cleaning/CleanView.h"
+#include "Controls/RowList.h"
+#include "Pages/Cleaning/FindingRows.h"
 #include "Pages/Cleaning/SmartView.h"
 #include "Shell/MainWindow.h"
 #include "VelmoraMain/Doubles/DialogButtons.h"
+#include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
@@ -29,20 +31,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QCheckBox* tickOf(const CleanView& page, const std::string& path) {
-    for (QCheckBox* tick : page.findChildren<QCheckBox*>("tick"))
-        if (tick->property("path").toString().toStdString() == path) return tick;
-    return nullptr;
+// The finding's row on the cleaning page's list, or -1 once it is gone.
+int rowOf(const CleanView& page, const std::string& path) {
+    return static_cast<int>(
+        test::texts(*page.findingList(), FindingRows::pathRole).indexOf(QString::fromStdString(path)));
 }
 
-// Opens the finding's context menu as a right click does and picks `action`.
-// The page may rebuild its rows meanwhile, so row and menu are held weakly.
-bool chooseFromContextMenu(QWidget* finding, const QString& action) {
-    const QPointer<QWidget> row(finding);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, row->rect().center(), row->mapToGlobal(row->rect().center()));
-    QApplication::sendEvent(row, &click);
+// Opens the context menu of the list's `row` as a right click does and picks
+// `action`. The list may be laid out anew meanwhile, so the menu is held weakly.
+bool chooseFromContextMenu(QAbstractItemView& list, int row, const QString& action) {
+    const QPoint at = list.visualRect(list.model()->index(row, 0)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &click);
     QPointer<QMenu> menu;
-    if (!QTest::qWaitFor([&] { return row && (menu = row->findChild<QMenu*>()) && menu->isVisible(); })) return false;
+    if (!QTest::qWaitFor([&] { return (menu = list.findChild<QMenu*>()) && menu->isVisible(); })) return false;
     for (QAction* entry : menu->actions())
         if (entry->text() == action) {
             entry->trigger();
@@ -77,14 +79,15 @@ TEST(NeverDeleteWalkThrough, ExcludeATickedFindingThenEmptyTheTrash) {
     QApplication::processEvents();
     auto* clean = window.findChild<CleanView*>();
     ASSERT_NE(clean, nullptr);
-    QCheckBox* tick = tickOf(*clean, excluded);
-    ASSERT_NE(tick, nullptr);
-    ASSERT_TRUE(tick->isChecked());
-    ASSERT_TRUE(chooseFromContextMenu(tick->parentWidget(), QStringLiteral("Nikdy nemazat")));
+    const int row = rowOf(*clean, excluded);
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(test::values(*clean->findingList(), Qt::CheckStateRole)[static_cast<std::size_t>(row)].toInt(),
+              Qt::Checked);
+    ASSERT_TRUE(chooseFromContextMenu(*clean->findingList(), row, QStringLiteral("Nikdy nemazat")));
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !model.busy() && model.exclusions() == std::vector<std::string>{excluded}; }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tickOf(*clean, excluded) == nullptr; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(*clean, excluded) < 0; }, 5000))
         << "the finding is gone from the list";
     EXPECT_FALSE(model.selected().contains(excluded)) << "and from the selection";
     EXPECT_FALSE(std::ranges::any_of(model.findings(), [&](const Finding& f) { return f.path == excluded; }));
