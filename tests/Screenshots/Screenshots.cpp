@@ -35,7 +35,9 @@
 #include "VelmoraMain/Doubles/WaitFor.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFont>
 #include <QGridLayout>
@@ -44,6 +46,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QThread>
 
 #include <filesystem>
 #include <fstream>
@@ -235,10 +238,16 @@ ModelFacilities namedHome() {
 }
 
 // Four items set aside in a sandbox, one of them since deleted by hand.
+// A stored item is told from a newcomer by being born before its record, so
+// the records here carry a fixed day years after any run, not fixedNow().
+Date historyNow() { return fixedNow() + std::chrono::hours(24 * 365 * 10); }
+
 bool historyPicture(const QString& folder) {
     auto sandbox = std::make_shared<Fixture>();
-    Model model(sandbox, quietFacilities());
-    auto core = sandbox->core(Mode::live, {}, nullptr, fixedNow);
+    ModelFacilities facilities = quietFacilities();
+    facilities.clock = historyNow;
+    Model model(sandbox, facilities);
+    auto core = sandbox->core(Mode::live, {}, nullptr, historyNow);
     const auto request = [&](const char* relative, Destination destination) {
         return CleanupRequest{sandbox->path(relative), "Mezipaměť", destination, std::nullopt};
     };
@@ -410,11 +419,15 @@ bool duplicatesEmptyPicture(const QString& folder) {
 // The duplicates page's folder chooser as "Vybrat složky…" opens it: Qt's
 // own dialog in Czech, in the home folder, confirmed with "Vybrat".
 bool folderPickerPicture(const QString& folder) {
+    // The dialog shows the home's path, so the home has a fixed name here.
+    const QString home = QDir::tempPath() + QStringLiteral("/sorvanto-screenshots/ann");
+    QDir(home).removeRecursively();
     ModelFacilities facilities = quietFacilities();
     facilities.folderPicker = std::make_shared<DialogFolderPicker>();
+    facilities.home = home.toStdString();
     Model model(nullptr, facilities);
-    for (const char* name : {"Desktop", "Documents", "Downloads", "Hudba", "Obrázky", "Projekty", "Videa"})
-        QDir(QString::fromStdString(model.home())).mkpath(QString::fromUtf8(name));
+    const char* const names[] = {"Desktop", "Documents", "Downloads", "Hudba", "Obrázky", "Projekty", "Videa"};
+    for (const char* name : names) QDir(home).mkpath(QString::fromUtf8(name));
     MainWindow window(model);
     window.show();
     model.setSection(Section::duplicates);
@@ -426,10 +439,20 @@ bool folderPickerPicture(const QString& folder) {
         return false;
     }
     dialog->resize(760, 480);
+    // The dialog lists the folder from a thread of its own.
+    const auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+    QElapsedTimer waited;
+    waited.start();
+    while (list && list->model()->rowCount(list->rootIndex()) < static_cast<int>(std::size(names)) &&
+           waited.elapsed() < 5000) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
     QApplication::processEvents();
     const bool saved = save(*dialog, folder + QStringLiteral("/folder-picker.png"));
     dialog->reject();
     test::waitFor(std::move(choosing));
+    QDir(QDir::tempPath() + QStringLiteral("/sorvanto-screenshots")).removeRecursively();
     return saved;
 }
 

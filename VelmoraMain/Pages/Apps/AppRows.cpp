@@ -15,9 +15,9 @@
 namespace velmora {
 namespace {
 
-constexpr int kIconSide = 24;
-constexpr int kSpacing = 6;  // between a row's parts, as the style's row layout spaces them
-constexpr QMargins kRowMargins{6, 4, 8, 4};
+constexpr int kAppIconSide = 24;
+constexpr int kAppSpacing = 6;  // between a row's parts, as the style's row layout spaces them
+constexpr QMargins kAppRowMargins{6, 4, 8, 4};
 
 } // namespace
 
@@ -87,7 +87,7 @@ QVariant AppRows::data(const QModelIndex& index, int role) const {
         const QString path = QString::fromStdString(app.path);
         auto known = m_icons.constFind(path);
         if (known == m_icons.constEnd())
-            known = m_icons.insert(path, m_model.workspace().icon(app.path).pixmap(kIconSide, kIconSide));
+            known = m_icons.insert(path, m_model.workspace().icon(app.path).pixmap(kAppIconSide, kAppIconSide));
         return *known;
     }
     default: return {};
@@ -102,7 +102,7 @@ QModelIndex AppRows::indexOf(const std::string& path) const {
 
 QSize AppRowPainter::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     const int texts = QFontMetrics(bodyFont()).height() + 1 + QFontMetrics(captionFont()).height();
-    return {option.rect.width(), kRowMargins.top() + std::max(kIconSide, texts) + kRowMargins.bottom()};
+    return {option.rect.width(), kAppRowMargins.top() + std::max(kAppIconSide, texts) + kAppRowMargins.bottom()};
 }
 
 void AppRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -115,17 +115,17 @@ void AppRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, option.widget);
 
-    const QRect box = option.rect.marginsRemoved(kRowMargins);
+    const QRect box = option.rect.marginsRemoved(kAppRowMargins);
     const QPixmap icon = index.data(Qt::DecorationRole).value<QPixmap>();
-    const QRect iconBox(box.left(), box.center().y() - kIconSide / 2, kIconSide, kIconSide);
+    const QRect iconBox(box.left(), box.center().y() - kAppIconSide / 2, kAppIconSide, kAppIconSide);
     if (!icon.isNull()) painter->drawPixmap(iconBox, icon);
 
     const QFont body = bodyFont();
     const QFont caption = captionFont();
     const QString size = index.data(AppRows::bytesRole).toString();
     const int sizeWidth = QFontMetrics(body).horizontalAdvance(size);
-    const int left = iconBox.right() + 1 + kSpacing;
-    const int width = std::max(0, box.right() + 1 - sizeWidth - kSpacing - left);
+    const int left = iconBox.right() + 1 + kAppSpacing;
+    const int width = std::max(0, box.right() + 1 - sizeWidth - kAppSpacing - left);
     const int bodyHeight = QFontMetrics(body).height();
     const int captionHeight = QFontMetrics(caption).height();
     const int top = box.center().y() - (bodyHeight + 1 + captionHeight) / 2;

@@ -19,18 +19,18 @@ namespace velmora {
 namespace {
 
 // The list's column: 10 pixels at the sides, 6 above the first row and between rows.
-constexpr int kSide = 10;
-constexpr int kGap = 6;
-constexpr int kSpacing = 6;  // between a row's parts, as the style's row layout spaces them
+constexpr int kFindingSide = 10;
+constexpr int kFindingGap = 6;
+constexpr int kFindingSpacing = 6;  // between a row's parts, as the style's row layout spaces them
 constexpr int kDotSide = 9;
 constexpr int kLineGap = 2;
 
-FindingRows::Kind kindOf(const QModelIndex& index) {
+FindingRows::Kind findingKindOf(const QModelIndex& index) {
     return static_cast<FindingRows::Kind>(index.data(FindingRows::kindRole).toInt());
 }
 
 // A finding's row without the gap above it.
-QRect findingBox(const QRect& row) { return row.adjusted(kSide, kGap + 2, -kSide, -2); }
+QRect findingBox(const QRect& row) { return row.adjusted(kFindingSide, kFindingGap + 2, -kFindingSide, -2); }
 
 QString blockedText() { return FindingRows::tr("Aplikace právě běží, nejdřív ji ukonči."); }
 
@@ -152,14 +152,14 @@ QRect FindingRowPainter::checkRect(const QRect& row, const QWidget* widget) {
 
 QRect FindingRowPainter::dotRect(const QRect& row, const QWidget* widget) {
     const QRect check = checkRect(row, widget);
-    return {check.right() + 1 + kSpacing, check.top() + 5, kDotSide, kDotSide};
+    return {check.right() + 1 + kFindingSpacing, check.top() + 5, kDotSide, kDotSide};
 }
 
 int FindingRowPainter::textWidth(const QRect& row, const QModelIndex& index, const QWidget* widget) const {
     const QRect box = findingBox(row);
-    const int left = dotRect(row, widget).right() + 1 + kSpacing;
+    const int left = dotRect(row, widget).right() + 1 + kFindingSpacing;
     const int size = m_bodyMetrics.horizontalAdvance(index.data(FindingRows::bytesRole).toString());
-    return std::max(1, box.right() + 1 - size - kSpacing - left);
+    return std::max(1, box.right() + 1 - size - kFindingSpacing - left);
 }
 
 int FindingRowPainter::explanationHeight(const QString& text, int width) const {
@@ -178,8 +178,8 @@ QSize FindingRowPainter::sizeHint(const QStyleOptionViewItem& option, const QMod
         m_heights.clear();
         m_listWidth = width;
     }
-    switch (kindOf(index)) {
-    case FindingRows::Kind::header: return {width, kGap + QFontMetrics(bodyFont(QFont::DemiBold)).height()};
+    switch (findingKindOf(index)) {
+    case FindingRows::Kind::header: return {width, kFindingGap + QFontMetrics(bodyFont(QFont::DemiBold)).height()};
     case FindingRows::Kind::trash: {
         QWidget* trash = view ? view->indexWidget(index) : nullptr;
         if (!trash) return {width, 0};
@@ -191,7 +191,7 @@ QSize FindingRowPainter::sizeHint(const QStyleOptionViewItem& option, const QMod
                      explanationHeight(index.data(FindingRows::explanationRole).toString(),
                                        textWidth(row, index, option.widget));
         if (index.data(FindingRows::blockedRole).toBool()) height += kLineGap + m_captionMetrics.height();
-        return {width, kGap + 2 + height + 2};
+        return {width, kFindingGap + 2 + height + 2};
     }
     }
     return {width, 0};
@@ -199,13 +199,13 @@ QSize FindingRowPainter::sizeHint(const QStyleOptionViewItem& option, const QMod
 
 void FindingRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QRect row = option.rect;
-    switch (kindOf(index)) {
+    switch (findingKindOf(index)) {
     case FindingRows::Kind::trash: return;
     case FindingRows::Kind::header:
         painter->save();
         painter->setFont(bodyFont(QFont::DemiBold));
         painter->setPen(Theme::textSecondary());
-        painter->drawText(row.adjusted(kSide, kGap, -kSide, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+        painter->drawText(row.adjusted(kFindingSide, kFindingGap, -kFindingSide, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                           index.data(Qt::DisplayRole).toString());
         painter->restore();
         return;
@@ -221,14 +221,14 @@ void FindingRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setBrush(index.data(FindingRows::safeRole).toBool() ? Theme::success() : Theme::warning());
     painter->drawEllipse(QRectF(dotRect(row, option.widget)));
 
-    const int left = dotRect(row, option.widget).right() + 1 + kSpacing;
+    const int left = dotRect(row, option.widget).right() + 1 + kFindingSpacing;
     const int width = textWidth(row, index, option.widget);
     const int bodyHeight = m_bodyMetrics.height();
     painter->setFont(m_body);
     painter->setPen(Theme::text());
     painter->drawText(QRect(left, box.top(), width, bodyHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       index.data(Qt::DisplayRole).toString());
-    painter->drawText(QRect(left + width + kSpacing, box.top(), box.right() + 1 - left - width - kSpacing, bodyHeight),
+    painter->drawText(QRect(left + width + kFindingSpacing, box.top(), box.right() + 1 - left - width - kFindingSpacing, bodyHeight),
                       Qt::AlignRight | Qt::AlignVCenter, index.data(FindingRows::bytesRole).toString());
 
     const QString explanation = index.data(FindingRows::explanationRole).toString();
@@ -248,7 +248,7 @@ void FindingRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 bool FindingRowPainter::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) {
-    if (kindOf(index) != FindingRows::Kind::finding) return false;
+    if (findingKindOf(index) != FindingRows::Kind::finding) return false;
     bool swallowed = false;
     if (isClick(event, checkRect(option.rect, option.widget), &swallowed)) {
         const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
@@ -259,7 +259,7 @@ bool FindingRowPainter::editorEvent(QEvent* event, QAbstractItemModel* model, co
 
 bool FindingRowPainter::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) {
-    if (event->type() != QEvent::ToolTip || kindOf(index) != FindingRows::Kind::finding)
+    if (event->type() != QEvent::ToolTip || findingKindOf(index) != FindingRows::Kind::finding)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     QString tip = index.data(Qt::ToolTipRole).toString();
     if (dotRect(option.rect, option.widget).adjusted(0, -5, 0, 0).contains(event->pos()))

@@ -12,7 +12,7 @@
 namespace velmora {
 namespace {
 
-constexpr int kSide = 128;
+constexpr int kArtSide = 128;
 // Room around the picture for the shadow: blur 9, offset 8 down.
 constexpr int kMargin = 18;
 constexpr double kShadowBlur = 9;
@@ -138,13 +138,13 @@ SmartArt::SmartArt(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kind) {
     m_picture = render();
 }
 
-QSize SmartArt::sizeHint() const { return {kSide + 2 * kMargin, kSide + 2 * kMargin}; }
+QSize SmartArt::sizeHint() const { return {kArtSide + 2 * kMargin, kArtSide + 2 * kMargin}; }
 
 void SmartArt::draw(QPainter& painter, Kind kind, QSizeF size) {
     const Body body = bodyOf(kind);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size.width() / kSide, size.height() / kSide);
+    painter.scale(size.width() / kArtSide, size.height() / kArtSide);
 
     QLinearGradient fillGradient({64, body.top}, {64, body.bottom});
     fillGradient.setColorAt(0, body.first);
@@ -158,7 +158,7 @@ void SmartArt::draw(QPainter& painter, Kind kind, QSizeF size) {
     QLinearGradient gloss({64, body.top}, {64, body.top + body.gloss});
     gloss.setColorAt(0, white(0.30));
     gloss.setColorAt(1, white(0.02));
-    painter.fillRect(QRectF(0, body.top, kSide, body.gloss), gloss);
+    painter.fillRect(QRectF(0, body.top, kArtSide, body.gloss), gloss);
     QLinearGradient rim({64, body.top}, {64, body.bottom});
     rim.setColorAt(0, white(0.70));
     rim.setColorAt(1, Qt::transparent);
@@ -177,7 +177,7 @@ QImage SmartArt::render() const {
     {
         QPainter painter(&picture);
         painter.translate(kMargin, kMargin);
-        draw(painter, m_kind, QSizeF(kSide, kSide));
+        draw(painter, m_kind, QSizeF(kArtSide, kArtSide));
     }
     QImage result(picture.size(), QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);

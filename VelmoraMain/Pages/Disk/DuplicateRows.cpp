@@ -24,13 +24,13 @@ namespace velmora {
 namespace {
 
 // The column the rows stand in: 8 pixels from the card's inner edge, 4 between rows.
-constexpr int kSide = 8;
-constexpr int kGap = 4;
+constexpr int kDupSide = 8;
+constexpr int kDupGap = 4;
 constexpr int kLockSide = 18;
 constexpr int kRevealSide = 18;
-constexpr int kSpacing = 6;  // between a row's parts, as the style's row layout spaces them
+constexpr int kDupSpacing = 6;  // between a row's parts, as the style's row layout spaces them
 
-DuplicateRows::Kind kindOf(const QModelIndex& index) {
+DuplicateRows::Kind duplicateKindOf(const QModelIndex& index) {
     return static_cast<DuplicateRows::Kind>(index.data(DuplicateRows::kindRole).toInt());
 }
 
@@ -40,7 +40,7 @@ QString dayOf(Date modified) {
 }
 
 // A copy's row without its gap: the switch, the two lines and the button.
-QRect fileBox(const QRect& row) { return row.adjusted(kSide, kGap + 2, -kSide, -2); }
+QRect fileBox(const QRect& row) { return row.adjusted(kDupSide, kDupGap + 2, -kDupSide, -2); }
 
 } // namespace
 
@@ -167,14 +167,14 @@ QRect DuplicateRowPainter::revealRect(const QRect& row) {
 
 QSize DuplicateRowPainter::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const int width = option.rect.width();
-    switch (kindOf(index)) {
+    switch (duplicateKindOf(index)) {
     case DuplicateRows::Kind::header: {
         const int top = index.data(DuplicateRows::firstRole).toBool() ? 0 : 8;
-        return {width, kGap + top + QFontMetrics(bodyFont(QFont::DemiBold)).height() + 2};
+        return {width, kDupGap + top + QFontMetrics(bodyFont(QFont::DemiBold)).height() + 2};
     }
     case DuplicateRows::Kind::file:
-        return {width, kGap + 2 + option.fontMetrics.height() + 2 + QFontMetrics(captionFont()).height() + 2};
-    case DuplicateRows::Kind::more: return {width, kGap + option.fontMetrics.height() + kGap};
+        return {width, kDupGap + 2 + option.fontMetrics.height() + 2 + QFontMetrics(captionFont()).height() + 2};
+    case DuplicateRows::Kind::more: return {width, kDupGap + option.fontMetrics.height() + kDupGap};
     }
     return {width, 0};
 }
@@ -183,10 +183,10 @@ void DuplicateRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->save();
     const QRect row = option.rect;
     const QString text = index.data(Qt::DisplayRole).toString();
-    switch (kindOf(index)) {
+    switch (duplicateKindOf(index)) {
     case DuplicateRows::Kind::header: {
         const QFont font = bodyFont(QFont::DemiBold);
-        const QRect box = row.adjusted(kSide, 0, -kSide, -2);
+        const QRect box = row.adjusted(kDupSide, 0, -kDupSide, -2);
         painter->setFont(font);
         painter->setPen(Theme::text());
         painter->drawText(box, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
@@ -195,7 +195,7 @@ void DuplicateRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     case DuplicateRows::Kind::more:
         painter->setPen(Theme::textSecondary());
-        painter->drawText(row.adjusted(kSide, kGap, -kSide, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        painter->drawText(row.adjusted(kDupSide, kDupGap, -kDupSide, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
         break;
     case DuplicateRows::Kind::file: {
         const QRect box = fileBox(row);
@@ -207,15 +207,15 @@ void DuplicateRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& o
             paintSymbol(*painter,
                         QRectF(lock.left() + (kLockSide - side) / 2, lock.top() + (kLockSide - side) / 2, side, side),
                         "lock", Theme::textSecondary());
-            textLeft = lock.right() + 1 + kSpacing;
+            textLeft = lock.right() + 1 + kDupSpacing;
         } else {
             const QRect check = switchRect(row, option.widget);
             paintCheckBox(painter, check, index.data(Qt::CheckStateRole).toInt() == Qt::Checked,
                           index.data(DuplicateRows::enabledRole).toBool(), option.widget);
-            textLeft = check.right() + 1 + kSpacing;
+            textLeft = check.right() + 1 + kDupSpacing;
         }
         const QRect reveal = revealRect(row);
-        const int textRight = reveal.left() - kSpacing;
+        const int textRight = reveal.left() - kDupSpacing;
         const QFontMetricsF nameMetrics(option.font);
         const QFont caption = captionFont();
         const QFontMetricsF captionMetrics(caption);
@@ -241,7 +241,7 @@ void DuplicateRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& o
 
 bool DuplicateRowPainter::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) {
-    if (kindOf(index) != DuplicateRows::Kind::file) return false;
+    if (duplicateKindOf(index) != DuplicateRows::Kind::file) return false;
     bool swallowed = false;
     if (!index.data(DuplicateRows::lockedRole).isValid() &&
         isClick(event, switchRect(option.rect, option.widget), &swallowed)) {
@@ -261,7 +261,7 @@ bool DuplicateRowPainter::editorEvent(QEvent* event, QAbstractItemModel* model, 
 
 bool DuplicateRowPainter::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) {
-    if (event->type() != QEvent::ToolTip || kindOf(index) != DuplicateRows::Kind::file)
+    if (event->type() != QEvent::ToolTip || duplicateKindOf(index) != DuplicateRows::Kind::file)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     QString tip = index.data(Qt::ToolTipRole).toString();
     const QVariant locked = index.data(DuplicateRows::lockedRole);

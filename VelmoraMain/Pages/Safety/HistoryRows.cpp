@@ -16,8 +16,8 @@
 namespace velmora {
 namespace {
 
-constexpr QMargins kRowMargins{10, 6, 10, 6};
-constexpr int kSpacing = 10;
+constexpr QMargins kHistoryRowMargins{10, 6, 10, 6};
+constexpr int kHistorySpacing = 10;
 
 QString restoreText() { return HistoryRows::tr("Obnovit"); }
 QString purgeText() { return HistoryRows::tr("Smazat trvale…"); }
@@ -98,7 +98,7 @@ void HistoryRows::askPurge(int row) const {
 }
 
 QRect HistoryRowPainter::purgeRect(const QRect& row, const QWidget* widget) {
-    const QRect box = row.marginsRemoved(kRowMargins);
+    const QRect box = row.marginsRemoved(kHistoryRowMargins);
     const QSize size = pushButtonSize(purgeText(), widget);
     return {box.right() + 1 - size.width(), box.center().y() - size.height() / 2 + 1, size.width(), size.height()};
 }
@@ -106,20 +106,20 @@ QRect HistoryRowPainter::purgeRect(const QRect& row, const QWidget* widget) {
 QRect HistoryRowPainter::restoreRect(const QRect& row, const QWidget* widget) {
     const QRect purge = purgeRect(row, widget);
     const QSize size = pushButtonSize(restoreText(), widget);
-    return {purge.left() - kSpacing - size.width(), purge.top(), size.width(), size.height()};
+    return {purge.left() - kHistorySpacing - size.width(), purge.top(), size.width(), size.height()};
 }
 
 QSize HistoryRowPainter::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     const int texts = QFontMetrics(bodyFont()).height() + 2 + QFontMetrics(captionFont()).height();
     const int buttons = pushButtonSize(purgeText(), option.widget).height();
-    return {option.rect.width(), kRowMargins.top() + std::max(texts, buttons) + kRowMargins.bottom()};
+    return {option.rect.width(), kHistoryRowMargins.top() + std::max(texts, buttons) + kHistoryRowMargins.bottom()};
 }
 
 void HistoryRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     painter->save();
-    const QRect box = option.rect.marginsRemoved(kRowMargins);
+    const QRect box = option.rect.marginsRemoved(kHistoryRowMargins);
     const QRect restore = restoreRect(option.rect, option.widget);
-    const int width = std::max(0, restore.left() - kSpacing - box.left());
+    const int width = std::max(0, restore.left() - kHistorySpacing - box.left());
     const QFont body = bodyFont();
     const QFont caption = captionFont();
     const int bodyHeight = QFontMetrics(body).height();

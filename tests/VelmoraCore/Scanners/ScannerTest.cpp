@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // A fixed scan time; dates are set relative to it.
-const Date kNow = Date{} + std::chrono::seconds{1'750'000'000};
+const Date kScanNow = Date{} + std::chrono::seconds{1'750'000'000};
 
 Rule makeRule(std::string dir, Rule::Match match = Rule::Match::all) {
     Rule rule;
@@ -48,7 +48,7 @@ protected:
     }
 
     std::vector<Finding> scan(std::vector<Rule> rules, std::vector<std::string> exclusions = {}) const {
-        return Scanner(PathGuard(m_home, path("Applications"), std::move(exclusions)), std::move(rules)).scan(kNow);
+        return Scanner(PathGuard(m_home, path("Applications"), std::move(exclusions)), std::move(rules)).scan(kScanNow);
     }
 
     std::string file(const std::string& relative, std::size_t bytes = 1) {
@@ -163,31 +163,31 @@ INSTANTIATE_TEST_SUITE_P(Rules, EntrySelection, ::testing::Values(
 TEST_F(ScanHome, MinimumAgeIsStrictAndCountsTheNewestChangeInside) {
     Rule rule = makeRule("Library/Logs");
     rule.minAgeHours = 24;
-    setModified(file("Library/Logs/exactly-a-day"), kNow - 24h);
-    setModified(file("Library/Logs/a-second-older"), kNow - 24h - 1s);
+    setModified(file("Library/Logs/exactly-a-day"), kScanNow - 24h);
+    setModified(file("Library/Logs/a-second-older"), kScanNow - 24h - 1s);
     // The folder itself is old, but one file inside changed an hour ago.
     const std::string inner = file("Library/Logs/busy/deep/inner");
-    setModified(inner, kNow - 1h);
-    for (const char* folder : {"busy/deep", "busy"}) setModified(m_home + "/Library/Logs/" + folder, kNow - 100h);
+    setModified(inner, kScanNow - 1h);
+    for (const char* folder : {"busy/deep", "busy"}) setModified(m_home + "/Library/Logs/" + folder, kScanNow - 100h);
     // A link is dated as itself, never as what it points to.
     const std::string target = file("elsewhere");
-    setModified(target, kNow);
+    setModified(target, kScanNow);
     fs::create_directories(m_home + "/Library/Logs/quiet");
     fs::create_symlink(target, m_home + "/Library/Logs/quiet/link");
-    setModified(m_home + "/Library/Logs/quiet/link", kNow - 48h);
-    setModified(m_home + "/Library/Logs/quiet", kNow - 48h);
+    setModified(m_home + "/Library/Logs/quiet/link", kScanNow - 48h);
+    setModified(m_home + "/Library/Logs/quiet", kScanNow - 48h);
 
     EXPECT_EQ(names(scan({rule})), (Names{"a-second-older", "quiet"}));
 
     rule.minAgeHours = 0;
-    setModified(file("Library/Logs/from-the-future"), kNow + 1s);
+    setModified(file("Library/Logs/from-the-future"), kScanNow + 1s);
     EXPECT_EQ(std::ranges::count(names(scan({rule})), "from-the-future"), 0);
 }
 
 TEST_F(ScanHome, NewestModificationOfAFileIsItsOwnDateAndOfNothingIsNothing) {
     const std::string plain = file("plain");
-    setModified(plain, kNow - 5h);
-    EXPECT_EQ(newestModification(plain), kNow - 5h);
+    setModified(plain, kScanNow - 5h);
+    EXPECT_EQ(newestModification(plain), kScanNow - 5h);
     EXPECT_EQ(newestModification(m_home + "/missing"), std::nullopt);
 }
 
@@ -270,7 +270,7 @@ TEST_F(ScanHome, ShippedRulesFindTheirEntriesWithoutOverlap) {
         if (rule.names) name = rule.names->front();
         if (rule.match == Rule::Match::ext) name += "." + rule.ext->front();
         const std::string entry = file(rule.dir + "/" + name + "/content", 4096);
-        for (const std::string& dated : {entry, parentPath(entry)}) setModified(dated, kNow - 24h * 365);
+        for (const std::string& dated : {entry, parentPath(entry)}) setModified(dated, kScanNow - 24h * 365);
         expectedOwner.emplace(parentPath(entry), rule.id);
     }
 
