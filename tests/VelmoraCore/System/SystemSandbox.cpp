@@ -2,28 +2,7 @@
 
 #include "Platform/FileInfo.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 namespace velmora::test {
-namespace {
-
-bool changeImmutable(const std::string& path, bool set) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool changed = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (changed) {
-        flags = set ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        changed = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return changed;
-}
-
-} // namespace
 
 void SystemSandbox::SetUp() {
     ThrowawayTree::SetUp();
@@ -58,12 +37,6 @@ std::string plistText(std::string_view key, std::string_view value) {
                        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                        "<plist version=\"1.0\"><dict><key>") +
            std::string(key) + "</key><string>" + std::string(value) + "</string></dict></plist>\n";
-}
-
-ImmutableFlag::ImmutableFlag(const std::string& path) : m_path(path), m_set(changeImmutable(path, true)) {}
-
-ImmutableFlag::~ImmutableFlag() {
-    if (m_set) changeImmutable(m_path, false);
 }
 
 } // namespace velmora::test

@@ -2,11 +2,11 @@
 //
 // The sandbox holds the six zone folders, the system's own daemon folder and
 // the parent of the store's folder, so a guard or store built on root() acts
-// there and never on the real /Library. ImmutableFlag sets the immutable
-// attribute for one scope (root only) and always clears it again.
+// there and never on the real /Library.
 #pragma once
 
 #include "Platform/FileIdentity.h"
+#include "Support/ImmutableFlag.h"
 #include "Support/ThrowawayTree.h"
 
 #include <optional>
@@ -35,18 +35,5 @@ void buildSystemRoot(const fs::path& root);
 
 // An XML property list: a dictionary holding `key` with a text value.
 [[nodiscard]] std::string plistText(std::string_view key, std::string_view value);
-
-class ImmutableFlag {
-public:
-    explicit ImmutableFlag(const std::string& path);
-    ImmutableFlag(const ImmutableFlag&) = delete;
-    ImmutableFlag& operator=(const ImmutableFlag&) = delete;
-    ~ImmutableFlag();
-    [[nodiscard]] bool isSet() const { return m_set; }
-
-private:
-    std::string m_path;
-    bool m_set = false;
-};
 
 } // namespace velmora::test

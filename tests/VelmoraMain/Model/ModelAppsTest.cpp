@@ -2,6 +2,7 @@
 // picking an application, planning an uninstall or a leftover removal.
 #include "Model/Model.h"
 #include "Safety/Exclusions.h"
+#include "Support/ImmutableFlag.h"
 #include "VelmoraMain/Doubles/PlantedApps.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
@@ -14,29 +15,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace velmora {
 namespace {
-
-// Sets or clears the immutable flag; only root may, and only where the file system keeps it.
-bool setImmutable(const std::string& path, bool set) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool changed = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (changed) {
-        flags = set ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        changed = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return changed;
-}
 
 class ModelApps : public ::testing::Test {
 protected:
@@ -213,13 +197,10 @@ TEST_F(ModelApps, AnUninstallWhoseBundleCannotMoveTouchesNothingElse) {
 
     // The bundle cannot leave its folder, while the preferences could.
     const std::string applications = fs::path(m_editor).parent_path().string();
-    if (!setImmutable(applications, true)) GTEST_SKIP() << "this file system keeps no immutable flag";
-    struct Clear {
-        std::string path;
-        ~Clear() { setImmutable(path, false); }
-    } clear{applications};
+    std::optional<test::ImmutableFlag> immutable(std::in_place, applications);
+    if (!immutable->isSet()) GTEST_SKIP() << "this file system keeps no immutable flag";
     test::waitFor(m_model->executePlan(*m_model->plan()));
-    setImmutable(applications, false);
+    immutable.reset();
 
     EXPECT_TRUE(fs::exists(m_editor));
     EXPECT_TRUE(fs::exists(m_prefs)) << "the app stayed, so its preferences stay with it";

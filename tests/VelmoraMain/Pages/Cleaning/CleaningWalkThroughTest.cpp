@@ -12,6 +12,7 @@
 #include "Shell/MainWindow.h"
 #include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
+#include "VelmoraMain/Doubles/WindowScan.h"
 
 #include <QCheckBox>
 #include <QMessageBox>
@@ -40,20 +41,13 @@ TEST(CleaningWalkThrough, SmartScanReviewUntickConfirmAndReport) {
     test::TestFacilities doubles;
     Model model(fixture, doubles.facilities());
     MainWindow window(model);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
-
-    auto* smart = window.findChild<SmartView*>();
-    ASSERT_NE(smart, nullptr);
-    auto* scan = smart->findChild<RoundButton*>("roundScan");
-    ASSERT_NE(scan, nullptr);
-    QTest::mouseClick(scan, Qt::LeftButton, {}, scan->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.scanned() && !model.busy(); }, 20000));
+    ASSERT_TRUE(test::scanFromStartPage(window, model));
     EXPECT_TRUE(model.selected().contains(removed));
     EXPECT_TRUE(model.selected().contains(fs::path(kept).parent_path().string()));
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* smart = window.findChild<SmartView*>();
+    ASSERT_NE(smart, nullptr);
     QAbstractButton* review = buttonWithText(*smart, QStringLiteral("Projít…"));
     ASSERT_NE(review, nullptr) << "the junk card's button comes first";
     QTest::mouseClick(review, Qt::LeftButton);

@@ -12,6 +12,7 @@
 #include "VelmoraMain/Doubles/DialogButtons.h"
 #include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
+#include "VelmoraMain/Doubles/WindowScan.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,16 +64,7 @@ TEST(NeverDeleteWalkThrough, ExcludeATickedFindingThenEmptyTheTrash) {
     test::TestFacilities doubles;
     Model model(fixture, doubles.facilities());
     MainWindow window(model);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
-
-    auto* smart = window.findChild<SmartView*>();
-    ASSERT_NE(smart, nullptr);
-    auto* scan = smart->findChild<RoundButton*>("roundScan");
-    ASSERT_NE(scan, nullptr);
-    QTest::mouseClick(scan, Qt::LeftButton, {}, scan->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.scanned() && !model.busy(); }, 20000));
+    ASSERT_TRUE(test::scanFromStartPage(window, model));
     ASSERT_TRUE(model.selected().contains(excluded)) << "the finding is ticked";
 
     model.setSection(Section::clean);
