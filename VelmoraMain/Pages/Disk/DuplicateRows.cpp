@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
 #include <chrono>
 
 namespace velmora {
@@ -125,9 +126,13 @@ QVariant DuplicateRows::data(const QModelIndex& index, int role) const {
         return m_model.dupSelected().contains(file.path) ? Qt::Checked : Qt::Unchecked;
     case enabledRole: return m_model.mayToggleDuplicate(group, file.path);
     case switchTipRole: {
-        const bool selected = m_model.dupSelected().contains(file.path);
-        const bool allowed = m_model.mayToggleDuplicate(group, file.path);
-        return !selected && !allowed && !m_model.busy() ? tr("Jedna kopie musí zůstat.") : tr("Přesunout do koše");
+        // The last copy says so even while a run holds every switch.
+        const Model::Paths& chosen = m_model.dupSelected();
+        const PathGuard guard = m_model.pathGuard();
+        const auto unselected = std::ranges::count_if(group.files, [&](const DuplicateFile& other) {
+            return !chosen.contains(other.path) || guard.quickRefusal(other.path).has_value();
+        });
+        return !chosen.contains(file.path) && unselected < 2 ? tr("Jedna kopie musí zůstat.") : tr("Přesunout do koše");
     }
     default: return {};
     }

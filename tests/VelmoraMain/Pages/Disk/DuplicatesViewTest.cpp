@@ -158,9 +158,14 @@ TEST_F(DuplicatesPage, SwitchesFollowTheLastCopyRuleAndLockedCopiesShowALock) {
 
     m_model.setBusy(true);
     EXPECT_FALSE(at(page, 1, DuplicateRows::enabledRole).toBool());
+    EXPECT_EQ(at(page, 2, DuplicateRows::switchTipRole).toString(), QStringLiteral("Přesunout do koše"));
     test::clickRow(list, 1, switchOf);
     EXPECT_TRUE(m_model.dupSelected().empty()) << "no switch changes while busy";
     EXPECT_FALSE(button(page, "trash")->isEnabled());
+
+    m_model.setDupSelected({m_model.duplicates()->groups[0].files[0].path});
+    EXPECT_EQ(at(page, 2, DuplicateRows::switchTipRole).toString(), QStringLiteral("Jedna kopie musí zůstat."))
+        << "the last copy says why even while busy";
 }
 
 TEST_F(DuplicatesPage, AClickTogglesTheCopyOfItsOwnRowFarDownTheList) {
