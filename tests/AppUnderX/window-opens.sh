@@ -80,7 +80,9 @@ window="$(awk '/Window id:/ {print $4}' <<<"$info")"
 # The launch sequence runs once the window is shown; let it finish.
 sleep 1
 "$closer" "$window"
-for _ in $(seq 1 150); do
+# Once, under the sanitizers beside a full parallel test run, the exit took
+# longer than 30 s; the bound is for a hang, not for speed.
+for _ in $(seq 1 450); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
 done
