@@ -1,7 +1,8 @@
 // ScannersBench: the storage scan against du, the duplicate search against
 // hashing every file with sha256sum, on one generated tree in one run.
 //
-// The tree holds 100,000 small files in 5,000 folders, groups of identical
+// The tree holds 100,000 small files in 5,000 folders (VELMORA_BENCH_FILES
+// asks for another count, in steps of 100), groups of identical
 // files above and below the first hash stage's 64 KiB, pairs
 // of equal length that differ only in their last byte (so the whole content
 // must be read to tell them apart) and hard links. Before timing, both
@@ -25,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,9 +41,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace velmora;
 
-// A home-like tree: 1,000 folders of 5 subfolders, 20 small files in each,
-// so 100,000 small files beside the planted groups.
-constexpr int kFolders = 1000;
+// A home-like tree: folders of 5 subfolders, 20 small files in each,
+// 100,000 small files beside the planted groups unless VELMORA_BENCH_FILES
+// says how many.
+int folderCount() {
+    static const int count = [] {
+        const char* given = std::getenv("VELMORA_BENCH_FILES");
+        const int files = given && *given ? std::atoi(given) : 100'000;
+        return std::max(files / 100, 1);
+    }();
+    return count;
+}
 constexpr int kSubfolders = 5;
 constexpr int kSmallFilesEach = 20;
 constexpr std::size_t kSmallFileBytes = 4096;
@@ -95,7 +105,7 @@ void makeTree() {
     };
     std::mt19937_64 random(7);
     std::vector<std::string> smallFiles;
-    for (int d = 0; d < kFolders; ++d)
+    for (int d = 0; d < folderCount(); ++d)
         for (int s = 0; s < kSubfolders; ++s) {
             const std::string folder = fmt::format("{}/d{:04}/s{}", t.root, d, s);
             if (write) fs::create_directories(folder);
@@ -331,7 +341,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     cleanUp();
 
-    const int files = kFolders * kSubfolders * kSmallFilesEach + (kGroups + kSmallGroups) * kCopies + kNearPairs * 2 +
+    const int files = folderCount() * kSubfolders * kSmallFilesEach + (kGroups + kSmallGroups) * kCopies + kNearPairs * 2 +
                       kHardLinks;
     fmt::print("tree: {} folders, {} files, {} planted duplicate groups\n", tree().folders.size(), files,
                kGroups + kSmallGroups);
