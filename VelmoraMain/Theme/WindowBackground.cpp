@@ -3,6 +3,7 @@
 #include "Theme/Theme.h"
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -14,8 +15,20 @@ WindowBackground::WindowBackground(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void WindowBackground::paintEvent(QPaintEvent*) {
+void WindowBackground::paintEvent(QPaintEvent* event) {
+    const qreal ratio = devicePixelRatioF();
+    if (m_picture.size() != size() * ratio || m_picture.devicePixelRatio() != ratio) {
+        m_picture = QPixmap(size() * ratio);
+        m_picture.setDevicePixelRatio(ratio);
+        QPainter painter(&m_picture);
+        paintBackdrop(painter);
+    }
     QPainter painter(this);
+    for (const QRect& area : event->region())
+        painter.drawPixmap(area, m_picture, QRectF(area.topLeft() * ratio, area.size() * ratio));
+}
+
+void WindowBackground::paintBackdrop(QPainter& painter) const {
     const QRectF area = rect();
     const Gradient backdrop = Theme::backdrop();
     QLinearGradient linear(area.topLeft(), area.bottomRight());
