@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <expected>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -46,12 +47,23 @@ std::unordered_set<std::string> asLookup(const Model::Paths& paths) { return {pa
 // parent's real path plus the name, compared as the guard compares. A home
 // reached through a link gives findings and approved paths different texts
 // for one item, and the owner check must not lose the finding over that.
-std::string ownerKey(const std::string& path) {
-    const QString parent = QString::fromStdString(parentPath(path));
-    const QString real = QFileInfo(parent).canonicalFilePath();
-    const std::string base = real.isEmpty() ? parentPath(path) : real.toStdString();
-    return normalized(joinComponents(pathComponents(base + "/" + lastPathComponent(path))));
-}
+// Many items share a few folders, so each folder's real path is asked for
+// once.
+class OwnerKeys {
+public:
+    std::string operator()(const std::string& path) {
+        const std::string parent = parentPath(path);
+        auto [known, fresh] = m_realParents.try_emplace(parent);
+        if (fresh) {
+            const QString real = QFileInfo(QString::fromStdString(parent)).canonicalFilePath();
+            known->second = real.isEmpty() ? parent : real.toStdString();
+        }
+        return normalized(joinComponents(pathComponents(known->second + "/" + lastPathComponent(path))));
+    }
+
+private:
+    std::unordered_map<std::string, std::string> m_realParents;
+};
 
 } // namespace
 
@@ -156,7 +168,8 @@ QCoro::Task<> Model::prepareClean() {
     setSkippedRunning(std::move(skipped));
 
     const QPointer<Model> alive(this);
-    QFuture<CleanupPlan> planning = QtConcurrent::run([core, requests] { return core->prepare(requests); });
+    QFuture<CleanupPlan> planning =
+        QtConcurrent::run([core, requests = std::move(requests)] { return core->prepare(requests); });
     CleanupPlan plan = co_await planning;
     if (!alive) co_return;
     setPlan(std::move(plan));
@@ -204,21 +217,26 @@ QCoro::Task<> Model::executePlan(CleanupPlan plan) {
         }
     }
 
+    // Only a finding whose application runs can stop the plan; with none
+    // running, no item needs to be looked up.
     refreshRunning();
     const std::unordered_set<std::string> running = asLookup(m_running);
-    std::unordered_map<std::string, const Finding*> findingsByKey;
-    for (const Finding& found : m_findings) findingsByKey.emplace(ownerKey(found.path), &found);
-    for (const PlanItem& item : plan.items) {
-        const auto found = findingsByKey.find(ownerKey(item.approved.path));
-        if (found != findingsByKey.end() && !found->second->blockers(running).empty()) {
-            failCleanup(tr("Některá aplikace se mezitím spustila. Nic se neodstranilo, zkus to znovu."));
-            co_return;
+    OwnerKeys ownerKey;
+    std::unordered_set<std::string> blocked;
+    for (const Finding& found : m_findings)
+        if (!found.blockers(running).empty()) blocked.insert(ownerKey(found.path));
+    if (!blocked.empty()) {
+        for (const PlanItem& item : plan.items) {
+            if (blocked.contains(ownerKey(item.approved.path))) {
+                failCleanup(tr("Některá aplikace se mezitím spustila. Nic se neodstranilo, zkus to znovu."));
+                co_return;
+            }
         }
     }
 
     const bool stopOnFailure = app.has_value();
     QFuture<std::expected<std::vector<ItemResult>, std::string>> executing = QtConcurrent::run(
-        [core, plan, stopOnFailure]() -> std::expected<std::vector<ItemResult>, std::string> {
+        [core, plan = std::move(plan), stopOnFailure]() -> std::expected<std::vector<ItemResult>, std::string> {
             try {
                 return core->execute(plan, stopOnFailure);
             } catch (const std::exception& error) {
@@ -242,7 +260,7 @@ QCoro::Task<> Model::emptyTrash(TrashPlan plan) {
     if (!core) co_return;
 
     QFuture<std::expected<std::vector<ItemResult>, std::string>> emptying =
-        QtConcurrent::run([core, plan]() -> std::expected<std::vector<ItemResult>, std::string> {
+        QtConcurrent::run([core, plan = std::move(plan)]() -> std::expected<std::vector<ItemResult>, std::string> {
             try {
                 return core->emptyTrash(plan);
             } catch (const std::exception& error) {
@@ -271,22 +289,36 @@ QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_p
         });
     if (m_duplicates)
         editDuplicates([&](std::optional<DuplicateReport>& report) {
-            for (const std::string& path : done) report->remove(path);
+            // Each removal walks the whole report; a cleanup of many findings
+            // holds few of its copies, so only those are removed.
+            std::unordered_set<std::string_view> copies;
+            for (const DuplicateGroup& group : report->groups)
+                for (const DuplicateFile& file : group.files) copies.insert(file.path);
+            std::vector<std::string> listed;
+            for (const std::string& path : done)
+                if (copies.contains(path)) listed.push_back(path);
+            for (const std::string& path : listed) report->remove(path);
         });
     Paths dupSelected = m_dupSelected;
     for (const std::string& path : done) dupSelected.erase(path);
     setDupSelected(std::move(dupSelected));
 
-    try {
-        setHistory(core->log().current());
-    } catch (const std::exception&) {
-        // The history page shows the journal's trouble on its next reload;
-        // the report of what was removed still matters more here.
-        setHistory({});
-    }
+    // The journal holds a record per item and step: read on a worker thread.
+    const QPointer<Model> alive(this);
+    QFuture<std::vector<LogRecord>> reading = QtConcurrent::run([core] {
+        try {
+            return core->log().current();
+        } catch (const std::exception&) {
+            // The history page shows the journal's trouble on its next reload;
+            // the report of what was removed still matters more here.
+            return std::vector<LogRecord>{};
+        }
+    });
+    std::vector<LogRecord> history = co_await reading;
+    if (!alive) co_return;
+    setHistory(std::move(history));
     setBusy(false);
 
-    const QPointer<Model> alive(this);
     QCoro::Task<> rescanning = scan();
     co_await std::move(rescanning);
     if (!alive) co_return;

@@ -126,6 +126,30 @@ TEST_F(CleaningRoad, OwnerCheckFindsTheFindingThroughALinkedHome) {
     EXPECT_FALSE(m_model.busy());
 }
 
+TEST_F(CleaningRoad, OnlyAnItemWhoseOwnApplicationRunsStopsThePlan) {
+    test::waitFor(m_model.scan());
+    const CleanupPlan free = m_model.core()->prepare({request(logPath(), "Mezipaměť")});
+    const CleanupPlan owned = m_model.core()->prepare({request(logPath(), "Mezipaměť"), request(cachePath(), "Mezipaměť")});
+    ASSERT_EQ(free.items.size(), 1u);
+    ASSERT_EQ(owned.items.size(), 2u);
+    std::vector<Finding> findings = m_model.findings();
+    const auto cache = std::ranges::find(findings, cachePath(), &Finding::path);
+    ASSERT_NE(cache, findings.end());
+    cache->mustBeClosed = {"com.example.app"};
+    m_model.setFindings(findings);
+    runExampleApp();
+
+    test::waitFor(m_model.executePlan(owned));
+    EXPECT_EQ(m_model.error(), "Některá aplikace se mezitím spustila. Nic se neodstranilo, zkus to znovu.");
+    EXPECT_TRUE(fs::exists(logPath()) && fs::exists(cachePath())) << "nothing of the plan moved";
+
+    test::waitFor(m_model.executePlan(free));
+    EXPECT_EQ(m_model.error(), std::nullopt) << "a finding beside the blocked one, in its folder, goes";
+    EXPECT_EQ(m_model.message(), "Hotovo: 1 položek.");
+    EXPECT_FALSE(fs::exists(logPath()));
+    EXPECT_TRUE(fs::exists(cachePath()));
+}
+
 TEST_F(CleaningRoad, TheCleanPlanAsksWhichApplicationsRunAtCleanTimeNotAtTheScan) {
     test::waitFor(m_model.scan());
     ASSERT_TRUE(m_model.selected().contains(cachePath())) << "nothing ran at the scan";

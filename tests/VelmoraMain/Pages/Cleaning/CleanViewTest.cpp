@@ -83,6 +83,56 @@ TEST(CleanPage, BlockedRowsCannotBeTickedAndSelectAllSkipsThem) {
     EXPECT_EQ(doubles.workspace->calls, std::vector<std::string>{"open file:///nonexistent/home/.Trash"});
 }
 
+struct SelectAllCase {
+    const char* name;
+    std::vector<Finding> findings;
+    Model::Paths selected;
+    bool busy;
+    bool checked;
+    bool enabled;
+};
+
+void PrintTo(const SelectAllCase& c, std::ostream* out) { *out << c.name; }
+
+class SelectAllState : public ::testing::TestWithParam<SelectAllCase> {};
+
+TEST_P(SelectAllState, FollowsTheSelectableFindings) {
+    test::TestFacilities doubles;
+    RunningApplication slack;
+    slack.pid = 9;
+    slack.bundleIdentifier = "com.tinyspeck.slackmacgap";
+    doubles.workspace->running = {slack};
+    Model model(nullptr, doubles.facilities("/nonexistent/home"));
+    model.refreshRunning();
+    model.setFindings(GetParam().findings);
+    model.setSelected(GetParam().selected);
+    model.setScanned(true);
+    model.setBusy(GetParam().busy);
+    CleanView view(model);
+    auto* selectAll = view.findChild<QCheckBox*>("selectAll");
+    ASSERT_NE(selectAll, nullptr);
+    EXPECT_EQ(selectAll->isChecked(), GetParam().checked);
+    EXPECT_EQ(selectAll->isEnabled(), GetParam().enabled);
+}
+
+const Finding kFree = finding("/h/free", "Mezipaměti", 100);
+const Finding kOther = finding("/h/other", "Záznamy", 10);
+const Finding kSlack = finding("/h/slack", "Mezipaměti", 50, {"com.tinyspeck.slackmacgap"});
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SelectAllState,
+    ::testing::Values(SelectAllCase{"noFindings", {}, {}, false, false, false},
+                      SelectAllCase{"everySelectableTicked", {kSlack, kFree, kOther}, {"/h/free", "/h/other"}, false,
+                                    true, true},
+                      SelectAllCase{"alsoStaleAndBlockedTicked", {kFree, kSlack, kOther},
+                                    {"/h/free", "/h/other", "/h/slack", "/h/gone"}, false, true, true},
+                      SelectAllCase{"oneSelectableUnticked", {kFree, kOther}, {"/h/free", "/h/slack"}, false, false,
+                                    true},
+                      SelectAllCase{"lastSelectableUnticked", {kFree, kSlack, kOther}, {"/h/free"}, false, false, true},
+                      SelectAllCase{"onlyBlockedFindings", {kSlack}, {"/h/slack"}, false, false, false},
+                      SelectAllCase{"busy", {kFree}, {"/h/free"}, true, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class CleanList : public ::testing::Test {
 protected:
     void SetUp() override {
