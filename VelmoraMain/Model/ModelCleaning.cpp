@@ -94,9 +94,13 @@ QCoro::Task<> Model::scan() {
     const QPointer<Model> alive(this);
     QFuture<std::vector<Finding>> finding =
         QtConcurrent::run([guard, rules, scanTime] { return Scanner(guard, rules).scan(scanTime); });
-    std::vector<Finding> found = co_await finding;
+    // QCoro's co_await on a QFuture copies the result; 50,000 findings, a
+    // plan or a journal of as many items are awaited as a void future and
+    // then moved out.
+    QFuture<void> scanned(finding);
+    co_await scanned;
     if (!alive) co_return;
-    setFindings(std::move(found));
+    setFindings(finding.takeResult());
 
     const std::unordered_set<std::string> running = asLookup(m_running);
     Paths preselected;
@@ -105,9 +109,10 @@ QCoro::Task<> Model::scan() {
     setSelected(std::move(preselected));
 
     QFuture<TrashPlan> trashPlanning = QtConcurrent::run([core] { return core->prepareEmptyTrash(); });
-    TrashPlan trash = co_await trashPlanning;
+    QFuture<void> trashPlanned(trashPlanning);
+    co_await trashPlanned;
     if (!alive) co_return;
-    setTrash(std::move(trash));
+    setTrash(trashPlanning.takeResult());
 
     const std::vector<std::string> dirs{m_fixture ? m_fixture->applications() : "/Applications",
                                         m_home + "/Applications"};
@@ -170,9 +175,10 @@ QCoro::Task<> Model::prepareClean() {
     const QPointer<Model> alive(this);
     QFuture<CleanupPlan> planning =
         QtConcurrent::run([core, requests = std::move(requests)] { return core->prepare(requests); });
-    CleanupPlan plan = co_await planning;
+    QFuture<void> planned(planning);
+    co_await planned;
     if (!alive) co_return;
-    setPlan(std::move(plan));
+    setPlan(planning.takeResult());
     setConfirmPlan(true);
 }
 
@@ -243,8 +249,10 @@ QCoro::Task<> Model::executePlan(CleanupPlan plan) {
                 return std::unexpected(userDescription(error));
             }
         });
-    std::expected<std::vector<ItemResult>, std::string> results = co_await executing;
+    QFuture<void> executed(executing);
+    co_await executed;
     if (!alive) co_return;
+    std::expected<std::vector<ItemResult>, std::string> results = executing.takeResult();
     if (!results) {
         failCleanup(QString::fromStdString(results.error()));
         co_return;
@@ -268,8 +276,10 @@ QCoro::Task<> Model::emptyTrash(TrashPlan plan) {
             }
         });
     const QPointer<Model> alive(this);
-    std::expected<std::vector<ItemResult>, std::string> results = co_await emptying;
+    QFuture<void> emptied(emptying);
+    co_await emptied;
     if (!alive) co_return;
+    std::expected<std::vector<ItemResult>, std::string> results = emptying.takeResult();
     if (!results) {
         failCleanup(QString::fromStdString(results.error()));
         co_return;
@@ -314,9 +324,10 @@ QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_p
             return std::vector<LogRecord>{};
         }
     });
-    std::vector<LogRecord> history = co_await reading;
+    QFuture<void> read(reading);
+    co_await read;
     if (!alive) co_return;
-    setHistory(std::move(history));
+    setHistory(reading.takeResult());
     setBusy(false);
 
     QCoro::Task<> rescanning = scan();

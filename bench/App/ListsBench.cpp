@@ -341,13 +341,17 @@ private:
     Clock::duration m_longest{};
 };
 
-// Runs the event loop until `done` holds; false after two minutes.
+// Runs the event loop until `done` holds; false after two minutes. The loop
+// sleeps between events (a timer wakes it to look again), so the main
+// thread's processor time is the app's work, not this wait's.
 template <typename Done>
 bool runUntil(Done done) {
     const auto limit = Clock::now() + std::chrono::minutes(2);
+    QTimer wake;
+    wake.start(5);
     while (!done()) {
         if (Clock::now() > limit) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

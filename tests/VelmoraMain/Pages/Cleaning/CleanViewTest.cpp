@@ -8,6 +8,7 @@
 #include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -184,6 +185,31 @@ TEST_F(CleanList, ACheckBoxTicksItsOwnFindingAndTheListKeepsItsPlace) {
     m_model.setFindings(m_model.findings());
     QApplication::processEvents();
     EXPECT_TRUE(empty->isVisible()) << "and comes back after the findings are listed anew";
+}
+
+TEST(CleanPage, RowsAreMeasuredAgainForANewWidthNotForANewHeight) {
+    test::TestFacilities doubles;
+    Model model(nullptr, doubles.facilities("/nonexistent/home"));
+    Finding wordy = finding("/h/Library/Caches/dlouhý", "Mezipaměti", 1000);
+    wordy.why = "Mezipaměť aplikace, kterou si aplikace při dalším spuštění vytvoří znovu sama a bez ptaní.";
+    wordy.effect = "První spuštění potom může trvat o něco déle, než jsi zvyklý, ale nic se neztratí ani nerozbije.";
+    model.setFindings({wordy});
+    model.setScanned(true);
+    CleanView view(model);
+    view.resize(1000, 700);
+    view.show();
+    QAbstractItemView& list = *view.findingList();
+    const auto rowHeight = [&] {
+        QApplication::processEvents();
+        return list.visualRect(list.model()->index(1, 0)).height();
+    };
+    const int wide = rowHeight();
+    view.resize(1000, 500);
+    EXPECT_EQ(rowHeight(), wide);
+    view.resize(520, 500);
+    EXPECT_GT(rowHeight(), wide) << "the explanation wraps on more lines in a narrower list";
+    view.resize(1000, 600);
+    EXPECT_EQ(rowHeight(), wide);
 }
 
 TEST(CleanPage, BeforeTheFirstScanTheHintStaysUnderTheBanners) {
