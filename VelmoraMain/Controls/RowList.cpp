@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
@@ -29,9 +30,16 @@ RowListView::RowListView(QWidget* parent) : QListView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Rows whose text wraps are measured again when the width changes.
-    setResizeMode(QListView::Adjust);
     setMouseTracking(true);
+}
+
+void RowListView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    // Rows whose text wraps are measured again when the width changes. The
+    // list's own Adjust mode would measure every row also when only the
+    // height changes (a banner above came or went, a progress line showed):
+    // with 50,000 rows, a pause on every such change.
+    if (event->size().width() != event->oldSize().width()) scheduleDelayedItemsLayout();
 }
 
 void RowListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
@@ -40,10 +48,17 @@ void RowListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
     // QListView lays out every row again on any change of data; a change of
     // what rows look like needs no new heights, and with 50,000 rows the
     // layout would cost more than the change.
-    if (sizesStay)
+    if (!sizesStay) {
+        QListView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    // Over a range of rows the item view asks for each row's rectangle, and
+    // a list whose rows have heights of their own measures the row for it:
+    // only the rows on screen need painting again.
+    if (topLeft == bottomRight)
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
     else
-        QListView::dataChanged(topLeft, bottomRight, roles);
+        viewport()->update();
 }
 
 Card* rowListCard(QAbstractItemView* view, QWidget* parent) {

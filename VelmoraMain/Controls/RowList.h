@@ -38,6 +38,8 @@ public:
 protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
+    // Rows are measured again when the width changes, not the height.
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 // The card (padding 4) holding `view`.

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <expected>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -46,12 +47,23 @@ std::unordered_set<std::string> asLookup(const Model::Paths& paths) { return {pa
 // parent's real path plus the name, compared as the guard compares. A home
 // reached through a link gives findings and approved paths different texts
 // for one item, and the owner check must not lose the finding over that.
-std::string ownerKey(const std::string& path) {
-    const QString parent = QString::fromStdString(parentPath(path));
-    const QString real = QFileInfo(parent).canonicalFilePath();
-    const std::string base = real.isEmpty() ? parentPath(path) : real.toStdString();
-    return normalized(joinComponents(pathComponents(base + "/" + lastPathComponent(path))));
-}
+// Many items share a few folders, so each folder's real path is asked for
+// once.
+class OwnerKeys {
+public:
+    std::string operator()(const std::string& path) {
+        const std::string parent = parentPath(path);
+        auto [known, fresh] = m_realParents.try_emplace(parent);
+        if (fresh) {
+            const QString real = QFileInfo(QString::fromStdString(parent)).canonicalFilePath();
+            known->second = real.isEmpty() ? parent : real.toStdString();
+        }
+        return normalized(joinComponents(pathComponents(known->second + "/" + lastPathComponent(path))));
+    }
+
+private:
+    std::unordered_map<std::string, std::string> m_realParents;
+};
 
 } // namespace
 
@@ -82,9 +94,13 @@ QCoro::Task<> Model::scan() {
     const QPointer<Model> alive(this);
     QFuture<std::vector<Finding>> finding =
         QtConcurrent::run([guard, rules, scanTime] { return Scanner(guard, rules).scan(scanTime); });
-    std::vector<Finding> found = co_await finding;
+    // QCoro's co_await on a QFuture copies the result; 50,000 findings, a
+    // plan or a journal of as many items are awaited as a void future and
+    // then moved out.
+    QFuture<void> scanned(finding);
+    co_await scanned;
     if (!alive) co_return;
-    setFindings(std::move(found));
+    setFindings(finding.takeResult());
 
     const std::unordered_set<std::string> running = asLookup(m_running);
     Paths preselected;
@@ -93,9 +109,10 @@ QCoro::Task<> Model::scan() {
     setSelected(std::move(preselected));
 
     QFuture<TrashPlan> trashPlanning = QtConcurrent::run([core] { return core->prepareEmptyTrash(); });
-    TrashPlan trash = co_await trashPlanning;
+    QFuture<void> trashPlanned(trashPlanning);
+    co_await trashPlanned;
     if (!alive) co_return;
-    setTrash(std::move(trash));
+    setTrash(trashPlanning.takeResult());
 
     const std::vector<std::string> dirs{m_fixture ? m_fixture->applications() : "/Applications",
                                         m_home + "/Applications"};
@@ -156,10 +173,12 @@ QCoro::Task<> Model::prepareClean() {
     setSkippedRunning(std::move(skipped));
 
     const QPointer<Model> alive(this);
-    QFuture<CleanupPlan> planning = QtConcurrent::run([core, requests] { return core->prepare(requests); });
-    CleanupPlan plan = co_await planning;
+    QFuture<CleanupPlan> planning =
+        QtConcurrent::run([core, requests = std::move(requests)] { return core->prepare(requests); });
+    QFuture<void> planned(planning);
+    co_await planned;
     if (!alive) co_return;
-    setPlan(std::move(plan));
+    setPlan(planning.takeResult());
     setConfirmPlan(true);
 }
 
@@ -204,29 +223,36 @@ QCoro::Task<> Model::executePlan(CleanupPlan plan) {
         }
     }
 
+    // Only a finding whose application runs can stop the plan; with none
+    // running, no item needs to be looked up.
     refreshRunning();
     const std::unordered_set<std::string> running = asLookup(m_running);
-    std::unordered_map<std::string, const Finding*> findingsByKey;
-    for (const Finding& found : m_findings) findingsByKey.emplace(ownerKey(found.path), &found);
-    for (const PlanItem& item : plan.items) {
-        const auto found = findingsByKey.find(ownerKey(item.approved.path));
-        if (found != findingsByKey.end() && !found->second->blockers(running).empty()) {
-            failCleanup(tr("Některá aplikace se mezitím spustila. Nic se neodstranilo, zkus to znovu."));
-            co_return;
+    OwnerKeys ownerKey;
+    std::unordered_set<std::string> blocked;
+    for (const Finding& found : m_findings)
+        if (!found.blockers(running).empty()) blocked.insert(ownerKey(found.path));
+    if (!blocked.empty()) {
+        for (const PlanItem& item : plan.items) {
+            if (blocked.contains(ownerKey(item.approved.path))) {
+                failCleanup(tr("Některá aplikace se mezitím spustila. Nic se neodstranilo, zkus to znovu."));
+                co_return;
+            }
         }
     }
 
     const bool stopOnFailure = app.has_value();
     QFuture<std::expected<std::vector<ItemResult>, std::string>> executing = QtConcurrent::run(
-        [core, plan, stopOnFailure]() -> std::expected<std::vector<ItemResult>, std::string> {
+        [core, plan = std::move(plan), stopOnFailure]() -> std::expected<std::vector<ItemResult>, std::string> {
             try {
                 return core->execute(plan, stopOnFailure);
             } catch (const std::exception& error) {
                 return std::unexpected(userDescription(error));
             }
         });
-    std::expected<std::vector<ItemResult>, std::string> results = co_await executing;
+    QFuture<void> executed(executing);
+    co_await executed;
     if (!alive) co_return;
+    std::expected<std::vector<ItemResult>, std::string> results = executing.takeResult();
     if (!results) {
         failCleanup(QString::fromStdString(results.error()));
         co_return;
@@ -242,7 +268,7 @@ QCoro::Task<> Model::emptyTrash(TrashPlan plan) {
     if (!core) co_return;
 
     QFuture<std::expected<std::vector<ItemResult>, std::string>> emptying =
-        QtConcurrent::run([core, plan]() -> std::expected<std::vector<ItemResult>, std::string> {
+        QtConcurrent::run([core, plan = std::move(plan)]() -> std::expected<std::vector<ItemResult>, std::string> {
             try {
                 return core->emptyTrash(plan);
             } catch (const std::exception& error) {
@@ -250,8 +276,10 @@ QCoro::Task<> Model::emptyTrash(TrashPlan plan) {
             }
         });
     const QPointer<Model> alive(this);
-    std::expected<std::vector<ItemResult>, std::string> results = co_await emptying;
+    QFuture<void> emptied(emptying);
+    co_await emptied;
     if (!alive) co_return;
+    std::expected<std::vector<ItemResult>, std::string> results = emptying.takeResult();
     if (!results) {
         failCleanup(QString::fromStdString(results.error()));
         co_return;
@@ -271,22 +299,37 @@ QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_p
         });
     if (m_duplicates)
         editDuplicates([&](std::optional<DuplicateReport>& report) {
-            for (const std::string& path : done) report->remove(path);
+            // Each removal walks the whole report; a cleanup of many findings
+            // holds few of its copies, so only those are removed.
+            std::unordered_set<std::string_view> copies;
+            for (const DuplicateGroup& group : report->groups)
+                for (const DuplicateFile& file : group.files) copies.insert(file.path);
+            std::vector<std::string> listed;
+            for (const std::string& path : done)
+                if (copies.contains(path)) listed.push_back(path);
+            for (const std::string& path : listed) report->remove(path);
         });
     Paths dupSelected = m_dupSelected;
     for (const std::string& path : done) dupSelected.erase(path);
     setDupSelected(std::move(dupSelected));
 
-    try {
-        setHistory(core->log().current());
-    } catch (const std::exception&) {
-        // The history page shows the journal's trouble on its next reload;
-        // the report of what was removed still matters more here.
-        setHistory({});
-    }
+    // The journal holds a record per item and step: read on a worker thread.
+    const QPointer<Model> alive(this);
+    QFuture<std::vector<LogRecord>> reading = QtConcurrent::run([core] {
+        try {
+            return core->log().current();
+        } catch (const std::exception&) {
+            // The history page shows the journal's trouble on its next reload;
+            // the report of what was removed still matters more here.
+            return std::vector<LogRecord>{};
+        }
+    });
+    QFuture<void> read(reading);
+    co_await read;
+    if (!alive) co_return;
+    setHistory(reading.takeResult());
     setBusy(false);
 
-    const QPointer<Model> alive(this);
     QCoro::Task<> rescanning = scan();
     co_await std::move(rescanning);
     if (!alive) co_return;

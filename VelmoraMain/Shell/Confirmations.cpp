@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 namespace velmora {
 namespace {
@@ -34,7 +36,10 @@ struct DialogSpec {
 };
 
 QDialog* makeDialog(Model& model, QWidget* parent, const DialogSpec& spec) {
-    if (!spec.texts(model)) return nullptr;
+    // A plan's texts walk all its items: they are made once for the opening
+    // and again only when a field they read changes.
+    std::optional<DialogTexts> opening = spec.texts(model);
+    if (!opening) return nullptr;
     auto* box = new QMessageBox(parent);
     box->setIcon(QMessageBox::NoIcon);
     box->setWindowTitle(QString());
@@ -43,8 +48,7 @@ QDialog* makeDialog(Model& model, QWidget* parent, const DialogSpec& spec) {
     box->setDefaultButton(cancel);
     auto confirm = std::make_shared<QPointer<QPushButton>>();
 
-    const auto refresh = [box, confirm, spec, &model] {
-        const std::optional<DialogTexts> texts = spec.texts(model);
+    const auto show = [box, confirm, spec, &model](const std::optional<DialogTexts>& texts) {
         if (!texts) {
             box->reject();
             return;
@@ -60,10 +64,10 @@ QDialog* makeDialog(Model& model, QWidget* parent, const DialogSpec& spec) {
             *confirm = nullptr;
         }
     };
-    QObject::connect(&model, &Model::changed, box, [refresh, watched = spec.watched](F field) {
-        if (std::ranges::find(watched, field) != watched.end()) refresh();
+    QObject::connect(&model, &Model::changed, box, [show, spec, &model](F field) {
+        if (std::ranges::find(spec.watched, field) != spec.watched.end()) show(spec.texts(model));
     });
-    refresh();
+    show(opening);
     return box;
 }
 
@@ -215,11 +219,11 @@ QString Confirmations::planMessage(const Model& model, const CleanupPlan& plan) 
             for (const std::string& name : names) listed << QString::fromStdString(name);
             text += blank + tr("Nejdřív ukončí pomocné programy: %1").arg(listed.join(QStringLiteral(", ")));
         }
-        const auto uncertain = std::ranges::count_if(items, [&](const PlanItem& item) {
-            return std::ranges::any_of(model.related(), [&](const RelatedFile& file) {
-                return !file.certain && file.path == item.approved.path;
-            });
-        });
+        std::unordered_set<std::string_view> uncertainPaths;
+        for (const RelatedFile& file : model.related())
+            if (!file.certain) uncertainPaths.insert(file.path);
+        const auto uncertain = std::ranges::count_if(
+            items, [&](const PlanItem& item) { return uncertainPaths.contains(item.approved.path); });
         if (uncertain > 0)
             text += blank + tr("Pozor: oranžové položky (%1) můžou obsahovat data (zprávy, projekty) nebo patřit i "
                                "jiné aplikaci.")
@@ -241,11 +245,12 @@ QString Confirmations::planMessage(const Model& model, const CleanupPlan& plan) 
         text += tr("Do karantény: %1 (30 dní lze obnovit v Historii). Do koše: %2. Místo se uvolní až po "
                    "vyprázdnění.")
                     .arg(QString::number(quarantined), QString::number(static_cast<qsizetype>(items.size()) - quarantined));
-        const auto review = std::ranges::count_if(items, [&](const PlanItem& item) {
-            return std::ranges::any_of(model.findings(), [&](const Finding& finding) {
-                return finding.level == Level::review && finding.path == item.approved.path;
-            });
-        });
+        // A plan of every finding meets every finding once: looked up, not searched.
+        std::unordered_set<std::string_view> reviewPaths;
+        for (const Finding& finding : model.findings())
+            if (finding.level == Level::review) reviewPaths.insert(finding.path);
+        const auto review = std::ranges::count_if(
+            items, [&](const PlanItem& item) { return reviewPaths.contains(item.approved.path); });
         if (review > 0) text += blank + tr("Pozor: položky označené žlutě, tedy ke kontrole: %1.").arg(review);
     }
 

@@ -11,30 +11,60 @@
 //   DuplicatesDraw/N        a report of N groups shown and painted, over
 //                           the time the search took to find them on a
 //                           generated tree (drawOverSearch)
+//   CleanRoad/N/page        the whole window over N separate small files of
+//                           a sandbox home, all found and ticked: the page's
+//                           button ("Odstranit vybrané…" on Čištění, page 0,
+//                           or "Uklidit" on Chytrý sken, page 1) pressed until
+//                           the plan dialog is shown (the figure, toDialogMs),
+//                           then "Odstranit" until "Hotovo: N položek." is
+//                           shown over the list found again (toDoneMs).
+//                           enginePrepareMs is the engine's prepare() of the
+//                           same requests alone; uiCpuMs the main thread's
+//                           processor time over both roads, the app's own
+//                           work; stallMs the longest the main thread left
+//                           a 10 ms timer waiting (how long the window did
+//                           not repaint)
 //
 // Each "answered" figure runs from the mouse or key event to the end of the
 // repaint it causes. The pages live in a cs_CZ, DejaVu, offscreen app, as
 // in the tests and screenshots.
+//
+// CleanRoad sets items aside for real: the engine syncs each journal record
+// to disk, which on a disk sets a floor of its own under the road back. The
+// sandbox lies in TMPDIR; a tmpfs in a private mount namespace keeps the
+// disk out of the figure:
+//
+//   unshare -m sh -c 'mkdir -p /tmp/t && mount -t tmpfs tmpfs /tmp/t &&
+//       TMPDIR=/tmp/t build/release/bench/ListsBench --benchmark_filter=CleanRoad'
 #include "Model/Model.h"
 #include "Pages/Apps/AppsView.h"
 #include "Pages/Cleaning/CleanView.h"
 #include "Pages/Cleaning/FindingRows.h"
 #include "Pages/Disk/DuplicateRows.h"
 #include "Pages/Disk/DuplicatesView.h"
+#include "Controls/PrimaryButton.h"
+#include "Controls/RoundButton.h"
 #include "Controls/RowList.h"
+#include "Safety/Fixture.h"
 #include "Scanners/DuplicateScanner.h"
 #include "Services/Workspace.h"
+#include "Shell/Confirmations.h"
+#include "Shell/MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -255,6 +285,170 @@ void DuplicatesDraw(benchmark::State& state) {
     fs::remove_all(root);
 }
 BENCHMARK(DuplicatesDraw)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// N files of a few bytes each in cache folders of 500 under the sandbox's
+// home, found by one rule as separate findings, every third to review.
+std::vector<Finding> sandboxFindings(Fixture& fixture, int count) {
+    constexpr int kPerFolder = 500;
+    std::vector<Finding> result;
+    result.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::string folder = fixture.path(fmt::format("Library/Caches/cz.bench.{}", i / kPerFolder));
+        if (i % kPerFolder == 0) fs::create_directories(folder);
+        Finding finding;
+        finding.path = fmt::format("{}/soubor{}.cache", folder, i);
+        const int fd = ::open(finding.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 || ::write(fd, "cache", 5) != 5) std::abort();
+        ::close(fd);
+        finding.category = fmt::format("Kategorie {}", i % 12);
+        finding.why = fmt::format("Mezipaměť aplikace číslo {}", i % 25);
+        finding.effect = "Aplikace si mezipaměť při dalším spuštění vytvoří znovu.";
+        finding.level = i % 3 == 0 ? Level::review : Level::safe;
+        finding.destination = Destination::quarantine;
+        finding.measurement = {4096, 1, 0, 0};
+        result.push_back(std::move(finding));
+    }
+    return result;
+}
+
+// Processor time of the calling thread.
+double threadCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The longest the main thread kept a 10 ms timer waiting while it runs.
+class StallMeter {
+public:
+    StallMeter() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_last = Clock::now();
+        m_timer.start();
+    }
+    [[nodiscard]] double longest() const { return seconds(std::max(m_longest, Clock::now() - m_last)); }
+
+private:
+    QTimer m_timer;
+    Clock::time_point m_last;
+    Clock::duration m_longest{};
+};
+
+// Runs the event loop until `done` holds; false after two minutes. The loop
+// sleeps between events (a timer wakes it to look again), so the main
+// thread's processor time is the app's work, not this wait's.
+template <typename Done>
+bool runUntil(Done done) {
+    const auto limit = Clock::now() + std::chrono::minutes(2);
+    QTimer wake;
+    wake.start(5);
+    while (!done()) {
+        if (Clock::now() > limit) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+QAbstractButton* visibleButton(QWidget& root, const QString& text) {
+    for (QAbstractButton* button : root.findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->text() == text) return button;
+    return nullptr;
+}
+
+void CleanRoad(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool smartPage = state.range(1) == 1;
+    double toDialog = 0;
+    double toDone = 0;
+    double enginePrepare = 0;
+    double uiCpu = 0;
+    double stall = 0;
+    for (auto _ : state) {
+        auto fixture = std::make_shared<Fixture>();
+        std::vector<Finding> found = sandboxFindings(*fixture, count);
+        std::vector<CleanupRequest> requests;
+        for (const Finding& finding : found) requests.push_back(finding.request());
+        Model model(fixture, quiet());
+        MainWindow window(model);
+        window.resize(1080, 700);
+        window.show();
+        if (!runUntil([&] { return window.launchFinished(); })) state.SkipWithError("the launch did not end");
+        Model::Paths all;
+        for (const Finding& finding : found) all.insert(finding.path);
+        model.setFindings(std::move(found));
+        model.setSelected(std::move(all));
+        model.setScanned(true);
+        model.setSection(smartPage ? Section::smart : Section::clean);
+        settle();
+        window.repaint();
+
+        auto start = Clock::now();
+        static_cast<void>(model.core()->prepare(requests));
+        enginePrepare += seconds(Clock::now() - start);
+
+        QAbstractButton* press = smartPage ? static_cast<QAbstractButton*>(window.findChild<RoundButton*>("tidy"))
+                                           : window.findChild<PrimaryButton*>("clean");
+        if (!press || !press->isEnabled()) {
+            state.SkipWithError("no button to press");
+            break;
+        }
+        const double cpuBefore = threadCpuSeconds();
+        std::optional<StallMeter> meter(std::in_place);
+        start = Clock::now();
+        QTest::mouseClick(press, Qt::LeftButton, {}, press->rect().center());
+        QDialog* dialog = nullptr;
+        if (!runUntil([&] {
+                dialog = window.confirmations().dialog(Confirmation::plan).openDialog();
+                return dialog && dialog->isVisible();
+            })) {
+            state.SkipWithError("no plan dialog");
+            break;
+        }
+        settle();
+        dialog->repaint();
+        const double shown = seconds(Clock::now() - start);
+        toDialog += shown;
+
+        QAbstractButton* confirm = visibleButton(*dialog, QStringLiteral("Odstranit"));
+        if (!confirm) {
+            state.SkipWithError("the plan dialog offers no \"Odstranit\"");
+            break;
+        }
+        start = Clock::now();
+        QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+        const QString done = QStringLiteral("Hotovo: %1 položek.").arg(count);
+        if (!runUntil([&] { return !model.busy() && model.message() == done; })) {
+            state.SkipWithError(model.error().value_or(QStringLiteral("no report")).toStdString().c_str());
+            break;
+        }
+        settle();
+        window.repaint();
+        toDone += seconds(Clock::now() - start);
+        stall = std::max(stall, meter->longest());
+        meter.reset();
+        uiCpu += threadCpuSeconds() - cpuBefore;
+        state.SetIterationTime(shown);
+    }
+    const auto average = [](double total) { return benchmark::Counter(total * 1000, benchmark::Counter::kAvgIterations); };
+    state.counters["toDialogMs"] = average(toDialog);
+    state.counters["toDoneMs"] = average(toDone);
+    state.counters["enginePrepareMs"] = average(enginePrepare);
+    state.counters["uiCpuMs"] = average(uiCpu);
+    state.counters["stallMs"] = stall * 1000;
+}
+BENCHMARK(CleanRoad)
+    ->ArgsProduct({{5'000, 50'000}, {0, 1}})
+    ->ArgNames({"", "page"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <unordered_set>
 
 namespace velmora {
 
@@ -121,12 +122,21 @@ void CleanView::refresh() {
 
     m_body->setStretch(m_body->count() - 1, scanned ? 0 : 1);
 
-    const Model::Paths selectable = m_model.selectablePaths();
-    const bool allTicked = !selectable.empty() && std::ranges::all_of(selectable, [&](const std::string& path) {
-        return m_model.selected().contains(path);
-    });
-    m_selectAll->setChecked(allTicked);
-    m_selectAll->setEnabled(!selectable.empty() && !busy);
+    // "Označit vše" reads on while every selectable finding is ticked; the
+    // page redraws on every change of `busy`, so no set of paths is built.
+    const std::unordered_set<std::string> running(m_model.running().begin(), m_model.running().end());
+    bool anySelectable = false;
+    bool allTicked = true;
+    for (const Finding& finding : m_model.findings()) {
+        if (!finding.blockers(running).empty()) continue;
+        anySelectable = true;
+        if (!m_model.selected().contains(finding.path)) {
+            allTicked = false;
+            break;
+        }
+    }
+    m_selectAll->setChecked(anySelectable && allTicked);
+    m_selectAll->setEnabled(anySelectable && !busy);
     m_emptyTrash->setEnabled(!busy && m_model.trash() && !m_model.trash()->items.empty());
 }
 

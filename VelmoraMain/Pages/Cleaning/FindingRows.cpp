@@ -158,7 +158,7 @@ QRect FindingRowPainter::dotRect(const QRect& row, const QWidget* widget) {
 int FindingRowPainter::textWidth(const QRect& row, const QModelIndex& index, const QWidget* widget) const {
     const QRect box = findingBox(row);
     const int left = dotRect(row, widget).right() + 1 + kFindingSpacing;
-    const int size = m_bodyMetrics.horizontalAdvance(index.data(FindingRows::bytesRole).toString());
+    const int size = sizeWidth(index.data(FindingRows::bytesRole).toString());
     return std::max(1, box.right() + 1 - size - kFindingSpacing - left);
 }
 
@@ -169,6 +169,14 @@ int FindingRowPainter::explanationHeight(const QString& text, int width) const {
     const int height = m_captionMetrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();
     m_heights.insert(key, height);
     return height;
+}
+
+int FindingRowPainter::sizeWidth(const QString& text) const {
+    const auto known = m_sizeWidths.constFind(text);
+    if (known != m_sizeWidths.constEnd()) return *known;
+    const int width = m_bodyMetrics.horizontalAdvance(text);
+    m_sizeWidths.insert(text, width);
+    return width;
 }
 
 QSize FindingRowPainter::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

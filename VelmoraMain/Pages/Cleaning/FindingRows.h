@@ -100,16 +100,18 @@ public:
 private:
     [[nodiscard]] int textWidth(const QRect& row, const QModelIndex& index, const QWidget* widget) const;
     [[nodiscard]] int explanationHeight(const QString& text, int width) const;
+    [[nodiscard]] int sizeWidth(const QString& text) const;
 
     // The list measures every row when it lays them out: the fonts and their
-    // metrics are made once, and explanations, which repeat across findings
-    // of one rule, are measured once per text and width until the list's
-    // width changes.
+    // metrics are made once, explanations, which repeat across findings of
+    // one rule, are measured once per text and width until the list's width
+    // changes, and size texts, which repeat too, once per text.
     const QFont m_body;
     const QFont m_caption;
     const QFontMetrics m_bodyMetrics;
     const QFontMetrics m_captionMetrics;
     mutable QHash<QString, int> m_heights;
+    mutable QHash<QString, int> m_sizeWidths;
     mutable int m_listWidth = -1;
 };
 

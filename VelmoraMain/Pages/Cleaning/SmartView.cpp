@@ -33,6 +33,12 @@ std::int64_t totalBytes(const std::vector<Finding>& findings) {
     return sum;
 }
 
+std::int64_t totalBytes(const std::vector<const Finding*>& findings) {
+    std::int64_t sum = 0;
+    for (const Finding* finding : findings) sum += finding->measurement.bytes;
+    return sum;
+}
+
 QLabel* centred(QLabel* label) {
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
@@ -110,17 +116,17 @@ std::optional<std::vector<StorageItem>> SmartView::oldFiles(const std::optional<
     return old;
 }
 
-std::vector<Finding> SmartView::selectedFindings() const {
-    std::vector<Finding> chosen;
+std::vector<const Finding*> SmartView::selectedFindings() const {
+    std::vector<const Finding*> chosen;
     for (const Finding& finding : m_model.findings())
-        if (m_model.selected().contains(finding.path)) chosen.push_back(finding);
+        if (m_model.selected().contains(finding.path)) chosen.push_back(&finding);
     return chosen;
 }
 
-std::vector<Finding> SmartView::reviewFindings() const {
-    std::vector<Finding> review;
+std::vector<const Finding*> SmartView::reviewFindings() const {
+    std::vector<const Finding*> review;
     for (const Finding& finding : m_model.findings())
-        if (finding.level == Level::review && !m_model.selected().contains(finding.path)) review.push_back(finding);
+        if (finding.level == Level::review && !m_model.selected().contains(finding.path)) review.push_back(&finding);
     return review;
 }
 
@@ -207,7 +213,7 @@ QWidget* SmartView::summary() {
     column->addWidget(new Notices(m_model, view));
     column->addStretch(1);
 
-    const std::vector<Finding> chosen = selectedFindings();
+    const std::vector<const Finding*> chosen = selectedFindings();
     const int suspicious = m_model.brokenStartup() + (m_model.hasFDA() ? 0 : 1);
     const auto old = oldFiles(m_model.storage(), m_model.now());
     std::optional<std::int64_t> oldBytes;
@@ -304,8 +310,8 @@ QWidget* SmartView::detail() {
         return result;
     };
 
-    const std::vector<Finding> chosen = selectedFindings();
-    const std::vector<Finding> review = reviewFindings();
+    const std::vector<const Finding*> chosen = selectedFindings();
+    const std::vector<const Finding*> review = reviewFindings();
     const bool busy = m_model.busy();
     list->addWidget(sectionHeader(tr("Nepotřebná data"), content));
     addRow(tr("Vybráno k odklizení"),

@@ -126,6 +126,30 @@ TEST_F(CleaningRoad, OwnerCheckFindsTheFindingThroughALinkedHome) {
     EXPECT_FALSE(m_model.busy());
 }
 
+TEST_F(CleaningRoad, OnlyAnItemWhoseOwnApplicationRunsStopsThePlan) {
+    test::waitFor(m_model.scan());
+    const CleanupPlan free = m_model.core()->prepare({request(logPath(), "Mezipaměť")});
+    const CleanupPlan owned = m_model.core()->prepare({request(logPath(), "Mezipaměť"), request(cachePath(), "Mezipaměť")});
+    ASSERT_EQ(free.items.size(), 1u);
+    ASSERT_EQ(owned.items.size(), 2u);
+    std::vector<Finding> findings = m_model.findings();
+    const auto cache = std::ranges::find(findings, cachePath(), &Finding::path);
+    ASSERT_NE(cache, findings.end());
+    cache->mustBeClosed = {"com.example.app"};
+    m_model.setFindings(findings);
+    runExampleApp();
+
+    test::waitFor(m_model.executePlan(owned));
+    EXPECT_EQ(m_model.error(), "Některá aplikace se mezitím spustila. Nic se neodstranilo, zkus to znovu.");
+    EXPECT_TRUE(fs::exists(logPath()) && fs::exists(cachePath())) << "nothing of the plan moved";
+
+    test::waitFor(m_model.executePlan(free));
+    EXPECT_EQ(m_model.error(), std::nullopt) << "a finding beside the blocked one, in its folder, goes";
+    EXPECT_EQ(m_model.message(), "Hotovo: 1 položek.");
+    EXPECT_FALSE(fs::exists(logPath()));
+    EXPECT_TRUE(fs::exists(cachePath()));
+}
+
 TEST_F(CleaningRoad, TheCleanPlanAsksWhichApplicationsRunAtCleanTimeNotAtTheScan) {
     test::waitFor(m_model.scan());
     ASSERT_TRUE(m_model.selected().contains(cachePath())) << "nothing ran at the scan";
@@ -178,6 +202,36 @@ TEST_F(CleaningRoad, ReportNamesTheFirstFiveFailuresAndCountsAll) {
         results.push_back({Uuid::random(), "/failed/f" + std::to_string(i), SafetyError::skipped()});
     test::waitFor(m_model.applyResults(results, m_model.core()));
     EXPECT_EQ(m_model.message(), "Hotovo: 1 položek. Nepodařilo se 7: f1, f2, f3, f4, f5");
+}
+
+TEST_F(CleaningRoad, ACleanupTakesTheRemovedCopiesOutOfTheDuplicateReport) {
+    test::waitFor(m_model.scan());
+    const auto group = [](std::string hash, std::vector<std::string> paths) {
+        DuplicateGroup result{std::move(hash), 10, {}};
+        for (std::string& path : paths) result.files.push_back({std::move(path), {}, {}});
+        return result;
+    };
+    DuplicateReport report;
+    report.groups = {group("a", {"/d/a1", "/d/a2", "/d/a3"}), group("b", {"/d/b1", "/d/b2"}),
+                     group("c", {"/d/c1", "/d/c2"}), group("e", {"/d/e1", "/d/e2"})};
+    m_model.setDuplicates(report);
+    m_model.setDupSelected({"/d/a1", "/d/b2", "/d/c1", "/d/e2"});
+    const std::vector<ItemResult> results{{Uuid::random(), "/d/a1", std::nullopt},
+                                          {Uuid::random(), "/d/b2", std::nullopt},
+                                          {Uuid::random(), "/d/c1", SafetyError::skipped()},
+                                          {Uuid::random(), "/h/not-a-copy", std::nullopt}};
+    test::waitFor(m_model.applyResults(results, m_model.core()));
+
+    ASSERT_TRUE(m_model.duplicates().has_value());
+    std::vector<std::vector<std::string>> left;
+    for (const DuplicateGroup& kept : m_model.duplicates()->groups) {
+        left.emplace_back();
+        for (const DuplicateFile& file : kept.files) left.back().push_back(file.path);
+    }
+    EXPECT_EQ(left, (std::vector<std::vector<std::string>>{{"/d/a2", "/d/a3"}, {"/d/c1", "/d/c2"}, {"/d/e1", "/d/e2"}}))
+        << "a group left with one copy goes; a copy that failed stays";
+    EXPECT_EQ(m_model.dupSelected(), (Model::Paths{"/d/c1", "/d/e2"}));
+    EXPECT_EQ(m_model.message(), "Hotovo: 3 položek. Nepodařilo se 1: c1");
 }
 
 TEST_F(CleaningRoad, AnExpiredOrForeignPlanReportsTheEnginesSentence) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace velmora {
 namespace {
 
@@ -155,6 +157,42 @@ TEST_F(Dialogs, TheOpenPlanDialogFollowsTheModel) {
     EXPECT_TRUE(dialog->informativeText().endsWith("\n\nVynechám, protože aplikace běží: Slack"));
     m_model.setPlan(CleanupPlan{});
     EXPECT_EQ(button(dialog, "Odstranit"), nullptr) << "a plan without items can never be confirmed";
+}
+
+TEST_F(Dialogs, APlanOfManyFindingsCountsAndSumsEveryItem) {
+    // Every finding chosen, every third to review, in two folders; the
+    // plan's order is not the findings' order.
+    constexpr int kFindings = 3000;
+    std::vector<Finding> findings;
+    CleanupPlan plan;
+    for (int i = 0; i < kFindings; ++i) {
+        Finding finding;
+        finding.path = "/h/Library/Caches/" + std::string(i % 2 == 0 ? "a/" : "b/") + std::to_string(i);
+        finding.level = i % 3 == 0 ? Level::review : Level::safe;
+        findings.push_back(finding);
+        plan.items.push_back(item(finding.path, "Mezipaměť", i % 4 == 0 ? Destination::trash : Destination::quarantine, 1000));
+    }
+    std::ranges::reverse(plan.items);
+    m_model.setFindings(std::move(findings));
+    m_model.setPlan(plan);
+    m_model.setConfirmPlan(true);
+
+    QMessageBox* dialog = box(Confirmation::plan);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), "Odstranit 3000 položek (3 MB)?");
+    EXPECT_EQ(dialog->informativeText(),
+              "Do karantény: 2250 (30 dní lze obnovit v Historii). Do koše: 750. Místo se uvolní až po "
+              "vyprázdnění.\n\nPozor: položky označené žlutě, tedy ke kontrole: 1000.");
+    ASSERT_NE(button(dialog, "Odstranit"), nullptr);
+
+    // A finding listed twice counts its item once; a case variant is another path.
+    std::vector<Finding> again = m_model.findings();
+    again.push_back(again.front());
+    Finding variant = again[3];
+    variant.path = "/H/Library/Caches/b/3";
+    again.push_back(variant);
+    m_model.setFindings(std::move(again));
+    EXPECT_TRUE(dialog->informativeText().endsWith("ke kontrole: 1000.")) << dialog->informativeText().toStdString();
 }
 
 struct MessageCase {

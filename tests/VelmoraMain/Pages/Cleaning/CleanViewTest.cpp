@@ -8,6 +8,7 @@
 #include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -83,6 +84,56 @@ TEST(CleanPage, BlockedRowsCannotBeTickedAndSelectAllSkipsThem) {
     EXPECT_EQ(doubles.workspace->calls, std::vector<std::string>{"open file:///nonexistent/home/.Trash"});
 }
 
+struct SelectAllCase {
+    const char* name;
+    std::vector<Finding> findings;
+    Model::Paths selected;
+    bool busy;
+    bool checked;
+    bool enabled;
+};
+
+void PrintTo(const SelectAllCase& c, std::ostream* out) { *out << c.name; }
+
+class SelectAllState : public ::testing::TestWithParam<SelectAllCase> {};
+
+TEST_P(SelectAllState, FollowsTheSelectableFindings) {
+    test::TestFacilities doubles;
+    RunningApplication slack;
+    slack.pid = 9;
+    slack.bundleIdentifier = "com.tinyspeck.slackmacgap";
+    doubles.workspace->running = {slack};
+    Model model(nullptr, doubles.facilities("/nonexistent/home"));
+    model.refreshRunning();
+    model.setFindings(GetParam().findings);
+    model.setSelected(GetParam().selected);
+    model.setScanned(true);
+    model.setBusy(GetParam().busy);
+    CleanView view(model);
+    auto* selectAll = view.findChild<QCheckBox*>("selectAll");
+    ASSERT_NE(selectAll, nullptr);
+    EXPECT_EQ(selectAll->isChecked(), GetParam().checked);
+    EXPECT_EQ(selectAll->isEnabled(), GetParam().enabled);
+}
+
+const Finding kFree = finding("/h/free", "Mezipaměti", 100);
+const Finding kOther = finding("/h/other", "Záznamy", 10);
+const Finding kSlack = finding("/h/slack", "Mezipaměti", 50, {"com.tinyspeck.slackmacgap"});
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SelectAllState,
+    ::testing::Values(SelectAllCase{"noFindings", {}, {}, false, false, false},
+                      SelectAllCase{"everySelectableTicked", {kSlack, kFree, kOther}, {"/h/free", "/h/other"}, false,
+                                    true, true},
+                      SelectAllCase{"alsoStaleAndBlockedTicked", {kFree, kSlack, kOther},
+                                    {"/h/free", "/h/other", "/h/slack", "/h/gone"}, false, true, true},
+                      SelectAllCase{"oneSelectableUnticked", {kFree, kOther}, {"/h/free", "/h/slack"}, false, false,
+                                    true},
+                      SelectAllCase{"lastSelectableUnticked", {kFree, kSlack, kOther}, {"/h/free"}, false, false, true},
+                      SelectAllCase{"onlyBlockedFindings", {kSlack}, {"/h/slack"}, false, false, false},
+                      SelectAllCase{"busy", {kFree}, {"/h/free"}, true, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class CleanList : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -134,6 +185,31 @@ TEST_F(CleanList, ACheckBoxTicksItsOwnFindingAndTheListKeepsItsPlace) {
     m_model.setFindings(m_model.findings());
     QApplication::processEvents();
     EXPECT_TRUE(empty->isVisible()) << "and comes back after the findings are listed anew";
+}
+
+TEST(CleanPage, RowsAreMeasuredAgainForANewWidthNotForANewHeight) {
+    test::TestFacilities doubles;
+    Model model(nullptr, doubles.facilities("/nonexistent/home"));
+    Finding wordy = finding("/h/Library/Caches/dlouhý", "Mezipaměti", 1000);
+    wordy.why = "Mezipaměť aplikace, kterou si aplikace při dalším spuštění vytvoří znovu sama a bez ptaní.";
+    wordy.effect = "První spuštění potom může trvat o něco déle, než jsi zvyklý, ale nic se neztratí ani nerozbije.";
+    model.setFindings({wordy});
+    model.setScanned(true);
+    CleanView view(model);
+    view.resize(1000, 700);
+    view.show();
+    QAbstractItemView& list = *view.findingList();
+    const auto rowHeight = [&] {
+        QApplication::processEvents();
+        return list.visualRect(list.model()->index(1, 0)).height();
+    };
+    const int wide = rowHeight();
+    view.resize(1000, 500);
+    EXPECT_EQ(rowHeight(), wide);
+    view.resize(520, 500);
+    EXPECT_GT(rowHeight(), wide) << "the explanation wraps on more lines in a narrower list";
+    view.resize(1000, 600);
+    EXPECT_EQ(rowHeight(), wide);
 }
 
 TEST(CleanPage, BeforeTheFirstScanTheHintStaysUnderTheBanners) {

@@ -1,7 +1,10 @@
 // The cleaning road on the whole window over a sandbox home: smart scan,
 // review on the cleaning page, untick one finding, remove the rest through
 // the plan dialog, and find the moved items in the quarantine with their
-// journal records while the unticked one stays where it was.
+// journal records while the unticked one stays where it was. And the start
+// page's "Uklidit": while the engine sets the items aside the window goes on
+// (the page shows its progress, repaints and takes no second removal), and
+// the report and the list found again follow.
 #include "Controls/PrimaryButton.h"
 #include "Controls/RoundButton.h"
 #include "Model/Model.h"
@@ -10,15 +13,21 @@
 #include "Pages/Cleaning/FindingRows.h"
 #include "Pages/Cleaning/SmartView.h"
 #include "Shell/MainWindow.h"
+#include "VelmoraMain/Doubles/DialogButtons.h"
 #include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WindowScan.h"
 
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -86,6 +95,77 @@ TEST(CleaningWalkThrough, SmartScanReviewUntickConfirmAndReport) {
     ASSERT_TRUE(record->storedPath.has_value());
     EXPECT_TRUE(fs::exists(*record->storedPath + "/cache.db")) << "the item waits in the quarantine";
     EXPECT_TRUE(record->storedPath->starts_with(fixture->dataDir() + "/Quarantine/"));
+}
+
+bool showsProgress(QWidget& root) {
+    return std::ranges::any_of(root.findChildren<QProgressBar*>(), &QWidget::isVisible);
+}
+
+// The engine's journal locked as another writer would lock it: the engine
+// waits at its first record until release().
+class HeldJournal {
+public:
+    explicit HeldJournal(const std::string& path) : m_fd(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) release();
+    }
+    ~HeldJournal() { release(); }
+    HeldJournal(const HeldJournal&) = delete;
+    HeldJournal& operator=(const HeldJournal&) = delete;
+
+    [[nodiscard]] bool held() const { return m_fd >= 0; }
+    void release() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+TEST(CleaningWalkThrough, TidyFromTheStartPageWhileTheWindowGoesOn) {
+    auto fixture = std::make_shared<Fixture>();
+    const std::string first = fixture->path("Library/Caches/org.first.app");
+    const std::string second = fixture->path("Library/Caches/org.second.app");
+    fixture->write("Library/Caches/org.first.app/cache.db", "cache");
+    fixture->write("Library/Caches/org.second.app/cache.db", "cache");
+    test::TestFacilities doubles;
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    ASSERT_TRUE(test::scanFromStartPage(window, model));
+    ASSERT_TRUE(model.selected().contains(first) && model.selected().contains(second));
+    const std::size_t chosen = model.selected().size();
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* tidy = window.findChild<RoundButton*>("tidy");
+    ASSERT_NE(tidy, nullptr);
+    ASSERT_TRUE(tidy->isEnabled());
+    QTest::mouseClick(tidy, Qt::LeftButton, {}, tidy->rect().center());
+    QAbstractButton* confirm = test::dialogButton(window, QStringLiteral("Odstranit"));
+    ASSERT_NE(confirm, nullptr);
+
+    {
+        HeldJournal engine(fixture->dataDir() + "/operations.jsonl");
+        ASSERT_TRUE(engine.held());
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(model.busy()) << "the engine's work waits on a worker, not in the click";
+        EXPECT_TRUE(fs::exists(first) && fs::exists(second));
+        EXPECT_TRUE(showsProgress(window)) << "the page shows that it works";
+        EXPECT_FALSE(window.grab().isNull()) << "the window still paints";
+        tidy = window.findChild<RoundButton*>("tidy");
+        ASSERT_NE(tidy, nullptr);
+        EXPECT_FALSE(tidy->isEnabled()) << "no second removal while one runs";
+        engine.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.message().has_value() && !model.busy(); }, 20000));
+    }
+    EXPECT_EQ(model.message(), QStringLiteral("Hotovo: %1 položek.").arg(chosen)) << model.error().value_or("").toStdString();
+    EXPECT_FALSE(fs::exists(first) || fs::exists(second));
+    EXPECT_TRUE(std::ranges::none_of(model.findings(), [&](const Finding& finding) {
+        return finding.path == first || finding.path == second;
+    })) << "the list is the scan's after the cleanup";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(showsProgress(window));
 }
 
 } // namespace
