@@ -34,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -105,16 +106,34 @@ private:
     void admitPlan(const Uuid& id, Date created);
     [[nodiscard]] Date now() const { return m_now(); }
 
-    void executeItem(const PlanItem& item, const PathGuard::IdentityNames& protectedNames);
+    // Checks the items, journals the intents of those approved in one append,
+    // moves them one by one and journals their outcomes in one append.
+    void executeChunk(std::span<const PlanItem> items, std::span<ItemResult> results, PathGuard::Scope& scope);
+    // The intent of an item that passes every check again; throws its refusal.
+    [[nodiscard]] LogRecord intentRecord(const PlanItem& item, PathGuard::Scope& scope) const;
+    // Moves the item its intent names; the done record.
+    [[nodiscard]] LogRecord moveItem(const PlanItem& item, const LogRecord& intent);
     // Refuses a Trash move of what already lies in the Trash folder.
     [[nodiscard]] std::optional<Refusal> trashMoveRefusal(const std::string& path) const;
-    void verifyStored(const LogRecord& record, const std::string& stored) const;
+    // Proves the stored entry is the recorded item where the engine put it; what it read of it.
+    FileInfo verifyStored(const LogRecord& record, const std::string& stored) const;
     [[nodiscard]] std::optional<LogRecord> currentRecord(const Uuid& id) const;
     [[nodiscard]] std::vector<LogRecord> expiredLocked() const;
     // Purges the operation whose current record is given (none: not in the journal).
     void purgeLocked(const std::optional<LogRecord>& record, const std::unordered_set<FileIdentity>& protectedOwn);
+    // The record to purge once its stored item is proven; throws the refusal;
+    // nothing when an interrupted purge was settled instead.
+    [[nodiscard]] std::optional<LogRecord> purgeable(const std::optional<LogRecord>& record,
+                                                     const std::unordered_set<FileIdentity>& protectedOwn);
+    // Journals the purges begun in one append, deletes each item, journals
+    // the deleted in one append; the number that failed.
+    int purgeChunk(const std::vector<LogRecord>& records, const std::unordered_set<FileIdentity>& protectedOwn,
+                   int quarantineFd);
+    [[nodiscard]] LogRecord purgedRecord(const LogRecord& record) const;
     void deleteStored(const LogRecord& record);
-    void deleteStoredTarget(const LogRecord& record);
+    // Deletes the stored item; a quarantined one through the quarantine
+    // folder's descriptor when one is given (not negative).
+    void deleteStoredTarget(const LogRecord& record, int quarantineFd);
     [[nodiscard]] bool storedItemGone(const LogRecord& record) const;
     [[nodiscard]] bool backAtOrigin(const LogRecord& record) const;
     // Appends the outcome an interruption kept from the journal; empties the quarantine of the item's folder.
