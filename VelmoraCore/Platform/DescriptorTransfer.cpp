@@ -1,8 +1,10 @@
 #include "Platform/DescriptorTransfer.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -23,6 +25,10 @@ std::error_code writeAll(int fd, std::string_view bytes, WriteCall call) {
 
 std::expected<std::string, std::error_code> readToEnd(int fd, std::size_t limit) {
     std::string bytes;
+    // A file's size is known: room for it at once spares the copies of growing.
+    struct stat status{};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        bytes.reserve(std::min(static_cast<std::size_t>(status.st_size), limit) + 1);
     std::array<char, 65536> buffer;
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());

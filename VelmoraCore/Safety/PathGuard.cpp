@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace velmora {
@@ -43,12 +44,17 @@ bool isFaithfulText(std::string_view path) {
 }
 
 // The ancestors from the parent upwards to the topmost component; "/" itself is not one.
-std::vector<std::string> ancestors(std::vector<std::string> parts) {
+std::vector<std::string> ancestors(const std::vector<std::string>& parts) {
     std::vector<std::string> result;
-    while (parts.size() > 1) {
-        parts.pop_back();
-        result.push_back(joinComponents(parts));
+    if (parts.size() < 2) return result;
+    result.reserve(parts.size() - 1);
+    std::string prefix;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        prefix += '/';
+        prefix += parts[i];
+        result.push_back(prefix);
     }
+    std::ranges::reverse(result);
     return result;
 }
 

@@ -108,11 +108,13 @@ private:
 
     // Checks the items, journals the intents of those approved in one append,
     // moves them one by one and journals their outcomes in one append.
-    void executeChunk(std::span<const PlanItem> items, std::span<ItemResult> results, PathGuard::Scope& scope);
+    // The quarantine folder's descriptor serves every item when given (not negative).
+    void executeChunk(std::span<const PlanItem> items, std::span<ItemResult> results, PathGuard::Scope& scope,
+                      int quarantineFd);
     // The intent of an item that passes every check again; throws its refusal.
     [[nodiscard]] LogRecord intentRecord(const PlanItem& item, PathGuard::Scope& scope) const;
     // Moves the item its intent names; the done record.
-    [[nodiscard]] LogRecord moveItem(const PlanItem& item, const LogRecord& intent);
+    [[nodiscard]] LogRecord moveItem(const PlanItem& item, const LogRecord& intent, int quarantineFd);
     // Refuses a Trash move of what already lies in the Trash folder.
     [[nodiscard]] std::optional<Refusal> trashMoveRefusal(const std::string& path) const;
     // Proves the stored entry is the recorded item where the engine put it; what it read of it.

@@ -3,6 +3,8 @@
 #include "Safety/SafetyCore.h"
 
 #include "Platform/DurableStep.h"
+#include "Platform/KernelPath.h"
+#include "Platform/UniqueFd.h"
 #include "Support/Unicode.h"
 #include "Files/Measure.h"
 #include "Safety/FailureRecord.h"
@@ -12,6 +14,7 @@
 #include "Support/Localization.h"
 #include "Support/PathText.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +28,15 @@ namespace {
 
 // How many items share one journal write of their intents, and one of their outcomes.
 constexpr std::size_t kItemsPerJournalWrite = 500;
+
+// The quarantine folder opened once for a run, when the kernel still knows it
+// under its own text; otherwise nothing, and each item opens it as it goes.
+UniqueFd openQuarantineFolder(const std::string& root) {
+    UniqueFd folder{::open(root.c_str(), kMoveFolderFlags)};
+    const auto real = folder ? realPath(folder.get()) : std::nullopt;
+    if (!real || (*real != root && normalized(*real) != normalized(root))) return UniqueFd{};
+    return folder;
+}
 
 bool sameApproval(const ApprovedPath& now, const ApprovedPath& planned) {
     return canonicallyEqual(now.path, planned.path) && now.identity == planned.identity &&
@@ -43,13 +55,14 @@ std::vector<ItemResult> SafetyCore::execute(const CleanupPlan& plan, bool stopOn
     for (const PlanItem& item : items) results.push_back(ItemResult{item.id, item.approved.path, std::nullopt});
     // Taken once for the run; each item is still checked on the disk just before it moves.
     PathGuard::Scope scope = m_guard.scope();
+    const UniqueFd quarantine = openQuarantineFolder(m_quarantineRoot);
     // An item that stops the rest must do so before their intents are written,
     // so a run that may stop takes its items one at a time.
     const std::size_t chunk = stopOnFailure ? 1 : kItemsPerJournalWrite;
     std::size_t next = 0;
     while (next < items.size()) {
         const std::size_t count = std::min(chunk, items.size() - next);
-        executeChunk(items.subspan(next, count), std::span(results).subspan(next, count), scope);
+        executeChunk(items.subspan(next, count), std::span(results).subspan(next, count), scope, quarantine.get());
         next += count;
         if (stopOnFailure) {
             // Only an item still in place stops the rest; one that went away (moved,
@@ -64,7 +77,7 @@ std::vector<ItemResult> SafetyCore::execute(const CleanupPlan& plan, bool stopOn
 }
 
 void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemResult> results,
-                              PathGuard::Scope& scope) {
+                              PathGuard::Scope& scope, int quarantineFd) {
     // Every intent is on disk before the first of these items moves; one
     // refused here gets no record at all.
     std::vector<std::size_t> approved;
@@ -92,7 +105,7 @@ void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemRes
     for (std::size_t k = 0; k < approved.size(); ++k) {
         const std::size_t i = approved[k];
         try {
-            outcomes.push_back(moveItem(items[i], intents[k]));
+            outcomes.push_back(moveItem(items[i], intents[k], quarantineFd));
             moved.push_back(i);
         } catch (const StrandedEntry& stranded) {
             // What moved was an entry swapped in for the item, and its place was
@@ -148,20 +161,34 @@ LogRecord SafetyCore::intentRecord(const PlanItem& item, PathGuard::Scope& scope
                      std::nullopt};
 }
 
-LogRecord SafetyCore::moveItem(const PlanItem& item, const LogRecord& intent) {
+LogRecord SafetyCore::moveItem(const PlanItem& item, const LogRecord& intent, int quarantineFd) {
     LogRecord record = intent;
     if (item.destination == Destination::quarantine) {
         const std::string& quarantined = *intent.storedPath;
         const std::string folder = parentPath(quarantined);
-        if (::mkdir(folder.c_str(), 0700) != 0) {
+        const std::string name = item.id.text();
+        // The item's folder is made in the quarantine folder the run holds, when it holds one.
+        const bool held = quarantineFd >= 0;
+        if ((held ? ::mkdirat(quarantineFd, name.c_str(), 0700) : ::mkdir(folder.c_str(), 0700)) != 0) {
             // Taken before the lookup, which may run a translator that touches errno.
             const int error = errno;
             throw SafetyError::system(localized("vytvoření karantény") + ": " + std::strerror(error));
         }
         try {
-            safeMove(item.approved.path, quarantined, item.approved.identity);
+            if (held) {
+                const UniqueFd target{::openat(quarantineFd, name.c_str(), kMoveFolderFlags)};
+                if (!target) {
+                    const int error = errno;
+                    throw SafetyError::system(localized("otevření cíle") + ": " + std::strerror(error));
+                }
+                safeMoveInto(item.approved.path, target.get(), folder, lastPathComponent(quarantined),
+                             item.approved.identity);
+            } else {
+                safeMove(item.approved.path, quarantined, item.approved.identity);
+            }
         } catch (...) {
-            if (::rmdir(folder.c_str()) == 0) durableStepTaken();
+            if ((held ? ::unlinkat(quarantineFd, name.c_str(), AT_REMOVEDIR) : ::rmdir(folder.c_str())) == 0)
+                durableStepTaken();
             throw;
         }
     } else {
