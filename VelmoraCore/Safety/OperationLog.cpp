@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -94,6 +95,7 @@ std::vector<LogRecord> OperationLog::records() const {
         bytes = std::move(*all);
     }
     std::vector<LogRecord> result;
+    result.reserve(static_cast<std::size_t>(std::ranges::count(bytes, '\n')) + 1);
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);

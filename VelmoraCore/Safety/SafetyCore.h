@@ -118,7 +118,8 @@ private:
     // Refuses a Trash move of what already lies in the Trash folder.
     [[nodiscard]] std::optional<Refusal> trashMoveRefusal(const std::string& path) const;
     // Proves the stored entry is the recorded item where the engine put it; what it read of it.
-    FileInfo verifyStored(const LogRecord& record, const std::string& stored) const;
+    // A quarantined item is looked up through the quarantine folder's descriptor when one is given (not negative).
+    FileInfo verifyStored(const LogRecord& record, const std::string& stored, int quarantineFd) const;
     [[nodiscard]] std::optional<LogRecord> currentRecord(const Uuid& id) const;
     [[nodiscard]] std::vector<LogRecord> expiredLocked() const;
     // Purges the operation whose current record is given (none: not in the journal).
@@ -126,7 +127,8 @@ private:
     // The record to purge once its stored item is proven; throws the refusal;
     // nothing when an interrupted purge was settled instead.
     [[nodiscard]] std::optional<LogRecord> purgeable(const std::optional<LogRecord>& record,
-                                                     const std::unordered_set<FileIdentity>& protectedOwn);
+                                                     const std::unordered_set<FileIdentity>& protectedOwn,
+                                                     int quarantineFd);
     // Journals the purges begun in one append, deletes each item, journals
     // the deleted in one append; the number that failed.
     int purgeChunk(const std::vector<LogRecord>& records, const std::unordered_set<FileIdentity>& protectedOwn,

@@ -37,15 +37,24 @@ constexpr std::size_t kPurgesPerJournalWrite = 500;
 
 } // namespace
 
-FileInfo SafetyCore::verifyStored(const LogRecord& record, const std::string& stored) const {
+FileInfo SafetyCore::verifyStored(const LogRecord& record, const std::string& stored, int quarantineFd) const {
     const std::string expected =
         record.destination == Destination::quarantine ? m_quarantineRoot + "/" + record.id.text() : m_trashRoot;
     const std::string holderText = parentPath(stored);
-    const auto holder = canonicalFolder(holderText);
-    const auto place = holderText == expected ? holder : canonicalFolder(expected);
-    if (!holder || !place || *holder != *place) throw SafetyError::notRestorable();
+    std::optional<FileInfo> info;
+    if (quarantineFd >= 0 && record.destination == Destination::quarantine && holderText == expected) {
+        // The item's own folder inside the quarantine folder the caller
+        // holds, never through a link, is where the engine put it.
+        const UniqueFd holder{::openat(quarantineFd, record.id.text().c_str(), kMoveFolderFlags)};
+        if (!holder) throw SafetyError::notRestorable();
+        info = fileInfo(holder.get(), lastPathComponent(stored));
+    } else {
+        const auto holder = canonicalFolder(holderText);
+        const auto place = holderText == expected ? holder : canonicalFolder(expected);
+        if (!holder || !place || *holder != *place) throw SafetyError::notRestorable();
+        info = fileInfo(stored);
+    }
     // A newcomer that took the item's name and its freed inode is not the item.
-    const auto info = fileInfo(stored);
     if (!info || !isRecordedItem(*info, record)) throw SafetyError::notRestorable();
     return *info;
 }
@@ -56,7 +65,7 @@ void SafetyCore::restore(const Uuid& id) {
     const auto record = currentRecord(id);
     if (!record || !finished(*record)) throw SafetyError::notRestorable();
     const std::string& stored = *record->storedPath;
-    verifyStored(*record, stored);
+    (void)verifyStored(*record, stored, -1);
 
     if (fileInfo(record->originalPath)) throw SafetyError::destinationExists();
     if (const auto refusal = m_guard.destinationRefusal(record->originalPath)) throw SafetyError::refused(*refusal);
@@ -96,7 +105,7 @@ int SafetyCore::purgeExpired() {
     for (const LogRecord& record : expiredLocked()) {
         if (!record.storedPath) continue;
         try {
-            verifyStored(record, *record.storedPath);
+            (void)verifyStored(record, *record.storedPath, -1);
         } catch (const SafetyError&) {
             continue;
         }
@@ -140,7 +149,7 @@ int SafetyCore::purge(const std::vector<Uuid>& ids) {
             } else if (auto found = current.find(id); found != current.end()) {
                 record = std::move(found->second);
             }
-            if (auto stored = purgeable(record, protectedOwn)) chunk.push_back(std::move(*stored));
+            if (auto stored = purgeable(record, protectedOwn, quarantine.get())) chunk.push_back(std::move(*stored));
         } catch (const std::exception&) {
             ++failures;
         }
@@ -152,11 +161,11 @@ int SafetyCore::purge(const std::vector<Uuid>& ids) {
 
 void SafetyCore::purgeLocked(const std::optional<LogRecord>& record,
                              const std::unordered_set<FileIdentity>& protectedOwn) {
-    if (const auto stored = purgeable(record, protectedOwn)) deleteStored(*stored);
+    if (const auto stored = purgeable(record, protectedOwn, -1)) deleteStored(*stored);
 }
 
 std::optional<LogRecord> SafetyCore::purgeable(const std::optional<LogRecord>& record,
-                                               const std::unordered_set<FileIdentity>& protectedOwn) {
+                                               const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd) {
     if (!record || !finished(*record)) throw SafetyError::notRestorable();
     // A purge interrupted after its deletion left the item gone and the
     // operation open; finish it instead of refusing it for ever. An item
@@ -165,7 +174,7 @@ std::optional<LogRecord> SafetyCore::purgeable(const std::optional<LogRecord>& r
         settleInterrupted(*record, Phase::purged);
         return std::nullopt;
     }
-    const FileInfo info = verifyStored(*record, *record->storedPath);
+    const FileInfo info = verifyStored(*record, *record->storedPath, quarantineFd);
     if (m_guard.isProtected(info, protectedOwn)) throw SafetyError::notRestorable();
     return record;
 }
