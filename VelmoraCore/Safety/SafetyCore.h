@@ -7,7 +7,11 @@
 // follows one pattern: check the path again and compare it with the planned
 // identity, journal an intent record, act (a no-follow exclusive rename into
 // Quarantine/<UUID>/<name> or by the Trash mover, which proves the moved
-// entry is the planned item, or a deletion), journal the outcome. restore()
+// entry is the planned item, or a deletion), journal the outcome. execute()
+// and purge() of a list take their items in chunks of a few hundred: the
+// chunk's intent records go to the journal in one synced append before any
+// of its items is acted on, each item is still read again just before its
+// own step, and the chunk's outcomes go in one synced append after. restore()
 // and purge() act on finished operations named by their journal id;
 // purgeExpired() deletes quarantined items after 30 days;
 // prepareEmptyTrash() and emptyTrash() delete the Trash's entries for good;
