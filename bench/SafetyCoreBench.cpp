@@ -16,6 +16,9 @@
 //
 //   build/release/bench/SafetyCoreBench --benchmark_filter='/1000/'
 //   unshare -m sh -c 'mount -t tmpfs tmpfs /tmp/t && TMPDIR=/tmp/t build/release/bench/SafetyCoreBench'
+//
+// bench/safety-core-compare.sh runs two builds of it side by side, on such a
+// tmpfs and on the disk, in interleaved rounds, and prints the medians.
 #include "Safety/Fixture.h"
 #include "Safety/SafetyCore.h"
 

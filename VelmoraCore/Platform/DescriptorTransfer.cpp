@@ -1,9 +1,10 @@
 #include "Platform/DescriptorTransfer.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 
 namespace velmora {
@@ -22,17 +23,27 @@ std::error_code writeAll(int fd, std::string_view bytes, WriteCall call) {
 }
 
 std::expected<std::string, std::error_code> readToEnd(int fd, std::size_t limit) {
+    // Read straight into the text, in room made for the file's size when it
+    // is known (one byte more, to see the end) and grown when it is not.
     std::string bytes;
-    std::array<char, 65536> buffer;
+    struct stat status{};
+    std::size_t room = 65536;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        room = std::min(static_cast<std::size_t>(status.st_size), limit) + 1;
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (filled == bytes.size()) bytes.resize(std::max(room, bytes.size() * 2));
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(std::error_code(errno, std::system_category()));
         }
-        if (got == 0) return bytes;
-        bytes.append(buffer.data(), static_cast<std::size_t>(got));
-        if (bytes.size() > limit) return std::unexpected(std::make_error_code(std::errc::file_too_large));
+        if (got == 0) {
+            bytes.resize(filled);
+            return bytes;
+        }
+        filled += static_cast<std::size_t>(got);
+        if (filled > limit) return std::unexpected(std::make_error_code(std::errc::file_too_large));
     }
 }
 

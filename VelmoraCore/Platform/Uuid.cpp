@@ -1,6 +1,9 @@
 #include "Platform/Uuid.h"
 
+#include <sys/random.h>
 #include <uuid/uuid.h>
+
+#include <cerrno>
 
 #include <cctype>
 
@@ -8,7 +11,20 @@ namespace velmora {
 
 Uuid Uuid::random() {
     Uuid id;
-    uuid_generate_random(id.m_bytes.data());
+    // A version 4 UUID straight from the kernel's generator: one call, where
+    // the library's own takes five (a plan makes one per item).
+    std::size_t filled = 0;
+    while (filled < id.m_bytes.size()) {
+        const ssize_t got = ::getrandom(id.m_bytes.data() + filled, id.m_bytes.size() - filled, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            uuid_generate_random(id.m_bytes.data());
+            return id;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    id.m_bytes[6] = static_cast<std::uint8_t>((id.m_bytes[6] & 0x0F) | 0x40);
+    id.m_bytes[8] = static_cast<std::uint8_t>((id.m_bytes[8] & 0x3F) | 0x80);
     return id;
 }
 

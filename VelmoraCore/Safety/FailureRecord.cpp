@@ -14,4 +14,15 @@ void appendFailure(OperationLog& log, LogRecord record, std::string message) noe
     }
 }
 
+std::optional<LogRecord> failureRecord(LogRecord record, std::string message) noexcept {
+    record.phase = Phase::failed;
+    record.message = std::move(message);
+    try {
+        (void)journalLine(record);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return record;
+}
+
 } // namespace velmora

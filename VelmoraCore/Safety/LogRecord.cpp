@@ -2,6 +2,7 @@
 
 #include "Support/CaseCoding.h"
 #include "Support/JsonText.h"
+#include "Support/Unicode.h"
 
 #include <fmt/format.h>
 
@@ -110,6 +111,33 @@ std::string historyObject(const LogRecord& record) {
     return out + "}";
 }
 
+// ,"key":"text" with the text escaped as nlohmann::json escapes it: the
+// quote, the backslash and the controls below U+0020 only ("/" and all
+// other characters as they stand).
+void appendJsonMember(std::string& line, std::string_view key, std::string_view text) {
+    line += ",\"";
+    line += key;
+    line += "\":\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"': line += "\\\""; break;
+        case '\\': line += "\\\\"; break;
+        case '\b': line += "\\b"; break;
+        case '\f': line += "\\f"; break;
+        case '\n': line += "\\n"; break;
+        case '\r': line += "\\r"; break;
+        case '\t': line += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                line += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
+            } else {
+                line += c;
+            }
+        }
+    }
+    line += '"';
+}
+
 } // namespace
 
 std::string_view rawValue(Destination destination) { return kDestinations[static_cast<std::size_t>(destination)]; }
@@ -138,18 +166,49 @@ void from_json(const json& in, Phase& phase) {
 }
 
 std::string journalLine(const LogRecord& record) {
-    // nlohmann::json keeps its keys sorted, which is the journal's order.
-    json object{{"bytes", record.bytes},
-                {"date", iso8601(record.date)},
-                {"destination", record.destination},
-                {"id", record.id.text()},
-                {"identity", record.identity},
-                {"originalPath", record.originalPath},
-                {"phase", record.phase},
-                {"reason", record.reason}};
-    if (record.storedPath) object["storedPath"] = *record.storedPath;
-    if (record.message) object["message"] = *record.message;
-    return object.dump();
+    // A text that is no UTF-8 goes to nlohmann::json, which refuses it with its own error.
+    const bool wellFormed = isValidUtf8(record.originalPath) && isValidUtf8(record.reason) &&
+                            (!record.storedPath || isValidUtf8(*record.storedPath)) &&
+                            (!record.message || isValidUtf8(*record.message));
+    if (!wellFormed) {
+        json object{{"bytes", record.bytes},
+                    {"date", iso8601(record.date)},
+                    {"destination", record.destination},
+                    {"id", record.id.text()},
+                    {"identity", record.identity},
+                    {"originalPath", record.originalPath},
+                    {"phase", record.phase},
+                    {"reason", record.reason}};
+        if (record.storedPath) object["storedPath"] = *record.storedPath;
+        if (record.message) object["message"] = *record.message;
+        return object.dump();
+    }
+    // Written directly, keys in the journal's (sorted) order, as nlohmann::json
+    // writes them: the engine writes two lines per item it moves.
+    std::string line;
+    line.reserve(256 + record.originalPath.size() * 2);
+    line += "{\"bytes\":";
+    line += std::to_string(record.bytes);
+    line += ",\"date\":\"";
+    line += iso8601(record.date);
+    line += "\",\"destination\":\"";
+    line += rawValue(record.destination);
+    line += "\",\"id\":\"";
+    line += record.id.text();
+    line += "\",\"identity\":{\"device\":";
+    line += std::to_string(record.identity.device);
+    line += ",\"inode\":";
+    line += std::to_string(record.identity.inode);
+    line += "}";
+    if (record.message) appendJsonMember(line, "message", *record.message);
+    appendJsonMember(line, "originalPath", record.originalPath);
+    line += ",\"phase\":\"";
+    line += rawValue(record.phase);
+    line += '"';
+    appendJsonMember(line, "reason", record.reason);
+    if (record.storedPath) appendJsonMember(line, "storedPath", *record.storedPath);
+    line += '}';
+    return line;
 }
 
 std::optional<LogRecord> decodeJournalLine(std::string_view line) {

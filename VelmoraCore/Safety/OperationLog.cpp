@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -62,18 +63,22 @@ OperationLog::OperationLog(std::string path) : m_path(std::move(path)) {
     if (::fchmod(fd.get(), 0600) != 0) fail("Cannot set the mode of the journal", m_path);
 }
 
-void OperationLog::append(const LogRecord& record) {
-    const std::string line = journalLine(record) + '\n';
+void OperationLog::append(const LogRecord& record) { append(std::span(&record, 1)); }
+
+void OperationLog::append(std::span<const LogRecord> records) {
+    if (records.empty()) return;
+    std::string lines;
+    for (const LogRecord& record : records) lines += journalLine(record) + '\n';
     std::lock_guard guard(m_mutex);
     {
         // O_APPEND and the flock together: another object or process on the
         // same file can neither write between our last-byte check and our
-        // write, nor have its record overwritten by ours.
+        // write, nor have its records overwritten by ours.
         UniqueFd fd = openJournal(m_path, O_RDWR | O_APPEND);
         lockFile(fd.get(), LOCK_EX, m_path);
-        // One write, so the repair LF and the line land together.
-        const std::string record = endsInsideLine(fd.get(), m_path) ? '\n' + line : line;
-        if (const std::error_code error = writeAll(fd.get(), record)) fail("Cannot write to the journal", m_path, error.value());
+        // One write, so the repair LF and the lines land together.
+        if (endsInsideLine(fd.get(), m_path)) lines.insert(lines.begin(), '\n');
+        if (const std::error_code error = writeAll(fd.get(), lines)) fail("Cannot write to the journal", m_path, error.value());
         if (const int error = syncToDisk(fd.get())) fail("Cannot sync the journal", m_path, error);
     }
     durableStepTaken();
@@ -90,6 +95,7 @@ std::vector<LogRecord> OperationLog::records() const {
         bytes = std::move(*all);
     }
     std::vector<LogRecord> result;
+    result.reserve(static_cast<std::size_t>(std::ranges::count(bytes, '\n')) + 1);
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);

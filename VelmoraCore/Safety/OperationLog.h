@@ -5,7 +5,10 @@
 // operation tells its state. One record per line, each closed by LF. An
 // append is on disk (fsync) when it returns, and only ever adds bytes: a line
 // torn by an earlier crash is closed with an LF first and then skipped by
-// every reader. Nothing is rewritten, truncated or rotated.
+// every reader. Nothing is rewritten, truncated or rotated. An append may
+// carry several records (the intents of many items, say): they are written
+// in one write and synced once, and the file's bytes are those of the same
+// records appended one by one.
 //
 // Each object serialises its own calls with a mutex. Appends also hold an
 // exclusive flock() and reads a shared one, so several objects or processes
@@ -17,6 +20,7 @@
 #include "Safety/LogRecord.h"
 
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,9 @@ public:
 
     // Fails when the file has gone; it is never created again here.
     void append(const LogRecord& record);
+    // The records in order, with one open, one sync and one close; none is
+    // written when any of them cannot be encoded. Nothing at all for none.
+    void append(std::span<const LogRecord> records);
     // Every decodable line, in file order; undecodable lines are skipped.
     [[nodiscard]] std::vector<LogRecord> records() const;
     // The last record of every operation, operations ordered by their first

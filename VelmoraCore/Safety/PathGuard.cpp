@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace velmora {
@@ -43,12 +44,17 @@ bool isFaithfulText(std::string_view path) {
 }
 
 // The ancestors from the parent upwards to the topmost component; "/" itself is not one.
-std::vector<std::string> ancestors(std::vector<std::string> parts) {
+std::vector<std::string> ancestors(const std::vector<std::string>& parts) {
     std::vector<std::string> result;
-    while (parts.size() > 1) {
-        parts.pop_back();
-        result.push_back(joinComponents(parts));
+    if (parts.size() < 2) return result;
+    result.reserve(parts.size() - 1);
+    std::string prefix;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        prefix += '/';
+        prefix += parts[i];
+        result.push_back(prefix);
     }
+    std::ranges::reverse(result);
     return result;
 }
 
@@ -76,21 +82,25 @@ PathGuard::PathGuard(std::string home, std::string applicationsDir, std::vector<
 
 std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path) const {
     // Taken anew for each path: a protected place may have been replaced since the last.
-    return check(path, identityNames());
+    Scope fresh = scope();
+    return check(path, fresh);
 }
 
-std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path,
-                                                      const IdentityNames& protectedNames) const {
+PathGuard::Scope PathGuard::scope() const { return Scope(identityNames(), ::getuid()); }
+
+std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path, Scope& scope) const {
     if (!path.starts_with('/')) return std::unexpected(Refusal::notAbsolute());
     const std::vector<std::string> parts = pathComponents(path);
     if (parts.empty() || hasDotComponent(parts) || hasControlCharacters(path) || !isValidUtf8(path))
         return std::unexpected(Refusal::suspiciousPath());
 
     // The parent may be reached through links; the kernel says where it is.
-    auto parent = kernelPathOfFolder(parentPath(path));
-    if (!parent) return std::unexpected(Refusal::missing());
-    if (*parent == "/") parent->clear();
-    const std::string resolved = *parent + "/" + parts.back();
+    const std::string parentText = parentPath(path);
+    auto known = scope.m_kernelPaths.find(parentText);
+    if (known == scope.m_kernelPaths.end())
+        known = scope.m_kernelPaths.emplace(parentText, kernelPathOfFolder(parentText)).first;
+    if (!known->second) return std::unexpected(Refusal::missing());
+    const std::string resolved = (*known->second == "/" ? std::string() : *known->second) + "/" + parts.back();
     if (!isValidUtf8(resolved)) return std::unexpected(Refusal::suspiciousPath());
 
     // The item itself is never followed: a link is examined, and moved, as the link.
@@ -99,15 +109,20 @@ std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path,
 
     // The given text is held to the protected places even where it resolves
     // elsewhere; the zones are its own only when it is the resolved path.
-    if (auto refusal = protectionRefusal(path, canonicallyEqual(path, resolved))) return std::unexpected(*refusal);
-    if (auto refusal = protectionRefusal(resolved, true)) return std::unexpected(*refusal);
-    if (auto refusal = identityRefusal(resolved, *info, protectedNames)) return std::unexpected(*refusal);
+    const bool asResolved = path == resolved;
+    if (auto refusal = protectionRefusal(path, asResolved || canonicallyEqual(path, resolved)))
+        return std::unexpected(*refusal);
+    if (!asResolved) {
+        if (auto refusal = protectionRefusal(resolved, true)) return std::unexpected(*refusal);
+    }
+    if (auto refusal = identityRefusal(resolved, *info, scope)) return std::unexpected(*refusal);
     if (info->isDataless) return std::unexpected(Refusal::cloudOnly());
 
-    const auto homeInfo = m_lookup(m_home);
+    if (!scope.m_home) scope.m_home = m_lookup(m_home);
+    const auto& homeInfo = scope.m_home;
     if (!homeInfo || homeInfo->identity.device != info->identity.device)
         return std::unexpected(Refusal::otherVolume());
-    if (info->owner != ::getuid()) return std::unexpected(Refusal::otherOwner());
+    if (info->owner != scope.m_user) return std::unexpected(Refusal::otherOwner());
     if (info->isDirectory && !info->isSymlink && containsDataless(resolved))
         return std::unexpected(Refusal::containsCloudFiles());
 
@@ -141,19 +156,25 @@ PathGuard::IdentityNames PathGuard::identityNames() const {
 }
 
 std::optional<Refusal> PathGuard::identityRefusal(const std::string& path, const FileInfo& info) const {
-    return identityRefusal(path, info, identityNames());
+    Scope fresh = scope();
+    return identityRefusal(path, info, fresh);
 }
 
 std::optional<Refusal> PathGuard::identityRefusal(const std::string& path, const FileInfo& info,
-                                                  const IdentityNames& protectedNames) const {
+                                                  Scope& scope) const {
+    const IdentityNames& protectedNames = scope.m_names;
     if (!info.isSymlink) {
         if (auto hit = protectedNames.find(info.identity); hit != protectedNames.end())
             return Refusal::protectedBy(hit->second);
     }
     for (const std::string& ancestor : ancestors(pathComponents(path))) {
-        const auto status = fileInfo(ancestor);
-        if (!status) continue;
-        if (auto hit = protectedNames.find(status->identity); hit != protectedNames.end())
+        auto known = scope.m_folders.find(ancestor);
+        if (known == scope.m_folders.end()) {
+            const auto status = fileInfo(ancestor);
+            known = scope.m_folders.emplace(ancestor, status ? std::optional(status->identity) : std::nullopt).first;
+        }
+        if (!known->second) continue;
+        if (auto hit = protectedNames.find(*known->second); hit != protectedNames.end())
             return Refusal::protectedBy(hit->second);
     }
     return std::nullopt;

@@ -40,12 +40,30 @@ public:
     // followed), each with its text: what the identity rules compare with.
     using IdentityNames = std::unordered_map<FileIdentity, std::string>;
 
+    // What one operation that checks many paths reads only once: the
+    // protected identities at its start, and the home's identity, each
+    // folder's kernel path and each ancestor's identity as first read.
+    // The item itself is read anew by every check. Such an operation must
+    // not change the folders it has checked through: a move changes only
+    // the items, never a folder that holds a later one.
+    class Scope {
+    private:
+        friend class PathGuard;
+        Scope(IdentityNames names, unsigned user) : m_names(std::move(names)), m_user(user) {}
+
+        IdentityNames m_names;
+        unsigned m_user;
+        std::optional<FileInfo> m_home;
+        std::unordered_map<std::string, std::optional<std::string>> m_kernelPaths;
+        std::unordered_map<std::string, std::optional<FileIdentity>> m_folders;
+    };
+
     [[nodiscard]] std::expected<ApprovedPath, Refusal> check(const std::string& path) const;
-    // The same check against identities taken by identityNames(): an
-    // operation that checks many paths at once takes them once, at its start.
-    [[nodiscard]] std::expected<ApprovedPath, Refusal> check(const std::string& path,
-                                                             const IdentityNames& protectedNames) const;
+    // The same check with what the operation's scope has read already.
+    [[nodiscard]] std::expected<ApprovedPath, Refusal> check(const std::string& path, Scope& scope) const;
     [[nodiscard]] IdentityNames identityNames() const;
+    // A scope for one operation, with the protected identities taken now.
+    [[nodiscard]] Scope scope() const;
 
     // Empty when an item may be put back at `path`.
     [[nodiscard]] std::optional<Refusal> destinationRefusal(const std::string& path) const;
@@ -60,8 +78,6 @@ public:
     // A protected place or never-delete entry reached under another name: the
     // item itself (unless a link) or one of its ancestors has its identity.
     [[nodiscard]] std::optional<Refusal> identityRefusal(const std::string& path, const FileInfo& info) const;
-    [[nodiscard]] std::optional<Refusal> identityRefusal(const std::string& path, const FileInfo& info,
-                                                         const IdentityNames& protectedNames) const;
 
     // Whether the entry is itself a protected place or never-delete entry
     // (compared without following links; a link is never protected).
@@ -92,6 +108,9 @@ public:
     void setLookup(Lookup lookup) { m_lookup = std::move(lookup); }
 
 private:
+    [[nodiscard]] std::optional<Refusal> identityRefusal(const std::string& path, const FileInfo& info,
+                                                         Scope& scope) const;
+
     // A place with its text as shown and its normalised components, worked
     // out once so that each test normalises only the path under test.
     struct Place {

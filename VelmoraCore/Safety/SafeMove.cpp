@@ -23,12 +23,25 @@ SafetyError systemFailure(std::string_view what, int error) {
 
 bool knownAs(int fd, const std::string& path) {
     const auto real = realPath(fd);
-    return real && normalized(*real) == normalized(path);
+    return real && (*real == path || normalized(*real) == normalized(path));
 }
 
 bool isExpected(int folderFd, const std::string& name, const FileIdentity& expecting) {
     const auto info = fileInfo(folderFd, name);
     return info && info->identity == expecting;
+}
+
+// Both folders are open and proved; the errors as safeMove() throws them.
+void moveBetween(int fromFd, const std::string& fromName, int toFd, const std::string& toFolder,
+                 const std::string& toName, const FileIdentity& expecting) {
+    try {
+        (void)moveExpected(fromFd, fromName, toFd, [&](int) { return toName; }, 1, expecting);
+    } catch (const StrandedEntry& stranded) {
+        throw StrandedEntry(toFolder + "/" + stranded.path(), stranded.identity());
+    } catch (const std::system_error& failure) {
+        if (failure.code().value() == EEXIST) throw SafetyError::destinationExists();
+        throw systemFailure("přesun", failure.code().value());
+    }
 }
 
 } // namespace
@@ -61,16 +74,16 @@ void safeMove(const std::string& from, const std::string& to, const FileIdentity
     if (!target) throw systemFailure("otevření cíle", errno);
 
     if (!knownAs(source.get(), fromFolder) || !knownAs(target.get(), toFolder)) throw SafetyError::changedSincePlan();
-    const std::string toName = lastPathComponent(to);
-    try {
-        (void)moveExpected(source.get(), lastPathComponent(from), target.get(), [&](int) { return toName; }, 1,
-                           expecting);
-    } catch (const StrandedEntry& stranded) {
-        throw StrandedEntry(toFolder + "/" + stranded.path(), stranded.identity());
-    } catch (const std::system_error& failure) {
-        if (failure.code().value() == EEXIST) throw SafetyError::destinationExists();
-        throw systemFailure("přesun", failure.code().value());
-    }
+    moveBetween(source.get(), lastPathComponent(from), target.get(), toFolder, lastPathComponent(to), expecting);
+}
+
+void safeMoveInto(const std::string& from, int toFd, const std::string& toFolder, const std::string& toName,
+                  const FileIdentity& expecting) {
+    const std::string fromFolder = parentPath(from);
+    const UniqueFd source{::open(fromFolder.c_str(), kMoveFolderFlags)};
+    if (!source) throw systemFailure("otevření složky", errno);
+    if (!knownAs(source.get(), fromFolder)) throw SafetyError::changedSincePlan();
+    moveBetween(source.get(), lastPathComponent(from), toFd, toFolder, toName, expecting);
 }
 
 } // namespace velmora

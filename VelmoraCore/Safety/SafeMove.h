@@ -52,6 +52,11 @@ private:
 };
 
 void safeMove(const std::string& from, const std::string& to, const FileIdentity& expecting);
+// safeMove() into a folder the caller has opened as kMoveFolderFlags do and
+// proved to be `toFolder` (an operation that moves many items into one
+// place opens it once); the source folder is opened and proved each time.
+void safeMoveInto(const std::string& from, int toFd, const std::string& toFolder, const std::string& toName,
+                  const FileIdentity& expecting);
 
 // Moves the entry `name` of the open folder `fromFd` into the open folder
 // `toFd` under the first free candidate name (at most `tries`) and answers

@@ -7,7 +7,11 @@
 // follows one pattern: check the path again and compare it with the planned
 // identity, journal an intent record, act (a no-follow exclusive rename into
 // Quarantine/<UUID>/<name> or by the Trash mover, which proves the moved
-// entry is the planned item, or a deletion), journal the outcome. restore()
+// entry is the planned item, or a deletion), journal the outcome. execute()
+// and purge() of a list take their items in chunks of a few hundred: the
+// chunk's intent records go to the journal in one synced append before any
+// of its items is acted on, each item is still read again just before its
+// own step, and the chunk's outcomes go in one synced append after. restore()
 // and purge() act on finished operations named by their journal id;
 // purgeExpired() deletes quarantined items after 30 days;
 // prepareEmptyTrash() and emptyTrash() delete the Trash's entries for good;
@@ -34,6 +38,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -105,16 +110,38 @@ private:
     void admitPlan(const Uuid& id, Date created);
     [[nodiscard]] Date now() const { return m_now(); }
 
-    void executeItem(const PlanItem& item, const PathGuard::IdentityNames& protectedNames);
+    // Checks the items, journals the intents of those approved in one append,
+    // moves them one by one and journals their outcomes in one append.
+    // The quarantine folder's descriptor serves every item when given (not negative).
+    void executeChunk(std::span<const PlanItem> items, std::span<ItemResult> results, PathGuard::Scope& scope,
+                      int quarantineFd);
+    // The intent of an item that passes every check again; throws its refusal.
+    [[nodiscard]] LogRecord intentRecord(const PlanItem& item, PathGuard::Scope& scope) const;
+    // Moves the item its intent names; the done record.
+    [[nodiscard]] LogRecord moveItem(const PlanItem& item, const LogRecord& intent, int quarantineFd);
     // Refuses a Trash move of what already lies in the Trash folder.
     [[nodiscard]] std::optional<Refusal> trashMoveRefusal(const std::string& path) const;
-    void verifyStored(const LogRecord& record, const std::string& stored) const;
+    // Proves the stored entry is the recorded item where the engine put it; what it read of it.
+    // A quarantined item is looked up through the quarantine folder's descriptor when one is given (not negative).
+    FileInfo verifyStored(const LogRecord& record, const std::string& stored, int quarantineFd) const;
     [[nodiscard]] std::optional<LogRecord> currentRecord(const Uuid& id) const;
     [[nodiscard]] std::vector<LogRecord> expiredLocked() const;
     // Purges the operation whose current record is given (none: not in the journal).
     void purgeLocked(const std::optional<LogRecord>& record, const std::unordered_set<FileIdentity>& protectedOwn);
+    // The record to purge once its stored item is proven; throws the refusal;
+    // nothing when an interrupted purge was settled instead.
+    [[nodiscard]] std::optional<LogRecord> purgeable(const std::optional<LogRecord>& record,
+                                                     const std::unordered_set<FileIdentity>& protectedOwn,
+                                                     int quarantineFd);
+    // Journals the purges begun in one append, deletes each item, journals
+    // the deleted in one append; the number that failed.
+    int purgeChunk(const std::vector<LogRecord>& records, const std::unordered_set<FileIdentity>& protectedOwn,
+                   int quarantineFd);
+    [[nodiscard]] LogRecord purgedRecord(const LogRecord& record) const;
     void deleteStored(const LogRecord& record);
-    void deleteStoredTarget(const LogRecord& record);
+    // Deletes the stored item; a quarantined one through the quarantine
+    // folder's descriptor when one is given (not negative).
+    void deleteStoredTarget(const LogRecord& record, int quarantineFd);
     [[nodiscard]] bool storedItemGone(const LogRecord& record) const;
     [[nodiscard]] bool backAtOrigin(const LogRecord& record) const;
     // Appends the outcome an interruption kept from the journal; empties the quarantine of the item's folder.

@@ -3,6 +3,8 @@
 #include "Safety/SafetyCore.h"
 
 #include "Platform/DurableStep.h"
+#include "Platform/KernelPath.h"
+#include "Platform/UniqueFd.h"
 #include "Support/Unicode.h"
 #include "Files/Measure.h"
 #include "Safety/FailureRecord.h"
@@ -12,14 +14,29 @@
 #include "Support/Localization.h"
 #include "Support/PathText.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 namespace velmora {
 namespace {
+
+// How many items share one journal write of their intents, and one of their outcomes.
+constexpr std::size_t kItemsPerJournalWrite = 500;
+
+// The quarantine folder opened once for a run, when the kernel still knows it
+// under its own text; otherwise nothing, and each item opens it as it goes.
+UniqueFd openQuarantineFolder(const std::string& root) {
+    UniqueFd folder{::open(root.c_str(), kMoveFolderFlags)};
+    const auto real = folder ? realPath(folder.get()) : std::nullopt;
+    if (!real || (*real != root && normalized(*real) != normalized(root))) return UniqueFd{};
+    return folder;
+}
 
 bool sameApproval(const ApprovedPath& now, const ApprovedPath& planned) {
     return canonicallyEqual(now.path, planned.path) && now.identity == planned.identity &&
@@ -32,36 +49,97 @@ std::vector<ItemResult> SafetyCore::execute(const CleanupPlan& plan, bool stopOn
     const std::lock_guard lock(m_mutex);
     admitPlan(plan.id, plan.created);
 
+    const std::span<const PlanItem> items(plan.items);
     std::vector<ItemResult> results;
-    results.reserve(plan.items.size());
-    bool stop = false;
+    results.reserve(items.size());
+    for (const PlanItem& item : items) results.push_back(ItemResult{item.id, item.approved.path, std::nullopt});
     // Taken once for the run; each item is still checked on the disk just before it moves.
-    const PathGuard::IdentityNames protectedNames = m_guard.identityNames();
-    for (const PlanItem& item : plan.items) {
-        ItemResult result{item.id, item.approved.path, std::nullopt};
-        if (stop) {
-            result.error = SafetyError::skipped();
-            results.push_back(std::move(result));
-            continue;
-        }
-        try {
-            executeItem(item, protectedNames);
-        } catch (const std::exception& error) {
-            result.error = asSafetyError(error);
-        }
-        // Only an item still in place stops the rest; one that went away (moved,
-        // replaced) does not.
+    PathGuard::Scope scope = m_guard.scope();
+    const UniqueFd quarantine = openQuarantineFolder(m_quarantineRoot);
+    // An item that stops the rest must do so before their intents are written,
+    // so a run that may stop takes its items one at a time.
+    const std::size_t chunk = stopOnFailure ? 1 : kItemsPerJournalWrite;
+    std::size_t next = 0;
+    while (next < items.size()) {
+        const std::size_t count = std::min(chunk, items.size() - next);
+        executeChunk(items.subspan(next, count), std::span(results).subspan(next, count), scope, quarantine.get());
+        next += count;
         if (stopOnFailure) {
+            // Only an item still in place stops the rest; one that went away (moved,
+            // replaced) does not.
+            const PlanItem& item = items[next - 1];
             const auto there = fileInfo(item.approved.path);
-            if (there && there->identity == item.approved.identity) stop = true;
+            if (there && there->identity == item.approved.identity) break;
         }
-        results.push_back(std::move(result));
     }
+    for (; next < items.size(); ++next) results[next].error = SafetyError::skipped();
     return results;
 }
 
-void SafetyCore::executeItem(const PlanItem& item, const PathGuard::IdentityNames& protectedNames) {
-    const auto approved = m_guard.check(item.approved.path, protectedNames);
+void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemResult> results,
+                              PathGuard::Scope& scope, int quarantineFd) {
+    // Every intent is on disk before the first of these items moves; one
+    // refused here gets no record at all.
+    std::vector<std::size_t> approved;
+    std::vector<LogRecord> intents;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        try {
+            intents.push_back(intentRecord(items[i], scope));
+            approved.push_back(i);
+        } catch (const std::exception& error) {
+            results[i].error = asSafetyError(error);
+        }
+    }
+    try {
+        m_log.append(intents);
+    } catch (const std::exception& error) {
+        // Nothing was touched.
+        for (const std::size_t i : approved) results[i].error = asSafetyError(error);
+        return;
+    }
+
+    // The outcomes, in item order; the items that moved must have theirs.
+    std::vector<LogRecord> outcomes;
+    std::vector<std::size_t> moved;
+    outcomes.reserve(intents.size());
+    for (std::size_t k = 0; k < approved.size(); ++k) {
+        const std::size_t i = approved[k];
+        try {
+            outcomes.push_back(moveItem(items[i], intents[k], quarantineFd));
+            moved.push_back(i);
+        } catch (const StrandedEntry& stranded) {
+            // What moved was an entry swapped in for the item, and its place was
+            // taken before it could go back. It stays in our keeping, so the
+            // outcome names it there, to be restored or deleted like any stored
+            // item; the item itself was not moved.
+            LogRecord kept = intents[k];
+            kept.phase = Phase::done;
+            kept.date = now();
+            kept.storedPath = stranded.path();
+            kept.identity = stranded.identity();
+            kept.bytes = measure(stranded.path()).bytes;
+            kept.message = std::string(journal::kStranded);
+            outcomes.push_back(std::move(kept));
+            moved.push_back(i);
+            results[i].error = SafetyError::changedSincePlan();
+        } catch (const std::exception& failure) {
+            results[i].error = asSafetyError(failure);
+            LogRecord failed = intents[k];
+            failed.date = now();
+            if (auto record = failureRecord(std::move(failed), technicalDescription(failure)))
+                outcomes.push_back(std::move(*record));
+        }
+    }
+    try {
+        m_log.append(outcomes);
+    } catch (const std::exception& error) {
+        // The moved items stay at intent until reconcile settles them.
+        for (const std::size_t i : moved) results[i].error = asSafetyError(error);
+    }
+}
+
+LogRecord SafetyCore::intentRecord(const PlanItem& item, PathGuard::Scope& scope) const {
+    const auto approved = m_guard.check(item.approved.path, scope);
     if (!approved) throw SafetyError::refused(approved.error());
     if (item.destination == Destination::trash) {
         if (auto refusal = trashMoveRefusal(item.approved.path)) throw SafetyError::refused(*refusal);
@@ -70,9 +148,8 @@ void SafetyCore::executeItem(const PlanItem& item, const PathGuard::IdentityName
     if (item.twin && (item.approved.isDirectory || !item.twin->verify(item.approved.path, item.approved.identity)))
         throw SafetyError::changedSincePlan();
 
-    const std::string folder = m_quarantineRoot + "/" + item.id.text();
-    const std::string quarantined = folder + "/" + lastPathComponent(item.approved.path);
-    LogRecord record{item.id,
+    const std::string quarantined = m_quarantineRoot + "/" + item.id.text() + "/" + lastPathComponent(item.approved.path);
+    return LogRecord{item.id,
                      now(),
                      Phase::intent,
                      item.destination,
@@ -82,49 +159,44 @@ void SafetyCore::executeItem(const PlanItem& item, const PathGuard::IdentityName
                      item.measurement.bytes,
                      item.reason,
                      std::nullopt};
-    m_log.append(record);  // nothing is touched when this fails
+}
 
-    try {
-        if (item.destination == Destination::quarantine) {
-            if (::mkdir(folder.c_str(), 0700) != 0) {
-                // Taken before the lookup, which may run a translator that touches errno.
-                const int error = errno;
-                throw SafetyError::system(localized("vytvoření karantény") + ": " + std::strerror(error));
-            }
-            try {
-                safeMove(item.approved.path, quarantined, item.approved.identity);
-            } catch (...) {
-                if (::rmdir(folder.c_str()) == 0) durableStepTaken();
-                throw;
-            }
-        } else {
-            const std::string stored = m_trasher->trash(item.approved.path, item.approved.identity);
-            record.storedPath = stored;
+LogRecord SafetyCore::moveItem(const PlanItem& item, const LogRecord& intent, int quarantineFd) {
+    LogRecord record = intent;
+    if (item.destination == Destination::quarantine) {
+        const std::string& quarantined = *intent.storedPath;
+        const std::string folder = parentPath(quarantined);
+        const std::string name = item.id.text();
+        // The item's folder is made in the quarantine folder the run holds, when it holds one.
+        const bool held = quarantineFd >= 0;
+        if ((held ? ::mkdirat(quarantineFd, name.c_str(), 0700) : ::mkdir(folder.c_str(), 0700)) != 0) {
+            // Taken before the lookup, which may run a translator that touches errno.
+            const int error = errno;
+            throw SafetyError::system(localized("vytvoření karantény") + ": " + std::strerror(error));
         }
-    } catch (const StrandedEntry& stranded) {
-        // What moved was an entry swapped in for the item, and its place was
-        // taken before it could go back. It stays in our keeping, so the
-        // outcome names it there, to be restored or deleted like any stored
-        // item; the item itself was not moved.
-        LogRecord kept = record;
-        kept.phase = Phase::done;
-        kept.date = now();
-        kept.storedPath = stranded.path();
-        kept.identity = stranded.identity();
-        kept.bytes = measure(stranded.path()).bytes;
-        kept.message = std::string(journal::kStranded);
-        m_log.append(kept);
-        throw SafetyError::changedSincePlan();
-    } catch (const std::exception& failure) {
-        LogRecord failed = record;
-        failed.date = now();
-        appendFailure(m_log, std::move(failed), technicalDescription(failure));
-        throw;
+        try {
+            if (held) {
+                const UniqueFd target{::openat(quarantineFd, name.c_str(), kMoveFolderFlags)};
+                if (!target) {
+                    const int error = errno;
+                    throw SafetyError::system(localized("otevření cíle") + ": " + std::strerror(error));
+                }
+                safeMoveInto(item.approved.path, target.get(), folder, lastPathComponent(quarantined),
+                             item.approved.identity);
+            } else {
+                safeMove(item.approved.path, quarantined, item.approved.identity);
+            }
+        } catch (...) {
+            if ((held ? ::unlinkat(quarantineFd, name.c_str(), AT_REMOVEDIR) : ::rmdir(folder.c_str())) == 0)
+                durableStepTaken();
+            throw;
+        }
+    } else {
+        record.storedPath = m_trasher->trash(item.approved.path, item.approved.identity);
     }
-
     record.phase = Phase::done;
     record.date = now();
-    m_log.append(record);
+    return record;
 }
 
 } // namespace velmora

@@ -65,9 +65,10 @@ CleanupPlan SafetyCore::prepare(const std::vector<CleanupRequest>& requests) {
     std::vector<std::optional<PlanItem>> planned;
     planned.reserve(requests.size());
     PlannedKeys keys;
-    const PathGuard::IdentityNames protectedNames = m_guard.identityNames();
+    // Nothing moves while planning, so every folder is read once for all the requests.
+    PathGuard::Scope scope = m_guard.scope();
     for (const CleanupRequest& request : requests) {
-        auto approved = m_guard.check(request.path, protectedNames);
+        auto approved = m_guard.check(request.path, scope);
         if (!approved) {
             plan.refused.push_back(RefusedItem{request.path, approved.error()});
             continue;

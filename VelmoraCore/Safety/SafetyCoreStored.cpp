@@ -32,17 +32,31 @@ std::optional<std::string> canonicalFolder(const std::string& path) {
 
 bool finished(const LogRecord& record) { return record.phase == Phase::done && record.storedPath.has_value(); }
 
+// How many purges share one journal write of their began records, and one of their purged records.
+constexpr std::size_t kPurgesPerJournalWrite = 500;
+
 } // namespace
 
-void SafetyCore::verifyStored(const LogRecord& record, const std::string& stored) const {
+FileInfo SafetyCore::verifyStored(const LogRecord& record, const std::string& stored, int quarantineFd) const {
     const std::string expected =
         record.destination == Destination::quarantine ? m_quarantineRoot + "/" + record.id.text() : m_trashRoot;
-    const auto holder = canonicalFolder(parentPath(stored));
-    const auto place = canonicalFolder(expected);
-    if (!holder || !place || *holder != *place) throw SafetyError::notRestorable();
+    const std::string holderText = parentPath(stored);
+    std::optional<FileInfo> info;
+    if (quarantineFd >= 0 && record.destination == Destination::quarantine && holderText == expected) {
+        // The item's own folder inside the quarantine folder the caller
+        // holds, never through a link, is where the engine put it.
+        const UniqueFd holder{::openat(quarantineFd, record.id.text().c_str(), kMoveFolderFlags)};
+        if (!holder) throw SafetyError::notRestorable();
+        info = fileInfo(holder.get(), lastPathComponent(stored));
+    } else {
+        const auto holder = canonicalFolder(holderText);
+        const auto place = holderText == expected ? holder : canonicalFolder(expected);
+        if (!holder || !place || *holder != *place) throw SafetyError::notRestorable();
+        info = fileInfo(stored);
+    }
     // A newcomer that took the item's name and its freed inode is not the item.
-    const auto info = fileInfo(stored);
     if (!info || !isRecordedItem(*info, record)) throw SafetyError::notRestorable();
+    return *info;
 }
 
 void SafetyCore::restore(const Uuid& id) {
@@ -51,7 +65,7 @@ void SafetyCore::restore(const Uuid& id) {
     const auto record = currentRecord(id);
     if (!record || !finished(*record)) throw SafetyError::notRestorable();
     const std::string& stored = *record->storedPath;
-    verifyStored(*record, stored);
+    (void)verifyStored(*record, stored, -1);
 
     if (fileInfo(record->originalPath)) throw SafetyError::destinationExists();
     if (const auto refusal = m_guard.destinationRefusal(record->originalPath)) throw SafetyError::refused(*refusal);
@@ -91,7 +105,7 @@ int SafetyCore::purgeExpired() {
     for (const LogRecord& record : expiredLocked()) {
         if (!record.storedPath) continue;
         try {
-            verifyStored(record, *record.storedPath);
+            (void)verifyStored(record, *record.storedPath, -1);
         } catch (const SafetyError&) {
             continue;
         }
@@ -113,44 +127,99 @@ int SafetyCore::purge(const std::vector<Uuid>& ids) {
     // One reading of the journal serves the whole list. Each stored item is
     // still proven on the disk before it goes, so one that another engine
     // restored or purged meanwhile fails as gone; an id met twice is read
-    // anew, since its first purge has changed it.
+    // anew, once its first purge is written, since that has changed it.
     std::unordered_map<Uuid, LogRecord> current;
     for (LogRecord& record : m_log.current()) current.emplace(record.id, std::move(record));
     const std::unordered_set<FileIdentity> protectedOwn = m_guard.ownIdentities();
+    // Opened once for the list, without following a link on the way.
+    const UniqueFd quarantine = openDirectoryChain(pathComponents(m_quarantineRoot));
     std::unordered_set<Uuid> attempted;
+    std::vector<LogRecord> chunk;
     int failures = 0;
+    const auto deleteChunk = [&] {
+        failures += purgeChunk(chunk, protectedOwn, quarantine.get());
+        chunk.clear();
+    };
     for (const Uuid& id : ids) {
         try {
             std::optional<LogRecord> record;
             if (!attempted.insert(id).second) {
+                deleteChunk();
                 record = currentRecord(id);
             } else if (auto found = current.find(id); found != current.end()) {
                 record = std::move(found->second);
             }
-            purgeLocked(record, protectedOwn);
+            if (auto stored = purgeable(record, protectedOwn, quarantine.get())) chunk.push_back(std::move(*stored));
         } catch (const std::exception&) {
             ++failures;
         }
+        if (chunk.size() == kPurgesPerJournalWrite) deleteChunk();
     }
+    deleteChunk();
     return failures;
 }
 
 void SafetyCore::purgeLocked(const std::optional<LogRecord>& record,
                              const std::unordered_set<FileIdentity>& protectedOwn) {
+    if (const auto stored = purgeable(record, protectedOwn, -1)) deleteStored(*stored);
+}
+
+std::optional<LogRecord> SafetyCore::purgeable(const std::optional<LogRecord>& record,
+                                               const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd) {
     if (!record || !finished(*record)) throw SafetyError::notRestorable();
     // A purge interrupted after its deletion left the item gone and the
     // operation open; finish it instead of refusing it for ever. An item
     // back at its origin was restored after the purge began: nothing to purge.
     if (record->message == journal::kPurgeBegan && storedItemGone(*record) && !backAtOrigin(*record)) {
         settleInterrupted(*record, Phase::purged);
-        return;
+        return std::nullopt;
     }
-    const std::string& stored = *record->storedPath;
-    const auto info = fileInfo(stored);
-    if (!info) throw SafetyError::notRestorable();
-    verifyStored(*record, stored);
-    if (m_guard.isProtected(*info, protectedOwn)) throw SafetyError::notRestorable();
-    deleteStored(*record);
+    const FileInfo info = verifyStored(*record, *record->storedPath, quarantineFd);
+    if (m_guard.isProtected(info, protectedOwn)) throw SafetyError::notRestorable();
+    return record;
+}
+
+int SafetyCore::purgeChunk(const std::vector<LogRecord>& records, const std::unordered_set<FileIdentity>& protectedOwn,
+                           int quarantineFd) {
+    if (records.empty()) return 0;
+    std::vector<LogRecord> began = records;
+    for (LogRecord& record : began) record.message = std::string(journal::kPurgeBegan);
+    try {
+        m_log.append(began);
+    } catch (const std::exception&) {
+        return static_cast<int>(records.size());
+    }
+    int failures = 0;
+    std::vector<LogRecord> purged;
+    purged.reserve(records.size());
+    for (const LogRecord& record : records) {
+        try {
+            // Read again just before it goes: an entry swapped in since its
+            // check stays, and so does its operation, still to be purged.
+            const auto info = fileInfo(*record.storedPath);
+            if (!info || !isRecordedItem(*info, record) || m_guard.isProtected(*info, protectedOwn))
+                throw SafetyError::notRestorable();
+            deleteStoredTarget(record, quarantineFd);
+            purged.push_back(purgedRecord(record));
+        } catch (const std::exception&) {
+            ++failures;
+        }
+    }
+    try {
+        m_log.append(purged);
+    } catch (const std::exception&) {
+        // Deleted but not recorded: reconcile settles them from their began records.
+        failures += static_cast<int>(purged.size());
+    }
+    return failures;
+}
+
+LogRecord SafetyCore::purgedRecord(const LogRecord& record) const {
+    LogRecord purged = record;
+    purged.phase = Phase::purged;
+    purged.date = now();
+    purged.message.reset();
+    return purged;
 }
 
 void SafetyCore::deleteStored(const LogRecord& record) {
@@ -158,23 +227,23 @@ void SafetyCore::deleteStored(const LogRecord& record) {
     began.message = std::string(journal::kPurgeBegan);
     m_log.append(began);
     if (!record.storedPath) throw SafetyError::notRestorable();
-    deleteStoredTarget(record);
-
-    LogRecord purged = record;
-    purged.phase = Phase::purged;
-    purged.date = now();
-    purged.message.reset();
-    m_log.append(purged);
+    deleteStoredTarget(record, -1);
+    m_log.append(purgedRecord(record));
 }
 
-void SafetyCore::deleteStoredTarget(const LogRecord& record) {
+void SafetyCore::deleteStoredTarget(const LogRecord& record, int quarantineFd) {
     // A quarantined item goes with its whole id folder; a trashed one alone.
     const bool quarantined = record.destination == Destination::quarantine;
     const std::string folder = quarantined ? m_quarantineRoot : parentPath(*record.storedPath);
     const std::string name = quarantined ? record.id.text() : lastPathComponent(*record.storedPath);
-    const UniqueFd parent = openDirectoryChain(pathComponents(folder));
-    if (!parent) throw std::system_error(errno, std::generic_category(), "Mazání " + folder);
-    const int error = removeTree(parent.get(), name, record.identity.device);
+    UniqueFd opened;
+    int parent = quarantined ? quarantineFd : -1;
+    if (parent < 0) {
+        opened = openDirectoryChain(pathComponents(folder));
+        if (!opened) throw std::system_error(errno, std::generic_category(), "Mazání " + folder);
+        parent = opened.get();
+    }
+    const int error = removeTree(parent, name, record.identity.device);
     if (error != 0) throw std::system_error(error, std::generic_category(), "Mazání " + folder + "/" + name);
     durableStepTaken();
 }

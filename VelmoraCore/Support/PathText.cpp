@@ -27,15 +27,28 @@ std::string pathExtension(std::string_view path) {
 }
 
 std::string lastPathComponent(std::string_view path) {
-    const auto parts = pathComponents(path);
-    if (parts.empty()) return path.empty() ? std::string{} : std::string{"/"};
-    return parts.back();
+    const std::size_t end = path.find_last_not_of('/');
+    if (end == std::string_view::npos) return path.empty() ? std::string{} : std::string{"/"};
+    const std::size_t slash = path.rfind('/', end);
+    const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    return std::string(path.substr(start, end + 1 - start));
 }
 
 std::string parentPath(std::string_view path) {
-    auto parts = pathComponents(path);
-    if (!parts.empty()) parts.pop_back();
-    return joinComponents(parts);
+    // Every component but the last, each after one "/"; the pieces are
+    // written as they are found, without a list of them.
+    std::string parent;
+    std::string_view previous;
+    bool seen = false;
+    for (const std::string_view piece : nonEmptyPieces(path, "/")) {
+        if (seen) {
+            parent += '/';
+            parent += previous;
+        }
+        previous = piece;
+        seen = true;
+    }
+    return parent.empty() ? std::string{"/"} : parent;
 }
 
 std::string joinComponents(const std::vector<std::string>& components) {

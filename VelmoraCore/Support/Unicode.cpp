@@ -7,7 +7,9 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace velmora {
 namespace {
@@ -36,6 +38,17 @@ icu::UnicodeString nfcOf(std::string_view text) {
     return U_FAILURE(status) ? fromUtf8(text) : result;
 }
 
+// ASCII is its own NFC form and lower-cases letter by letter, with no
+// conversion: most paths are ASCII, and the engine normalises every path it
+// checks. Nothing for any other text.
+std::optional<std::string> asciiLowercased(std::string_view text) {
+    if (!std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return std::nullopt;
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 } // namespace
 
 bool isValidUtf8(std::string_view text) {
@@ -52,9 +65,15 @@ bool isValidUtf8(std::string_view text) {
 
 std::string nfc(std::string_view text) { return toUtf8(nfcOf(text)); }
 
-std::string lowercased(std::string_view text) { return toUtf8(fromUtf8(text).toLower(icu::Locale::getRoot())); }
+std::string lowercased(std::string_view text) {
+    if (auto lower = asciiLowercased(text)) return std::move(*lower);
+    return toUtf8(fromUtf8(text).toLower(icu::Locale::getRoot()));
+}
 
-std::string normalized(std::string_view text) { return toUtf8(nfcOf(text).toLower(icu::Locale::getRoot())); }
+std::string normalized(std::string_view text) {
+    if (auto lower = asciiLowercased(text)) return std::move(*lower);
+    return toUtf8(nfcOf(text).toLower(icu::Locale::getRoot()));
+}
 
 bool canonicallyEqual(std::string_view a, std::string_view b) { return a == b || nfcOf(a) == nfcOf(b); }
 

@@ -1,10 +1,14 @@
 #include "Safety/LogRecord.h"
 
+#include "Platform/Clock.h"
 #include "Support/CaseCoding.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -59,6 +63,43 @@ TEST(JournalLine, RoundTripsEveryPhaseAndDestination) {
             record.bytes = INT64_MIN;
             record.message = "\"quoted\"\n\ttab \\ / \xF0\x9F\x98\x80";
             EXPECT_EQ(decodeJournalLine(journalLine(record)), record) << rawValue(phase);
+        }
+    }
+}
+
+// The journal's bytes are those nlohmann::json writes for the record, for
+// every kind of text: what older lines hold and every reader expects.
+TEST(JournalLine, WritesTheBytesOfTheJsonLibrary) {
+    const auto reference = [](const LogRecord& record) {
+        nlohmann::json object{{"bytes", record.bytes},
+                              {"date", iso8601(record.date)},
+                              {"destination", rawValue(record.destination)},
+                              {"id", record.id.text()},
+                              {"identity", {{"device", record.identity.device}, {"inode", record.identity.inode}}},
+                              {"originalPath", record.originalPath},
+                              {"phase", rawValue(record.phase)},
+                              {"reason", record.reason}};
+        if (record.storedPath) object["storedPath"] = *record.storedPath;
+        if (record.message) object["message"] = *record.message;
+        return object.dump();
+    };
+    const std::vector<std::string> texts{
+        "",
+        "/Users/ann/a b/c",
+        "quote \" backslash \\ slash /",
+        std::string("controls \b\f\n\r\t \x01\x1F \x7F") + std::string(1, '\0') + "end",
+        "\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD \xF0\x9F\x98\x80 \xEF\xBF\xBE",
+        "e\xCC\x81 decomposed, \xE2\x80\xA8 line separator"};
+    for (const std::string& text : texts) {
+        LogRecord record = goldenRecord();
+        record.originalPath = text;
+        record.reason = text;
+        record.identity = FileIdentity{-5, UINT64_MAX};
+        record.bytes = INT64_MIN;
+        for (const bool optionals : {false, true}) {
+            record.storedPath = optionals ? std::optional(text + "/stored") : std::nullopt;
+            record.message = optionals ? std::optional("message " + text) : std::nullopt;
+            EXPECT_EQ(journalLine(record), reference(record)) << text;
         }
     }
 }

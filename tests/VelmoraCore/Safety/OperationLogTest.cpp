@@ -113,6 +113,61 @@ TEST_F(OperationLogTest, ClosesATornLineAndSkipsIt) {
     EXPECT_EQ(log.records(), (std::vector<LogRecord>{before, after}));
 }
 
+// An append of several records leaves the bytes their appends one by one
+// leave, whatever the file ended with (nothing, a whole line, a torn one),
+// with one sync of them all and one durable step.
+TEST_F(OperationLogTest, ABatchLeavesTheBytesOfItsRecordsAppendedOneByOne) {
+    const Uuid id = Uuid::random();
+    const std::vector<LogRecord> batch{recordOf(id, Phase::intent), recordOf(Uuid::random(), Phase::intent),
+                                       recordOf(id, Phase::done, "/home/ann/.cache/ž")};
+    const std::string whole = journalLine(recordOf(Uuid::random(), Phase::done)) + "\n";
+    const std::string torn = journalLine(recordOf(Uuid::random(), Phase::intent)).substr(0, 40);
+    for (const std::string& start : {std::string(), whole, torn}) {
+        const std::string single = path("single.jsonl");
+        const std::string batched = path("batched.jsonl");
+        fs::remove(single);
+        fs::remove(batched);
+        OperationLog oneByOne(single);
+        OperationLog together(batched);
+        std::ofstream(single, std::ios::binary | std::ios::app) << start;
+        std::ofstream(batched, std::ios::binary | std::ios::app) << start;
+        for (const LogRecord& record : batch) oneByOne.append(record);
+
+        int syncs = 0;
+        int steps = 0;
+        setSyncHook([&](int fd) {
+            EXPECT_EQ(fs::file_size(fs::path("/proc/self/fd") / std::to_string(fd)), fs::file_size(single))
+                << "synced whole";
+            ++syncs;
+        });
+        setDurableStepHook([&] { ++steps; });
+        together.append(batch);
+        setSyncHook({});
+        setDurableStepHook({});
+
+        EXPECT_EQ(readWholeFile(batched), readWholeFile(single)) << "starting with \"" << start << "\"";
+        EXPECT_EQ(syncs, 1);
+        EXPECT_EQ(steps, 1);
+        EXPECT_EQ(together.records().size(), start == whole ? 4u : 3u);
+    }
+}
+
+TEST_F(OperationLogTest, ABatchWithARecordThatCannotBeWrittenWritesNone) {
+    OperationLog log(journal());
+    const LogRecord kept = recordOf(Uuid::random(), Phase::intent);
+    log.append(kept);
+    const std::vector<LogRecord> batch{recordOf(Uuid::random(), Phase::intent),
+                                       recordOf(Uuid::random(), Phase::failed, "/home/ann/bad\xFF")};
+    EXPECT_THROW(log.append(batch), nlohmann::json::type_error);
+    EXPECT_EQ(readWholeFile(journal()), journalLine(kept) + "\n");
+    int steps = 0;
+    setDurableStepHook([&] { ++steps; });
+    log.append(std::vector<LogRecord>{});
+    setDurableStepHook({});
+    EXPECT_EQ(steps, 0) << "an empty batch touches nothing";
+    EXPECT_EQ(readWholeFile(journal()), journalLine(kept) + "\n");
+}
+
 TEST_F(OperationLogTest, ReadersSkipBlankAndUndecodableLines) {
     OperationLog log(journal());
     const LogRecord kept = recordOf(Uuid::random(), Phase::done);

@@ -180,30 +180,41 @@ TEST_F(Execution, MovesIntoQuarantineAndTheTrashWithTheirRecords) {
     EXPECT_EQ(parentPath(*trashed->storedPath), fixture->trash());
     EXPECT_TRUE(lastPathComponent(*trashed->storedPath).ends_with("-instalace.dmg"));
     EXPECT_EQ(fileInfo(*trashed->storedPath)->identity, dmgId);
-    EXPECT_FALSE(engine->log().records()[2].storedPath) << "a Trash move's intent does not know its place yet";
+    for (const LogRecord& record : engine->log().records()) {
+        if (record.id == plan.items[1].id && record.phase == Phase::intent) {
+            EXPECT_FALSE(record.storedPath) << "a Trash move's intent does not know its place yet";
+        }
+    }
 }
 
-// The intent must be on disk before the item moves, and the outcome before
-// the next item begins: a crash between them is settled from the journal.
+// The intents must be on disk before the items move, and the outcomes once
+// they have: a crash between them is settled from the journal. A run that
+// may stop at a failure takes its items one at a time, so an item it stops
+// before has no intent.
 TEST_F(Execution, EachRecordIsSyncedBeforeTheStepAfterIt) {
-    auto engine = core();
-    const std::string journal = fixture->dataDir() + "/operations.jsonl";
-    std::vector<std::string> events;
-    setSyncHook([&](int fd) {
-        const bool isJournal = fs::equivalent(fs::path("/proc/self/fd") / std::to_string(fd), journal);
-        events.push_back(isJournal ? "journal synced" : "other synced");
-    });
-    setDurableStepAheadHook([&] { events.push_back("rename"); });
-    const auto results = engine->execute(engine->prepare({request(path("Downloads/instalace.dmg")),
-                                                          request(path("Downloads/film.crdownload"),
-                                                                  Destination::trash)}),
-                                         false);
-    setSyncHook({});
-    setDurableStepAheadHook({});
-    ASSERT_EQ(results.size(), 2u);
-    EXPECT_FALSE(results[0].error || results[1].error);
-    EXPECT_EQ(events, (std::vector<std::string>{"journal synced", "rename", "journal synced", "journal synced",
-                                                "rename", "journal synced"}));
+    const std::vector<std::string> together{"journal synced", "rename", "rename", "journal synced"};
+    const std::vector<std::string> oneByOne{"journal synced", "rename", "journal synced", "journal synced", "rename",
+                                            "journal synced"};
+    for (const bool stopOnFailure : {false, true}) {
+        fixture.emplace();
+        auto engine = core();
+        const std::string journal = fixture->dataDir() + "/operations.jsonl";
+        std::vector<std::string> events;
+        setSyncHook([&](int fd) {
+            const bool isJournal = fs::equivalent(fs::path("/proc/self/fd") / std::to_string(fd), journal);
+            events.push_back(isJournal ? "journal synced" : "other synced");
+        });
+        setDurableStepAheadHook([&] { events.push_back("rename"); });
+        const auto results = engine->execute(engine->prepare({request(path("Downloads/instalace.dmg")),
+                                                              request(path("Downloads/film.crdownload"),
+                                                                      Destination::trash)}),
+                                             stopOnFailure);
+        setSyncHook({});
+        setDurableStepAheadHook({});
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_FALSE(results[0].error || results[1].error);
+        EXPECT_EQ(events, stopOnFailure ? oneByOne : together) << "stopOnFailure " << stopOnFailure;
+    }
 }
 
 TEST_F(Execution, TheUsersTrashMoverJournalsTheNameItChose) {

@@ -1,0 +1,263 @@
+// Runs of many items: the engine journals the intents of a chunk of items in
+// one append before any of them moves and their outcomes in one append
+// after. The records must be those of a run item by item, a failure inside
+// a chunk must stay that item's, and an interruption inside a chunk must be
+// settled item by item by reconcile.
+#include "EngineSandbox.h"
+
+#include "Platform/DurableStep.h"
+#include "Safety/JournalTexts.h"
+#include "Support/PathText.h"
+#include "Support/ThrowawayTree.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EngineSandbox;
+
+// More than one chunk's worth of items, so a run crosses a chunk's end.
+constexpr int kManyItems = 1'100;
+// The item whose quarantine folder is taken before the run, so its move fails after its intent.
+constexpr int kFailing = 250;
+
+class Chunks : public EngineSandbox {
+protected:
+    // Many small files; every third goes to the Trash, the rest to the quarantine.
+    std::vector<CleanupRequest> manyFindings(int count) {
+        std::vector<CleanupRequest> requests;
+        for (int i = 0; i < count; ++i) {
+            const std::string file =
+                fixture->write("Library/Caches/com.example.many/" + std::to_string(i / 100) + "/item-" +
+                                   std::to_string(i) + ".cache",
+                               "cache");
+            requests.push_back(request(file, i % 3 == 0 ? Destination::trash : Destination::quarantine));
+        }
+        return requests;
+    }
+
+    // The records an item's operation must have, in file order: an intent
+    // with the plan's fields, then its outcome with the same fields.
+    std::vector<LogRecord> expectedRecords(const SafetyCore& engine, const PlanItem& item,
+                                           const std::optional<SafetyError>& error) const {
+        if (error == SafetyError::skipped()) return {};
+        LogRecord intent{item.id,
+                         clockNow,
+                         Phase::intent,
+                         item.destination,
+                         item.approved.path,
+                         std::nullopt,
+                         item.approved.identity,
+                         item.measurement.bytes,
+                         item.reason,
+                         std::nullopt};
+        if (item.destination == Destination::quarantine)
+            intent.storedPath = engine.quarantineRoot() + "/" + item.id.text() + "/" + lastPathComponent(item.approved.path);
+        LogRecord outcome = intent;
+        outcome.phase = error ? Phase::failed : Phase::done;
+        if (error) outcome.message = error->technicalDescription();
+        return {intent, outcome};
+    }
+
+    static std::map<Uuid, std::vector<LogRecord>> recordsById(const SafetyCore& engine) {
+        std::map<Uuid, std::vector<LogRecord>> byId;
+        for (LogRecord& record : engine.log().records()) byId[record.id].push_back(std::move(record));
+        return byId;
+    }
+};
+
+// A run item by item is the one that may stop at a failure; the batched run
+// must journal, per item, exactly what it journals.
+TEST_F(Chunks, ABatchedRunJournalsTheRecordsOfARunItemByItem) {
+    for (const bool oneByOne : {false, true}) {
+        fixture.emplace();
+        auto engine = core();
+        const CleanupPlan plan = engine->prepare(manyFindings(kManyItems));
+        ASSERT_EQ(plan.items.size(), static_cast<std::size_t>(kManyItems));
+        // Taken before the run: the move of this one quarantined item fails after its intent.
+        ASSERT_EQ(plan.items[kFailing].destination, Destination::quarantine);
+        fs::create_directory(engine->quarantineRoot() + "/" + plan.items[kFailing].id.text());
+        // Replaced after planning (by another file, made while the item still
+        // holds its inode): refused before its intent, so no record at all.
+        const std::string replaced = plan.items[kFailing + 1].approved.path;
+        fs::rename(fixture->write(replaced.substr(fixture->path("").size()) + ".new", "new"), replaced);
+
+        const auto results = engine->execute(plan, oneByOne);
+        ASSERT_EQ(results.size(), plan.items.size());
+        const auto journalled = recordsById(*engine);
+        for (std::size_t i = 0; i < plan.items.size(); ++i) {
+            const PlanItem& item = plan.items[i];
+            const std::string where = (oneByOne ? "one by one, item " : "batched, item ") + std::to_string(i);
+            if (i == kFailing + 1) {
+                EXPECT_EQ(results[i].error, oneByOne ? SafetyError::skipped() : SafetyError::changedSincePlan())
+                    << where;
+                EXPECT_FALSE(journalled.contains(item.id)) << where;
+                continue;
+            }
+            // What the journal must say of the item: it failed, it was skipped, or it went.
+            std::optional<SafetyError> journalledError;
+            if (i == kFailing) {
+                ASSERT_TRUE(results[i].error) << where;
+                EXPECT_EQ(results[i].error->kind(), SafetyError::Kind::system) << where;
+                journalledError = results[i].error;
+            } else if (oneByOne && i > kFailing) {
+                EXPECT_EQ(results[i].error, SafetyError::skipped()) << where << ": the failed item stayed in place";
+                journalledError = SafetyError::skipped();
+            } else {
+                EXPECT_FALSE(results[i].error) << where;
+            }
+            const auto found = journalled.find(item.id);
+            const std::vector<LogRecord> records = found == journalled.end() ? std::vector<LogRecord>{} : found->second;
+            std::vector<LogRecord> expected = expectedRecords(*engine, item, journalledError);
+            // Only the Trash mover knows where a Trash item went.
+            if (!journalledError && item.destination == Destination::trash && !records.empty()) {
+                const auto& went = records.back().storedPath;
+                EXPECT_TRUE(went && exists(*went)) << where;
+                expected.back().storedPath = went;
+            }
+            EXPECT_EQ(records, expected) << where;
+            EXPECT_EQ(exists(item.approved.path), journalledError.has_value())
+                << where << ": the failed and the skipped stay, the others went";
+        }
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// The stored items of a purge list are proven before the chunk's first
+// records, and each is read again just before it goes: one swapped for
+// another entry in between stays, and so does its operation.
+TEST_F(Chunks, AnEntrySwappedInAfterThePurgeRecordsStays) {
+    auto engine = core();
+    std::vector<Uuid> ids;
+    for (const ItemResult& result : engine->execute(engine->prepare(manyFindings(4)), false)) {
+        ASSERT_FALSE(result.error);
+        ids.push_back(result.id);
+    }
+    const std::string swapped = *latest(*engine, ids[2])->storedPath;
+    bool done = false;
+    setDurableStepHook([&] {
+        if (done) return;
+        done = true;
+        const std::string newcomer = swapped + ".newcomer";
+        { std::ofstream(newcomer) << "someone else's"; }
+        fs::rename(newcomer, swapped);
+    });
+    const int failures = engine->purge(ids);
+    setDurableStepHook({});
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(test::readWholeFile(swapped), "someone else's");
+    EXPECT_EQ(latest(*engine, ids[2])->phase, Phase::done);
+    for (const std::size_t i : {0u, 1u, 3u}) EXPECT_EQ(latest(*engine, ids[i])->phase, Phase::purged) << i;
+}
+
+// A child runs the operation and is killed at a chosen moment inside a chunk.
+void runKilledAt(const std::function<void()>& operation) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            operation();
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the operation ended before the moment it was to be killed at";
+}
+
+TEST_F(Chunks, ReconcileSettlesEachItemOfASetAsideInterruptedAfterItsIntents) {
+    constexpr int kItems = 6;
+    constexpr int kMovedBeforeTheKill = 2;
+    std::vector<CleanupRequest> requests = manyFindings(kItems);
+    std::vector<Uuid> ids;
+    std::vector<FileIdentity> identities;
+    for (const CleanupRequest& request : requests) identities.push_back(fileInfo(request.path)->identity);
+    {
+        auto engine = core();
+        const CleanupPlan plan = engine->prepare(requests);
+        for (const PlanItem& item : plan.items) ids.push_back(item.id);
+        runKilledAt([&] {
+            int renames = 0;
+            setDurableStepAheadHook([&] {
+                if (++renames > kMovedBeforeTheKill) ::kill(::getpid(), SIGKILL);
+            });
+            (void)engine->execute(plan, false);
+        });
+        for (const Uuid& id : ids)
+            EXPECT_EQ(phases(*engine, id), std::vector{Phase::intent}) << "every intent is written before any move";
+    }
+
+    auto engine = core();
+    engine->reconcile();
+    for (int i = 0; i < kItems; ++i) {
+        const auto record = latest(*engine, ids[i]);
+        ASSERT_TRUE(record);
+        if (i < kMovedBeforeTheKill) {
+            EXPECT_EQ(record->phase, Phase::done) << i;
+            EXPECT_EQ(record->message, journal::kSettled) << i;
+            ASSERT_TRUE(record->storedPath) << i;
+            EXPECT_EQ(fileInfo(*record->storedPath)->identity, identities[i]) << i;
+            EXPECT_FALSE(exists(requests[i].path)) << i;
+        } else {
+            EXPECT_EQ(record->phase, Phase::failed) << i;
+            EXPECT_EQ(record->message, journal::kNotMoved) << i;
+            EXPECT_EQ(fileInfo(requests[i].path)->identity, identities[i]) << i << ": not moved, still at home";
+        }
+    }
+}
+
+TEST_F(Chunks, ReconcileSettlesEachItemOfAPurgeInterruptedAfterItsFirstRecords) {
+    constexpr int kItems = 6;
+    constexpr int kDeletedBeforeTheKill = 2;
+    std::vector<Uuid> ids;
+    std::vector<std::string> stored;
+    {
+        auto engine = core();
+        for (const ItemResult& result : engine->execute(engine->prepare(manyFindings(kItems)), false)) {
+            ASSERT_FALSE(result.error);
+            ids.push_back(result.id);
+            stored.push_back(*latest(*engine, result.id)->storedPath);
+        }
+        runKilledAt([&] {
+            // The first step is the journal's purge records, then one per deletion.
+            int steps = 0;
+            setDurableStepHook([&] {
+                if (++steps == 1 + kDeletedBeforeTheKill) ::kill(::getpid(), SIGKILL);
+            });
+            (void)engine->purge(ids);
+        });
+    }
+
+    auto engine = core();
+    engine->reconcile();
+    for (int i = 0; i < kItems; ++i) {
+        const auto record = latest(*engine, ids[i]);
+        ASSERT_TRUE(record);
+        if (i < kDeletedBeforeTheKill) {
+            EXPECT_EQ(record->phase, Phase::purged) << i;
+            EXPECT_EQ(record->message, journal::kSettled) << i;
+            EXPECT_FALSE(exists(stored[i])) << i;
+        } else {
+            EXPECT_EQ(record->phase, Phase::done) << i << ": still stored, its purge begun";
+            EXPECT_EQ(record->message, journal::kPurgeBegan) << i;
+            EXPECT_TRUE(exists(stored[i])) << i;
+        }
+    }
+    const std::vector<Uuid> rest(ids.begin() + kDeletedBeforeTheKill, ids.end());
+    EXPECT_EQ(engine->purge(rest), 0) << "the purge begun can be finished";
+    for (const Uuid& id : rest) EXPECT_EQ(latest(*engine, id)->phase, Phase::purged);
+}
+
+} // namespace
+} // namespace velmora
