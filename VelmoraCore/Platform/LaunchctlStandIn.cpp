@@ -2,6 +2,7 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/LaunchdJob.h"
+#include "Platform/ProcessTable.h"
 #include "Platform/ProgramProcesses.h"
 #include "Platform/PropertyList.h"
 #include "Platform/PropertyListWriter.h"
@@ -11,6 +12,7 @@
 #include "Support/WholeNumber.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <thread>
 
 namespace velmora {
 namespace {
@@ -182,6 +185,23 @@ RunResult listRunningJobs(const LaunchdPlaces& places) {
     return {0, out};
 }
 
+// A script whose "#!" line goes through env runs env first, and a process in
+// the middle of its exec shows neither command line nor environment: the job
+// counts as started once it runs its own program or last interpreter (or has
+// already ended), so a list right after the bootstrap names it as launchd's would.
+void awaitJobProgram(std::int32_t pid, const ProgramIdentity& program, const EnvironmentMark& mark, std::uint32_t user) {
+    const auto settled = [&] {
+        const std::optional<std::string> executable = processExecutable(pid);
+        const bool last = executable && (*executable == program.file ||
+                                         (!program.interpreters.empty() && *executable == program.interpreters.back()));
+        return last && !processesRunning(program, mark, user).empty();
+    };
+    constexpr auto kLongest = std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + kLongest;
+    while (::kill(pid, 0) == 0 && !settled() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 RunResult bootstrapJob(const LaunchdPlaces& places, const Domain& domain, const std::string& path) {
     const LaunchdJob job = readLaunchdJob(path);
     if (!job.label) return standInRefusal(kFailed, standInText("Soubor {} nepopisuje žádnou službu.", path));
@@ -199,6 +219,7 @@ RunResult bootstrapJob(const LaunchdPlaces& places, const Domain& domain, const 
     const auto started = startDetached(*program, job.arguments.empty() ? std::vector{program->path} : job.arguments,
                                        jobMark(*job.label));
     if (!started) return standInRefusal(kFailed, startFailureText(program->path, started.error().value()));
+    awaitJobProgram(*started, *program, jobMark(*job.label), domain.user);
     return {0, ""};
 }
 
