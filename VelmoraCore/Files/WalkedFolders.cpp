@@ -1,32 +1,21 @@
 #include "Files/WalkedFolders.h"
 
 #include "Files/DirectoryTree.h"
-#include "Platform/FileStatus.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <utility>
 
 namespace velmora {
-namespace {
-
-bool stillTheFolder(int fd, const FileIdentity& identity) {
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 && FileIdentity{deviceNumber(status.st_dev), status.st_ino} == identity;
-}
-
-} // namespace
 
 WalkedFolders::Index WalkedFolders::addStart(UniqueFd fd, std::string path) {
     const auto index = static_cast<Index>(m_folders.size());
-    m_folders.push_back(Folder{index, std::move(path), FileIdentity{}, std::move(fd)});
+    m_folders.push_back(Folder{index, std::move(path), std::move(fd)});
     return index;
 }
 
-WalkedFolders::Index WalkedFolders::add(Index parent, std::string name, const FileIdentity& identity) {
-    m_folders.push_back(Folder{parent, std::move(name), identity, UniqueFd{}});
+WalkedFolders::Index WalkedFolders::add(Index parent, std::string name) {
+    m_folders.push_back(Folder{parent, std::move(name), UniqueFd{}});
     return static_cast<Index>(m_folders.size() - 1);
 }
 
@@ -80,7 +69,7 @@ int WalkedFolders::open(Index folder) {
         UniqueFd fd = openChildDirectory(descriptor(level - 1), wanted.name);
         if (!fd && (errno == EMFILE || errno == ENFILE) && releaseAllBut(level - 1))
             fd = openChildDirectory(descriptor(level - 1), wanted.name);
-        if (!fd || !stillTheFolder(fd.get(), wanted.identity)) {
+        if (!fd) {
             m_levels.resize(level);
             return -1;
         }

@@ -163,7 +163,7 @@ void DuplicateSearch::folder(TreeWalk& walk, const WalkEntry& entry) {
         ++report.skippedPackages;
         skip();
     } else {
-        m_inside.push_back(m_folders.add(m_inside.back(), entry.name, entry.status.info.identity));
+        m_inside.push_back(m_folders.add(m_inside.back(), entry.name));
     }
 }
 
