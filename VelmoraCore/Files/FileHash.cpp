@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace velmora {
 namespace {
 
 constexpr std::int64_t kChunk = 1'048'576;
+constexpr std::int64_t kStackChunk = 65'536;
 
 struct DigestContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
@@ -44,8 +46,15 @@ std::optional<FileHash> hashFile(int folderFd, const std::string& name, std::opt
     UncachedReader reader(fd.get(), opening);
 
     const std::int64_t chunk = limit ? std::min(*limit, kChunk) : kChunk;
-    // Every byte handed to the digest was read first, so the buffer needs no zero fill.
-    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(std::max<std::int64_t>(chunk, 1)));
+    // Every byte handed to the digest was read first, so the buffer needs no
+    // zero fill. A chunk of the duplicate search's first stage lives on the
+    // stack: a 64 KiB heap block per file, freed between small allocations
+    // that stay, costs the allocator about a microsecond each time.
+    std::array<unsigned char, static_cast<std::size_t>(kStackChunk)> onStack;
+    std::unique_ptr<unsigned char[]> onHeap;
+    unsigned char* const buffer =
+        chunk <= kStackChunk ? onStack.data()
+                             : (onHeap = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(chunk))).get();
 
     const std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
     if (!context || !sha256() || EVP_DigestInit_ex(context.get(), sha256(), nullptr) != 1) return std::nullopt;
@@ -55,10 +64,10 @@ std::optional<FileHash> hashFile(int folderFd, const std::string& name, std::opt
         if (cancelled && (*cancelled)()) return std::nullopt;
         // A limit above one chunk that is no multiple of it must not be overshot.
         const std::size_t want = static_cast<std::size_t>(limit ? std::min(chunk, *limit - total) : chunk);
-        const ssize_t count = reader.read(buffer.get(), want);
+        const ssize_t count = reader.read(buffer, want);
         if (count < 0) return std::nullopt;
         if (count == 0) break;
-        if (EVP_DigestUpdate(context.get(), buffer.get(), static_cast<std::size_t>(count)) != 1) return std::nullopt;
+        if (EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(count)) != 1) return std::nullopt;
         total += count;
     }
 
