@@ -3,7 +3,6 @@
 #include "Platform/FileStatus.h"
 #include "Platform/UncachedRead.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
@@ -33,13 +32,12 @@ bool sameContentStatus(const struct stat& opening, const struct stat& closing) {
            opening.st_mtim.tv_nsec == closing.st_mtim.tv_nsec;
 }
 
-std::optional<FileHash> hashFile(int folderFd, const std::string& name, std::optional<std::int64_t> limit,
+// `fd` as openForReading() gave it. No status call came before the open:
+// O_NOFOLLOW refuses a link and a missing entry fails the open, and no Linux
+// file is cloud-only.
+std::optional<FileHash> hashFile(const UniqueFd& fd, std::optional<std::int64_t> limit,
                                  const std::function<bool()>* cancelled) {
-    if (limit && *limit < 0) return std::nullopt;
-    // No status call before the open: O_NOFOLLOW refuses a link and a missing
-    // entry fails the open, and no Linux file is cloud-only.
-    const UniqueFd fd = openForReading(folderFd, name);
-    if (!fd) return std::nullopt;
+    if (!fd || (limit && *limit < 0)) return std::nullopt;
 
     struct stat opening {};
     if (::fstat(fd.get(), &opening) != 0 || (opening.st_mode & S_IFMT) != S_IFREG) return std::nullopt;
@@ -84,17 +82,17 @@ std::optional<FileHash> hashFile(int folderFd, const std::string& name, std::opt
 } // namespace
 
 std::optional<FileHash> fileHash(const std::string& path, std::optional<std::int64_t> limit) {
-    return hashFile(AT_FDCWD, path, limit, nullptr);
+    return hashFile(openForReading(path), limit, nullptr);
 }
 
 std::optional<FileHash> fileHash(const std::string& path, std::optional<std::int64_t> size,
                                  const std::function<bool()>& cancelled) {
-    return hashFile(AT_FDCWD, path, size, cancelled ? &cancelled : nullptr);
+    return hashFile(openForReading(path), size, cancelled ? &cancelled : nullptr);
 }
 
 std::optional<FileHash> fileHash(int folderFd, const std::string& name, std::optional<std::int64_t> size,
                                  const std::function<bool()>& cancelled) {
-    return hashFile(folderFd, name, size, cancelled ? &cancelled : nullptr);
+    return hashFile(openForReading(folderFd, name), size, cancelled ? &cancelled : nullptr);
 }
 
 std::string hexDigest(const std::array<std::uint8_t, 32>& digest) {

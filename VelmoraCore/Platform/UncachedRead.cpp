@@ -62,18 +62,23 @@ Residency countedResidency(int fd, off_t first, std::size_t pages) {
     return counts.cached == 0 ? Residency::none : Residency::mixed;
 }
 
-} // namespace
-
-UniqueFd openForReading(const std::string& path) { return openForReading(AT_FDCWD, path); }
-
-UniqueFd openForReading(int folderFd, const std::string& name) {
-    if (folderFd != AT_FDCWD && name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
-        errno = EINVAL;
-        return UniqueFd{};
-    }
+// O_NOATIME where the kernel lets us: it refuses it on files of others.
+UniqueFd openReadOnly(int folderFd, const std::string& name) {
     UniqueFd fd{::openat(folderFd, name.c_str(), kReadFlags | O_NOATIME)};
     if (!fd && errno == EPERM) fd = UniqueFd{::openat(folderFd, name.c_str(), kReadFlags)};
     return fd;
+}
+
+} // namespace
+
+UniqueFd openForReading(const std::string& path) { return openReadOnly(AT_FDCWD, path); }
+
+UniqueFd openForReading(int folderFd, const std::string& name) {
+    if (name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
+        errno = EINVAL;
+        return UniqueFd{};
+    }
+    return openReadOnly(folderFd, name);
 }
 
 UncachedReader::UncachedReader(int fd, const struct stat& opened)
