@@ -1,5 +1,6 @@
 // ScannersBench: the storage scan against du, the duplicate search against
-// hashing every file with sha256sum, on one generated tree in one run.
+// hashing every file with sha256sum and against jdupes -r, on one generated
+// tree in one run.
 //
 // The tree holds 100,000 small files in 5,000 folders (VELMORA_BENCH_FILES
 // asks for another count, in steps of 100), groups of identical
@@ -7,10 +8,12 @@
 // of equal length that differ only in their last byte (so the whole content
 // must be read to tell them apart) and hard links. Before timing, both
 // answers are checked: the storage total of the root must equal du's, and
-// the duplicate search must find exactly the planted groups. Each ratio is
-// our time over the tool's (below 1 means we are faster). The baseline for
-// duplicates is the naive one, every file hashed whole, because it is what
-// the coreutils offer; the search's own saving is what the ratio shows.
+// the duplicate search must find every planted group (and besides them only
+// small files that happen to be equal) and as many groups as jdupes finds
+// sets. Each ratio is our time over the tool's (below 1 means we are
+// faster). Two baselines for duplicates: the naive one, every file hashed
+// whole, because it is what the coreutils offer, and jdupes -r, the finder
+// users know.
 // Fingerprints of both answers are printed, so two builds run on one tree
 // kept through VELMORA_BENCH_TREE can be shown to answer alike.
 #include "Scanners/DuplicateScanner.h"
@@ -228,9 +231,23 @@ void BM_du(benchmark::State& state) {
 BENCHMARK(BM_du)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_duplicateScan(benchmark::State& state) {
+    const double cpuBefore = threadCpuSeconds();
     for (auto _ : state) benchmark::DoNotOptimize(duplicateScan());
+    reportCpu(state, threadCpuSeconds() - cpuBefore);
 }
 BENCHMARK(BM_duplicateScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The duplicate finder users know: size, partial hash, whole hash, then a
+// byte-by-byte comparison of each match.
+std::vector<std::string> jdupesCommand() { return {"jdupes", "-r", "-q", tree().root}; }
+
+void BM_jdupes(benchmark::State& state) {
+    double cpu = 0;
+    for (auto _ : state)
+        if (!run(jdupesCommand(), nullptr, &cpu)) state.SkipWithError("jdupes failed");
+    reportCpu(state, cpu);
+}
+BENCHMARK(BM_jdupes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_sha256sumEveryFile(benchmark::State& state) {
     for (auto _ : state)
@@ -239,6 +256,37 @@ void BM_sha256sumEveryFile(benchmark::State& state) {
 }
 BENCHMARK(BM_sha256sumEveryFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Every planted group, and besides them only small files that happen to be
+// equal (a big tree holds many one-byte files); jdupes must find as many sets.
+bool duplicatesAgree() {
+    const DuplicateReport report = duplicateScan();
+    std::size_t planted = 0;
+    std::int64_t plantedExtraBytes = 0;
+    for (const DuplicateGroup& group : report.groups) {
+        const std::string name = fs::path(group.files.front().path).filename().string();
+        if (name.starts_with("small-") || name.starts_with("link-")) continue;
+        ++planted;
+        plantedExtraBytes += group.extraBytes();
+    }
+    if (planted != kGroups + kSmallGroups || plantedExtraBytes != tree().plantedExtraBytes) {
+        fmt::print(stderr, "found {} planted groups saving {} bytes; planted {} saving {}\n", planted,
+                   plantedExtraBytes, kGroups + kSmallGroups, tree().plantedExtraBytes);
+        return false;
+    }
+    std::string listing;
+    if (!run(jdupesCommand(), &listing)) {
+        fmt::print(stderr, "jdupes failed\n");
+        return false;
+    }
+    // jdupes ends each set with an empty line.
+    std::size_t sets = 0;
+    for (std::size_t at = listing.find("\n\n"); at != std::string::npos; at = listing.find("\n\n", at + 2)) ++sets;
+    if (sets != report.groups.size()) {
+        fmt::print(stderr, "jdupes found {} sets, the search {} groups\n", sets, report.groups.size());
+        return false;
+    }
+    return true;
+}
 
 bool answersAgree() {
     std::string du;
@@ -248,13 +296,7 @@ bool answersAgree() {
         fmt::print(stderr, "storage total {} differs from du's {}\n", ours, du);
         return false;
     }
-    const DuplicateReport report = duplicateScan();
-    if (report.groups.size() != kGroups + kSmallGroups || report.extraBytes() != tree().plantedExtraBytes) {
-        fmt::print(stderr, "found {} groups saving {} bytes; planted {} saving {}\n", report.groups.size(),
-                   report.extraBytes(), kGroups + kSmallGroups, tree().plantedExtraBytes);
-        return false;
-    }
-    return true;
+    return duplicatesAgree();
 }
 
 // FNV-1a over a fixed serialisation: equal answers give equal fingerprints,
@@ -351,5 +393,7 @@ int main(int argc, char** argv) {
     printCpuRatio(reporter, "BM_treeWalk", "BM_du", "tree walk alone CPU time / du -s CPU time");
     printRatio(reporter, "BM_duplicateScan", "BM_sha256sumEveryFile",
                "duplicate search time / sha256sum-of-every-file time");
+    printRatio(reporter, "BM_duplicateScan", "BM_jdupes", "duplicate search time / jdupes -r time");
+    printCpuRatio(reporter, "BM_duplicateScan", "BM_jdupes", "duplicate search CPU time / jdupes -r CPU time");
     return 0;
 }

@@ -35,6 +35,11 @@ struct FileHash {
 // An empty `cancelled` never cancels.
 [[nodiscard]] std::optional<FileHash> fileHash(const std::string& path, std::optional<std::int64_t> size,
                                                const std::function<bool()>& cancelled);
+// The same for the entry `name` inside the open folder `folderFd`: a single
+// name, so however deep the folder lies nothing on the way is looked up
+// again, and no link is followed. A name holding "/" gives no result.
+[[nodiscard]] std::optional<FileHash> fileHash(int folderFd, const std::string& name, std::optional<std::int64_t> size,
+                                               const std::function<bool()>& cancelled);
 
 // "%02x" of each byte, joined.
 [[nodiscard]] std::string hexDigest(const std::array<std::uint8_t, 32>& digest);

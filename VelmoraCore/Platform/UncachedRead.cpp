@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -32,6 +34,13 @@ struct Cachestat {
 };
 std::atomic<bool> cachestatMissing{false};
 
+// preadv2's flag for a read that leaves the page cache as it found it (Linux
+// 6.14; glibc 2.36 does not name it). A kernel without it, or a file system
+// that does not take it, answers EOPNOTSUPP.
+constexpr int kDontCache = 0x00000080;
+// The device of the file system that last refused uncached reads.
+std::atomic<dev_t> refusingDevice{static_cast<dev_t>(-1)};
+
 std::size_t pageSize() {
     static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     return size;
@@ -53,32 +62,62 @@ Residency countedResidency(int fd, off_t first, std::size_t pages) {
     return counts.cached == 0 ? Residency::none : Residency::mixed;
 }
 
-} // namespace
-
-UniqueFd openForReading(const std::string& path) {
-    UniqueFd fd{::open(path.c_str(), kReadFlags | O_NOATIME)};
-    if (!fd && errno == EPERM) fd = UniqueFd{::open(path.c_str(), kReadFlags)};
+// O_NOATIME where the kernel lets us: it refuses it on files of others.
+UniqueFd openReadOnly(int folderFd, const std::string& name) {
+    UniqueFd fd{::openat(folderFd, name.c_str(), kReadFlags | O_NOATIME)};
+    if (!fd && errno == EPERM) fd = UniqueFd{::openat(folderFd, name.c_str(), kReadFlags)};
     return fd;
 }
 
-UncachedReader::UncachedReader(int fd, std::int64_t length)
-    : m_fd(fd), m_length(static_cast<std::size_t>(std::max<std::int64_t>(length, 0))) {
-    ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM);
+} // namespace
+
+UniqueFd openForReading(const std::string& path) { return openReadOnly(AT_FDCWD, path); }
+
+UniqueFd openForReading(int folderFd, const std::string& name) {
+    if (name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
+        errno = EINVAL;
+        return UniqueFd{};
+    }
+    return openReadOnly(folderFd, name);
 }
+
+UncachedReader::UncachedReader(int fd, const struct stat& opened)
+    : m_fd(fd), m_device(opened.st_dev), m_length(static_cast<std::size_t>(std::max<off_t>(opened.st_size, 0))) {}
 
 UncachedReader::~UncachedReader() {
     if (m_map) ::munmap(m_map, m_length);
 }
 
 ssize_t UncachedReader::read(void* buffer, std::size_t size) {
+    // Readahead only fetches past this read when the file goes on past it.
+    if (!m_readaheadOff && m_offset + static_cast<off_t>(size) < static_cast<off_t>(m_length)) {
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_RANDOM);
+        m_readaheadOff = true;
+    }
+    if (refusingDevice.load(std::memory_order_relaxed) != m_device) {
+        iovec part{buffer, size};
+        const ssize_t count = ::preadv2(m_fd, &part, 1, m_offset, kDontCache);
+        if (count >= 0) {
+            m_offset += count;
+            return count;
+        }
+        if (errno != EOPNOTSUPP) return count;
+        refusingDevice.store(m_device, std::memory_order_relaxed);
+    }
+    return readAndDropNewPages(buffer, size);
+}
+
+ssize_t UncachedReader::readAndDropNewPages(void* buffer, std::size_t size) {
     const auto page = static_cast<off_t>(pageSize());
     const off_t first = m_offset - m_offset % page;
     // Only pages inside the length the file had when opened are asked about;
     // pages past it count as cached, so they are never dropped: we never drop
-    // what we cannot prove we brought in.
+    // what we cannot prove we brought in. So the read that finds the end asks
+    // nothing: the part of its page before the end was the earlier read's.
     const auto known = static_cast<off_t>(m_length);
     const off_t askedEnd = std::min<off_t>(m_offset + static_cast<off_t>(size), known);
-    const std::size_t pages = askedEnd > first ? static_cast<std::size_t>((askedEnd - first + page - 1) / page) : 0;
+    const std::size_t pages =
+        m_offset < known && askedEnd > first ? static_cast<std::size_t>((askedEnd - first + page - 1) / page) : 0;
 
     Residency residency = pages == 0 ? Residency::all : countedResidency(m_fd, first, pages);
     std::vector<unsigned char> before;

@@ -6,14 +6,18 @@
 // then we open without it). UncachedReader reads an open file from its start
 // and afterwards drops from the page cache only the pages its own reads
 // brought in; pages that were cached before stay cached, so hashing many
-// large files does not evict what others use. Which pages were cached is
-// asked before each read: cachestat where the kernel has it, else mincore on
-// one mapping of the file made for the reader's life. Nothing here follows a
-// link below the path or throws.
+// large files does not evict what others use. Where the file system takes
+// uncached reads (RWF_DONTCACHE, Linux 6.14) the kernel does exactly that
+// within the read itself, so a read costs one call. Elsewhere, which pages
+// were cached is asked before each read: cachestat where the kernel has it,
+// else mincore on one mapping of the file made for the reader's life; a file
+// system that refused uncached reads is not asked again until another one
+// does. Nothing here follows a link below the path or throws.
 #pragma once
 
 #include "Platform/UniqueFd.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -24,13 +28,20 @@ namespace velmora {
 
 // O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC; an empty descriptor on failure, errno set.
 [[nodiscard]] UniqueFd openForReading(const std::string& path);
+// The same for `name` inside the open folder `folderFd`: one component, so
+// no link is followed on the way either; a name holding "/" or a NUL byte
+// is refused with EINVAL.
+[[nodiscard]] UniqueFd openForReading(int folderFd, const std::string& name);
 
 class UncachedReader {
 public:
-    // Turns readahead off for the descriptor, so the kernel fetches only what
-    // is read. `length` is the file's size when it was opened; residency is
-    // asked of that much of it.
-    UncachedReader(int fd, std::int64_t length);
+    // `opened` is the descriptor's status when it was opened: its size is the
+    // length residency is asked of, its device tells whether the file system
+    // takes uncached reads. Before the first read that leaves some of that length
+    // unread, readahead is turned off for the descriptor, so the kernel
+    // fetches only what is read; a file read whole by one read needs no such
+    // call, and the read that finds the end asks nothing.
+    UncachedReader(int fd, const struct stat& opened);
     ~UncachedReader();
     UncachedReader(const UncachedReader&) = delete;
     UncachedReader& operator=(const UncachedReader&) = delete;
@@ -42,11 +53,15 @@ public:
 private:
     void dropNewPages(off_t first, off_t end, const unsigned char* before, std::size_t pages);
 
+    [[nodiscard]] ssize_t readAndDropNewPages(void* buffer, std::size_t size);
+
     int m_fd;
+    dev_t m_device;
     std::size_t m_length;
     off_t m_offset = 0;
     void* m_map = nullptr;  // the file mapped once, only to ask mincore
     bool m_mapTried = false;
+    bool m_readaheadOff = false;
 };
 
 } // namespace velmora

@@ -11,6 +11,7 @@
 #include "Scanners/NameText.h"
 #include "Scanners/StorageScanner.h"
 #include "Files/TreeWalk.h"
+#include "Files/WalkedFolders.h"
 #include "Support/PathText.h"
 
 #include <fcntl.h>
@@ -18,17 +19,35 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace velmora {
 namespace {
 
-using Bucket = std::vector<DuplicateFile>;
+// A file of a length met more than once may be a copy: what the walk knew of
+// it, with its folder by index so that it is opened by its name alone.
+struct Candidate {
+    WalkedFolders::Index folder = 0;
+    std::string name;
+    FileIdentity identity;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::uint32_t bucket = 0;  // its length's, set once the walk is over
+};
 
 // A file that passed the first stage, with what that stage read of it.
 struct FirstHashed {
-    DuplicateFile file;
+    std::uint32_t candidate = 0;
+    std::string digest;
     std::int64_t bytes = 0;
+};
+
+// The candidates of one length: how many still wait for their first hash,
+// and those that have one.
+struct Bucket {
+    std::uint32_t waiting = 0;
+    std::vector<FirstHashed> hashed;
 };
 
 class DuplicateSearch {
@@ -46,12 +65,12 @@ public:
     DuplicateReport report;
 
 private:
-    bool walk(TreeWalk& walk);
     void folder(TreeWalk& walk, const WalkEntry& entry);
     void file(const WalkEntry& entry);
     // False when cancelled.
-    bool hashBucket(std::int64_t size, const Bucket& bucket, int& done, int total);
-    bool hashPartialGroup(std::int64_t size, const std::string& firstDigest, const std::vector<FirstHashed>& files);
+    bool finishBucket(std::int64_t size, Bucket& bucket);
+    bool hashPartialGroup(std::int64_t size, const std::string& firstDigest, const std::vector<const FirstHashed*>& files);
+    DuplicateFile listed(const Candidate& candidate) const;
 
     PathPrefix m_library;
     PathPrefix m_iCloudDrive;
@@ -59,8 +78,14 @@ private:
     const std::function<bool()>& m_cancelled;
     const DatalessTest& m_isDataless;
     const DuplicateScanner::Progress& m_progress;
-    std::map<std::int64_t, Bucket> m_buckets;
+    std::vector<Candidate> m_candidates;
     std::unordered_set<FileIdentity> m_taken;
+    WalkedFolders m_folders;
+    UniqueFd m_rootFd;  // the root being walked, until the walk records it
+    // The recorded folder of each folder the walk is inside, innermost last;
+    // kNotRecorded for one skipped, which holds nothing the walk reports.
+    std::vector<WalkedFolders::Index> m_inside;
+    static constexpr WalkedFolders::Index kNotRecorded = UINT32_MAX;
 };
 
 bool runsThroughPackage(const std::string& canonical) {
@@ -71,7 +96,7 @@ bool runsThroughPackage(const std::string& canonical) {
 
 bool DuplicateSearch::walkRoot(const std::string& root) {
     // A root given as a link means the folder it names.
-    const UniqueFd fd{::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    UniqueFd fd{::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     const auto canonical = fd ? realPath(fd.get()) : std::nullopt;
     const auto opened = canonical ? fileInfo(fd.get(), ".") : std::nullopt;
     if (!opened) {
@@ -93,37 +118,52 @@ bool DuplicateSearch::walkRoot(const std::string& root) {
         ++report.unreadable;
         return true;
     }
+    // The files are read later through this descriptor, not by their paths.
+    m_rootFd = std::move(fd);
+    m_inside.clear();
     for (const WalkEntry* entry = first; entry; entry = tree->next()) {
         if (m_cancelled()) return false;
         switch (entry->event) {
         case WalkEvent::folder: folder(*tree, *entry); break;
         case WalkEvent::nonFolder: file(*entry); break;
         case WalkEvent::unreadableFolder:
+            ++report.unreadable;
+            m_inside.pop_back();
+            break;
         case WalkEvent::failed: ++report.unreadable; break;
-        case WalkEvent::folderDone: break;
+        case WalkEvent::folderDone: m_inside.pop_back(); break;
         }
     }
     return true;
 }
 
 void DuplicateSearch::folder(TreeWalk& walk, const WalkEntry& entry) {
+    const auto skip = [&] {
+        walk.skip();
+        m_inside.push_back(kNotRecorded);
+    };
     if (m_isDataless(entry.path, entry.flags)) {
         ++report.skippedCloud;
-        walk.skip();
+        skip();
         return;
     }
     // This holds for a root as well: the iCloud Drive folder is only reached from a root at or inside it.
     if (m_library.holds(entry.path) && !m_iCloudDrive.holds(entry.path)) {
-        walk.skip();
+        skip();
         return;
     }
-    if (entry.level == 0) return;
+    if (entry.level == 0) {
+        m_inside.push_back(m_folders.addStart(std::move(m_rootFd), entry.path));
+        return;
+    }
     if (entry.name.starts_with('.')) {
-        walk.skip();
+        skip();
     } else if (const std::string extension = lowerCaseExtension(entry.name);
                !extension.empty() && isDuplicatePackageExtension(extension)) {
         ++report.skippedPackages;
-        walk.skip();
+        skip();
+    } else {
+        m_inside.push_back(m_folders.add(m_inside.back(), entry.name));
     }
 }
 
@@ -139,58 +179,93 @@ void DuplicateSearch::file(const WalkEntry& entry) {
     if (m_minBytes >= 1 ? size < m_minBytes : size <= 0) return;
     // A hard link of a file already taken, or a file reached again from an overlapping root.
     if (!m_taken.insert(entry.status.info.identity).second) return;
-    m_buckets[size].push_back(DuplicateFile{entry.path, entry.status.info.identity,
-                                            Date{std::chrono::seconds{entry.status.modifiedSeconds}}});
+    m_candidates.push_back(Candidate{m_inside.back(), entry.name, entry.status.info.identity, size,
+                                     entry.status.modifiedSeconds});
 }
 
+DuplicateFile DuplicateSearch::listed(const Candidate& candidate) const {
+    std::string path = m_folders.path(candidate.folder);
+    if (!path.ends_with('/')) path += '/';
+    path += candidate.name;
+    return DuplicateFile{std::move(path), candidate.identity, Date{std::chrono::seconds{candidate.modifiedSeconds}}};
+}
+
+// The first stage reads the candidates folder by folder, in the order the
+// walk met the folders, so each is opened by its name from its folder's
+// descriptor and each folder is opened about once; within a folder, the
+// shorter lengths come first. A length is finished (second stage, groups)
+// as soon as its last candidate has its first hash.
 void DuplicateSearch::hashCandidates() {
-    int total = 0;
-    for (const auto& [size, bucket] : m_buckets)
-        if (bucket.size() >= 2) total += static_cast<int>(bucket.size());
+    std::vector<Bucket> buckets;
+    {
+        std::unordered_map<std::int64_t, std::uint32_t> bucketOfSize;
+        for (Candidate& candidate : m_candidates) {
+            const auto [at, added] = bucketOfSize.try_emplace(candidate.size, static_cast<std::uint32_t>(buckets.size()));
+            if (added) buckets.emplace_back();
+            candidate.bucket = at->second;
+            ++buckets[candidate.bucket].waiting;
+        }
+    }
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t i = 0; i < m_candidates.size(); ++i)
+        if (buckets[m_candidates[i].bucket].waiting >= 2) order.push_back(i);
+    std::ranges::stable_sort(order, [&](std::uint32_t a, std::uint32_t b) {
+        const Candidate& x = m_candidates[a];
+        const Candidate& y = m_candidates[b];
+        return x.folder != y.folder ? x.folder < y.folder : x.size < y.size;
+    });
+
+    const int total = static_cast<int>(order.size());
     int done = 0;
-    for (const auto& [size, bucket] : m_buckets)
-        if (bucket.size() >= 2 && !hashBucket(size, bucket, done, total)) return;
+    for (const std::uint32_t index : order) {
+        if (m_cancelled()) return;
+        m_progress(++done, total);
+        const Candidate& candidate = m_candidates[index];
+        const int folderFd = m_folders.open(candidate.folder);
+        auto hash = folderFd < 0 ? std::nullopt
+                                 : fileHash(folderFd, candidate.name, DuplicateScanner::kFirstHashBytes, {});
+        Bucket& bucket = buckets[candidate.bucket];
+        if (!hash || hash->identity != candidate.identity)
+            ++report.unreadable;
+        else
+            bucket.hashed.push_back(FirstHashed{index, std::move(hash->digest), hash->bytes});
+        if (--bucket.waiting == 0 && !finishBucket(candidate.size, bucket)) return;
+    }
     std::ranges::sort(report.groups, [](const DuplicateGroup& a, const DuplicateGroup& b) {
         if (a.extraBytes() != b.extraBytes()) return a.extraBytes() > b.extraBytes();
         return a.hash > b.hash;
     });
 }
 
-bool DuplicateSearch::hashBucket(std::int64_t size, const Bucket& bucket, int& done, int total) {
-    std::map<std::string, std::vector<FirstHashed>> partial;
-    for (const DuplicateFile& file : bucket) {
-        if (m_cancelled()) return false;
-        m_progress(++done, total);
-        const auto hash = fileHash(file.path, DuplicateScanner::kFirstHashBytes);
-        if (!hash || hash->identity != file.identity) {
-            ++report.unreadable;
-            continue;
-        }
-        partial[hash->digest].push_back(FirstHashed{file, hash->bytes});
-    }
+bool DuplicateSearch::finishBucket(std::int64_t size, Bucket& bucket) {
+    std::map<std::string_view, std::vector<const FirstHashed*>> partial;
+    for (const FirstHashed& hashed : bucket.hashed) partial[hashed.digest].push_back(&hashed);
     for (const auto& [digest, files] : partial)
-        if (files.size() >= 2 && !hashPartialGroup(size, digest, files)) return false;
+        if (files.size() >= 2 && !hashPartialGroup(size, std::string(digest), files)) return false;
+    bucket.hashed = {};
     return true;
 }
 
 bool DuplicateSearch::hashPartialGroup(std::int64_t size, const std::string& firstDigest,
-                                       const std::vector<FirstHashed>& files) {
-    std::map<std::string, Bucket> full;
-    for (const auto& [file, firstBytes] : files) {
+                                       const std::vector<const FirstHashed*>& files) {
+    std::map<std::string, std::vector<DuplicateFile>> full;
+    for (const FirstHashed* first : files) {
+        const Candidate& candidate = m_candidates[first->candidate];
         // Below the first stage's limit, that stage met the end of the file,
         // so its digest is already the whole file's. A cancel still ends the
         // group here, as it would before a second read.
         if (size < DuplicateScanner::kFirstHashBytes) {
             if (m_cancelled()) return false;
-            if (firstBytes == size)
-                full[firstDigest].push_back(file);
+            if (first->bytes == size)
+                full[firstDigest].push_back(listed(candidate));
             else
                 ++report.unreadable;
             continue;
         }
-        const auto hash = fileHash(file.path, std::nullopt, m_cancelled);
-        if (hash && hash->identity == file.identity && hash->bytes == size) {
-            full[hash->digest].push_back(file);
+        const int folderFd = m_folders.open(candidate.folder);
+        const auto hash = folderFd < 0 ? std::nullopt : fileHash(folderFd, candidate.name, std::nullopt, m_cancelled);
+        if (hash && hash->identity == candidate.identity && hash->bytes == size) {
+            full[hash->digest].push_back(listed(candidate));
             continue;
         }
         if (m_cancelled()) return false;

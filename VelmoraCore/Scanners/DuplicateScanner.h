@@ -7,12 +7,16 @@
 // a file shorter than 64 KiB the first hash already is that one). A length
 // met once is never opened; cloud-only files are never read; nothing
 // inside a package, a hidden folder below a root, or the home's Library
-// folder (except its iCloud Drive folder) is examined. A file that changes
-// between the walk and its hashing is left out and counted unreadable. It
-// never throws: every failure is a count in the report. Cancelled during the
-// walk it answers no groups; during the hashing, the groups finished so far,
-// unsorted. Runs on the calling thread and calls `cancelled` and `progress`
-// there; keeps no state between calls.
+// folder (except its iCloud Drive folder) is examined. Candidates are read
+// folder by folder, each by its name from its folder's descriptor, so no
+// path is looked up again and no link followed. A file that changes between
+// the walk and its hashing, or whose folder was moved, removed or swapped
+// for a link meanwhile, is left out and counted unreadable. It never
+// throws: every failure is a count in the report. Cancelled during the walk
+// it answers no groups; during the hashing, the groups of the lengths
+// finished so far, unsorted (a length is finished once its last candidate
+// has its first hash). Runs on the calling thread and calls `cancelled` and
+// `progress` there; keeps no state between calls.
 //
 // requests() turns a selection into Trash requests, each carrying the proof
 // that names the copy that stays; a group whose every copy is selected gives

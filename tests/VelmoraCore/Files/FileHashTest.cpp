@@ -88,6 +88,22 @@ TEST_F(FileHashing, AnythingButARegularFileGivesNoResult) {
     EXPECT_TRUE(fileHash(file, std::nullopt));
 }
 
+// Inside a folder's descriptor only a single name is taken: nothing on the
+// way is looked up, so nothing on the way can be a link.
+TEST_F(FileHashing, AFileInsideAnOpenFolderIsHashedByItsNameAlone) {
+    const std::string file = write("folder/real.txt", "content");
+    write("folder/sub/inner.txt", "content");
+    fs::create_symlink(file, path("folder/link"));
+    fs::create_directory_symlink(path("folder/sub"), path("folder/subLink"));
+    const UniqueFd folder{::open(path("folder").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    ASSERT_TRUE(folder);
+
+    EXPECT_EQ(fileHash(folder.get(), "real.txt", std::nullopt, {}), fileHash(file, std::nullopt));
+    EXPECT_EQ(fileHash(folder.get(), "real.txt", 3, {}), fileHash(file, 3));
+    for (const char* name : {"link", "sub/inner.txt", "subLink/inner.txt", "sub", "missing", "", "."})
+        EXPECT_FALSE(fileHash(folder.get(), name, std::nullopt, {})) << name;
+}
+
 TEST_F(FileHashing, AChangeWhileReadingGivesNoResult) {
     const std::string file = write("grow.bin", patterned(3 * 1'048'576));
     using Change = std::function<void()>;
@@ -173,6 +189,28 @@ TEST_F(FileHashing, ReadsLeaveThePageCacheAsTheyFoundIt) {
     ASSERT_GE(warm, 256u);
     ASSERT_TRUE(fileHash(cold, std::nullopt));
     EXPECT_EQ(residentPages(cold), warm);
+}
+
+// A small file is read whole by its first read, and the read that finds its
+// end brings in nothing.
+TEST_F(FileHashing, ASmallFileLeavesThePageCacheAsItFoundIt) {
+    const std::string small = write("small.bin", patterned(3 * 4096 + 100));
+    for (const std::optional<std::int64_t> limit : {std::optional<std::int64_t>{}, std::optional<std::int64_t>{65'536}}) {
+        dropFromCache(small);
+        if (residentPages(small) != 0) GTEST_SKIP() << "this file system keeps file pages in memory regardless";
+        ASSERT_TRUE(fileHash(small, limit));
+        EXPECT_EQ(residentPages(small), 0u) << (limit ? "first stage" : "whole");
+    }
+    {
+        const UniqueFd fd{::open(small.c_str(), O_RDONLY | O_CLOEXEC)};
+        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_RANDOM);  // that page alone
+        char byte = 0;
+        ASSERT_EQ(::pread(fd.get(), &byte, 1, 4096), 1);
+    }
+    const std::size_t warm = residentPages(small);
+    ASSERT_EQ(warm, 1u);
+    ASSERT_TRUE(fileHash(small, 65'536));
+    EXPECT_EQ(residentPages(small), warm) << "what was cached before stays";
 }
 
 // A chunk partly cached before the read is dropped page by page, and a last

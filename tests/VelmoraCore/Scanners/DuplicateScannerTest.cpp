@@ -192,6 +192,85 @@ TEST_F(DuplicateScan, FileChangedBeforeItsHashIsLeftOut) {
     }
 }
 
+// Files are read by their names from their folders' descriptors, so what
+// happens to a folder between the listing and the hashing must leave its
+// files out, never lead the search anywhere else.
+TEST_F(DuplicateScan, FolderChangedBeforeItsFilesAreHashedLeavesThemOut) {
+    struct Change {
+        const char* rule;
+        std::function<void(const fs::path& sub)> apply;
+    };
+    const std::vector<Change> changes{
+        {"removed", [](const fs::path& sub) { fs::remove_all(sub); }},
+        {"moved aside", [](const fs::path& sub) { fs::rename(sub, sub.string() + ".old"); }},
+        {"swapped for a link to itself moved aside",
+         [](const fs::path& sub) {
+             fs::rename(sub, sub.string() + ".old");
+             fs::create_directory_symlink(sub.string() + ".old", sub);
+         }},
+        {"swapped for a link to a folder of equal copies",
+         [this](const fs::path& sub) {
+             file("elsewhere/a", content('v'));
+             file("elsewhere/b", content('v'));
+             fs::remove_all(sub);
+             fs::create_directory_symlink(m_root / "elsewhere", sub);
+         }},
+        {"moved aside for another folder of equal copies",
+         [this](const fs::path& sub) {
+             fs::rename(sub, sub.string() + ".old");
+             file("d/sub/a", content('v'));
+             file("d/sub/b", content('v'));
+         }},
+    };
+    for (const Change& change : changes) {
+        file("d/one", content('v'));
+        file("d/two", content('v'));
+        file("d/sub/a", content('v'));
+        file("d/sub/b", content('v'));
+        bool changed = false;
+        const DuplicateReport report = DuplicateScanner::scan(
+            {path("d")}, home(), 1, [] { return false; }, kNothingInTheCloud, [&](int, int) {
+                if (!std::exchange(changed, true)) change.apply(m_root / "d/sub");
+            });
+        ASSERT_EQ(report.groups.size(), 1u) << change.rule;
+        EXPECT_EQ(report.groups[0].files, (std::vector{listed("d/one"), listed("d/two")})) << change.rule;
+        EXPECT_EQ(report.unreadable, 2) << change.rule;
+        fs::remove_all(m_root / "d");
+        fs::remove_all(m_root / "d/sub.old");
+        fs::remove_all(m_root / "elsewhere");
+    }
+}
+
+TEST_F(DuplicateScan, EqualNamesInOtherFoldersKeepTheirOwnPaths) {
+    file("d/same", content('n'), 3000);
+    file("d/a/same", content('n'), 1000);
+    file("d/b/same", content('n'), 2000);
+    file("d/c/same", content('m'));
+    file("d/a/b/same", content('m'), 500);
+    file("d/c/other", content('n', 50'000));
+    const DuplicateReport report = scan({path("d")});
+    ASSERT_EQ(report.groups.size(), 2u) << counters(report);
+    EXPECT_EQ(report.groups[0].files, (std::vector{listed("d/a/same"), listed("d/b/same"), listed("d/same")}));
+    EXPECT_EQ(report.groups[1].files, (std::vector{listed("d/a/b/same"), listed("d/c/same")}));
+    EXPECT_EQ(counters(report), "groups 2 scanned 6 cloud 0 packages 0 unreadable 0");
+}
+
+TEST_F(DuplicateScan, AFileOfSeveralNamesIsOneCopy) {
+    file("d/a/first", content('s'));
+    fs::create_directories(m_root / "d/b");
+    fs::create_hard_link(m_root / "d/a/first", m_root / "d/b/second");
+    fs::create_hard_link(m_root / "d/a/first", m_root / "d/a/third");
+    file("d/c/copy", content('s'));
+    const DuplicateReport report = scan({path("d")});
+    ASSERT_EQ(report.groups.size(), 1u) << counters(report);
+    const std::vector<DuplicateFile>& files = report.groups[0].files;
+    ASSERT_EQ(files.size(), 2u) << "the names of one file are one copy";
+    EXPECT_EQ(files[1], listed("d/c/copy"));
+    EXPECT_EQ(files[0], listed(fs::relative(files[0].path, m_root))) << "one of its names, as walked";
+    EXPECT_EQ(files[0].identity, listed("d/a/first").identity);
+    EXPECT_EQ(counters(report), "groups 1 scanned 4 cloud 0 packages 0 unreadable 0");
+}
+
 TEST_F(DuplicateScan, GroupsComeLargestSavingFirstThenByHashDescending) {
     file("d/big1", content('b', 5000));
     file("d/big2", content('b', 5000));
