@@ -91,10 +91,14 @@ bool StorageMap::nodeHasPath(const Entry& node, std::string_view folderPath, std
 }
 
 std::optional<StorageMap::FolderId> StorageMap::find(std::string_view path) const {
-    const auto [from, to] = m_index.equal_range(pathHash(path));
-    for (auto candidate = from; candidate != to; ++candidate)
-        if (pathOf(candidate->second) == path) return candidate->second;
-    return std::nullopt;
+    if (m_slots.empty()) return std::nullopt;
+    const std::size_t hash = pathHash(path);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const FolderId id = m_slots[slot];
+        if (id == kFreeSlot) return std::nullopt;
+        if (id != kRemovedSlot && m_folders[id].hash == hash && pathOf(id) == path) return id;
+    }
 }
 
 std::optional<StorageMap::FolderId> StorageMap::findListed(std::string_view path) const {
@@ -103,15 +107,39 @@ std::optional<StorageMap::FolderId> StorageMap::findListed(std::string_view path
     return std::nullopt;
 }
 
-void StorageMap::index(FolderId folder, std::string_view path) { m_index.emplace(pathHash(path), folder); }
+void StorageMap::index(FolderId folder, std::string_view path) {
+    if ((m_slotsTaken + 1) * 2 > m_slots.size()) growIndex();
+    const std::size_t hash = pathHash(path);
+    m_folders[folder].hash = hash;
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t slot = hash & mask;
+    while (m_slots[slot] != kFreeSlot && m_slots[slot] != kRemovedSlot) slot = (slot + 1) & mask;
+    if (m_slots[slot] == kFreeSlot) ++m_slotsTaken;
+    m_slots[slot] = folder;
+}
 
-void StorageMap::unindex(FolderId folder, std::string_view path) {
-    const auto [from, to] = m_index.equal_range(pathHash(path));
-    for (auto candidate = from; candidate != to; ++candidate)
-        if (candidate->second == folder) {
-            m_index.erase(candidate);
+void StorageMap::unindex(FolderId folder) {
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = m_folders[folder].hash & mask; m_slots[slot] != kFreeSlot; slot = (slot + 1) & mask)
+        if (m_slots[slot] == folder) {
+            m_slots[slot] = kRemovedSlot;
             return;
         }
+}
+
+// Twice the room, without the marks of removed folders.
+void StorageMap::growIndex() {
+    std::vector<FolderId> folders;
+    for (const FolderId id : m_slots)
+        if (id != kFreeSlot && id != kRemovedSlot) folders.push_back(id);
+    m_slots.assign(std::max<std::size_t>(16, m_slots.size() * 2), kFreeSlot);
+    m_slotsTaken = folders.size();
+    const std::size_t mask = m_slots.size() - 1;
+    for (const FolderId id : folders) {
+        std::size_t slot = m_folders[id].hash & mask;
+        while (m_slots[slot] != kFreeSlot) slot = (slot + 1) & mask;
+        m_slots[slot] = id;
+    }
 }
 
 StorageMap::FolderId StorageMap::newFolder(FolderId parent, std::string_view text) {
@@ -141,7 +169,7 @@ StorageMap::FolderId StorageMap::folderFor(std::string_view path) {
 void StorageMap::store(Folder& folder, std::span<const Entry> items) {
     folder.first = static_cast<std::uint32_t>(m_nodes.size());
     folder.count = static_cast<std::uint32_t>(items.size());
-    m_nodes.insert(m_nodes.end(), items.begin(), items.end());
+    for (const Entry& item : items) m_nodes.push_back(item);
     folder.flags |= kListed;
 }
 
@@ -150,7 +178,7 @@ void StorageMap::list(FolderId folder, std::string_view path, std::span<Entry> i
     // A folder walked twice (one root inside another) keeps its last walk.
     if (const auto earlier = find(path); earlier && *earlier != folder) {
         m_folders[*earlier].flags &= static_cast<std::uint8_t>(~(kListed | kTotalled));
-        unindex(*earlier, path);
+        unindex(*earlier);
     }
     Folder& listed = m_folders[folder];
     store(listed, items);
@@ -207,8 +235,8 @@ std::vector<std::string> StorageMap::listedFolders() const {
 
 std::size_t StorageMap::itemCount() const {
     std::size_t count = 0;
-    for (const Folder& folder : m_folders)
-        if (folder.flags & kListed) count += folder.count;
+    for (FolderId id = 0; id < m_folders.size(); ++id)
+        if (m_folders[id].flags & kListed) count += m_folders[id].count;
     return count;
 }
 
@@ -231,14 +259,14 @@ void StorageMap::remove(const std::string& path) {
     if (const auto own = findListed(path)) {
         Folder& folder = m_folders[*own];
         folder.flags &= static_cast<std::uint8_t>(~kListed);
-        if (!(folder.flags & kTotalled)) unindex(*own, path);
+        if (!(folder.flags & kTotalled)) unindex(*own);
     }
     if (const auto list = findListed(parent)) {
         Folder& folder = m_folders[*list];
-        const auto begin = m_nodes.begin() + folder.first;
-        const auto kept = std::remove_if(begin, begin + folder.count,
-                                         [&](const Entry& node) { return nodeHasPath(node, parent, path); });
-        folder.count = static_cast<std::uint32_t>(kept - begin);
+        std::uint32_t kept = folder.first;
+        for (std::uint32_t i = folder.first; i < folder.first + folder.count; ++i)
+            if (!nodeHasPath(m_nodes[i], parent, path)) m_nodes[kept++] = m_nodes[i];
+        folder.count = kept - folder.first;
     }
 
     // "/" itself is never adjusted.
@@ -263,9 +291,9 @@ bool operator==(const StorageMap& a, const StorageMap& b) {
     // a's found alike in b make the lists and totals the same.
     const auto counts = [](const StorageMap& map) {
         std::pair<std::size_t, std::size_t> listedAndTotalled{0, 0};
-        for (const StorageMap::Folder& folder : map.m_folders) {
-            if (folder.flags & StorageMap::kListed) ++listedAndTotalled.first;
-            if (folder.flags & StorageMap::kTotalled) ++listedAndTotalled.second;
+        for (StorageMap::FolderId id = 0; id < map.m_folders.size(); ++id) {
+            if (map.m_folders[id].flags & StorageMap::kListed) ++listedAndTotalled.first;
+            if (map.m_folders[id].flags & StorageMap::kTotalled) ++listedAndTotalled.second;
         }
         return listedAndTotalled;
     };

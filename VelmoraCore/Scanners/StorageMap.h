@@ -8,9 +8,11 @@
 // inside a removed folder are found component-wise without regard to case.
 //
 // A home holds hundreds of thousands of entries, so the map keeps no path
-// per item: an item is its name (in one TextArena) under its folder, the
+// per item: an item is a 24-byte record with its name in a TextArena, the
 // items of one folder lie side by side, and a folder is found by its path's
-// hash. StorageItem values are made only when a list is read. The scanner
+// hash in one open-addressed table. Everything lies in blocks of 64 KiB, so
+// a map that goes gives its pages back whole. StorageItem values are made
+// only when a list is read. The scanner
 // builds a map folder by folder (addFolder, entry, list); anyone else sets
 // lists and totals by path (setChildren, setTotal). Either way the map reads
 // the same through children(), total() and listedFolders(), and two maps are
@@ -18,16 +20,15 @@
 #pragma once
 
 #include "Platform/Clock.h"
+#include "Support/BlockList.h"
 #include "Support/TextArena.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace velmora {
@@ -102,9 +103,12 @@ private:
     static constexpr std::uint8_t kListed = 8;     // the folder has a list
     static constexpr std::uint8_t kTotalled = 16;  // the folder has a total
     static constexpr FolderId kNoParent = UINT32_MAX;
+    static constexpr FolderId kFreeSlot = UINT32_MAX;
+    static constexpr FolderId kRemovedSlot = UINT32_MAX - 1;
 
     struct Folder {
         std::int64_t total = 0;
+        std::size_t hash = 0;         // of its path, once it is findable
         FolderId parent = kNoParent;  // with none, the text is the folder's whole path
         std::uint32_t nameAt = 0;
         std::uint32_t first = 0;  // its items are m_nodes[first, first + count)
@@ -122,18 +126,20 @@ private:
     [[nodiscard]] FolderId folderFor(std::string_view path);
     [[nodiscard]] FolderId newFolder(FolderId parent, std::string_view text);
     void index(FolderId folder, std::string_view path);
-    void unindex(FolderId folder, std::string_view path);
+    void unindex(FolderId folder);
+    void growIndex();
     void store(Folder& folder, std::span<const Entry> items);
     [[nodiscard]] Entry keep(std::string_view text, std::int64_t bytes, std::uint8_t flags, Date modified);
     [[nodiscard]] Entry entryUnder(std::string_view folderPath, const StorageItem& item);
 
     TextArena m_names;
     std::vector<std::string> m_longTexts;  // texts too long for the arena
-    std::deque<Entry> m_nodes;
-    std::deque<Folder> m_folders;
-    // From the hash of a folder's path to the folders with that hash that
-    // have a list or a total.
-    std::unordered_multimap<std::size_t, FolderId> m_index;
+    BlockList<Entry> m_nodes;
+    BlockList<Folder> m_folders;
+    // The folders that have a list or a total, by the hash of their path:
+    // open addressing with linear probing, at most half full.
+    std::vector<FolderId> m_slots;
+    std::size_t m_slotsTaken = 0;  // folders and the marks of removed ones
 };
 
 } // namespace velmora
