@@ -165,8 +165,8 @@ QSize StorageRowPainter::sizeHint(const QStyleOptionViewItem& option, const QMod
 
 void StorageRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     painter->save();
-    // The view paints with smoothed pixmaps; the widget rows did not, and
-    // the icons' pixmaps, drawn at fractions of a pixel, look as they did.
+    // The view's painter smooths pixmaps. The icons are pixmaps placed at
+    // fractions of a pixel, which the widget rows drew unsmoothed.
     painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRect box = storageBox(option.rect);
     const QFontMetrics& metrics = option.fontMetrics;
