@@ -16,6 +16,13 @@
 // users know.
 // Fingerprints of both answers are printed, so two builds run on one tree
 // kept through VELMORA_BENCH_TREE can be shown to answer alike.
+//
+// Memory of the storage scan: the bytes the allocator holds for the map
+// once it is built (mallinfo2 before and after, over the map's items), and
+// the peak resident size of a process that only scans the tree (this
+// program run again with --storage-scan-once), beside the peak of `du -s`
+// and of `ncdu -o /dev/null` (ncdu's export mode, which keeps no tree)
+// on the same tree, as GNU time measures each (0 where a tool is missing).
 #include "Scanners/DuplicateScanner.h"
 #include "Scanners/StorageScanner.h"
 
@@ -24,6 +31,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,6 +45,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -291,7 +300,7 @@ bool duplicatesAgree() {
 bool answersAgree() {
     std::string du;
     if (!run({"du", "-s", "-x", "-B1", tree().root}, &du)) return false;
-    const std::int64_t ours = storageScan().totals.at(tree().root);
+    const std::int64_t ours = storageScan().total(tree().root).value_or(-1);
     if (std::stoll(du) != ours) {
         fmt::print(stderr, "storage total {} differs from du's {}\n", ours, du);
         return false;
@@ -317,17 +326,19 @@ void addItem(Fingerprint& print, const StorageItem& item) {
     print.add(static_cast<std::int64_t>(item.modified.time_since_epoch().count()));
 }
 
+// Lists by folder, then totals by folder, each in path order: a scan gives
+// every listed folder a total and no other folder one.
 std::uint64_t fingerprint(const StorageMap& map) {
     Fingerprint print;
-    std::map<std::string, const std::vector<StorageItem>*> children;
-    for (const auto& [path, items] : map.children) children.emplace(path, &items);
-    for (const auto& [path, items] : children) {
+    std::vector<std::string> folders = map.listedFolders();
+    std::ranges::sort(folders);
+    for (const std::string& path : folders) {
         print.add(path);
-        for (const StorageItem& item : *items) addItem(print, item);
+        for (const StorageItem& item : map.children(path)) addItem(print, item);
     }
-    for (const auto& [path, bytes] : std::map<std::string, std::int64_t>(map.totals.begin(), map.totals.end())) {
+    for (const std::string& path : folders) {
         print.add(path);
-        print.add(bytes);
+        print.add(map.total(path).value_or(-1));
     }
     for (const StorageItem& item : map.largest) addItem(print, item);
     print.add(map.skippedCloud);
@@ -364,9 +375,64 @@ void printCpuRatio(const bench::RecordingReporter& reporter, const char* ours, c
         fmt::print("{}: {:.2f} ({:.0f} ms / {:.0f} ms)\n", label, o->second / t->second, o->second * 1e3, t->second * 1e3);
 }
 
+// The bytes the allocator hands out now, from every arena and mapping.
+std::size_t allocatedBytes() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The map's own cost: what stays allocated once it is built, over its items.
+double mapBytesPerEntry(const std::string& root) {
+    const std::size_t before = allocatedBytes();
+    const StorageMap map = StorageScanner::scan({root}, notCancelled, noCloud);
+    const std::size_t held = allocatedBytes() - before;
+    return static_cast<double>(held) / static_cast<double>(std::max<std::size_t>(map.itemCount(), 1));
+}
+
+// The peak resident size of argv in KiB, as GNU time reports it; 0 when
+// time or the program is missing or fails. wait4's own rusage cannot tell
+// it: a child counts the size of the process it was spawned from, before
+// its exec, into its peak, and time starts the program from its own small one.
+long peakKiB(const std::vector<std::string>& args) {
+    const std::string report = tree().root + ".peak";
+    std::vector<std::string> timed{"/usr/bin/time", "-f", "%M", "-o", report};
+    timed.insert(timed.end(), args.begin(), args.end());
+    long peak = 0;
+    if (run(timed)) std::ifstream(report) >> peak;
+    fs::remove(report);
+    return peak;
+}
+
+// The peak resident sizes of a process that only scans the tree and of the
+// two tools, each the median of `rounds` interleaved runs, in KiB.
+struct Peaks {
+    long scan = 0;
+    long du = 0;
+    long ncdu = 0;
+};
+
+Peaks peakResidentSizes(const std::string& self, int rounds) {
+    std::vector<long> scan, du, ncdu;
+    for (int round = 0; round < rounds; ++round) {
+        scan.push_back(peakKiB({self, "--storage-scan-once", tree().root}));
+        du.push_back(peakKiB({"du", "-s", "-x", "-B1", tree().root}));
+        ncdu.push_back(peakKiB({"ncdu", "-0", "-x", "-o", "/dev/null", tree().root}));
+    }
+    const auto median = [](std::vector<long>& values) {
+        std::ranges::sort(values);
+        return values[values.size() / 2];
+    };
+    return {median(scan), median(du), median(ncdu)};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The scan alone, in a process of its own, so its peak size is the scan's.
+    if (argc == 3 && std::string_view(argv[1]) == "--storage-scan-once") {
+        fmt::print("{:.1f} bytes per entry\n", mapBytesPerEntry(argv[2]));
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     makeTree();
     const auto cleanUp = [] {
@@ -378,6 +444,8 @@ int main(int argc, char** argv) {
     }
     fmt::print("storage map fingerprint: {:016x}\nduplicate report fingerprint: {:016x}\n", fingerprint(storageScan()),
                fingerprint(duplicateScan()));
+    const double bytesPerEntry = mapBytesPerEntry(tree().root);
+    const Peaks peaks = peakResidentSizes(argv[0], 5);
     bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -391,6 +459,9 @@ int main(int argc, char** argv) {
     printRatio(reporter, "BM_treeWalk", "BM_du", "tree walk alone time / du -s time");
     printCpuRatio(reporter, "BM_storageScan", "BM_du", "storage scan CPU time / du -s CPU time");
     printCpuRatio(reporter, "BM_treeWalk", "BM_du", "tree walk alone CPU time / du -s CPU time");
+    fmt::print("storage map memory: {:.1f} bytes per entry\n", bytesPerEntry);
+    fmt::print("peak resident size: storage scan {} KiB, du -s {} KiB, ncdu -o /dev/null {} KiB\n", peaks.scan, peaks.du,
+               peaks.ncdu);
     printRatio(reporter, "BM_duplicateScan", "BM_sha256sumEveryFile",
                "duplicate search time / sha256sum-of-every-file time");
     printRatio(reporter, "BM_duplicateScan", "BM_jdupes", "duplicate search time / jdupes -r time");

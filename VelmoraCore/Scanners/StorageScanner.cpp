@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <numeric>
+#include <optional>
 #include <unordered_set>
 
 namespace velmora {
@@ -18,7 +18,8 @@ namespace {
 struct OpenFolder {
     int level = 0;  // the walk's level: the folder it reports at this level on the way up is this one
     std::int64_t bytes = 0;
-    std::vector<StorageItem> items;
+    std::optional<StorageMap::FolderId> folder;  // none inside a package, which gets no list
+    std::vector<StorageMap::Entry> items;
     bool inPackage = false;
     Date modified;
 };
@@ -63,15 +64,19 @@ private:
     bool isInnermost(const WalkEntry& entry) const { return m_depth > 0 && m_open[m_depth - 1].level == entry.level; }
 
     void enter(const WalkEntry& entry) {
-        const bool inPackage = (m_depth > 0 && m_open[m_depth - 1].inPackage) ||
-                               isStoragePackageExtension(lowerCaseExtension(entry.name));
+        const OpenFolder* parent = m_depth > 0 ? &m_open[m_depth - 1] : nullptr;
+        const bool inPackage =
+            (parent && parent->inPackage) || isStoragePackageExtension(lowerCaseExtension(entry.name));
+        std::optional<StorageMap::FolderId> folder;
+        if (!inPackage) folder = parent ? m_map.addFolder(parent->folder, entry.name) : m_map.addFolder({}, entry.path);
         // Folders as deep as one finished before reuse its item list.
         if (m_open.size() == m_depth) m_open.emplace_back();
-        OpenFolder& folder = m_open[m_depth++];
-        folder.level = entry.level;
-        folder.bytes = entry.status.info.allocatedBytes;
-        folder.inPackage = inPackage;
-        folder.modified = wholeSeconds(entry.status);
+        OpenFolder& open = m_open[m_depth++];
+        open.level = entry.level;
+        open.bytes = entry.status.info.allocatedBytes;
+        open.folder = folder;
+        open.inPackage = inPackage;
+        open.modified = wholeSeconds(entry.status);
     }
 
     void count(const WalkEntry& entry) {
@@ -85,8 +90,10 @@ private:
         OpenFolder& folder = m_open[m_depth - 1];
         folder.bytes += info.allocatedBytes;
         if (folder.inPackage) return;
-        folder.items.push_back(StorageItem{entry.path, info.allocatedBytes, false, wholeSeconds(entry.status)});
-        if (info.allocatedBytes >= StorageScanner::kLargeItemBytes) m_map.largest.push_back(folder.items.back());
+        const Date modified = wholeSeconds(entry.status);
+        folder.items.push_back(m_map.entry(entry.name, info.allocatedBytes, false, modified));
+        if (info.allocatedBytes >= StorageScanner::kLargeItemBytes)
+            m_map.largest.push_back(StorageItem{entry.path, info.allocatedBytes, false, modified});
     }
 
     void leave(const WalkEntry& entry) {
@@ -94,33 +101,18 @@ private:
         if (!isInnermost(entry)) return;
         OpenFolder& folder = m_open[--m_depth];
         OpenFolder* parent = m_depth > 0 ? &m_open[m_depth - 1] : nullptr;
-        StorageItem item{entry.path, folder.bytes, !folder.inPackage, folder.modified};
         if (folder.inPackage) {
             if (folder.bytes >= StorageScanner::kLargeItemBytes && (!parent || !parent->inPackage))
-                m_map.largest.push_back(item);
+                m_map.largest.push_back(StorageItem{entry.path, folder.bytes, false, folder.modified});
         } else {
-            m_map.totals.insert_or_assign(entry.path, folder.bytes);
-            m_map.children.insert_or_assign(entry.path, largestFirst(folder.items));
+            m_map.list(*folder.folder, entry.path, folder.items, folder.bytes);
         }
+        folder.items.clear();
         if (parent) {
             parent->bytes += folder.bytes;
-            if (!parent->inPackage) parent->items.push_back(std::move(item));
+            if (!parent->inPackage)
+                parent->items.push_back(m_map.entry(entry.name, folder.bytes, !folder.inPackage, folder.modified));
         }
-    }
-
-    // The items moved, largest first and equal sizes in the order met, into
-    // a list of their exact size; `items` is left empty to be reused.
-    std::vector<StorageItem> largestFirst(std::vector<StorageItem>& items) {
-        m_order.resize(items.size());
-        std::iota(m_order.begin(), m_order.end(), std::uint32_t{0});
-        std::ranges::sort(m_order, [&](std::uint32_t a, std::uint32_t b) {
-            return items[a].bytes != items[b].bytes ? items[a].bytes > items[b].bytes : a < b;
-        });
-        std::vector<StorageItem> sorted;
-        sorted.reserve(items.size());
-        for (const std::uint32_t i : m_order) sorted.push_back(std::move(items[i]));
-        items.clear();
-        return sorted;
     }
 
     StorageMap& m_map;
@@ -130,7 +122,6 @@ private:
     // item lists' room for the next folders as deep.
     std::vector<OpenFolder> m_open;
     std::size_t m_depth = 0;
-    std::vector<std::uint32_t> m_order;
 };
 
 } // namespace

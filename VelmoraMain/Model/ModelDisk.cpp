@@ -2,6 +2,7 @@
 #include "Model/Model.h"
 
 #include "Apps/AppProcess.h"
+#include "Platform/MemoryTrim.h"
 #include "Scanners/DuplicateScanner.h"
 #include "Scanners/StorageScanner.h"
 #include "Services/FolderPicker.h"
@@ -170,20 +171,30 @@ QCoro::Task<> Model::scanStorage() {
     }
     std::shared_ptr<CancelFlag> cancel = CancelFlag::make();
     setStorageCancel(cancel);
-    QFuture<StorageMap> walk = QtConcurrent::run([roots = storageRoots(), cancelled = cancel->callback()] {
-        return StorageScanner::scan(roots, cancelled, flaggedDataless);
-    });
+    // The future keeps its result as long as it lives, and awaiting it copies
+    // the result: the map is shared and moved out, never held twice.
+    QFuture<std::shared_ptr<StorageMap>> walk =
+        QtConcurrent::run([roots = storageRoots(), cancelled = cancel->callback()] {
+            return std::make_shared<StorageMap>(StorageScanner::scan(roots, cancelled, flaggedDataless));
+        });
     const QPointer<Model> alive(this);
-    StorageMap map = co_await walk;
+    StorageMap map = std::move(*co_await walk);
     if (!alive) co_return;
     setStorageCancel(nullptr);
     // Read only now, so a cancel that came after the walk ended still discards its map.
-    if (cancel->isCancelled()) {
+    const bool cancelled = cancel->isCancelled();
+    if (!cancelled) setStorage(std::move(map));
+    // One of two maps is gone now, the new one or the previous one. The walk
+    // built the new one on a worker thread, whose arena would keep the pages
+    // of whichever goes for that thread alone: the app would grow by a map
+    // with each rescan.
+    map = StorageMap{};
+    returnFreeMemory();
+    if (cancelled) {
         setMessage(tr("Sken zrušen."));
         setStorageBusy(false);
         co_return;
     }
-    setStorage(std::move(map));
     setStoragePath(std::nullopt);
     const QStorageInfo volume(QString::fromStdString(m_home));
     const bool known = volume.isValid() && volume.isReady();

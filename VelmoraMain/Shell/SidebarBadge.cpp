@@ -38,10 +38,7 @@ std::optional<QString> sidebarBadge(const Model& model, Section section) {
     case Section::storage: {
         if (!model.storage()) return std::nullopt;
         std::int64_t total = 0;
-        for (const std::string& root : model.storageRoots()) {
-            const auto found = model.storage()->totals.find(root);
-            if (found != model.storage()->totals.end()) total += found->second;
-        }
+        for (const std::string& root : model.storageRoots()) total += model.storage()->total(root).value_or(0);
         return byteText(total);
     }
     case Section::startup:

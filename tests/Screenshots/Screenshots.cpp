@@ -98,7 +98,7 @@ bool windowPicture(const QString& folder) {
     model.setScanned(true);
     model.setExclusions({"/Users/ann/Projekty", "/Users/ann/Fotky", "/Users/ann/Hudba"});
     StorageMap storage;
-    storage.totals[model.storageRoots().at(0)] = 48'200'000'000;
+    storage.setTotal(model.storageRoots().at(0), 48'200'000'000);
     model.setStorage(storage);
     QApplication::processEvents();
     return save(window, folder + QStringLiteral("/window.png"));
@@ -466,28 +466,29 @@ bool storagePicture(const QString& folder) {
     const std::string apps = model.storageRoots().at(1);
     const Date day = fixedNow();
     StorageMap map;
-    map.totals = {{home, 61'400'000'000}, {apps, 23'800'000'000}};
-    map.children[home] = {{home + "/Movies", 24'100'000'000, true, day},    {home + "/Library", 14'900'000'000, true, day},
+    map.setTotal(home, 61'400'000'000);
+    map.setTotal(apps, 23'800'000'000);
+    map.setChildren(home, {{home + "/Movies", 24'100'000'000, true, day},    {home + "/Library", 14'900'000'000, true, day},
                           {home + "/Downloads", 9'700'000'000, true, day},  {home + "/Pictures", 6'200'000'000, true, day},
                           {home + "/Documents", 3'900'000'000, true, day},  {home + "/Projekty", 1'800'000'000, true, day},
                           {home + "/Music", 700'000'000, true, day},        {home + "/.cache", 90'000'000, true, day},
-                          {home + "/poznámky.txt", 40'000, false, day}};
-    map.children[home + "/Movies"] = {{home + "/Movies/Dovolená 2024.mov", 14'000'000'000, false, day},
+                          {home + "/poznámky.txt", 40'000, false, day}});
+    map.setChildren(home + "/Movies", {{home + "/Movies/Dovolená 2024.mov", 14'000'000'000, false, day},
                                       {home + "/Movies/Projekty", 8'000'000'000, true, day},
                                       {home + "/Movies/ukázka.mp4", 1'500'000'000, false, day},
-                                      {home + "/Movies/Záběry", 600'000'000, true, day}};
-    map.children[home + "/Movies/Záběry"] = {{home + "/Movies/Záběry/A001.mov", 350'000'000, false, day},
-                                             {home + "/Movies/Záběry/A002.mov", 250'000'000, false, day}};
-    map.children[home + "/Movies/Projekty"] = {{home + "/Movies/Projekty/střih.mov", 5'000'000'000, false, day},
-                                               {home + "/Movies/Projekty/zvuk", 3'000'000'000, true, day}};
-    map.children[home + "/Movies/Projekty/zvuk"] = {{home + "/Movies/Projekty/zvuk/mix.wav", 2'000'000'000, false, day},
-                                                    {home + "/Movies/Projekty/zvuk/hlas.wav", 900'000'000, false, day}};
-    map.children[home + "/Library"] = {{home + "/Library/Caches", 8'400'000'000, true, day},
-                                       {home + "/Library/Application Support", 6'000'000'000, true, day}};
-    map.children[home + "/Downloads"] = {{home + "/Downloads/instalace.dmg", 4'800'000'000, false, day},
+                                      {home + "/Movies/Záběry", 600'000'000, true, day}});
+    map.setChildren(home + "/Movies/Záběry", {{home + "/Movies/Záběry/A001.mov", 350'000'000, false, day},
+                                             {home + "/Movies/Záběry/A002.mov", 250'000'000, false, day}});
+    map.setChildren(home + "/Movies/Projekty", {{home + "/Movies/Projekty/střih.mov", 5'000'000'000, false, day},
+                                               {home + "/Movies/Projekty/zvuk", 3'000'000'000, true, day}});
+    map.setChildren(home + "/Movies/Projekty/zvuk", {{home + "/Movies/Projekty/zvuk/mix.wav", 2'000'000'000, false, day},
+                                                    {home + "/Movies/Projekty/zvuk/hlas.wav", 900'000'000, false, day}});
+    map.setChildren(home + "/Library", {{home + "/Library/Caches", 8'400'000'000, true, day},
+                                       {home + "/Library/Application Support", 6'000'000'000, true, day}});
+    map.setChildren(home + "/Downloads", {{home + "/Downloads/instalace.dmg", 4'800'000'000, false, day},
                                          {home + "/Downloads/Staré", 3'900'000'000, true, day},
-                                         {home + "/Downloads/faktury.zip", 1'000'000'000, false, day}};
-    map.children[home + "/Pictures"] = {{home + "/Pictures/Photos Library.photoslibrary", 6'100'000'000, false, day}};
+                                         {home + "/Downloads/faktury.zip", 1'000'000'000, false, day}});
+    map.setChildren(home + "/Pictures", {{home + "/Pictures/Photos Library.photoslibrary", 6'100'000'000, false, day}});
     map.largest = {{home + "/Movies/Dovolená 2024.mov", 14'000'000'000, false, day},
                    {home + "/Pictures/Photos Library.photoslibrary", 6'100'000'000, false, day}};
     map.skippedCloud = 2;
@@ -588,11 +589,11 @@ bool overviewPicture(const QString& folder) {
         model.setScanned(true);
         StorageMap storage;
         const std::string home = model.storageRoots().at(0);
-        storage.totals[home] = 148'000'000'000;
-        storage.totals[home + "/Documents"] = 21'000'000'000;
-        storage.totals[home + "/Pictures"] = 38'000'000'000;
-        storage.totals[home + "/Music"] = 9'000'000'000;
-        storage.totals[model.storageRoots().at(1)] = 34'000'000'000;
+        storage.setTotal(home, 148'000'000'000);
+        storage.setTotal(home + "/Documents", 21'000'000'000);
+        storage.setTotal(home + "/Pictures", 38'000'000'000);
+        storage.setTotal(home + "/Music", 9'000'000'000);
+        storage.setTotal(model.storageRoots().at(1), 34'000'000'000);
         model.setStorage(storage);
         LogRecord done;
         done.phase = Phase::done;

@@ -30,10 +30,8 @@ std::int64_t atLeastZero(std::int64_t bytes) { return bytes < 1 ? 0 : bytes; }
 
 } // namespace
 
-std::int64_t folderSize(const std::string& folder, const std::unordered_map<std::string, std::int64_t>& totals,
-                        const std::vector<Finding>& findings) {
-    const auto entry = totals.find(folder);
-    std::int64_t bytes = entry == totals.end() ? 0 : entry->second;
+std::int64_t folderSize(const std::string& folder, const StorageMap& storage, const std::vector<Finding>& findings) {
+    std::int64_t bytes = storage.total(folder).value_or(0);
     const std::string inside = folder + "/";
     for (const Finding& finding : findings)
         if (finding.path.starts_with(inside)) bytes = minus(bytes, finding.measurement.bytes);
@@ -48,7 +46,7 @@ std::vector<DiskPart> diskParts(std::int64_t used, std::int64_t reclaimable, con
         return parts;
     }
     const std::string& home = roots[0];
-    const auto size = [&](const std::string& folder) { return folderSize(folder, storage->totals, findings); };
+    const auto size = [&](const std::string& folder) { return folderSize(folder, *storage, findings); };
     const std::int64_t apps = size(roots[1]);
     const std::int64_t docs = plus(size(home + "/Documents"), size(home + "/Desktop"));
     const std::int64_t media = plus(plus(size(home + "/Pictures"), size(home + "/Movies")), size(home + "/Music"));

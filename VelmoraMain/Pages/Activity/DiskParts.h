@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace velmora {
@@ -29,8 +28,8 @@ struct DiskPart {
     QColor color;
 };
 
-// The folder's total in `totals` less the findings inside it; 0 when that is below 1.
-[[nodiscard]] std::int64_t folderSize(const std::string& folder, const std::unordered_map<std::string, std::int64_t>& totals,
+// The folder's total in `storage` less the findings inside it; 0 when that is below 1.
+[[nodiscard]] std::int64_t folderSize(const std::string& folder, const StorageMap& storage,
                                       const std::vector<Finding>& findings);
 
 // `roots` are the storage roots: home first, the applications folder second.

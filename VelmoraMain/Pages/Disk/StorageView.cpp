@@ -5,9 +5,11 @@
 #include "Controls/Fonts.h"
 #include "Controls/Notices.h"
 #include "Controls/Page.h"
+#include "Controls/RowList.h"
 #include "Controls/ScrollingColumn.h"
 #include "Model/Model.h"
 #include "Pages/Disk/ElidedLabel.h"
+#include "Pages/Disk/StorageRows.h"
 #include "Pages/Disk/Sunburst.h"
 #include "Pages/Disk/SymbolButton.h"
 #include "Services/Workspace.h"
@@ -16,7 +18,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -63,27 +64,12 @@ void clearLayout(QLayout* layout) {
     }
 }
 
-// The 10 × 10 colour swatch of a folder row.
-class Swatch : public QWidget {
-public:
-    Swatch(QColor color, QWidget* parent) : QWidget(parent), m_color(color) { setFixedSize(10, 10); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawRoundedRect(QRectF(rect()), 3, 3);
-    }
-
-private:
-    QColor m_color;
-};
-
 } // namespace
 
-StorageView::StorageView(Model& model, QWidget* parent) : QWidget(parent), m_model(model) {
+// The rows model listens to the Model before the page does, so the page
+// draws its chart from the rows of the same change.
+StorageView::StorageView(Model& model, QWidget* parent)
+    : QWidget(parent), m_model(model), m_rows(new StorageRows(model, this)) {
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     auto* page = new Page(tr("Úložiště"), this);
@@ -143,7 +129,12 @@ StorageView::StorageView(Model& model, QWidget* parent) : QWidget(parent), m_mod
     m_location = new ElidedLabel(QString(), pane);
     location->addWidget(m_location, 1);
     paneColumn->addLayout(location);
-    m_folderRows = listCard(pane, paneColumn, 1);
+    m_folderList = new RowListView(pane);
+    m_folderList->setObjectName(QStringLiteral("folders"));
+    m_folderList->setUniformItemSizes(true);
+    m_folderList->setModel(m_rows);
+    m_folderList->setItemDelegate(new StorageRowPainter(m_folderList));
+    paneColumn->addWidget(rowListCard(m_folderList, pane), 1);
     split->addWidget(pane);
     m_chart = new Sunburst(folders);
     split->addWidget(m_chart, 1);
@@ -183,21 +174,7 @@ StorageView::StorageView(Model& model, QWidget* parent) : QWidget(parent), m_mod
     refresh();
 }
 
-std::vector<StorageItem> StorageView::currentItems() const {
-    const auto& map = m_model.storage();
-    if (!map) return {};
-    if (const auto& path = m_model.storagePath()) {
-        const auto found = map->children.find(*path);
-        return found == map->children.end() ? std::vector<StorageItem>{} : found->second;
-    }
-    // A root the scan could not walk (missing, or no folder) has no total
-    // and nothing to open, so it is not listed.
-    std::vector<StorageItem> roots;
-    for (const std::string& root : m_model.storageRoots())
-        if (const auto total = map->totals.find(root); total != map->totals.end())
-            roots.push_back({root, total->second, true, m_model.now()});
-    return roots;
-}
+const std::vector<StorageItem>& StorageView::currentItems() const { return m_rows->items(); }
 
 void StorageView::goUp() {
     const auto& path = m_model.storagePath();
@@ -209,11 +186,7 @@ void StorageView::goUp() {
         m_model.setStoragePath(parentOf(*path));
 }
 
-QString StorageView::homeRelative(const std::string& path) const {
-    QString text = QString::fromStdString(path);
-    if (!m_model.home().empty()) text.replace(QString::fromStdString(m_model.home()), QStringLiteral("~"));
-    return text;
-}
+QString StorageView::homeRelative(const std::string& path) const { return storageShownPath(path, m_model.home()); }
 
 void StorageView::refresh() {
     const bool busy = m_model.storageBusy();
@@ -238,19 +211,14 @@ void StorageView::refresh() {
 
 void StorageView::rebuildLists() {
     m_trashButtons.clear();
-    clearLayout(m_folderRows);
     clearLayout(m_largestRows);
     const auto& path = m_model.storagePath();
     m_back->setEnabled(path.has_value());
     m_location->setText(path ? homeRelative(*path) : tr("Vše"));
     const auto& map = m_model.storage();
-    const std::vector<StorageItem> items = currentItems();
-    QWidget* folderHost = m_folderRows->parentWidget();
-    for (std::size_t i = 0; i < items.size(); ++i) m_folderRows->addWidget(folderRow(items[i], i, folderHost));
-    m_folderRows->addStretch(1);
-    static const StorageChildren kNoChildren;
-    m_chart->setContent(path ? QString::fromStdString(lastPathComponent(*path)) : tr("Vše"), items,
-                        map ? map->children : kNoChildren, path.has_value());
+    static const StorageMap kNoMap;
+    m_chart->setContent(path ? QString::fromStdString(lastPathComponent(*path)) : tr("Vše"), currentItems(),
+                        map ? *map : kNoMap, path.has_value());
     if (map) {
         const std::int64_t scale = map->largest.empty() ? 1 : map->largest.front().bytes;
         QWidget* largestHost = m_largestRows->parentWidget();
@@ -259,48 +227,18 @@ void StorageView::rebuildLists() {
     m_largestRows->addStretch(1);
 }
 
-QWidget* StorageView::trashControl(const StorageItem& item, bool compact, QWidget* parent) {
+QWidget* StorageView::trashControl(const StorageItem& item, QWidget* parent) {
     if (const std::optional<Refusal> refusal = m_model.pathGuard().quickRefusal(item.path))
         return new SymbolMark("lock", Theme::textSecondary(),
                               plainToolTip(tr("Jen přehled.") + QLatin1Char(' ') +
                                            QString::fromStdString(refusal->explanation())),
                               QSize(18, 18), parent);
-    QAbstractButton* button = compact ? static_cast<QAbstractButton*>(new SymbolButton("trash", tr("Do koše…"), 18, parent))
-                                      : new QPushButton(tr("Do koše…"), parent);
+    auto* button = new QPushButton(tr("Do koše…"), parent);
     button->setObjectName(QStringLiteral("trashItem"));
     button->setEnabled(!m_model.busy());
     connect(button, &QAbstractButton::clicked, this, [this, item] { m_model.trashStorageItem(item); });
     m_trashButtons.push_back(button);
     return button;
-}
-
-QWidget* StorageView::folderRow(const StorageItem& item, std::size_t index, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    row->setToolTip(plainToolTip(QString::fromStdString(item.path)));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    layout->setSpacing(8);
-    layout->addWidget(new Swatch(storagePalette()[index % storagePalette().size()], row));
-    const bool top = !m_model.storagePath().has_value();
-    layout->addWidget(new ElidedLabel(top ? homeRelative(item.path) : QString::fromStdString(item.name()), row), 1);
-    layout->addSpacing(4);
-    auto* size = secondaryLabel(byteText(item.bytes), row);
-    size->setWordWrap(false);
-    size->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    layout->addWidget(size);
-    if (item.isFolder) {
-        auto* open = new SymbolButton("chevron.right", tr("Otevřít"), 18, row);
-        open->setObjectName(QStringLiteral("open"));
-        connect(open, &QAbstractButton::clicked, this, [this, path = item.path] { m_model.setStoragePath(path); });
-        layout->addWidget(open);
-    } else {
-        layout->addSpacing(18 + layout->spacing());
-    }
-    auto* reveal = new SymbolButton("magnifyingglass", tr("Ve Finderu"), 18, row);
-    connect(reveal, &QAbstractButton::clicked, this, [this, path = item.path] { m_model.workspace().reveal(path); });
-    layout->addWidget(reveal);
-    layout->addWidget(trashControl(item, true, row));
-    return row;
 }
 
 QWidget* StorageView::largestRow(const StorageItem& item, std::int64_t scale, QWidget* parent) {
@@ -334,7 +272,7 @@ QWidget* StorageView::largestRow(const StorageItem& item, std::int64_t scale, QW
     auto* reveal = new QPushButton(tr("Ve Finderu"), row);
     connect(reveal, &QAbstractButton::clicked, this, [this, path = item.path] { m_model.workspace().reveal(path); });
     layout->addWidget(reveal);
-    layout->addWidget(trashControl(item, false, row));
+    layout->addWidget(trashControl(item, row));
     return row;
 }
 

@@ -1,7 +1,8 @@
 // StorageView.h: the storage page.
 //
-// Explores the last storage scan: a folder list beside the ring chart,
-// moving down into folders and back up, and a tab of the largest files.
+// Explores the last storage scan: a folder list (StorageRows, painted rows)
+// beside the ring chart, moving down into folders and back up, and a tab of
+// the largest files (at most 300, a widget each).
 // Every row can reveal its item, a folder row can be opened, and an item
 // the path guard allows can be asked to go to the Trash (the model's plan
 // road); a refused one shows a lock with the reason. It owns no data but
@@ -26,6 +27,8 @@ namespace velmora {
 class Card;
 class ElidedLabel;
 class Model;
+class RowListView;
+class StorageRows;
 class Sunburst;
 
 class StorageView : public QWidget {
@@ -36,7 +39,7 @@ public:
     // What the folder list and the chart show: the scan roots the scan
     // walked at the top level (in root order, with their totals), else the
     // shown folder's entries.
-    [[nodiscard]] std::vector<StorageItem> currentItems() const;
+    [[nodiscard]] const std::vector<StorageItem>& currentItems() const;
     // One level up: from a scan root to the top level, else to the parent folder.
     void goUp();
 
@@ -45,12 +48,12 @@ public:
 private:
     void refresh();
     void rebuildLists();
-    [[nodiscard]] QWidget* folderRow(const StorageItem& item, std::size_t index, QWidget* parent);
     [[nodiscard]] QWidget* largestRow(const StorageItem& item, std::int64_t scale, QWidget* parent);
-    [[nodiscard]] QWidget* trashControl(const StorageItem& item, bool compact, QWidget* parent);
+    [[nodiscard]] QWidget* trashControl(const StorageItem& item, QWidget* parent);
     [[nodiscard]] QString homeRelative(const std::string& path) const;
 
     Model& m_model;
+    StorageRows* m_rows;
     QAbstractButton* m_scan;
     QProgressBar* m_spinner;
     QAbstractButton* m_cancel;
@@ -60,7 +63,7 @@ private:
     QStackedWidget* m_views;
     QAbstractButton* m_back;
     ElidedLabel* m_location;
-    QVBoxLayout* m_folderRows;
+    RowListView* m_folderList;
     Sunburst* m_chart;
     QVBoxLayout* m_largestRows;
     QVBoxLayout* m_body;

@@ -22,10 +22,10 @@ Sunburst::Sunburst(QWidget* parent) : QWidget(parent) {
     setAccessibleName(tr("Graf složek. Stejné údaje jsou v seznamu vlevo."));
 }
 
-void Sunburst::setContent(QString title, const std::vector<StorageItem>& items, const StorageChildren& children,
+void Sunburst::setContent(QString title, const std::vector<StorageItem>& items, const StorageMap& map,
                           bool canGoUp) {
     m_title = std::move(title);
-    m_arcs = layoutArcs(items, children);
+    m_arcs = layoutArcs(items, map);
     m_total = sunburstTotal(items);
     m_canGoUp = canGoUp;
     // The hovered item may be gone from the new content.

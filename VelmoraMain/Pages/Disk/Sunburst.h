@@ -21,8 +21,8 @@ class Sunburst : public QWidget {
 public:
     explicit Sunburst(QWidget* parent = nullptr);
 
-    void setContent(QString title, const std::vector<StorageItem>& items, const StorageChildren& children,
-                    bool canGoUp);
+    // `map` is read now for the folders' children and not kept.
+    void setContent(QString title, const std::vector<StorageItem>& items, const StorageMap& map, bool canGoUp);
 
     [[nodiscard]] const std::vector<SunburstArc>& arcs() const { return m_arcs; }
     [[nodiscard]] const std::optional<StorageItem>& hover() const { return m_hover; }

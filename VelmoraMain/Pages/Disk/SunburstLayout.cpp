@@ -8,6 +8,27 @@
 #include <numbers>
 
 namespace velmora {
+namespace {
+
+// The turns an item of `bytes` takes of its parent's `span`.
+double arcShare(std::int64_t bytes, std::int64_t parentBytes, double span) {
+    return static_cast<double>(bytes) / static_cast<double>(parentBytes) * span;
+}
+
+// A folder's children as far as its ring can show them: up to the first
+// whose arc would be too small.
+std::vector<StorageItem> shownChildren(const StorageMap& map, const StorageItem& folder, double span) {
+    std::vector<StorageItem> shown;
+    if (folder.bytes < 1) return shown;
+    map.visitChildren(folder.path, [&](const StorageItem& child) {
+        if (!(arcShare(child.bytes, folder.bytes, span) > kSmallestShare)) return false;
+        shown.push_back(child);
+        return true;
+    });
+    return shown;
+}
+
+} // namespace
 
 std::int64_t sunburstTotal(const std::vector<StorageItem>& items) {
     std::int64_t sum = 0;
@@ -17,30 +38,27 @@ std::int64_t sunburstTotal(const std::vector<StorageItem>& items) {
 }
 
 void layoutSunburst(const std::vector<StorageItem>& items, std::int64_t parentBytes, int ring,
-                    std::optional<QColor> color, double start, double span, const StorageChildren& children,
+                    std::optional<QColor> color, double start, double span, const StorageMap& map,
                     std::vector<SunburstArc>& into) {
     if (parentBytes < 1 || items.empty()) return;
     double s = start;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const StorageItem& item = items[i];
-        const double share = static_cast<double>(item.bytes) / static_cast<double>(parentBytes) * span;
+        const double share = arcShare(item.bytes, parentBytes, span);
         if (!(share > kSmallestShare)) break;
         const QColor arcColor = color.value_or(storagePalette()[i % storagePalette().size()]);
         into.push_back({item, ring, s, s + share, arcColor});
-        if (item.isFolder && ring + 1 < static_cast<int>(kRingBands.size())) {
-            const auto found = children.find(item.path);
-            if (found != children.end())
-                layoutSunburst(found->second, item.bytes, ring + 1, arcColor, s, share, children, into);
-        }
+        if (item.isFolder && ring + 1 < static_cast<int>(kRingBands.size()))
+            layoutSunburst(shownChildren(map, item, share), item.bytes, ring + 1, arcColor, s, share, map, into);
         s += share;
     }
 }
 
-std::vector<SunburstArc> layoutArcs(const std::vector<StorageItem>& items, const StorageChildren& children) {
+std::vector<SunburstArc> layoutArcs(const std::vector<StorageItem>& items, const StorageMap& map) {
     std::vector<StorageItem> sorted = items;
     std::ranges::stable_sort(sorted, std::ranges::greater{}, &StorageItem::bytes);
     std::vector<SunburstArc> arcs;
-    layoutSunburst(sorted, sunburstTotal(items), 0, std::nullopt, 0, 1, children, arcs);
+    layoutSunburst(sorted, sunburstTotal(items), 0, std::nullopt, 0, 1, map, arcs);
     return arcs;
 }
 

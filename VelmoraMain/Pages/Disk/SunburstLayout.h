@@ -4,7 +4,8 @@
 // as the middle ring and their grandchildren as the outer ring, each arc's
 // span proportional to its size within its parent's span. A list stops at
 // its first arc of 0.003 turn or less (lists are largest first), so tiny
-// entries cost nothing however many a folder holds. Turns run clockwise
+// entries cost nothing however many a folder holds: the map's lists are
+// read only that far. Turns run clockwise
 // from 12 o'clock. hitTest() finds the arc under a point from the same
 // arcs and the full spans (the drawn gaps belong to the arcs beside them).
 // Everything here is pure: no state, no painting.
@@ -21,12 +22,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace velmora {
-
-using StorageChildren = std::unordered_map<std::string, std::vector<StorageItem>>;
 
 struct SunburstArc {
     StorageItem item;
@@ -53,12 +51,12 @@ inline constexpr double kDiscRadius = 0.36;      // the centre disc, a fraction 
 // Appends the arcs of one list and, depth first, of its folders' children.
 // Without a colour (the inner ring) item i takes storagePalette() colour i mod 8.
 void layoutSunburst(const std::vector<StorageItem>& items, std::int64_t parentBytes, int ring,
-                    std::optional<QColor> color, double start, double span, const StorageChildren& children,
+                    std::optional<QColor> color, double start, double span, const StorageMap& map,
                     std::vector<SunburstArc>& into);
 
-// The whole chart: the items sorted largest first (ties keep their order) over their total.
-[[nodiscard]] std::vector<SunburstArc> layoutArcs(const std::vector<StorageItem>& items,
-                                                  const StorageChildren& children);
+// The whole chart: the items sorted largest first (ties keep their order)
+// over their total, the folders' children from `map`.
+[[nodiscard]] std::vector<SunburstArc> layoutArcs(const std::vector<StorageItem>& items, const StorageMap& map);
 
 // The turns trimmed at each end when the arc is drawn: a fifth of its span, at most 0.0012.
 [[nodiscard]] double arcGap(const SunburstArc& arc);

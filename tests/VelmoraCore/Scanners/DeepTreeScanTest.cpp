@@ -39,7 +39,7 @@ TEST_F(DeepTreeScan, StorageTotalAgreesWithDu) {
     const std::string tree = path("tree");
     const std::int64_t du = test::duBytes(tree);
     ASSERT_GT(du, 0);
-    const auto total = [&] { return StorageScanner::scan({tree}, notCancelled, noCloud).totals[tree]; };
+    const auto total = [&] { return StorageScanner::scan({tree}, notCancelled, noCloud).total(tree).value_or(0); };
     EXPECT_EQ(total(), du);
     EXPECT_EQ(test::runShortOfDescriptors(4, [&] { return total() == du ? 0 : 1; }), 0)
         << "with four descriptors to spare the total should still be du's";

@@ -33,8 +33,7 @@ std::size_t groups(const std::string& root, const std::function<bool()>& cancell
 }
 
 std::size_t folders(const std::string& root, const std::function<bool()>& cancelled, const DatalessTest& isDataless) {
-    StorageMap map = StorageScanner::scan({root}, cancelled, isDataless);
-    return map.children[root].size();
+    return StorageScanner::scan({root}, cancelled, isDataless).children(root).size();
 }
 
 class EmptyCallbacks : public ThrowawayTree, public ::testing::WithParamInterface<CallbackCase> {};

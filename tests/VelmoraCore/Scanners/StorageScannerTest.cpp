@@ -67,13 +67,14 @@ TEST_F(StorageScan, FolderTotalIsItsOwnBlocksPlusWhatItHolds) {
 
     const std::int64_t sub = allocated("f/sub") + allocated("f/sub/inner");
     EXPECT_EQ(allocated("f/file"), 4096);
-    EXPECT_EQ(map.totals.at(path("f")), allocated("f") + 4096 + sub);
-    EXPECT_EQ(map.totals.at(path("f/sub")), sub);
-    EXPECT_EQ(map.children.at(path("f")), (std::vector{item("f/sub", sub, true), item("f/file", 4096, false)}))
+    EXPECT_EQ(map.total(path("f")), allocated("f") + 4096 + sub);
+    EXPECT_EQ(map.total(path("f/sub")), sub);
+    EXPECT_EQ(map.children(path("f")), (std::vector{item("f/sub", sub, true), item("f/file", 4096, false)}))
         << "a folder's children come largest first, a subfolder with its total";
-    EXPECT_EQ(map.children.at(path("f/sub")), (std::vector{item("f/sub/inner", allocated("f/sub/inner"), false)}));
+    EXPECT_EQ(map.children(path("f/sub")), (std::vector{item("f/sub/inner", allocated("f/sub/inner"), false)}));
     EXPECT_TRUE(map.largest.empty());
-    EXPECT_EQ(map.children.at(path("f")).front().name(), "sub");
+    ASSERT_FALSE(map.children(path("f")).empty());
+    EXPECT_EQ(map.children(path("f")).front().name(), "sub");
 }
 
 TEST_F(StorageScan, HardLinkedFileCountsOnceAcrossTheScan) {
@@ -86,13 +87,14 @@ TEST_F(StorageScan, HardLinkedFileCountsOnceAcrossTheScan) {
     const StorageMap map = scan({path("tree"), path("other")});
 
     const std::int64_t link = allocated("tree/a");
-    const std::int64_t lists = map.totals.at(path("tree")) - allocated("tree") - allocated("tree/sub");
+    const std::int64_t lists = map.total(path("tree")).value() - allocated("tree") - allocated("tree/sub");
     EXPECT_EQ(lists, link) << "the three links in the first root count once";
-    EXPECT_EQ(map.totals.at(path("other")), allocated("other") + allocated("other/own"))
+    EXPECT_EQ(map.total(path("other")), allocated("other") + allocated("other/own"))
         << "a link met again in a later root is not counted";
     int listed = 0;
-    for (const auto& [folder, items] : map.children)
-        listed += static_cast<int>(std::ranges::count_if(items, [&](const StorageItem& i) { return i.bytes == link; }));
+    for (const std::string& folder : map.listedFolders())
+        listed += static_cast<int>(
+            std::ranges::count_if(map.children(folder), [&](const StorageItem& i) { return i.bytes == link; }));
     EXPECT_EQ(listed, 1) << "only the first link met is listed";
 }
 
@@ -109,10 +111,11 @@ TEST_F(StorageScan, FileWithSeveralNamesCountsOnceAsDuCountsIt) {
         const StorageMap map = scan({path(tree)});
         const std::int64_t du = test::duBytes(path(tree));
         ASSERT_GT(du, 0);
-        EXPECT_EQ(map.totals.at(path(tree)), du) << names << " names";
+        EXPECT_EQ(map.total(path(tree)), du) << names << " names";
         int listed = 0;
-        for (const auto& [folder, items] : map.children)
-            listed += static_cast<int>(std::ranges::count(items, allocated(tree + "/first"), &StorageItem::bytes));
+        for (const std::string& folder : map.listedFolders())
+            listed += static_cast<int>(
+                std::ranges::count(map.children(folder), allocated(tree + "/first"), &StorageItem::bytes));
         EXPECT_EQ(listed, 1) << names << " names: one of them is listed";
     }
 }
@@ -123,16 +126,17 @@ TEST_F(StorageScan, PackageIsOneItemWithEverythingInside) {
     write("Applications/Small.Bundle/Contents/Info.plist", "<plist/>");
     const StorageMap map = scan({path("Applications")});
 
-    const std::int64_t big = map.totals.at(path("Applications")) - allocated("Applications") -
+    const std::int64_t big = map.total(path("Applications")).value() - allocated("Applications") -
                              allocated("Applications/Small.Bundle") - allocated("Applications/Small.Bundle/Contents") -
                              allocated("Applications/Small.Bundle/Contents/Info.plist");
     EXPECT_GE(big, 2 * 12208 * kPage);
-    const auto& apps = map.children.at(path("Applications"));
+    const std::vector<StorageItem> apps = map.children(path("Applications"));
     ASSERT_EQ(apps.size(), 2u);
     EXPECT_EQ(apps[0], item("Applications/Big.app", big, false)) << "a package is not a folder to open";
     EXPECT_FALSE(apps[1].isFolder) << "package extensions are matched without regard to case";
-    EXPECT_EQ(map.children.size(), 1u) << "nothing inside a package has a list of its own";
-    EXPECT_EQ(map.totals.size(), 1u);
+    EXPECT_EQ(map.listedFolders(), std::vector{path("Applications")}) << "nothing inside a package has a list of its own";
+    for (const char* inside : {"Applications/Big.app", "Applications/Big.app/Contents"})
+        EXPECT_FALSE(map.total(path(inside))) << inside << " has no total of its own";
     EXPECT_EQ(paths(map.largest), std::vector{path("Applications/Big.app")})
         << "only the outermost package is a large item, never what is inside it";
 }
@@ -157,8 +161,8 @@ TEST_F(StorageScan, CloudOnlyEntriesAreNeitherEnteredNorCounted) {
         return p == path("f/cloud") || p == path("f/cloudFile");
     });
     EXPECT_EQ(map.skippedCloud, 2);
-    EXPECT_EQ(map.totals.at(path("f")), allocated("f") + allocated("f/local"));
-    EXPECT_EQ(paths(map.children.at(path("f"))), std::vector{path("f/local")});
+    EXPECT_EQ(map.total(path("f")), allocated("f") + allocated("f/local"));
+    EXPECT_EQ(paths(map.children(path("f"))), std::vector{path("f/local")});
     EXPECT_FALSE(asked.contains(path("f/cloud/inside"))) << "nothing below a cloud-only folder is visited";
 }
 
@@ -169,8 +173,8 @@ TEST_F(StorageScan, UnreadableFolderIsCountedAndLost) {
     fs::permissions(m_root / "f", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(m_root / "f/locked", fs::perms::none);
     StorageMap expected;
-    expected.children[path("f")] = {item("f/open", allocated("f/open"), false)};
-    expected.totals[path("f")] = allocated("f") + allocated("f/open");
+    expected.setChildren(path("f"), {item("f/open", allocated("f/open"), false)});
+    expected.setTotal(path("f"), allocated("f") + allocated("f/open"));
     expected.unreadable = 1;
     const std::string root = path("f");
     EXPECT_EQ(test::runAsNobody([&] { return scan({root}) == expected ? 0 : 1; }), 0);
@@ -181,7 +185,7 @@ TEST_F(StorageScan, LinkIsListedWithItsOwnSize) {
     fs::create_directory(m_root / "f");
     fs::create_symlink(m_root / "big", m_root / "f/link");
     const StorageMap map = scan({path("f")});
-    EXPECT_EQ(map.children.at(path("f")), std::vector{item("f/link", allocated("f/link"), false)});
+    EXPECT_EQ(map.children(path("f")), std::vector{item("f/link", allocated("f/link"), false)});
     EXPECT_TRUE(map.largest.empty());
 }
 
@@ -192,15 +196,31 @@ TEST_F(StorageScan, RootsThatAreNoFolderArePassedOverUncounted) {
     EXPECT_EQ(scan({path("missing"), path("file"), path("link")}), StorageMap{});
 }
 
+TEST_F(StorageScan, FolderWalkedFromTwoRootsIsListedOnceWithItsLastWalk) {
+    write("r/sub/file", std::string(5000, 's'));
+    write("r/own", "o");
+    const StorageMap map = scan({path("r"), path("r/sub"), path("r/")});
+
+    const std::int64_t sub = allocated("r/sub") + allocated("r/sub/file");
+    std::vector<std::string> listed = map.listedFolders();
+    std::ranges::sort(listed);
+    EXPECT_EQ(listed, (std::vector{path("r"), path("r") + "/", path("r/sub")}))
+        << "a root's text is its own key, a trailing slash included";
+    EXPECT_EQ(map.total(path("r/sub")), sub);
+    EXPECT_EQ(map.children(path("r/sub")), std::vector{item("r/sub/file", allocated("r/sub/file"), false)});
+    EXPECT_EQ(paths(map.children(path("r") + "/")), (std::vector{path("r/sub"), path("r/own")}))
+        << "the names below a root given with a slash follow it without a second one";
+}
+
 TEST_F(StorageScan, CancelledScanKeepsTheFoldersFinishedSoFar) {
     write("r/sub/file");
     int calls = 0;
     // Entries: r, r/sub, r/sub/file, r/sub on the way up, r on the way up.
     const StorageMap map = StorageScanner::scan({path("r")}, [&] { return ++calls == 5; },
                                                 [](const std::string&, std::uint32_t) { return false; });
-    EXPECT_TRUE(map.totals.contains(path("r/sub")));
-    EXPECT_FALSE(map.totals.contains(path("r")));
-    EXPECT_EQ(map.children.size(), 1u);
+    EXPECT_TRUE(map.total(path("r/sub")));
+    EXPECT_FALSE(map.total(path("r")));
+    EXPECT_EQ(map.listedFolders(), std::vector{path("r/sub")});
 }
 
 TEST_F(StorageScan, MountPointBelowARootHasOnlyItsOwnBlocks) {
@@ -212,9 +232,9 @@ TEST_F(StorageScan, MountPointBelowARootHasOnlyItsOwnBlocks) {
         write("tree/mnt/inside", std::string(100000, 'i'));
         const StorageMap map = scan({path("tree")});
         const std::int64_t mountBlocks = allocated("tree/mnt");
-        if (map.totals.at(path("tree")) != allocated("tree") + allocated("tree/file") + mountBlocks) return "total";
-        if (map.children.contains(path("tree/mnt")) && !map.children.at(path("tree/mnt")).empty()) return "entered";
-        const auto& items = map.children.at(path("tree"));
+        if (map.total(path("tree")) != allocated("tree") + allocated("tree/file") + mountBlocks) return "total";
+        if (!map.children(path("tree/mnt")).empty()) return "entered";
+        const std::vector<StorageItem> items = map.children(path("tree"));
         const auto mount = std::ranges::find(items, path("tree/mnt"), &StorageItem::path);
         return mount != items.end() && mount->bytes == mountBlocks ? "" : "not listed";
     });

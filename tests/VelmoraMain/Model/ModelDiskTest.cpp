@@ -334,9 +334,9 @@ TEST_F(DiskModel, StorageScanAgreesWithDuAndACancelDiscardsEvenACompleteMap) {
     struct stat st {};
     ASSERT_EQ(::lstat(big.c_str(), &st), 0);
     const StorageItem listed{big, st.st_blocks * 512, false, Date{std::chrono::seconds{st.st_mtim.tv_sec}}};
-    EXPECT_EQ(std::ranges::count(m_model.storage()->children.at(m_fixture->path("Documents")), listed), 1);
-    EXPECT_EQ(m_model.storage()->totals.at(m_fixture->home()), duBytes(m_fixture->home()));
-    EXPECT_EQ(m_model.storage()->totals.at(m_fixture->applications()), duBytes(m_fixture->applications()));
+    EXPECT_EQ(std::ranges::count(m_model.storage()->children(m_fixture->path("Documents")), listed), 1);
+    EXPECT_EQ(m_model.storage()->total(m_fixture->home()), duBytes(m_fixture->home()));
+    EXPECT_EQ(m_model.storage()->total(m_fixture->applications()), duBytes(m_fixture->applications()));
     EXPECT_GT(m_model.diskTotal(), 0);
 
     const StorageMap before = *m_model.storage();

@@ -82,10 +82,10 @@ TEST(Sidebar, BadgesFollowTheModel) {
     EXPECT_EQ(sidebar.shownBadge(Section::duplicates), std::nullopt) << "a report without groups";
 
     StorageMap storage;
-    storage.totals["/somewhere/else"] = 5'000'000;
+    storage.setTotal("/somewhere/else", 5'000'000);
     model.setStorage(storage);
     EXPECT_EQ(sidebar.shownBadge(Section::storage), QStringLiteral("0 bajtů")) << "roots missing from the totals add 0";
-    storage.totals[model.storageRoots().at(0)] = 48'200'000'000;
+    storage.setTotal(model.storageRoots().at(0), 48'200'000'000);
     model.setStorage(storage);
     EXPECT_EQ(sidebar.shownBadge(Section::storage), QStringLiteral("48,2 GB"));
 

@@ -39,7 +39,7 @@ TEST_P(DiskSplit, ListsThePartsInOrder) {
     std::optional<StorageMap> storage;
     if (c.totals) {
         storage.emplace();
-        storage->totals = *c.totals;
+        for (const auto& [folder, bytes] : *c.totals) storage->setTotal(folder, bytes);
     }
     const std::vector<DiskPart> parts = diskParts(c.used, reclaimable, storage, c.findings, kRoots);
     ASSERT_EQ(parts.size(), c.expected.size());

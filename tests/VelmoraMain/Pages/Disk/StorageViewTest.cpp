@@ -2,10 +2,15 @@
 // going up, and the ring chart's hover and taps moving through folders; the
 // largest-files list; names and paths shown as they are; the page's layout
 // before a scan; and a root the scan could not walk.
+#include "Controls/ByteText.h"
+#include "Controls/RowList.h"
 #include "Model/Model.h"
 #include "Pages/Disk/ElidedLabel.h"
+#include "Pages/Disk/StorageRows.h"
 #include "Pages/Disk/StorageView.h"
 #include "Pages/Disk/Sunburst.h"
+#include "Theme/Theme.h"
+#include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
@@ -18,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -25,15 +31,24 @@
 namespace velmora {
 namespace {
 
+// The text a tooltip shows: Qt reads one that looks like markup as markup.
+QString shownToolTip(const QString& tip) {
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+}
+
+RowListView* folderList(const StorageView& page) { return page.findChild<RowListView*>(QStringLiteral("folders")); }
+
 class StoragePage : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string home = m_fixture->home();
         const std::string apps = m_fixture->applications();
-        m_map.totals = {{home, 1000}, {apps, 3000}, {home + "/Projects", 900}};
-        m_map.children[home] = {{home + "/Projects", 900, true, {}}, {home + "/notes.txt", 100, false, {}}};
-        m_map.children[home + "/Projects"] = {{home + "/Projects/a.bin", 900, false, {}}};
-        m_map.children[apps] = {{apps + "/Big.app", 3000, false, {}}};
+        m_map.setTotal(home, 1000);
+        m_map.setTotal(apps, 3000);
+        m_map.setTotal(home + "/Projects", 900);
+        m_map.setChildren(home, {{home + "/Projects", 900, true, {}}, {home + "/notes.txt", 100, false, {}}});
+        m_map.setChildren(home + "/Projects", {{home + "/Projects/a.bin", 900, false, {}}});
+        m_map.setChildren(apps, {{apps + "/Big.app", 3000, false, {}}});
         m_model.setStorage(m_map);
     }
     // The point at the middle of ring 0 at `turn` (0 at 12 o'clock, clockwise).
@@ -113,20 +128,22 @@ TEST_F(StoragePage, HoverNamesAnArcAndTapsMoveThroughFolders) {
 
 TEST_F(StoragePage, RefusedItemsShowALockAndBusyDisablesTrashing) {
     StorageView page(m_model);
-    EXPECT_TRUE(page.findChildren<QAbstractButton*>(QStringLiteral("trashItem")).empty())
-        << "the roots themselves are never removable";
+    const RowListView* folders = folderList(page);
+    ASSERT_TRUE(folders);
+    const RowListView& list = *folders;
+    const std::vector<QVariant> locks = test::values(list, StorageRows::lockedRole);
+    ASSERT_EQ(locks.size(), 2u);
+    for (const QVariant& lock : locks)
+        EXPECT_TRUE(shownToolTip(lock.toString()).startsWith(QStringLiteral("Jen přehled. ")))
+            << "the roots themselves are never removable";
     m_model.setStoragePath(m_fixture->applications());
-    const QList<QAbstractButton*> trash = page.findChildren<QAbstractButton*>(QStringLiteral("trashItem"));
-    ASSERT_EQ(trash.size(), 1) << "the bundle in the folder list (it is no large item)";
-    EXPECT_TRUE(trash[0]->isEnabled());
+    ASSERT_EQ(list.model()->rowCount(), 1) << "the bundle in the folder list (it is no large item)";
+    EXPECT_FALSE(test::values(list, StorageRows::lockedRole)[0].isValid()) << "it offers the Trash";
+    EXPECT_TRUE(test::values(list, StorageRows::enabledRole)[0].toBool());
     m_model.setBusy(true);
-    EXPECT_FALSE(trash[0]->isEnabled());
+    EXPECT_FALSE(test::values(list, StorageRows::enabledRole)[0].toBool());
 }
 
-// The text a tooltip shows: Qt reads one that looks like markup as markup.
-QString shownToolTip(const QString& tip) {
-    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
-}
 
 TEST_F(StoragePage, ARootTheScanCouldNotWalkIsNotListed) {
     std::filesystem::remove_all(m_fixture->applications());
@@ -137,10 +154,64 @@ TEST_F(StoragePage, ARootTheScanCouldNotWalkIsNotListed) {
     const std::vector<StorageItem> top = page.currentItems();
     ASSERT_EQ(top.size(), 1u) << "only the home folder was walked";
     EXPECT_EQ(top[0].path, m_fixture->home());
-    EXPECT_EQ(top[0].bytes, m_model.storage()->totals.at(m_fixture->home()));
-    EXPECT_EQ(page.findChildren<QAbstractButton*>(QStringLiteral("open")).size(), 1) << "nothing to open for the missing root";
+    EXPECT_EQ(top[0].bytes, m_model.storage()->total(m_fixture->home()));
+    ASSERT_TRUE(folderList(page));
+    EXPECT_EQ(std::ranges::count_if(test::values(*folderList(page), StorageRows::folderRole),
+                                    [](const QVariant& open) { return open.toBool(); }),
+              1)
+        << "nothing to open for the missing root";
     ASSERT_FALSE(page.chart().arcs().empty());
     for (const auto& arc : page.chart().arcs()) EXPECT_NE(arc.item.path, m_fixture->applications());
+}
+
+// A folder of thousands of entries is one list view whatever its length:
+// each row as the widget rows showed it, and the icons of a row far down
+// the list act on that row's item.
+TEST_F(StoragePage, FolderWithManyChildrenShowsEveryRowAndItsIcons) {
+    const std::string big = m_fixture->path("Downloads/Big");
+    std::vector<StorageItem> items;
+    for (int i = 0; i < 3000; ++i)
+        items.push_back({big + "/" + (i % 3 == 0 ? "složka " : "soubor ") + std::to_string(i), 3'000'000 - i * 997,
+                         i % 3 == 0, {}});
+    m_map.setChildren(big, items);
+    m_map.setChildren(big + "/složka 2100", {});
+    m_model.setStorage(m_map);
+    m_model.setStoragePath(big);
+    StorageView page(m_model);
+    page.resize(1000, 640);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    RowListView* view = folderList(page);
+    ASSERT_TRUE(view);
+    RowListView& list = *view;
+    EXPECT_LT(page.findChildren<QWidget*>().size(), 300) << "no widget per row";
+
+    ASSERT_EQ(list.model()->rowCount(), 3000);
+    const QStringList names = test::texts(list);
+    const QStringList sizes = test::texts(list, StorageRows::bytesRole);
+    const std::vector<QVariant> colours = test::values(list, StorageRows::colorRole);
+    const std::vector<QVariant> opens = test::values(list, StorageRows::folderRole);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const int row = static_cast<int>(i);
+        ASSERT_EQ(names[row], QString::fromStdString(items[i].name())) << i;
+        ASSERT_EQ(sizes[row], byteText(items[i].bytes)) << i;
+        ASSERT_EQ(colours[i].value<QColor>(), storagePalette()[i % 8]) << i;
+        ASSERT_EQ(opens[i].toBool(), items[i].isFolder) << i;
+        ASSERT_FALSE(list.model()->index(row, 0).data(StorageRows::lockedRole).isValid()) << i;
+    }
+
+    test::clickRow(list, 2101, StorageRowPainter::revealRect);
+    EXPECT_EQ(m_doubles.workspace->calls, std::vector<std::string>{"reveal " + items[2101].path});
+    test::clickRow(list, 2101, StorageRowPainter::openRect);
+    EXPECT_EQ(m_model.storagePath(), big) << "a file's row has nothing to open";
+    m_model.setBusy(true);
+    test::clickRow(list, 2101, StorageRowPainter::trashRect);
+    EXPECT_FALSE(m_model.confirmPlan()) << "while the app is busy the Trash takes no click";
+    EXPECT_EQ(m_model.error(), std::nullopt);
+    test::clickRow(list, 2100, StorageRowPainter::openRect);
+    EXPECT_EQ(m_model.storagePath(), items[2100].path);
+    EXPECT_EQ(list.model()->rowCount(), 0) << "the folder opened is empty";
+    EXPECT_EQ(page.chart().labelName(), QStringLiteral("složka 2100"));
 }
 
 TEST_F(StoragePage, LargestFilesListInTheMapsOrderWithSizesPlacesAndActions) {
@@ -189,19 +260,29 @@ TEST_F(StoragePage, LargestFilesListInTheMapsOrderWithSizesPlacesAndActions) {
 TEST_F(StoragePage, NamesAndPathsAreShownAsTheyAre) {
     const std::string home = m_fixture->home();
     const std::string odd = home + "/<b>tučně &amp; %1 x.log";
-    m_map.children[home].push_back({odd, 60'000'000, false, {}});
+    std::vector<StorageItem> homeItems = m_map.children(home);
+    homeItems.push_back({odd, 60'000'000, false, {}});
+    m_map.setChildren(home, homeItems);
     m_map.largest = {{odd, 60'000'000, false, {}}};
     m_model.setStorage(m_map);
     m_model.setStoragePath(home);
     StorageView page(m_model);
 
+    const RowListView* folders = folderList(page);
+    ASSERT_TRUE(folders);
+    const RowListView& list = *folders;
+    const int row = static_cast<int>(test::texts(list, StorageRows::pathRole).indexOf(QString::fromStdString(odd)));
+    ASSERT_GE(row, 0);
+    const QModelIndex index = list.model()->index(row, 0);
+    EXPECT_EQ(index.data().toString(), QStringLiteral("<b>tučně &amp; %1 x.log")) << "the name in the folder list";
+    EXPECT_EQ(shownToolTip(index.data(Qt::ToolTipRole).toString()), QString::fromStdString(odd));
     bool listed = false;
     for (auto* label : page.findChildren<ElidedLabel*>()) {
         if (label->text() != QStringLiteral("<b>tučně &amp; %1 x.log")) continue;
         listed = true;
         EXPECT_EQ(shownToolTip(label->parentWidget()->toolTip()), QString::fromStdString(odd));
     }
-    EXPECT_TRUE(listed) << "the name in the folder list and the largest files";
+    EXPECT_TRUE(listed) << "the name in the largest files";
     for (auto* label : page.findChildren<QLabel*>())
         EXPECT_TRUE(label->textFormat() == Qt::PlainText || label->text().isEmpty()) << label->text().toStdString();
 }

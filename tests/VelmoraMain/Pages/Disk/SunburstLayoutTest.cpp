@@ -14,10 +14,18 @@ namespace {
 StorageItem folder(std::string path, std::int64_t bytes) { return {std::move(path), bytes, true, {}}; }
 StorageItem file(std::string path, std::int64_t bytes) { return {std::move(path), bytes, false, {}}; }
 
+using Lists = std::vector<std::pair<std::string, std::vector<StorageItem>>>;
+
+StorageMap mapOf(const Lists& lists) {
+    StorageMap map;
+    for (const auto& [folder, items] : lists) map.setChildren(folder, items);
+    return map;
+}
+
 struct LayoutCase {
     const char* rule;
     std::vector<StorageItem> items;
-    StorageChildren children;
+    Lists children;
     // (path, ring, from, to) of every arc, in order.
     std::vector<std::tuple<std::string, int, double, double>> arcs;
     friend std::ostream& operator<<(std::ostream& out, const LayoutCase& c) { return out << c.rule; }
@@ -27,7 +35,7 @@ class SunburstLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(SunburstLayout, LaysOutArcsDepthFirst) {
     const LayoutCase& c = GetParam();
-    const std::vector<SunburstArc> arcs = layoutArcs(c.items, c.children);
+    const std::vector<SunburstArc> arcs = layoutArcs(c.items, mapOf(c.children));
     ASSERT_EQ(arcs.size(), c.arcs.size());
     for (std::size_t i = 0; i < arcs.size(); ++i) {
         const auto& [path, ring, from, to] = c.arcs[i];
@@ -71,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SunburstLayoutColours, InnerRingTakesThePaletteAndChildrenTheirParentsColour) {
     std::vector<StorageItem> items;
     for (int i = 0; i < 9; ++i) items.push_back(folder("/" + std::to_string(i), 10));
-    const StorageChildren children{{"/8", {file("/8/x", 10)}}};
-    const std::vector<SunburstArc> arcs = layoutArcs(items, children);
+    const std::vector<SunburstArc> arcs = layoutArcs(items, mapOf({{"/8", {file("/8/x", 10)}}}));
     ASSERT_EQ(arcs.size(), 10u);
     EXPECT_EQ(arcs[0].color, storagePalette()[0]);
     EXPECT_EQ(arcs[8].color, storagePalette()[0]) << "colour i modulo 8";
@@ -121,7 +128,7 @@ class HitTest : public ::testing::TestWithParam<HitCase> {};
 TEST_P(HitTest, NamesTheArcUnderThePoint) {
     const HitCase& c = GetParam();
     const std::vector<SunburstArc> arcs =
-        layoutArcs({folder("/d", 60), file("/f", 30)}, {{"/d", {file("/d/x", 30)}}});
+        layoutArcs({folder("/d", 60), file("/f", 30)}, mapOf({{"/d", {file("/d/x", 30)}}}));
     const SunburstArc* hit = hitTest(arcs, c.point, c.size);
     EXPECT_EQ(hit ? hit->item.path : std::string(), c.path);
 }

@@ -1,0 +1,91 @@
+// StorageRows.h: the storage page's folder list as a model and its row painter.
+//
+// StorageRows holds the items the page shows: at the top level the scan
+// roots the scan walked (in root order, with their totals), inside a folder
+// that folder's list from the map, largest first. The items are made from
+// the map once per change of the map or of the folder shown; a row's lock
+// (the path guard's refusal) is worked out when the row is first drawn,
+// with one guard per change of the never-delete list. A change of `busy`
+// or of that list repaints the rows shown.
+//
+// StorageRowPainter paints a row as the page always showed it: the colour
+// swatch, the name (cut in the middle), the size, and the icons "Otevřít"
+// (a folder only), "Ve Finderu" and "Do koše…" (disabled while the app is
+// busy), or the lock with its reason for an item the guard refuses. A click
+// on an icon opens the folder, reveals the item or asks to move it to the
+// Trash; each icon has its title as tooltip, the rest of the row the path.
+#pragma once
+
+#include "Safety/PathGuard.h"
+#include "Scanners/StorageMap.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class Model;
+
+// A path as the storage page shows it: every occurrence of the home folder as "~".
+[[nodiscard]] QString storageShownPath(const std::string& path, const std::string& home);
+
+class StorageRows : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        pathRole = Qt::UserRole + 1,  // the item's path
+        bytesRole,                    // the size as text
+        colorRole,                    // the swatch: storagePalette() colour row mod 8
+        folderRole,                   // whether the row can be opened
+        lockedRole,                   // an item the guard refuses: the lock's tooltip; absent otherwise
+        enabledRole,                  // whether the Trash icon takes clicks
+    };
+
+    explicit StorageRows(Model& model, QObject* parent = nullptr);
+
+    [[nodiscard]] const std::vector<StorageItem>& items() const { return m_items; }
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // What the row's icons do.
+    void open(int row) const;
+    void reveal(int row) const;
+    void trash(int row) const;
+
+private:
+    void reload();
+    void repaintAll();
+    [[nodiscard]] const std::optional<QString>& lockOf(std::size_t row) const;
+
+    Model& m_model;
+    std::vector<StorageItem> m_items;
+    bool m_top = true;
+    std::optional<PathGuard> m_guard;  // made when a row first needs it
+    mutable std::vector<std::optional<std::optional<QString>>> m_locks;  // per row once known
+};
+
+class StorageRowPainter : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // Where a row's parts sit; openRect() is empty space in a row that cannot be opened.
+    [[nodiscard]] static QRect openRect(const QRect& row);
+    [[nodiscard]] static QRect revealRect(const QRect& row);
+    [[nodiscard]] static QRect trashRect(const QRect& row);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+};
+
+} // namespace velmora
