@@ -1,6 +1,5 @@
 // ScannersBench: the storage scan against du, the duplicate search against
-// hashing every file with sha256sum and against jdupes -r, on one generated
-// tree in one run.
+// hashing every file with sha256sum, on one generated tree in one run.
 //
 // The tree holds 100,000 small files in 5,000 folders (VELMORA_BENCH_FILES
 // asks for another count, in steps of 100), groups of identical
@@ -9,11 +8,11 @@
 // must be read to tell them apart) and hard links. Before timing, both
 // answers are checked: the storage total of the root must equal du's, and
 // the duplicate search must find every planted group (and besides them only
-// small files that happen to be equal) and as many groups as jdupes finds
-// sets. Each ratio is our time over the tool's (below 1 means we are
-// faster). Two baselines for duplicates: the naive one, every file hashed
-// whole, because it is what the coreutils offer, and jdupes -r, the finder
-// users know.
+// small files that happen to be equal) and as many groups as there are sets
+// of files with equal content when every file is hashed whole. Each ratio is
+// our time over the tool's (below 1 means we are faster). The baseline for
+// duplicates is the naive one, every file hashed whole, because it is what
+// the coreutils offer.
 // Fingerprints of both answers are printed, so two builds run on one tree
 // kept through VELMORA_BENCH_TREE can be shown to answer alike.
 //
@@ -21,8 +20,7 @@
 // once it is built (mallinfo2 before and after, over the map's items), and
 // the peak resident size of a process that only scans the tree (this
 // program run again with --storage-scan-once), beside the peak of `du -s`
-// and of `ncdu -o /dev/null` (ncdu's export mode, which keeps no tree)
-// on the same tree, as GNU time measures each (0 where a tool is missing).
+// on the same tree, as GNU time measures each (0 where it is missing).
 #include "Scanners/DuplicateScanner.h"
 #include "Scanners/StorageScanner.h"
 
@@ -34,6 +32,7 @@
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,7 +42,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -246,18 +248,6 @@ void BM_duplicateScan(benchmark::State& state) {
 }
 BENCHMARK(BM_duplicateScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The duplicate finder users know: size, partial hash, whole hash, then a
-// byte-by-byte comparison of each match.
-std::vector<std::string> jdupesCommand() { return {"jdupes", "-r", "-q", tree().root}; }
-
-void BM_jdupes(benchmark::State& state) {
-    double cpu = 0;
-    for (auto _ : state)
-        if (!run(jdupesCommand(), nullptr, &cpu)) state.SkipWithError("jdupes failed");
-    reportCpu(state, cpu);
-}
-BENCHMARK(BM_jdupes)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 void BM_sha256sumEveryFile(benchmark::State& state) {
     for (auto _ : state)
         if (!run({"sh", "-c", R"(find "$1" -type f -print0 | xargs -0 sha256sum)", "sh", tree().root}))
@@ -265,8 +255,28 @@ void BM_sha256sumEveryFile(benchmark::State& state) {
 }
 BENCHMARK(BM_sha256sumEveryFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Sets of files with equal content, counted apart from the search: every
+// file hashed whole by sha256sum, the names of one file counted once.
+std::optional<std::size_t> equalContentSets() {
+    std::string listing;
+    if (!run({"sh", "-c", R"(find "$1" -type f -print0 | xargs -0 sha256sum)", "sh", tree().root}, &listing))
+        return std::nullopt;
+    constexpr std::size_t kDigest = 64;
+    std::map<std::string, std::set<std::pair<dev_t, ino_t>>> filesByDigest;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() <= kDigest + 2) continue;
+        struct stat status {};
+        if (::lstat(line.c_str() + kDigest + 2, &status) != 0) return std::nullopt;
+        filesByDigest[line.substr(0, kDigest)].insert({status.st_dev, status.st_ino});
+    }
+    return static_cast<std::size_t>(
+        std::ranges::count_if(filesByDigest, [](const auto& entry) { return entry.second.size() > 1; }));
+}
+
 // Every planted group, and besides them only small files that happen to be
-// equal (a big tree holds many one-byte files); jdupes must find as many sets.
+// equal (a big tree holds many one-byte files), and as many groups as there
+// are sets of equal content.
 bool duplicatesAgree() {
     const DuplicateReport report = duplicateScan();
     std::size_t planted = 0;
@@ -282,16 +292,10 @@ bool duplicatesAgree() {
                    plantedExtraBytes, kGroups + kSmallGroups, tree().plantedExtraBytes);
         return false;
     }
-    std::string listing;
-    if (!run(jdupesCommand(), &listing)) {
-        fmt::print(stderr, "jdupes failed\n");
-        return false;
-    }
-    // jdupes ends each set with an empty line.
-    std::size_t sets = 0;
-    for (std::size_t at = listing.find("\n\n"); at != std::string::npos; at = listing.find("\n\n", at + 2)) ++sets;
+    const std::optional<std::size_t> sets = equalContentSets();
     if (sets != report.groups.size()) {
-        fmt::print(stderr, "jdupes found {} sets, the search {} groups\n", sets, report.groups.size());
+        fmt::print(stderr, "{} sets of equal content, the search found {} groups\n", sets.value_or(0),
+                   report.groups.size());
         return false;
     }
     return true;
@@ -403,26 +407,23 @@ long peakKiB(const std::vector<std::string>& args) {
     return peak;
 }
 
-// The peak resident sizes of a process that only scans the tree and of the
-// two tools, each the median of `rounds` interleaved runs, in KiB.
+// The peak resident sizes of a process that only scans the tree and of du, each the median of `rounds` interleaved runs, in KiB.
 struct Peaks {
     long scan = 0;
     long du = 0;
-    long ncdu = 0;
 };
 
 Peaks peakResidentSizes(const std::string& self, int rounds) {
-    std::vector<long> scan, du, ncdu;
+    std::vector<long> scan, du;
     for (int round = 0; round < rounds; ++round) {
         scan.push_back(peakKiB({self, "--storage-scan-once", tree().root}));
         du.push_back(peakKiB({"du", "-s", "-x", "-B1", tree().root}));
-        ncdu.push_back(peakKiB({"ncdu", "-0", "-x", "-o", "/dev/null", tree().root}));
     }
     const auto median = [](std::vector<long>& values) {
         std::ranges::sort(values);
         return values[values.size() / 2];
     };
-    return {median(scan), median(du), median(ncdu)};
+    return {median(scan), median(du)};
 }
 
 } // namespace
@@ -460,11 +461,8 @@ int main(int argc, char** argv) {
     printCpuRatio(reporter, "BM_storageScan", "BM_du", "storage scan CPU time / du -s CPU time");
     printCpuRatio(reporter, "BM_treeWalk", "BM_du", "tree walk alone CPU time / du -s CPU time");
     fmt::print("storage map memory: {:.1f} bytes per entry\n", bytesPerEntry);
-    fmt::print("peak resident size: storage scan {} KiB, du -s {} KiB, ncdu -o /dev/null {} KiB\n", peaks.scan, peaks.du,
-               peaks.ncdu);
+    fmt::print("peak resident size: storage scan {} KiB, du -s {} KiB\n", peaks.scan, peaks.du);
     printRatio(reporter, "BM_duplicateScan", "BM_sha256sumEveryFile",
                "duplicate search time / sha256sum-of-every-file time");
-    printRatio(reporter, "BM_duplicateScan", "BM_jdupes", "duplicate search time / jdupes -r time");
-    printCpuRatio(reporter, "BM_duplicateScan", "BM_jdupes", "duplicate search CPU time / jdupes -r CPU time");
     return 0;
 }

@@ -6,7 +6,7 @@
 # Generates one tree of 100,000+ files (N small files, in steps of 100:
 # VELMORA_BENCH_FILES=400000 for the large tree), runs ScannersBench
 # (storage scan against du -s, with the map's bytes per entry and the peak
-# resident sizes of the scan, du -s and ncdu -o /dev/null; duplicate search
+# resident sizes of the scan and of du -s; duplicate search
 # against sha256sum of every file) and FileHashBench (fileHash against
 # sha256sum and openssl speed -evp sha256) of each build on it, and prints
 # each build's ratios and answer fingerprints: equal fingerprints mean equal
