@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ranges>
+#include <unordered_map>
 
 namespace velmora {
 namespace {
@@ -83,11 +84,6 @@ StorageItem StorageMap::itemOf(const Entry& node, std::string_view folderPath) c
     const std::string_view text = textOf(node.nameAt, node.nameSize, node.flags);
     return StorageItem{(node.flags & kWholePath) ? std::string(text) : joined(folderPath, text), node.bytes,
                        (node.flags & kIsFolder) != 0, Date{Date::duration{node.modified}}};
-}
-
-bool StorageMap::nodeHasPath(const Entry& node, std::string_view folderPath, std::string_view path) const {
-    const std::string_view text = textOf(node.nameAt, node.nameSize, node.flags);
-    return (node.flags & kWholePath) ? text == path : isJoined(path, folderPath, text);
 }
 
 std::optional<StorageMap::FolderId> StorageMap::find(std::string_view path) const {
@@ -240,48 +236,92 @@ std::size_t StorageMap::itemCount() const {
     return count;
 }
 
-void StorageMap::remove(const std::string& path) {
-    const std::string parent = parentPath(path);
-    std::int64_t size = 0;
-    if (const auto found = std::ranges::find(largest, path, &StorageItem::path); found != largest.end()) {
-        size = found->bytes;
-    } else if (const auto list = findListed(parent)) {
-        const Folder& folder = m_folders[*list];
-        for (std::uint32_t i = folder.first; i < folder.first + folder.count; ++i)
-            if (nodeHasPath(m_nodes[i], parent, path)) {
-                size = m_nodes[i].bytes;
-                break;
+void StorageMap::remove(const std::string& path) { remove(std::span(&path, 1)); }
+
+void StorageMap::remove(std::span<const std::string> paths) {
+    // Each list touched is indexed by its texts once; items taken out are
+    // marked and the lists closed up at the end.
+    struct ListIndex {
+        std::unordered_map<std::string_view, std::vector<std::uint32_t>> names;  // items named below the folder
+        std::unordered_map<std::string_view, std::vector<std::uint32_t>> paths;  // items kept by whole path
+    };
+    std::unordered_map<FolderId, ListIndex> indexes;
+    std::vector<FolderId> shortened;
+    const auto indexOf = [&](FolderId id) -> const ListIndex& {
+        const auto [at, made] = indexes.try_emplace(id);
+        if (made) {
+            const Folder& folder = m_folders[id];
+            for (std::uint32_t i = folder.first; i < folder.first + folder.count; ++i) {
+                const Entry& node = m_nodes[i];
+                auto& byText = (node.flags & kWholePath) ? at->second.paths : at->second.names;
+                byText[textOf(node.nameAt, node.nameSize, node.flags)].push_back(i);
             }
-    }
+        }
+        return at->second;
+    };
+    // The items of list `id`, of the folder at `folderPath`, whose path is `path`, in list order.
+    const auto itemsAt = [&](FolderId id, std::string_view folderPath, std::string_view path) {
+        const ListIndex& index = indexOf(id);
+        std::vector<std::uint32_t> found;
+        const auto add = [&](const auto& byText, std::string_view text) {
+            if (const auto hit = byText.find(text); hit != byText.end())
+                for (const std::uint32_t i : hit->second)
+                    if (!(m_nodes[i].flags & kGone)) found.push_back(i);
+        };
+        add(index.paths, path);
+        // A name never holds a slash: only the last component can be one.
+        if (const std::size_t slash = path.rfind('/'); slash != std::string_view::npos) {
+            const std::string_view name = path.substr(slash + 1);
+            if (!name.empty() && isJoined(path, folderPath, name)) add(index.names, name);
+        }
+        std::ranges::sort(found);
+        return found;
+    };
 
-    std::erase_if(largest, [&](const StorageItem& item) { return hasPathPrefix(item.path, path); });
-    // Only the removed folder's own list goes; lists of folders deeper inside stay.
-    if (const auto own = findListed(path)) {
-        Folder& folder = m_folders[*own];
-        folder.flags &= static_cast<std::uint8_t>(~kListed);
-        if (!(folder.flags & kTotalled)) unindex(*own);
-    }
-    if (const auto list = findListed(parent)) {
-        Folder& folder = m_folders[*list];
-        std::uint32_t kept = folder.first;
-        for (std::uint32_t i = folder.first; i < folder.first + folder.count; ++i)
-            if (!nodeHasPath(m_nodes[i], parent, path)) m_nodes[kept++] = m_nodes[i];
-        folder.count = kept - folder.first;
-    }
+    for (const std::string& path : paths) {
+        const std::string parent = parentPath(path);
+        std::int64_t size = 0;
+        if (const auto found = std::ranges::find(largest, path, &StorageItem::path); found != largest.end()) {
+            size = found->bytes;
+        } else if (const auto list = findListed(parent)) {
+            if (const auto items = itemsAt(*list, parent, path); !items.empty()) size = m_nodes[items.front()].bytes;
+        }
 
-    // "/" itself is never adjusted.
-    for (std::string ancestor = parent; ancestor.size() >= 2; ancestor = parentPath(ancestor)) {
-        if (const auto found = find(ancestor); found && (m_folders[*found].flags & kTotalled))
-            m_folders[*found].total = std::max<std::int64_t>(m_folders[*found].total - size, 0);
-        const std::string above = parentPath(ancestor);
-        if (const auto list = findListed(above)) {
-            const Folder& folder = m_folders[*list];
-            for (std::uint32_t i = folder.first; i < folder.first + folder.count; ++i)
-                if (nodeHasPath(m_nodes[i], above, ancestor)) {
-                    m_nodes[i].bytes = std::max<std::int64_t>(m_nodes[i].bytes - size, 0);
-                    break;
+        std::erase_if(largest, [&](const StorageItem& item) { return hasPathPrefix(item.path, path); });
+        // Only the removed folder's own list goes; lists of folders deeper inside stay.
+        if (const auto own = findListed(path)) {
+            Folder& folder = m_folders[*own];
+            folder.flags &= static_cast<std::uint8_t>(~kListed);
+            if (!(folder.flags & kTotalled)) unindex(*own);
+        }
+        if (const auto list = findListed(parent)) {
+            const auto items = itemsAt(*list, parent, path);
+            for (const std::uint32_t i : items) m_nodes[i].flags |= kGone;
+            if (!items.empty()) shortened.push_back(*list);
+        }
+
+        // "/" itself is never adjusted.
+        for (std::string ancestor = parent; ancestor.size() >= 2; ancestor = parentPath(ancestor)) {
+            if (const auto found = find(ancestor); found && (m_folders[*found].flags & kTotalled))
+                m_folders[*found].total = std::max<std::int64_t>(m_folders[*found].total - size, 0);
+            const std::string above = parentPath(ancestor);
+            if (const auto list = findListed(above))
+                if (const auto items = itemsAt(*list, above, ancestor); !items.empty()) {
+                    Entry& node = m_nodes[items.front()];
+                    node.bytes = std::max<std::int64_t>(node.bytes - size, 0);
                 }
         }
+    }
+
+    std::ranges::sort(shortened);
+    const auto [end, last] = std::ranges::unique(shortened);
+    shortened.erase(end, last);
+    for (const FolderId id : shortened) {
+        Folder& folder = m_folders[id];
+        std::uint32_t kept = folder.first;
+        for (std::uint32_t i = folder.first; i < folder.first + folder.count; ++i)
+            if (!(m_nodes[i].flags & kGone)) m_nodes[kept++] = m_nodes[i];
+        folder.count = kept - folder.first;
     }
 }
 

@@ -93,6 +93,9 @@ public:
     // Takes the removed item at `path` out of the map and lowers the sizes
     // of every ancestor up to, but not including, "/".
     void remove(const std::string& path);
+    // The same as remove() of each path in turn, in one pass over each list
+    // it touches: a cleanup may take tens of thousands of items from one folder.
+    void remove(std::span<const std::string> paths);
 
     friend bool operator==(const StorageMap& a, const StorageMap& b);
 
@@ -102,6 +105,7 @@ private:
     static constexpr std::uint8_t kIsFolder = 4;   // the item can be opened
     static constexpr std::uint8_t kListed = 8;     // the folder has a list
     static constexpr std::uint8_t kTotalled = 16;  // the folder has a total
+    static constexpr std::uint8_t kGone = 32;      // an item taken out by the removal under way
     static constexpr FolderId kNoParent = UINT32_MAX;
     static constexpr FolderId kFreeSlot = UINT32_MAX;
     static constexpr FolderId kRemovedSlot = UINT32_MAX - 1;
@@ -120,7 +124,6 @@ private:
     [[nodiscard]] std::string_view textOf(std::uint32_t at, std::uint16_t size, std::uint8_t flags) const;
     [[nodiscard]] std::string pathOf(FolderId folder) const;
     [[nodiscard]] StorageItem itemOf(const Entry& node, std::string_view folderPath) const;
-    [[nodiscard]] bool nodeHasPath(const Entry& node, std::string_view folderPath, std::string_view path) const;
     [[nodiscard]] std::optional<FolderId> find(std::string_view path) const;
     [[nodiscard]] std::optional<FolderId> findListed(std::string_view path) const;
     [[nodiscard]] FolderId folderFor(std::string_view path);

@@ -294,9 +294,7 @@ QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_p
     for (const ItemResult& result : results) (result.error ? failed : done).push_back(result.path);
 
     if (m_storage)
-        editStorage([&](std::optional<StorageMap>& map) {
-            for (const std::string& path : done) map->remove(path);
-        });
+        editStorage([&](std::optional<StorageMap>& map) { map->remove(done); });
     if (m_duplicates)
         editDuplicates([&](std::optional<DuplicateReport>& report) {
             // Each removal walks the whole report; a cleanup of many findings

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -128,6 +131,58 @@ INSTANTIATE_TEST_SUITE_P(Rules, StorageMapReading, ::testing::Values(
     ReadBackCase{"datesKeepTheirFractions", "/d",
                  {StorageItem{"/d/x", 1, false, Date{std::chrono::nanoseconds{1'700'000'000'123'456'789}}}}},
     ReadBackCase{"emptyList", "/e", {}}),
+    [](const auto& info) { return std::string(info.param.rule); });
+
+struct BatchCase {
+    const char* rule;
+    std::vector<std::string> paths;
+};
+
+void PrintTo(const BatchCase& c, std::ostream* out) { *out << c.rule; }
+
+// The sample, with a folder of many files, an item kept by its whole path
+// and a name given twice in one list.
+StorageMap batchSample() {
+    StorageMap map = sample();
+    std::vector<StorageItem> cache;
+    for (int i = 0; i < 500; ++i)
+        cache.push_back(file(("/r/c/" + std::to_string(i)).c_str(), 500 - i));
+    map.setChildren("/r/c", cache);
+    map.setTotal("/r/c", 125'250);
+    map.setChildren("/r", {folder("/r/a", 700), folder("/r/c", 125'250), file("/r/f", 300), file("/r/f", 5),
+                           file("/elsewhere/x", 9)});
+    return map;
+}
+
+class StorageMapBatchRemoval : public ::testing::TestWithParam<BatchCase> {};
+
+// A cleanup takes its items out in one batch: the map must end as removing
+// them one by one leaves it.
+TEST_P(StorageMapBatchRemoval, EndsAsRemovingEachInTurn) {
+    StorageMap oneByOne = batchSample();
+    for (const std::string& path : GetParam().paths) oneByOne.remove(path);
+    StorageMap batch = batchSample();
+    batch.remove(std::span<const std::string>(GetParam().paths));
+    EXPECT_EQ(batch, oneByOne);
+    EXPECT_EQ(batch.children("/r/c"), oneByOne.children("/r/c"));
+    EXPECT_EQ(batch.children("/r"), oneByOne.children("/r"));
+}
+
+std::vector<std::string> everyCacheFile() {
+    std::vector<std::string> paths;
+    for (int i = 499; i >= 0; --i) paths.push_back("/r/c/" + std::to_string(i));
+    return paths;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, StorageMapBatchRemoval, ::testing::Values(
+    BatchCase{"everyFileOfAFolder", everyCacheFile()},
+    BatchCase{"fileThenItsFolder", {"/r/a/big", "/r/a"}},
+    BatchCase{"folderThenAFileInside", {"/r/a", "/r/a/small"}},
+    BatchCase{"samePathTwice", {"/r/c/7", "/r/c/7"}},
+    BatchCase{"nameListedTwice", {"/r/f"}},
+    BatchCase{"itemKeptByItsWholePath", {"/elsewhere/x"}},
+    BatchCase{"largestItemAndUnknownPaths", {"/R/A", "/r/a/missing", "/r/c/3", "/nowhere"}},
+    BatchCase{"theWholeRoot", {"/r", "/r/c/1"}}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 TEST(StorageMapEquality, MapsAreEqualWhenTheyReadTheSame) {
