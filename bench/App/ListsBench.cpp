@@ -37,6 +37,7 @@
 //   unshare -m sh -c 'mkdir -p /tmp/t && mount -t tmpfs tmpfs /tmp/t &&
 //       TMPDIR=/tmp/t build/release/bench/ListsBench --benchmark_filter=CleanRoad'
 #include "Model/Model.h"
+#include "QuietWorkspace.h"
 #include "Pages/Apps/AppsView.h"
 #include "Pages/Cleaning/CleanView.h"
 #include "Pages/Cleaning/FindingRows.h"
@@ -47,7 +48,6 @@
 #include "Controls/RowList.h"
 #include "Safety/Fixture.h"
 #include "Scanners/DuplicateScanner.h"
-#include "Services/Workspace.h"
 #include "Shell/Confirmations.h"
 #include "Shell/MainWindow.h"
 
@@ -75,19 +75,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace velmora;
 using Clock = std::chrono::steady_clock;
-
-// A desktop that answers without reaching one.
-class QuietWorkspace final : public Workspace {
-public:
-    void reveal(const std::string&) override {}
-    void openUrl(const QUrl&) override {}
-    void openFolder(const std::string&) override {}
-    bool openApplication(const std::string&) override { return true; }
-    QIcon icon(const std::string&) override { return {}; }
-    void copyText(const QString&) override {}
-    std::vector<RunningApplication> runningApplications() const override { return {}; }
-    bool terminate(std::int32_t, const std::string&) override { return true; }
-};
 
 ModelFacilities quiet() {
     ModelFacilities facilities;

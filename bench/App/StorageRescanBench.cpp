@@ -13,8 +13,8 @@
 // folders of 20 below folders of 5, as ScannersBench's tree; the storage
 // roots are the home and an applications folder that does not exist.
 #include "Model/Model.h"
+#include "QuietWorkspace.h"
 #include "Platform/ProcessDetails.h"
-#include "Services/Workspace.h"
 
 #include <QApplication>
 #include <QTest>
@@ -33,18 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace velmora;
-
-class QuietDesktop final : public Workspace {
-public:
-    void reveal(const std::string&) override {}
-    void openUrl(const QUrl&) override {}
-    void openFolder(const std::string&) override {}
-    bool openApplication(const std::string&) override { return true; }
-    QIcon icon(const std::string&) override { return {}; }
-    void copyText(const QString&) override {}
-    std::vector<RunningApplication> runningApplications() const override { return {}; }
-    bool terminate(std::int32_t, const std::string&) override { return true; }
-};
 
 int setting(const char* name, int fallback) {
     const char* given = std::getenv(name);
@@ -70,7 +58,7 @@ ModelFacilities quietFacilities(const std::string& home) {
         return RunResult{-1, executable};
     };
     facilities.fetcher = [](const std::string&) { return std::optional<std::string>{}; };
-    facilities.workspace = std::make_shared<QuietDesktop>();
+    facilities.workspace = std::make_shared<QuietWorkspace>();
     facilities.fullDiskAccess = [] { return true; };
     facilities.home = home;
     return facilities;
