@@ -130,6 +130,16 @@ void CleanPageOpens(benchmark::State& state) {
 }
 BENCHMARK(CleanPageOpens)->Arg(50'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Each iteration one click at `at` in the list, until the repaint it causes is done.
+void timeClicks(benchmark::State& state, QAbstractItemView& list, QPoint at) {
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+        settle();
+        state.SetIterationTime(seconds(Clock::now() - start));
+    }
+}
+
 void CleanCheckBox(benchmark::State& state) {
     Model model(nullptr, quiet());
     model.setFindings(findings(static_cast<int>(state.range(0))));
@@ -140,12 +150,7 @@ void CleanCheckBox(benchmark::State& state) {
     settle();
     QAbstractItemView& list = *page.findingList();
     const QRect box = FindingRowPainter::checkRect(list.visualRect(list.model()->index(1, 0)), &list);
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box.center());
-        settle();
-        state.SetIterationTime(seconds(Clock::now() - start));
-    }
+    timeClicks(state, list, box.center());
 }
 BENCHMARK(CleanCheckBox)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -219,12 +224,7 @@ void DuplicatesCheckBox(benchmark::State& state) {
     settle();
     QAbstractItemView& list = *page.groupList();
     const QRect box = DuplicateRowPainter::switchRect(list.visualRect(list.model()->index(1, 0)), &list);
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box.center());
-        settle();
-        state.SetIterationTime(seconds(Clock::now() - start));
-    }
+    timeClicks(state, list, box.center());
 }
 BENCHMARK(DuplicatesCheckBox)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
