@@ -451,6 +451,8 @@ signals:
     void changed(velmora::Model::Field field);
 
 private:
+    // Applies `change` to the never-delete list file and scans again (see addExclusion).
+    QCoro::Task<> changeExclusions(std::function<void(std::vector<std::string>&)> change);
     void requireMainThread() const;
     template <typename T>
     void storeIfChanged(T& slot, T value, Field field);

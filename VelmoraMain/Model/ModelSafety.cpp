@@ -171,28 +171,18 @@ QCoro::Task<> Model::purgeAll(std::vector<LogRecord> records) {
 }
 
 QCoro::Task<> Model::addExclusion(std::string path) {
-    const Exclusions store(dataDir());
-    std::vector<std::string> list;
-    try {
-        list = store.load();
-        setExclusions(list);
-        list.push_back(std::move(path));
-        store.save(list);
-    } catch (const std::exception& error) {
-        setError(describe(error));
-        co_return;
-    }
-    // The scan builds the engine anew, whose guard reads the list again, and
-    // replaces the findings, the selection and the Trash plan of the old one.
-    QCoro::Task<> rescanning = scan();
-    co_await std::move(rescanning);
+    return changeExclusions([path = std::move(path)](std::vector<std::string>& list) { list.push_back(path); });
 }
 
 QCoro::Task<> Model::removeExclusion(std::string path) {
+    return changeExclusions([path = std::move(path)](std::vector<std::string>& list) { std::erase(list, path); });
+}
+
+QCoro::Task<> Model::changeExclusions(std::function<void(std::vector<std::string>&)> change) {
     const Exclusions store(dataDir());
     try {
         std::vector<std::string> list = store.load();
-        std::erase(list, path);
+        change(list);
         store.save(list);
     } catch (const std::exception& error) {
         setError(describe(error));

@@ -169,14 +169,21 @@ std::vector<InstalledApp> apps(int count) {
     return result;
 }
 
+// The apps page shown over `count` apps.
+struct AppsPage {
+    explicit AppsPage(int count) {
+        model.setInstalled(apps(count));
+        page.resize(1080, 700);
+        page.show();
+        settle();
+    }
+    Model model{nullptr, quiet()};
+    AppsView page{model};
+};
+
 void AppsKeystroke(benchmark::State& state) {
-    Model model(nullptr, quiet());
-    model.setInstalled(apps(static_cast<int>(state.range(0))));
-    AppsView page(model);
-    page.resize(1080, 700);
-    page.show();
-    settle();
-    auto* search = page.findChild<QLineEdit*>(QStringLiteral("search"));
+    AppsPage shown(static_cast<int>(state.range(0)));
+    auto* search = shown.page.findChild<QLineEdit*>(QStringLiteral("search"));
     for (auto _ : state) {
         search->clear();
         settle();
@@ -189,13 +196,8 @@ void AppsKeystroke(benchmark::State& state) {
 BENCHMARK(AppsKeystroke)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void AppsBySize(benchmark::State& state) {
-    Model model(nullptr, quiet());
-    model.setInstalled(apps(static_cast<int>(state.range(0))));
-    AppsView page(model);
-    page.resize(1080, 700);
-    page.show();
-    settle();
-    auto* bySize = page.findChild<QCheckBox*>(QStringLiteral("bySize"));
+    AppsPage shown(static_cast<int>(state.range(0)));
+    auto* bySize = shown.page.findChild<QCheckBox*>(QStringLiteral("bySize"));
     for (auto _ : state) {
         const auto start = Clock::now();
         QTest::mouseClick(bySize, Qt::LeftButton);
