@@ -10,6 +10,7 @@
 // resident memory after its runs as peak_rss_MiB: run one benchmark per
 // process (--benchmark_filter) to read a benchmark's own peak.
 #include "Platform/PropertyList.h"
+#include "Support/BinaryPlist.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -22,40 +23,15 @@ namespace {
 
 using velmora::parsePropertyList;
 
-void bigEndian(std::string& out, std::uint64_t value, std::size_t width) {
-    for (std::size_t i = width; i-- > 0;) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
+using velmora::test::binaryPlist;
+using velmora::test::sharedArray;
 
-// An array of `count` 2-byte references to object `to`.
-std::string sharedArray(std::size_t count, std::uint16_t to) {
-    std::string out = "\xAF\x12";
-    bigEndian(out, count, 4);
-    for (std::size_t i = 0; i < count; ++i) bigEndian(out, to, 2);
-    return out;
-}
-
-// Objects of a binary list, object 0 on top, 2-byte references, 4-byte offsets,
-// and unreferenced data filling the list up to `size` bytes.
+// The objects followed by unreferenced data that fills the list up to `size` bytes.
 std::string binaryList(std::vector<std::string> objects, std::size_t size) {
-    const std::size_t used = 8 + 32 + 4 * (objects.size() + 1);
-    std::size_t taken = used;
+    std::size_t taken = 8 + 32 + 4 * (objects.size() + 1);
     for (const std::string& object : objects) taken += object.size();
-    std::string padding = "\x4F\x12";
-    bigEndian(padding, size - taken - 6, 4);
-    padding.append(size - taken - 6, 'p');
-    objects.push_back(std::move(padding));
-
-    std::string out = "bplist00", table;
-    for (const std::string& object : objects) {
-        bigEndian(table, out.size(), 4);
-        out += object;
-    }
-    const std::size_t tableAt = out.size();
-    out += table + std::string(6, '\0') + "\x04\x02";
-    bigEndian(out, objects.size(), 8);
-    bigEndian(out, 0, 8);
-    bigEndian(out, tableAt, 8);
-    return out;
+    objects.push_back(velmora::test::unreferencedData(size - taken - 6));
+    return binaryPlist(objects);
 }
 
 constexpr std::size_t kListBytes = 3'999'999;

@@ -1,6 +1,7 @@
 #include "Platform/PropertyList.h"
 
 #include "Platform/UniqueFd.h"
+#include "Support/BinaryPlist.h"
 #include "Support/ThrowawayTree.h"
 
 #include <fcntl.h>
@@ -72,28 +73,15 @@ TEST(PropertyListParse, CountsDepthAlongEachChainNotOverAllContainers) {
 // references to object i + 1 (the last one back to object 0 when cyclic),
 // and object n the text "x".
 std::string binaryChain(std::size_t n, std::size_t fanOut, bool cyclic = false) {
-    const auto bigEndian = [](std::string& out, std::uint64_t value, std::size_t width) {
-        for (std::size_t i = width; i-- > 0;) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    std::string out = "bplist00";
-    std::vector<std::size_t> offsets;
+    std::vector<std::string> objects;
     for (std::size_t i = 0; i < n; ++i) {
-        offsets.push_back(out.size());
-        out += static_cast<char>(0xA0 | fanOut);
+        std::string array(1, static_cast<char>(0xA0 | fanOut));
         const std::size_t next = cyclic && i + 1 == n ? 0 : i + 1;
-        for (std::size_t k = 0; k < fanOut; ++k) bigEndian(out, next, 2);
+        for (std::size_t k = 0; k < fanOut; ++k) test::appendBigEndian(array, next, 2);
+        objects.push_back(std::move(array));
     }
-    offsets.push_back(out.size());
-    out += "\x51x";
-    const std::size_t table = out.size();
-    for (std::size_t offset : offsets) bigEndian(out, offset, 4);
-    out += std::string(6, '\0');
-    out += '\x04';  // offset size
-    out += '\x02';  // reference size
-    bigEndian(out, n + 1, 8);
-    bigEndian(out, 0, 8);
-    bigEndian(out, table, 8);
-    return out;
+    objects.emplace_back("\x51x");
+    return test::binaryPlist(objects);
 }
 
 TEST(PropertyListParse, RefusesBinaryListsThatNestTooDeepLoopOrExplode) {
@@ -110,39 +98,12 @@ TEST(PropertyListParse, RefusesBinaryListsThatNestTooDeepLoopOrExplode) {
     EXPECT_FALSE(parsePropertyList(binaryChain(40, 2))) << "2^41 nodes from 250 bytes";
 }
 
-// A binary list of the given encoded objects, object 0 on top, with 2-byte
-// references and 4-byte offsets.
-std::string binaryObjects(const std::vector<std::string>& objects) {
-    const auto bigEndian = [](std::string& out, std::uint64_t value, std::size_t width) {
-        for (std::size_t i = width; i-- > 0;) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    std::string out = "bplist00", table;
-    for (const std::string& object : objects) {
-        bigEndian(table, out.size(), 4);
-        out += object;
-    }
-    const std::size_t tableAt = out.size();
-    out += table + std::string(6, '\0') + "\x04\x02";
-    bigEndian(out, objects.size(), 8);
-    bigEndian(out, 0, 8);
-    bigEndian(out, tableAt, 8);
-    return out;
-}
-
-// An array of `count` 2-byte references to object `to`.
-std::string arrayOf(std::size_t count, std::uint16_t to) {
-    std::string out = "\xAF\x12";
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((count >> shift) & 0xFF);
-    for (std::size_t i = 0; i < count; ++i) out += {static_cast<char>(to >> 8), static_cast<char>(to & 0xFF)};
-    return out;
-}
-
 // One shared array referenced again and again expands to far more values
 // than the list has bytes; padding the file must not buy a larger budget.
 TEST(PropertyListParse, BoundsTheValuesOneReadBuildsWhateverTheFileSize) {
-    const std::string padding = std::string("\x4F\x12\x00\x06\x1A\x80", 6) + std::string(400'000, 'p');  // unreferenced data
+    const std::string padding = test::unreferencedData(400'000);
     const auto shared = [&](std::size_t outer, std::size_t inner) {
-        return binaryObjects({arrayOf(outer, 1), arrayOf(inner, 2), "\x09", padding});
+        return test::binaryPlist({test::sharedArray(outer, 1), test::sharedArray(inner, 2), "\x09", padding});
     };
     const auto within = parsePropertyList(shared(100, 1000));
     ASSERT_TRUE(within && within->array()) << "100,101 values";
@@ -159,10 +120,10 @@ TEST(PropertyListParse, BoundsTheValuesOneReadBuildsWhateverTheFileSize) {
 // a list that is too large or damaged elsewhere still yields that key.
 TEST(PropertyListParse, ReadsOneKeyOfTheTopDictionaryAlone) {
     // {"CFBundleIdentifier": "com.example.app", "Bomb": 300 references to 1,000 trues, "Broken": invalid UTF-8}
-    const std::string list = binaryObjects({
+    const std::string list = test::binaryPlist({
         std::string("\xD3\x00\x01\x00\x03\x00\x05\x00\x02\x00\x04\x00\x06", 13),
-        "\x5F\x10\x12" "CFBundleIdentifier", "\x5F\x10\x0F" "com.example.app", "\x54" "Bomb", arrayOf(300, 7),
-        "\x56" "Broken", "\x51\xFF", arrayOf(1000, 8), "\x09"});
+        "\x5F\x10\x12" "CFBundleIdentifier", "\x5F\x10\x0F" "com.example.app", "\x54" "Bomb",
+        test::sharedArray(300, 7), "\x56" "Broken", "\x51\xFF", test::sharedArray(1000, 8), "\x09"});
     EXPECT_FALSE(parsePropertyList(list)) << "read whole, the list is refused";
     const auto alone = parsePropertyList(list, "CFBundleIdentifier");
     ASSERT_TRUE(alone && alone->dictionary());
@@ -171,7 +132,8 @@ TEST(PropertyListParse, ReadsOneKeyOfTheTopDictionaryAlone) {
     const auto absent = parsePropertyList(list, "Label");
     ASSERT_TRUE(absent && absent->dictionary());
     EXPECT_TRUE(absent->dictionary()->empty());
-    EXPECT_FALSE(parsePropertyList(binaryObjects({arrayOf(1, 1), "\x09"}), "Label")) << "the top is no dictionary";
+    EXPECT_FALSE(parsePropertyList(test::binaryPlist({test::sharedArray(1, 1), "\x09"}), "Label"))
+        << "the top is no dictionary";
 
     const std::string xml = "<plist><dict><key>Label</key><string>com.example.agent</string>"
                             "<key>Other</key><array><integer>1</integer></array></dict></plist>";
