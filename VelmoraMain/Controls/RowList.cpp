@@ -6,9 +6,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionProgressBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velmora {
 namespace {
@@ -40,6 +44,19 @@ void RowListView::resizeEvent(QResizeEvent* event) {
     // height changes (a banner above came or went, a progress line showed):
     // with 50,000 rows, a pause on every such change.
     if (event->size().width() != event->oldSize().width()) scheduleDelayedItemsLayout();
+}
+
+void RowListView::setBottomMargin(int pixels) {
+    m_bottomMargin = pixels;
+    updateGeometries();
+}
+
+void RowListView::updateGeometries() {
+    QListView::updateGeometries();
+    // The list's own range ends at its last row.
+    if (m_bottomMargin > 0 && model() && model()->rowCount(rootIndex()) > 0)
+        verticalScrollBar()->setRange(0, std::max(0, contentsSize().height() + m_bottomMargin -
+                                                         viewport()->height()));
 }
 
 void RowListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
@@ -100,6 +117,22 @@ void paintPushButton(QPainter* painter, const QRect& box, const QString& text, b
     option.state = QStyle::State_Raised | (enabled ? QStyle::State_Enabled : QStyle::State_None);
     if (!enabled) option.palette.setCurrentColorGroup(QPalette::Disabled);
     styleOf(widget)->drawControl(QStyle::CE_PushButton, &option, painter, widget);
+}
+
+void paintProgressBar(QPainter* painter, const QRect& box, int value, int maximum, const QWidget* widget) {
+    QStyleOptionProgressBar option;
+    option.rect = box;
+    option.palette = controlPalette(widget);
+    option.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+    option.minimum = 0;
+    option.maximum = maximum;
+    option.progress = value;
+    option.textVisible = false;
+    // The style draws a line just outside the bar, which a widget clips away.
+    painter->save();
+    painter->setClipRect(box, Qt::IntersectClip);
+    styleOf(widget)->drawControl(QStyle::CE_ProgressBar, &option, painter, widget);
+    painter->restore();
 }
 
 bool isClick(const QEvent* event, const QRect& target, bool* swallowed) {

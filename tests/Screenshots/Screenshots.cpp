@@ -16,6 +16,7 @@
 #include "Controls/SelectionSummary.h"
 #include "Model/Model.h"
 #include "Pages/Cleaning/SmartView.h"
+#include "Pages/Disk/StorageView.h"
 #include "Safety/Fixture.h"
 #include "Pages/System/SystemPage.h"
 #include "Pages/System/UpdatesPage.h"
@@ -45,6 +46,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTextStream>
 #include <QThread>
 
@@ -489,8 +491,19 @@ bool storagePicture(const QString& folder) {
                                          {home + "/Downloads/Staré", 3'900'000'000, true, day},
                                          {home + "/Downloads/faktury.zip", 1'000'000'000, false, day}});
     map.setChildren(home + "/Pictures", {{home + "/Pictures/Photos Library.photoslibrary", 6'100'000'000, false, day}});
+    const std::string backup = home + "/Dokumenty/Archiv/2019/Zálohy telefonu a tabletu/celá záloha telefonu a "
+                                      "tabletu před výměnou baterie a opravou displeje.tar";
     map.largest = {{home + "/Movies/Dovolená 2024.mov", 14'000'000'000, false, day},
-                   {home + "/Pictures/Photos Library.photoslibrary", 6'100'000'000, false, day}};
+                   {home + "/Pictures/Photos Library.photoslibrary", 6'100'000'000, false, day},
+                   {home + "/Movies/Projekty/střih.mov", 5'000'000'000, false, day},
+                   {home + "/Downloads/instalace.dmg", 4'800'000'000, false, day},
+                   {apps + "/Kancelář.app", 2'600'000'000, false, day},
+                   {home + "/Movies/Projekty/zvuk/mix.wav", 2'000'000'000, false, day},
+                   {home + "/Movies/ukázka.mp4", 1'500'000'000, false, day},
+                   {home + "/Downloads/faktury.zip", 1'000'000'000, false, day},
+                   {backup, 940'000'000, false, day},
+                   {home + "/Projekty/sestavení", 720'000'000, true, day},
+                   {home + "/Library/Caches/prohlížeč/data", 410'000'000, true, day}};
     map.skippedCloud = 2;
     map.unreadable = 1;
     model.setStorage(map);
@@ -500,7 +513,12 @@ bool storagePicture(const QString& folder) {
     model.setStoragePath(home + "/Movies");
     model.setSection(Section::storage);
     QApplication::processEvents();
-    return save(window, folder + QStringLiteral("/storage.png"));
+    bool saved = save(window, folder + QStringLiteral("/storage.png"));
+    // The same scan on the tab of the largest files.
+    window.findChild<StorageView*>()->findChild<QTabBar*>()->setCurrentIndex(1);
+    QApplication::processEvents();
+    saved = save(window, folder + QStringLiteral("/storage-largest.png")) && saved;
+    return saved;
 }
 
 // The activity pages: figures of a made-up Mac, a played process table and

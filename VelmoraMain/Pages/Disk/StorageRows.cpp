@@ -1,6 +1,7 @@
 #include "Pages/Disk/StorageRows.h"
 
 #include "Controls/ByteText.h"
+#include "Controls/Fonts.h"
 #include "Controls/RowList.h"
 #include "Controls/Symbol.h"
 #include "Model/Model.h"
@@ -14,6 +15,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <string_view>
 
 namespace velmora {
 namespace {
@@ -49,7 +51,40 @@ QSize labelSize(const QString& text, const QFontMetrics& metrics) {
     return metrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::TextSingleLine, text).size();
 }
 
+// A symbol that takes no clicks (the lock, the file's kind): 0.85 of its square, centred.
+void paintMark(QPainter& painter, const QRect& square, std::string_view symbol, const QColor& color) {
+    const double side = std::min(square.width(), square.height()) * 0.85;
+    const QPointF corner(square.left() + (square.width() - side) / 2, square.top() + (square.height() - side) / 2);
+    paintSymbol(painter, QRectF(corner, QSizeF(side, side)), symbol, color);
+}
+
+// The largest files' rows: 8 pixels from the card's inner edge, 4 between
+// rows, 2 above and below a row's parts, the style's 6 between them, and 2
+// between the lines of the text column, as the widget rows were.
+constexpr int kLargestSide = 8;
+constexpr int kLargestGap = 4;
+constexpr int kLargestSpacing = 6;
+constexpr int kLargestLines = 2;
+constexpr int kBarHeight = 4;
+
+QString revealText() { return LargestRowPainter::tr("Ve Finderu"); }
+QString trashText() { return LargestRowPainter::tr("Do koše…"); }
+
+QRect largestBox(const QRect& row) { return row.adjusted(kLargestSide, kLargestGap + 2, -kLargestSide, -2); }
+
+// The text column: the name, the folder holding the item, the bar.
+int largestColumnHeight(const QFont& font) {
+    return QFontMetrics(font).height() + kLargestLines + QFontMetrics(captionFont()).height() + kLargestLines +
+           kBarHeight;
+}
+
 } // namespace
+
+std::string storageParent(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
 
 QString storageShownPath(const std::string& path, const std::string& home) {
     QString text = QString::fromStdString(path);
@@ -57,13 +92,15 @@ QString storageShownPath(const std::string& path, const std::string& home) {
     return text;
 }
 
-StorageRows::StorageRows(Model& model, QObject* parent)
-    : QAbstractListModel(parent), m_model(model), m_guard(model.pathGuard()) {
+StorageRows::StorageRows(Model& model, List list, QObject* parent)
+    : QAbstractListModel(parent), m_model(model), m_list(list), m_guard(model.pathGuard()) {
     reload();
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
         switch (field) {
-        case Model::Field::storage:
-        case Model::Field::storagePath: reload(); break;
+        case Model::Field::storage: reload(); break;
+        case Model::Field::storagePath:
+            if (m_list == List::folders) reload();
+            break;
         case Model::Field::exclusions:
             m_guard = m_model.pathGuard();
             m_locks.assign(m_items.size(), std::nullopt);
@@ -80,8 +117,11 @@ void StorageRows::reload() {
     m_items.clear();
     const auto& map = m_model.storage();
     const auto& path = m_model.storagePath();
-    m_top = !path.has_value();
-    if (map && path) {
+    m_top = m_list == List::folders && !path.has_value();
+    if (m_list == List::largest) {
+        if (map) m_items = map->largest;
+        m_scale = m_items.empty() ? 1 : m_items.front().bytes;
+    } else if (map && path) {
         m_items = map->children(*path);
     } else if (map) {
         // A root the scan could not walk (missing, or no folder) has no total
@@ -122,12 +162,23 @@ QVariant StorageRows::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: return plainStorageTip(QString::fromStdString(item.path));
     case pathRole: return QString::fromStdString(item.path);
     case bytesRole: return byteText(item.bytes);
-    case colorRole: return storagePalette()[row % storagePalette().size()];
+    case colorRole:
+        if (m_list == List::folders) return storagePalette()[row % storagePalette().size()];
+        return {};
     case folderRole: return item.isFolder;
     case lockedRole:
         if (const std::optional<QString>& lock = lockOf(row)) return *lock;
         return {};
     case enabledRole: return !m_model.busy();
+    case placeRole:
+        if (m_list == List::largest) return storageShownPath(storageParent(item.path), m_model.home());
+        return {};
+    case barRole: {
+        if (m_list == List::folders) return {};
+        // The bar the widget rows drew: a QProgressBar of 0 to 1000.
+        const double total = static_cast<double>(std::max({m_scale, item.bytes, std::int64_t{1}}));
+        return static_cast<int>(static_cast<double>(item.bytes) / total * 1000);
+    }
     default: return {};
     }
 }
@@ -201,9 +252,7 @@ void StorageRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& opt
     icon(revealRect(option.rect), "magnifyingglass", true);
     const QRect trash = trashRect(option.rect);
     if (index.data(StorageRows::lockedRole).isValid()) {
-        const double side = kIconSide * 0.85;
-        const QPointF corner(trash.left() + (kIconSide - side) / 2, trash.top() + (kIconSide - side) / 2);
-        paintSymbol(*painter, QRectF(corner, QSizeF(side, side)), "lock", Theme::textSecondary());
+        paintMark(*painter, trash, "lock", Theme::textSecondary());
     } else {
         icon(trash, "trash", index.data(StorageRows::enabledRole).toBool());
     }
@@ -244,6 +293,99 @@ bool StorageRowPainter::helpEvent(QHelpEvent* event, QAbstractItemView* view, co
     else if (trashRect(option.rect).contains(event->pos()))
         tip = locked.isValid() ? locked.toString() : tr("Do koše…");
     QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    return true;
+}
+
+QRect LargestRowPainter::trashRect(const QRect& row, bool locked, const QWidget* widget) {
+    const QRect box = largestBox(row);
+    const QSize size = locked ? QSize(kIconSide, kIconSide) : pushButtonSize(trashText(), widget);
+    return across(box, box.right() + 1 - size.width(), size);
+}
+
+QRect LargestRowPainter::revealRect(const QRect& row, bool locked, const QWidget* widget) {
+    const QSize size = pushButtonSize(revealText(), widget);
+    return across(largestBox(row), trashRect(row, locked, widget).left() - kLargestSpacing - size.width(), size);
+}
+
+QSize LargestRowPainter::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    const int trash = pushButtonSize(trashText(), option.widget).height();
+    const int reveal = pushButtonSize(revealText(), option.widget).height();
+    const int size = labelSize(QStringLiteral("0"), option.fontMetrics).height();
+    const int parts = std::max({largestColumnHeight(option.font), trash, reveal, kIconSide, size});
+    return {option.rect.width(), kLargestGap + 2 + parts + 2};
+}
+
+void LargestRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    painter->save();
+    // As in the folder list: the symbols are pixmaps the widget rows drew unsmoothed.
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QRect box = largestBox(option.rect);
+    const bool locked = index.data(StorageRows::lockedRole).isValid();
+    const QRect trash = trashRect(option.rect, locked, option.widget);
+    const QRect reveal = revealRect(option.rect, locked, option.widget);
+
+    paintMark(*painter, across(box, box.left(), {kIconSide, kIconSide}),
+              index.data(StorageRows::folderRole).toBool() ? "folder" : "doc", Theme::text());
+
+    // The size fills the row's height, as a label stretched by the row layout.
+    const QString bytes = index.data(StorageRows::bytesRole).toString();
+    const int sizeWidth = labelSize(bytes, option.fontMetrics).width();
+    const QRect size(reveal.left() - kLargestSpacing - sizeWidth, box.top(), sizeWidth, box.height());
+    painter->setFont(option.font);
+    painter->setPen(Theme::text());
+    painter->drawText(size, Qt::AlignLeft | Qt::AlignVCenter, bytes);
+
+    const int left = box.left() + kIconSide + kLargestSpacing;
+    const int width = std::max(0, size.left() - kLargestSpacing - left);
+    const QFont caption = captionFont();
+    const int nameHeight = option.fontMetrics.height();
+    const int captionHeight = QFontMetrics(caption).height();
+    const QRect column = across(box, left, {width, largestColumnHeight(option.font)});
+    painter->drawText(QRect(left, column.top(), width, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetricsF(option.font).elidedText(index.data().toString(), Qt::ElideMiddle, width));
+    const int placeTop = column.top() + nameHeight + kLargestLines;
+    painter->setFont(caption);
+    painter->setPen(Theme::textSecondary());
+    painter->drawText(QRect(left, placeTop, width, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetricsF(caption).elidedText(index.data(StorageRows::placeRole).toString(),
+                                                        Qt::ElideMiddle, width));
+    const QRect bar(left, placeTop + captionHeight + kLargestLines, width, kBarHeight);
+    paintProgressBar(painter, bar, index.data(StorageRows::barRole).toInt(), 1000, option.widget);
+
+    painter->setFont(option.font);
+    paintPushButton(painter, reveal, revealText(), true, option.widget);
+    if (locked)
+        paintMark(*painter, trash, "lock", Theme::textSecondary());
+    else
+        paintPushButton(painter, trash, trashText(), index.data(StorageRows::enabledRole).toBool(), option.widget);
+    painter->restore();
+}
+
+bool LargestRowPainter::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) {
+    const auto* rows = static_cast<const StorageRows*>(model);
+    const bool locked = index.data(StorageRows::lockedRole).isValid();
+    bool swallowed = false;
+    if (isClick(event, revealRect(option.rect, locked, option.widget), &swallowed)) {
+        rows->reveal(index.row());
+        return true;
+    }
+    if (swallowed) return true;
+    // A disabled button takes the click and does nothing, as a disabled button does.
+    if (!locked && isClick(event, trashRect(option.rect, locked, option.widget), &swallowed)) {
+        rows->trash(index.row());
+        return true;
+    }
+    return swallowed;
+}
+
+bool LargestRowPainter::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QVariant locked = index.data(StorageRows::lockedRole);
+    const bool onLock = locked.isValid() && trashRect(option.rect, true, option.widget).contains(event->pos());
+    QToolTip::showText(event->globalPos(), onLock ? locked.toString() : index.data(Qt::ToolTipRole).toString(),
+                       view->viewport(), option.rect);
     return true;
 }
 

@@ -6,13 +6,10 @@
 #include "Controls/Notices.h"
 #include "Controls/Page.h"
 #include "Controls/RowList.h"
-#include "Controls/ScrollingColumn.h"
 #include "Model/Model.h"
 #include "Pages/Disk/ElidedLabel.h"
 #include "Pages/Disk/StorageRows.h"
 #include "Pages/Disk/Sunburst.h"
-#include "Pages/Disk/SymbolButton.h"
-#include "Services/Workspace.h"
 #include "Theme/Theme.h"
 #include "Support/PathText.h"
 
@@ -21,7 +18,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTextDocument>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -40,36 +36,12 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
-// Qt reads a tooltip that looks like markup as markup; a path is shown as it is.
-QString plainToolTip(const QString& text) { return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap); }
-
-std::string parentOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return std::string();
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-// A list in the card look: a scroll area over a column of rows.
-QVBoxLayout* listCard(QWidget* parent, QLayout* into, int stretch) {
-    auto* card = new Card(4, parent);
-    QVBoxLayout* column = addScrollingColumn(*card, {8, 4, 8, 4}, 4);
-    if (auto* box = qobject_cast<QBoxLayout*>(into)) box->addWidget(card, stretch);
-    return column;
-}
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-}
-
 } // namespace
 
 // The rows model listens to the Model before the page does, so the page
 // draws its chart from the rows of the same change.
 StorageView::StorageView(Model& model, QWidget* parent)
-    : QWidget(parent), m_model(model), m_rows(new StorageRows(model, this)) {
+    : QWidget(parent), m_model(model), m_rows(new StorageRows(model, StorageRows::List::folders, this)) {
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     auto* page = new Page(tr("Úložiště"), this);
@@ -132,6 +104,8 @@ StorageView::StorageView(Model& model, QWidget* parent)
     m_folderList = new RowListView(pane);
     m_folderList->setObjectName(QStringLiteral("folders"));
     m_folderList->setUniformItemSizes(true);
+    // The rows' own gap stands above each row; below the last one the same.
+    m_folderList->setBottomMargin(4);
     m_folderList->setModel(m_rows);
     m_folderList->setItemDelegate(new StorageRowPainter(m_folderList));
     paneColumn->addWidget(rowListCard(m_folderList, pane), 1);
@@ -139,11 +113,13 @@ StorageView::StorageView(Model& model, QWidget* parent)
     m_chart = new Sunburst(folders);
     split->addWidget(m_chart, 1);
     m_views->addWidget(folders);
-    auto* largest = new QWidget(m_views);
-    auto* largestColumn = new QVBoxLayout(largest);
-    largestColumn->setContentsMargins(0, 0, 0, 0);
-    m_largestRows = listCard(largest, largestColumn, 1);
-    m_views->addWidget(largest);
+    auto* largest = new RowListView(m_views);
+    largest->setObjectName(QStringLiteral("largest"));
+    largest->setUniformItemSizes(true);
+    largest->setBottomMargin(4);
+    largest->setModel(new StorageRows(model, StorageRows::List::largest, largest));
+    largest->setItemDelegate(new LargestRowPainter(largest));
+    m_views->addWidget(rowListCard(largest, m_views));
     m_body->addWidget(m_views, 1);
     m_intro = secondaryLabel(tr("Projde domovskou složku a Aplikace a ukáže, co zabírá místo. Jen čte, nic "
                                 "nestahuje z iCloudu."),
@@ -161,16 +137,14 @@ StorageView::StorageView(Model& model, QWidget* parent)
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
         switch (field) {
         case Model::Field::storage:
-        case Model::Field::storagePath:
-        case Model::Field::exclusions: rebuildLists(); refresh(); break;
+        case Model::Field::storagePath: showFolder(); refresh(); break;
         case Model::Field::storageBusy:
         case Model::Field::diskTotal:
-        case Model::Field::diskFree:
-        case Model::Field::busy: refresh(); break;
+        case Model::Field::diskFree: refresh(); break;
         default: break;
         }
     });
-    rebuildLists();
+    showFolder();
     refresh();
 }
 
@@ -183,10 +157,8 @@ void StorageView::goUp() {
     if (std::ranges::find(roots, *path) != roots.end())
         m_model.setStoragePath(std::nullopt);
     else
-        m_model.setStoragePath(parentOf(*path));
+        m_model.setStoragePath(storageParent(*path));
 }
-
-QString StorageView::homeRelative(const std::string& path) const { return storageShownPath(path, m_model.home()); }
 
 void StorageView::refresh() {
     const bool busy = m_model.storageBusy();
@@ -206,74 +178,16 @@ void StorageView::refresh() {
         m_caption->setText(tr("Soubory jen v iCloudu se nepočítají (přeskočeno %1). Nepřečteno %2 složek. "
                               "Velikosti jsou přibližné.")
                                .arg(QString::number(map->skippedCloud), QString::number(map->unreadable)));
-    for (QAbstractButton* button : m_trashButtons) button->setEnabled(!m_model.busy());
 }
 
-void StorageView::rebuildLists() {
-    m_trashButtons.clear();
-    clearLayout(m_largestRows);
+void StorageView::showFolder() {
     const auto& path = m_model.storagePath();
     m_back->setEnabled(path.has_value());
-    m_location->setText(path ? homeRelative(*path) : tr("Vše"));
+    m_location->setText(path ? storageShownPath(*path, m_model.home()) : tr("Vše"));
     const auto& map = m_model.storage();
     static const StorageMap kNoMap;
     m_chart->setContent(path ? QString::fromStdString(lastPathComponent(*path)) : tr("Vše"), currentItems(),
                         map ? *map : kNoMap, path.has_value());
-    if (map) {
-        const std::int64_t scale = map->largest.empty() ? 1 : map->largest.front().bytes;
-        QWidget* largestHost = m_largestRows->parentWidget();
-        for (const StorageItem& item : map->largest) m_largestRows->addWidget(largestRow(item, scale, largestHost));
-    }
-    m_largestRows->addStretch(1);
-}
-
-QWidget* StorageView::trashControl(const StorageItem& item, QWidget* parent) {
-    if (const std::optional<Refusal> refusal = m_model.pathGuard().quickRefusal(item.path))
-        return new SymbolMark("lock", Theme::textSecondary(),
-                              plainToolTip(tr("Jen přehled.") + QLatin1Char(' ') +
-                                           QString::fromStdString(refusal->explanation())),
-                              QSize(18, 18), parent);
-    auto* button = new QPushButton(tr("Do koše…"), parent);
-    button->setObjectName(QStringLiteral("trashItem"));
-    button->setEnabled(!m_model.busy());
-    connect(button, &QAbstractButton::clicked, this, [this, item] { m_model.trashStorageItem(item); });
-    m_trashButtons.push_back(button);
-    return button;
-}
-
-QWidget* StorageView::largestRow(const StorageItem& item, std::int64_t scale, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("largestRow"));
-    row->setToolTip(plainToolTip(QString::fromStdString(item.path)));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 2, 0, 2);
-    auto* icon = new SymbolMark(item.isFolder ? "folder" : "doc", Theme::text(), QString(), QSize(18, 18), row);
-    layout->addWidget(icon);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
-    column->addWidget(new ElidedLabel(QString::fromStdString(item.name()), row));
-    auto* folder = new ElidedLabel(homeRelative(parentOf(item.path)), row);
-    folder->setFont(captionFont());
-    folder->setColor(Theme::textSecondary());
-    column->addWidget(folder);
-    auto* bar = new QProgressBar(row);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(4);
-    // QProgressBar counts in int; the fraction is what is drawn.
-    const double total = static_cast<double>(std::max({scale, item.bytes, std::int64_t{1}}));
-    bar->setRange(0, 1000);
-    bar->setValue(static_cast<int>(static_cast<double>(item.bytes) / total * 1000));
-    column->addWidget(bar);
-    layout->addLayout(column, 1);
-    auto* size = new QLabel(byteText(item.bytes), row);
-    size->setObjectName(QStringLiteral("size"));
-    size->setTextFormat(Qt::PlainText);
-    layout->addWidget(size);
-    auto* reveal = new QPushButton(tr("Ve Finderu"), row);
-    connect(reveal, &QAbstractButton::clicked, this, [this, path = item.path] { m_model.workspace().reveal(path); });
-    layout->addWidget(reveal);
-    layout->addWidget(trashControl(item, row));
-    return row;
 }
 
 QWidget* makeStorageView(Model& model, QWidget* parent) { return new StorageView(model, parent); }

@@ -1,8 +1,8 @@
 // StorageView.h: the storage page.
 //
-// Explores the last storage scan: a folder list (StorageRows, painted rows)
-// beside the ring chart, moving down into folders and back up, and a tab of
-// the largest files (at most 300, a widget each).
+// Explores the last storage scan: a folder list beside the ring chart,
+// moving down into folders and back up, and a tab of the largest files (at
+// most 300); both lists are StorageRows shown with painted rows.
 // Every row can reveal its item, a folder row can be opened, and an item
 // the path guard allows can be asked to go to the Trash (the model's plan
 // road); a refused one shows a lock with the reason. It owns no data but
@@ -47,10 +47,8 @@ public:
 
 private:
     void refresh();
-    void rebuildLists();
-    [[nodiscard]] QWidget* largestRow(const StorageItem& item, std::int64_t scale, QWidget* parent);
-    [[nodiscard]] QWidget* trashControl(const StorageItem& item, QWidget* parent);
-    [[nodiscard]] QString homeRelative(const std::string& path) const;
+    // The location row and the chart for the folder shown.
+    void showFolder();
 
     Model& m_model;
     StorageRows* m_rows;
@@ -65,10 +63,8 @@ private:
     ElidedLabel* m_location;
     RowListView* m_folderList;
     Sunburst* m_chart;
-    QVBoxLayout* m_largestRows;
     QVBoxLayout* m_body;
     QLabel* m_intro;
-    std::vector<QAbstractButton*> m_trashButtons;
 };
 
 QWidget* makeStorageView(Model& model, QWidget* parent);

@@ -22,16 +22,4 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     paintSymbol(painter, QRectF(rect()).adjusted(inset, inset, -inset, -inset), m_symbol, Theme::text());
 }
 
-SymbolMark::SymbolMark(std::string symbol, QColor color, const QString& tip, QSize size, QWidget* parent)
-    : QWidget(parent), m_symbol(std::move(symbol)), m_color(color), m_size(size) {
-    setToolTip(tip);
-    setFixedSize(size);
-}
-
-void SymbolMark::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const double side = std::min(width(), height()) * 0.85;
-    paintSymbol(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), m_symbol, m_color);
-}
-
 } // namespace velmora

@@ -1,13 +1,11 @@
-// SymbolButton.h: icon-only controls of the disk pages' rows.
+// SymbolButton.h: an icon-only control of the disk pages.
 //
 // SymbolButton is a borderless square button drawing one symbol, clickable
 // over the whole square, its title as tooltip and accessible name; disabled
-// it draws at 0.4. SymbolMark draws a symbol that takes no clicks (the lock
-// of a row the path guard refuses), with a tooltip saying why.
+// it draws at 0.4.
 #pragma once
 
 #include <QAbstractButton>
-#include <QColor>
 
 #include <string>
 
@@ -26,22 +24,6 @@ protected:
 private:
     std::string m_symbol;
     int m_side;
-};
-
-class SymbolMark : public QWidget {
-    Q_OBJECT
-public:
-    SymbolMark(std::string symbol, QColor color, const QString& tip, QSize size, QWidget* parent = nullptr);
-
-    [[nodiscard]] QSize sizeHint() const override { return m_size; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    std::string m_symbol;
-    QColor m_color;
-    QSize m_size;
 };
 
 } // namespace velmora

@@ -5,7 +5,6 @@
 #include "Controls/ByteText.h"
 #include "Controls/RowList.h"
 #include "Model/Model.h"
-#include "Pages/Disk/ElidedLabel.h"
 #include "Pages/Disk/StorageRows.h"
 #include "Pages/Disk/StorageView.h"
 #include "Pages/Disk/Sunburst.h"
@@ -16,7 +15,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QProgressBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -37,6 +35,7 @@ QString shownToolTip(const QString& tip) {
 }
 
 RowListView* folderList(const StorageView& page) { return page.findChild<RowListView*>(QStringLiteral("folders")); }
+RowListView* largestList(const StorageView& page) { return page.findChild<RowListView*>(QStringLiteral("largest")); }
 
 class StoragePage : public ::testing::Test {
 protected:
@@ -218,43 +217,122 @@ TEST_F(StoragePage, LargestFilesListInTheMapsOrderWithSizesPlacesAndActions) {
     const std::string home = m_fixture->home();
     m_map.largest = {{home + "/Movies/film.mov", 2'200'000'000, false, {}},
                      {m_fixture->applications() + "/Big.app", 1'100'000'000, false, {}},
-                     {home + "/Downloads/disk.iso", 55'000'000, false, {}}};
+                     {home + "/Downloads/disk.iso", 55'000'000, false, {}},
+                     {home + "/Downloads/Old", 4'000'000, true, {}}};
     m_model.setStorage(m_map);
     StorageView page(m_model);
+    page.resize(1000, 640);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     auto* tabs = page.findChild<QTabBar*>();
     ASSERT_TRUE(tabs);
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Největší soubory"));
+    RowListView* view = largestList(page);
+    ASSERT_TRUE(view);
+    RowListView& list = *view;
+    EXPECT_FALSE(list.isVisibleTo(&page)) << "the folders tab comes first";
     tabs->setCurrentIndex(1);
+    EXPECT_TRUE(list.isVisibleTo(&page)) << "the tab shows the largest files";
 
-    const QList<QWidget*> rows = page.findChildren<QWidget*>(QStringLiteral("largestRow"));
-    ASSERT_EQ(rows.size(), 3);
-    EXPECT_TRUE(rows[0]->isVisibleTo(&page)) << "the tab shows the largest files";
     struct Shown {
-        QString name, folder, size;
+        QString name, place, size;
         int bar;
+        bool folder;
     };
-    const std::vector<Shown> expected{{"film.mov", "~/Movies", "2,2 GB", 1000},
-                                      {"Big.app", QString::fromStdString(m_fixture->applications()), "1,1 GB", 500},
-                                      {"disk.iso", "~/Downloads", "55 MB", 25}};
-    for (int i = 0; i < rows.size(); ++i) {
-        const QList<ElidedLabel*> texts = rows[i]->findChildren<ElidedLabel*>();
-        ASSERT_EQ(texts.size(), 2) << i;
-        EXPECT_EQ(texts[0]->text(), expected[i].name) << i;
-        EXPECT_EQ(texts[1]->text(), expected[i].folder) << i;
-        const auto* size = rows[i]->findChild<QLabel*>(QStringLiteral("size"));
-        const auto* bar = rows[i]->findChild<QProgressBar*>();
-        ASSERT_TRUE(size && bar) << i;
-        EXPECT_EQ(size->text(), expected[i].size) << i;
-        EXPECT_EQ(bar->value(), expected[i].bar) << i << ": the first item is the scale";
-        EXPECT_EQ(shownToolTip(rows[i]->toolTip()), QString::fromStdString(m_map.largest[i].path)) << i;
+    const QString apps = QString::fromStdString(m_fixture->applications());
+    const std::vector<Shown> expected{{"film.mov", "~/Movies", "2,2 GB", 1000, false},
+                                      {"Big.app", apps, "1,1 GB", 500, false},
+                                      {"disk.iso", "~/Downloads", "55 MB", 25, false},
+                                      {"Old", "~/Downloads", "4 MB", 1, true}};
+    ASSERT_EQ(list.model()->rowCount(), 4);
+    for (int i = 0; i < list.model()->rowCount(); ++i) {
+        const QModelIndex row = list.model()->index(i, 0);
+        const auto at = static_cast<std::size_t>(i);
+        EXPECT_EQ(row.data().toString(), expected[at].name) << i;
+        EXPECT_EQ(row.data(StorageRows::placeRole).toString(), expected[at].place) << i;
+        EXPECT_EQ(row.data(StorageRows::bytesRole).toString(), expected[at].size) << i;
+        EXPECT_EQ(row.data(StorageRows::barRole).toInt(), expected[at].bar) << i << ": the first item is the scale";
+        EXPECT_EQ(row.data(StorageRows::folderRole).toBool(), expected[at].folder) << i << ": the symbol";
+        EXPECT_EQ(shownToolTip(row.data(Qt::ToolTipRole).toString()), QString::fromStdString(m_map.largest[at].path))
+            << i;
     }
 
-    QAbstractButton* reveal = nullptr;
-    for (auto* button : rows[1]->findChildren<QAbstractButton*>())
-        if (button->text() == QStringLiteral("Ve Finderu")) reveal = button;
-    ASSERT_TRUE(reveal);
-    QTest::mouseClick(reveal, Qt::LeftButton);
+    test::clickRow(list, 1, [&](const QRect& row) { return LargestRowPainter::revealRect(row, false, &list); });
     EXPECT_EQ(m_doubles.workspace->calls, std::vector<std::string>{"reveal " + m_map.largest[1].path});
+    m_model.setStoragePath(home);
+    EXPECT_EQ(list.model()->rowCount(), 4) << "opening a folder leaves the largest files as they are";
+}
+
+// The list of the largest files (up to 300) is one list view: each row as
+// the widget rows showed it, the guard's lock following the never-delete
+// list, and the buttons of a row far down acting on that row's file.
+TEST_F(StoragePage, LargestFilesArePaintedRowsWhoseButtonsActOnTheirOwnFile) {
+    const std::string folder = m_fixture->path("Downloads/velké");
+    for (int i = 0; i < 300; ++i)
+        m_map.largest.push_back({folder + "/soubor " + std::to_string(i) + (i % 7 == 0 ? "" : ".bin"),
+                                 900'000'000 - i * 1'000'000, i % 7 == 0, {}});
+    const std::string& chosen = m_map.largest[250].path;
+    const std::string& excluded = m_map.largest[260].path;
+    m_fixture->write("Downloads/velké/soubor 250.bin", "obsah");
+    m_model.setStorage(m_map);
+    StorageView page(m_model);
+    page.resize(1000, 640);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.findChild<QTabBar*>()->setCurrentIndex(1);
+    RowListView* view = largestList(page);
+    ASSERT_TRUE(view);
+    RowListView& list = *view;
+    EXPECT_LT(page.findChildren<QWidget*>().size(), 300) << "no widget per row";
+
+    ASSERT_EQ(list.model()->rowCount(), 300);
+    for (int i = 0; i < 300; ++i) {
+        const QModelIndex row = list.model()->index(i, 0);
+        const StorageItem& item = m_map.largest[static_cast<std::size_t>(i)];
+        ASSERT_EQ(row.data().toString(), QString::fromStdString(item.name())) << i;
+        ASSERT_EQ(row.data(StorageRows::placeRole).toString(), QStringLiteral("~/Downloads/velké")) << i;
+        ASSERT_EQ(row.data(StorageRows::bytesRole).toString(), byteText(item.bytes)) << i;
+        ASSERT_NEAR(row.data(StorageRows::barRole).toInt(), static_cast<double>(item.bytes) / 900'000'000 * 1000, 1)
+            << i << ": thousandths of the first item";
+        ASSERT_EQ(row.data(StorageRows::folderRole).toBool(), item.isFolder) << i;
+        ASSERT_FALSE(row.data(StorageRows::lockedRole).isValid()) << i;
+        ASSERT_TRUE(row.data(StorageRows::enabledRole).toBool()) << i;
+    }
+    list.scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_EQ(list.viewport()->height() - list.visualRect(list.model()->index(299, 0)).bottom() - 1, 4)
+        << "4 pixels below the last row, as above each row";
+
+    const auto reveal = [&](const QRect& row) { return LargestRowPainter::revealRect(row, false, &list); };
+    const auto trash = [&](bool locked) {
+        return [&list, locked](const QRect& row) { return LargestRowPainter::trashRect(row, locked, &list); };
+    };
+
+    test::clickRow(list, 250, reveal);
+    EXPECT_EQ(m_doubles.workspace->calls, std::vector<std::string>{"reveal " + chosen});
+
+    m_model.setExclusions({excluded});
+    const std::vector<QVariant> locks = test::values(list, StorageRows::lockedRole);
+    EXPECT_EQ(std::ranges::count_if(locks, [](const QVariant& lock) { return lock.isValid(); }), 1);
+    EXPECT_TRUE(shownToolTip(locks[260].toString()).startsWith(QStringLiteral("Jen přehled. ")))
+        << shownToolTip(locks[260].toString()).toStdString();
+    // Asking for the Trash clears the banners first: a click that starts
+    // nothing leaves this one.
+    const QString banner = QStringLiteral("Předchozí zpráva");
+    m_model.setMessage(banner);
+    test::clickRow(list, 260, trash(true));
+    m_model.setBusy(true);
+    EXPECT_FALSE(test::values(list, StorageRows::enabledRole)[250].toBool());
+    test::clickRow(list, 250, trash(false));
+    EXPECT_EQ(m_model.message(), banner) << "neither the lock nor a busy app's Trash takes a click";
+    EXPECT_FALSE(m_model.confirmPlan());
+
+    m_model.setBusy(false);
+    test::clickRow(list, 250, trash(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model.confirmPlan() || m_model.error(); }));
+    ASSERT_TRUE(m_model.plan()) << (m_model.error() ? m_model.error()->toStdString() : std::string());
+    ASSERT_EQ(m_model.plan()->items.size(), 1u);
+    EXPECT_EQ(m_model.plan()->items[0].approved.path, chosen);
 }
 
 TEST_F(StoragePage, NamesAndPathsAreShownAsTheyAre) {
@@ -276,13 +354,10 @@ TEST_F(StoragePage, NamesAndPathsAreShownAsTheyAre) {
     const QModelIndex index = list.model()->index(row, 0);
     EXPECT_EQ(index.data().toString(), QStringLiteral("<b>tučně &amp; %1 x.log")) << "the name in the folder list";
     EXPECT_EQ(shownToolTip(index.data(Qt::ToolTipRole).toString()), QString::fromStdString(odd));
-    bool listed = false;
-    for (auto* label : page.findChildren<ElidedLabel*>()) {
-        if (label->text() != QStringLiteral("<b>tučně &amp; %1 x.log")) continue;
-        listed = true;
-        EXPECT_EQ(shownToolTip(label->parentWidget()->toolTip()), QString::fromStdString(odd));
-    }
-    EXPECT_TRUE(listed) << "the name in the largest files";
+    ASSERT_TRUE(largestList(page));
+    const QModelIndex largest = largestList(page)->model()->index(0, 0);
+    EXPECT_EQ(largest.data().toString(), QStringLiteral("<b>tučně &amp; %1 x.log")) << "the name in the largest files";
+    EXPECT_EQ(shownToolTip(largest.data(Qt::ToolTipRole).toString()), QString::fromStdString(odd));
     for (auto* label : page.findChildren<QLabel*>())
         EXPECT_TRUE(label->textFormat() == Qt::PlainText || label->text().isEmpty()) << label->text().toStdString();
 }
