@@ -21,6 +21,8 @@
 // the peak resident size of a process that only scans the tree (this
 // program run again with --storage-scan-once), beside the peak of `du -s`
 // on the same tree, as GNU time measures each (0 where it is missing).
+// `ScannersBench --storage-scan-once TREE` and `--tree-walk-once TREE` also
+// serve to time a whole run beside `du -s -x -B1 TREE` from outside.
 #include "Scanners/DuplicateScanner.h"
 #include "Scanners/StorageScanner.h"
 
@@ -221,14 +223,16 @@ BENCHMARK(BM_storageScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The walk alone, every entry visited and nothing kept: what the storage scan
 // costs before it builds its map.
+std::size_t walkedEntries(const std::string& root) {
+    auto walk = TreeWalk::start(root);
+    std::size_t entries = 0;
+    while (walk && walk->next()) ++entries;
+    return entries;
+}
+
 void BM_treeWalk(benchmark::State& state) {
     const double cpuBefore = threadCpuSeconds();
-    for (auto _ : state) {
-        auto walk = TreeWalk::start(tree().root);
-        std::size_t entries = 0;
-        while (walk && walk->next()) ++entries;
-        benchmark::DoNotOptimize(entries);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(walkedEntries(tree().root));
     reportCpu(state, threadCpuSeconds() - cpuBefore);
 }
 BENCHMARK(BM_treeWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -432,6 +436,12 @@ int main(int argc, char** argv) {
     // The scan alone, in a process of its own, so its peak size is the scan's.
     if (argc == 3 && std::string_view(argv[1]) == "--storage-scan-once") {
         fmt::print("{:.1f} bytes per entry\n", mapBytesPerEntry(argv[2]));
+        return 0;
+    }
+    // The walk alone in a process of its own: beside the scan once and du, it
+    // tells what building the map adds to a whole run, its fresh pages included.
+    if (argc == 3 && std::string_view(argv[1]) == "--tree-walk-once") {
+        fmt::print("{} entries\n", walkedEntries(argv[2]));
         return 0;
     }
     benchmark::Initialize(&argc, argv);
