@@ -25,6 +25,7 @@
 // serve to time a whole run beside `du -s -x -B1 TREE` from outside.
 #include "Scanners/DuplicateScanner.h"
 #include "Scanners/StorageScanner.h"
+#include "Platform/MemoryTrim.h"
 
 #include "RecordingReporter.h"
 
@@ -220,6 +221,25 @@ void BM_storageScan(benchmark::State& state) {
     reportCpu(state, threadCpuSeconds() - cpuBefore);
 }
 BENCHMARK(BM_storageScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scan as the app meets it: the previous map's pages went back to the
+// system (the app trims after dropping a map), so every page of the new map
+// is fresh and costs a page fault. BM_storageScan may instead reuse the
+// pages its previous iteration freed, or not, as the allocator happens to
+// have kept them: its figure jumps between runs by what those faults cost.
+void BM_storageScanFreshPages(benchmark::State& state) {
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        returnFreeMemory();
+        state.ResumeTiming();
+        const double before = threadCpuSeconds();
+        benchmark::DoNotOptimize(storageScan());
+        cpu += threadCpuSeconds() - before;
+    }
+    reportCpu(state, cpu);
+}
+BENCHMARK(BM_storageScanFreshPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The walk alone, every entry visited and nothing kept: what the storage scan
 // costs before it builds its map.
@@ -467,6 +487,7 @@ int main(int argc, char** argv) {
     fmt::print("tree: {} folders, {} files, {} planted duplicate groups\n", tree().folders.size(), files,
                kGroups + kSmallGroups);
     printRatio(reporter, "BM_storageScan", "BM_du", "storage scan time / du -s time");
+    printRatio(reporter, "BM_storageScanFreshPages", "BM_du", "storage scan on fresh pages time / du -s time");
     printRatio(reporter, "BM_treeWalk", "BM_du", "tree walk alone time / du -s time");
     printCpuRatio(reporter, "BM_storageScan", "BM_du", "storage scan CPU time / du -s CPU time");
     printCpuRatio(reporter, "BM_treeWalk", "BM_du", "tree walk alone CPU time / du -s CPU time");
