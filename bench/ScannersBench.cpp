@@ -21,8 +21,11 @@
 // the peak resident size of a process that only scans the tree (this
 // program run again with --storage-scan-once), beside the peak of `du -s`
 // on the same tree, as GNU time measures each (0 where it is missing).
+// `ScannersBench --storage-scan-once TREE` and `--tree-walk-once TREE` also
+// serve to time a whole run beside `du -s -x -B1 TREE` from outside.
 #include "Scanners/DuplicateScanner.h"
 #include "Scanners/StorageScanner.h"
+#include "Platform/MemoryTrim.h"
 
 #include "RecordingReporter.h"
 
@@ -219,16 +222,37 @@ void BM_storageScan(benchmark::State& state) {
 }
 BENCHMARK(BM_storageScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The scan as the app meets it: the previous map's pages went back to the
+// system (the app trims after dropping a map), so every page of the new map
+// is fresh and costs a page fault. BM_storageScan may instead reuse the
+// pages its previous iteration freed, or not, as the allocator happens to
+// have kept them: its figure jumps between runs by what those faults cost.
+void BM_storageScanFreshPages(benchmark::State& state) {
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        returnFreeMemory();
+        state.ResumeTiming();
+        const double before = threadCpuSeconds();
+        benchmark::DoNotOptimize(storageScan());
+        cpu += threadCpuSeconds() - before;
+    }
+    reportCpu(state, cpu);
+}
+BENCHMARK(BM_storageScanFreshPages)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The walk alone, every entry visited and nothing kept: what the storage scan
 // costs before it builds its map.
+std::size_t walkedEntries(const std::string& root) {
+    auto walk = TreeWalk::start(root);
+    std::size_t entries = 0;
+    while (walk && walk->next()) ++entries;
+    return entries;
+}
+
 void BM_treeWalk(benchmark::State& state) {
     const double cpuBefore = threadCpuSeconds();
-    for (auto _ : state) {
-        auto walk = TreeWalk::start(tree().root);
-        std::size_t entries = 0;
-        while (walk && walk->next()) ++entries;
-        benchmark::DoNotOptimize(entries);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(walkedEntries(tree().root));
     reportCpu(state, threadCpuSeconds() - cpuBefore);
 }
 BENCHMARK(BM_treeWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -434,6 +458,12 @@ int main(int argc, char** argv) {
         fmt::print("{:.1f} bytes per entry\n", mapBytesPerEntry(argv[2]));
         return 0;
     }
+    // The walk alone in a process of its own: beside the scan once and du, it
+    // tells what building the map adds to a whole run, its fresh pages included.
+    if (argc == 3 && std::string_view(argv[1]) == "--tree-walk-once") {
+        fmt::print("{} entries\n", walkedEntries(argv[2]));
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     makeTree();
     const auto cleanUp = [] {
@@ -457,6 +487,7 @@ int main(int argc, char** argv) {
     fmt::print("tree: {} folders, {} files, {} planted duplicate groups\n", tree().folders.size(), files,
                kGroups + kSmallGroups);
     printRatio(reporter, "BM_storageScan", "BM_du", "storage scan time / du -s time");
+    printRatio(reporter, "BM_storageScanFreshPages", "BM_du", "storage scan on fresh pages time / du -s time");
     printRatio(reporter, "BM_treeWalk", "BM_du", "tree walk alone time / du -s time");
     printCpuRatio(reporter, "BM_storageScan", "BM_du", "storage scan CPU time / du -s CPU time");
     printCpuRatio(reporter, "BM_treeWalk", "BM_du", "tree walk alone CPU time / du -s CPU time");

@@ -1,7 +1,6 @@
 #include "Files/TreeWalk.h"
 
 #include "Files/DirectoryTree.h"
-#include "Platform/FileInfo.h"
 #include "Support/PathText.h"
 
 #include <fcntl.h>
@@ -21,13 +20,14 @@ std::uint32_t flagsOf(const EntryStatus& status) { return status.info.isDataless
 bool outOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
 
 // The folder `name` inside `parentFd` if it is still the folder that was
-// examined; empty otherwise, with errno telling why the open failed.
+// examined; empty otherwise, with errno telling why the open failed. The
+// descriptor itself is examined: no second lookup of a name per folder.
 UniqueFd openExamined(int parentFd, const std::string& name, const FileIdentity& identity) {
     errno = 0;
     UniqueFd folder = openChildDirectory(parentFd, name);
     if (!folder) return folder;
-    const auto opened = fileInfo(folder.get(), ".");
-    if (!opened || opened->identity != identity) return UniqueFd{};
+    const auto opened = openedIdentity(folder.get());
+    if (!opened || *opened != identity) return UniqueFd{};
     return folder;
 }
 

@@ -63,6 +63,12 @@ std::optional<EntryStatus> entryStatus(int directoryFd, const std::string& name)
     return statx(directoryFd, name, AT_SYMLINK_NOFOLLOW);
 }
 
+std::optional<FileIdentity> openedIdentity(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return FileIdentity{deviceNumber(st.st_dev), st.st_ino};
+}
+
 std::int32_t deviceNumber(std::uint32_t major, std::uint32_t minor) {
     // The kernel's own 12-bit major, 20-bit minor packing.
     return static_cast<std::int32_t>(((major & 0xFFFu) << 20) | (minor & 0xFFFFFu));

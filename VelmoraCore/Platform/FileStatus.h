@@ -3,8 +3,9 @@
 // statEntry() examines the entry itself (a symbolic link is reported as the
 // link) relative to a directory descriptor, or to the current folder with
 // AT_FDCWD. statFollowing() follows links, for the few places that must.
-// entryStatus() adds what a tree walk needs. All answer nothing on failure,
-// leaving errno as the call set it.
+// entryStatus() adds what a tree walk needs. openedIdentity() tells what an
+// open descriptor refers to without looking up any name. All answer nothing
+// on failure, leaving errno as the call set it.
 #pragma once
 
 #include "Platform/FileInfo.h"
@@ -31,6 +32,7 @@ struct EntryStatus {
 [[nodiscard]] std::optional<FileInfo> statFollowing(const std::string& path);
 // The entry itself, never followed, with its type, length and modification time.
 [[nodiscard]] std::optional<EntryStatus> entryStatus(int directoryFd, const std::string& name);
+[[nodiscard]] std::optional<FileIdentity> openedIdentity(int fd);
 
 // The one place a kernel device number becomes the signed 32-bit form that
 // the journal and the helper protocol carry.

@@ -120,6 +120,70 @@ TEST_F(StorageScan, FileWithSeveralNamesCountsOnceAsDuCountsIt) {
     }
 }
 
+// A folder whose listing spans several reads from the kernel, with a name of
+// every length a file system allows: each item is listed once under its own
+// name, and the totals still equal du's.
+TEST_F(StorageScan, FolderListedInSeveralReadsHasEveryNameOnceAndDuTotals) {
+    constexpr std::size_t kLongestName = 255;
+    std::set<std::string> written;
+    for (std::size_t length = 1; length <= kLongestName; ++length) {
+        // The length in digits, padded to itself: a different name for each length.
+        const std::string digits = std::to_string(length);
+        const std::string name = std::string(length - std::min(length, digits.size()), 'n') + digits;
+        ASSERT_EQ(name.size(), length);
+        write("wide/" + name, std::string(length * 10, 'w'));
+        written.insert(name);
+    }
+    const std::string longFolder(kLongestName, 'f');
+    write("wide/" + longFolder + "/inner", "i");
+    written.insert(longFolder);
+    const StorageMap map = scan({path("wide")});
+
+    EXPECT_EQ(map.total(path("wide")), test::duBytes(path("wide")));
+    std::multiset<std::string> listed;
+    for (const StorageItem& item : map.children(path("wide"))) {
+        listed.insert(item.name());
+        EXPECT_EQ(item.bytes, map.total(item.path).value_or(allocated("wide/" + item.name()))) << item.path;
+    }
+    EXPECT_EQ(listed, std::multiset<std::string>(written.begin(), written.end()));
+    EXPECT_EQ(paths(map.children(path("wide/" + longFolder))), std::vector{path("wide/" + longFolder + "/inner")});
+    EXPECT_EQ(map.itemCount(), written.size() + 1);
+}
+
+// A folder taken away while the scan runs is simply not there: whether it
+// goes after the walk listed its parent but before it examined it, or after
+// it examined it (then it cannot be opened and counts as unreadable), the
+// totals equal du's of what is left.
+TEST_F(StorageScan, FolderThatVanishesMidWalkLeavesTotalsAsDuSeesThem) {
+    struct Case {
+        const char* name;
+        bool itself;  // the first of two folders the walk reports goes, else the other one
+    };
+    for (const Case& c : {Case{"after it was examined", true}, Case{"before it was examined", false}}) {
+        const std::string tree = c.itself ? "examined" : "listed";
+        for (int i = 0; i < 20; ++i) write(fmt::format("{}/file{}", tree, i), std::string(5000, 'f'));
+        write(tree + "/x/inner/deep", std::string(70000, 'x'));
+        write(tree + "/y/inner/deep", std::string(70000, 'y'));
+        std::string gone;
+        const StorageMap map = scan({path(tree)}, [&](const std::string& p, std::uint32_t) {
+            const bool x = p == path(tree + "/x");
+            if (gone.empty() && (x || p == path(tree + "/y"))) {
+                // The walk examines a folder's names in order: the other one is still ahead.
+                gone = c.itself == x ? path(tree + "/x") : path(tree + "/y");
+                fs::remove_all(gone);
+            }
+            return false;
+        });
+        ASSERT_FALSE(gone.empty()) << c.name;
+        EXPECT_EQ(map.total(path(tree)), test::duBytes(path(tree))) << c.name;
+        const std::vector<std::string> listed = paths(map.children(path(tree)));
+        EXPECT_EQ(listed.size(), 21u) << c.name;
+        EXPECT_EQ(std::ranges::count(listed, gone), 0) << c.name;
+        EXPECT_FALSE(map.hasChildren(gone)) << c.name;
+        EXPECT_EQ(map.unreadable, c.itself ? 1 : 0) << c.name;
+    }
+}
+
 TEST_F(StorageScan, PackageIsOneItemWithEverythingInside) {
     allocate("Applications/Big.app/Contents/MacOS/bin", 12208 * kPage);
     allocate("Applications/Big.app/Contents/Frameworks/Inner.framework/lib", 12208 * kPage);
