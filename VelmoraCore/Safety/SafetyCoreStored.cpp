@@ -6,6 +6,7 @@
 #include "Platform/KernelPath.h"
 #include "Platform/UniqueFd.h"
 #include "Files/DirectoryTree.h"
+#include "Safety/ItemWorkers.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/SafeMove.h"
 #include "Safety/SafetyError.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -189,21 +191,31 @@ int SafetyCore::purgeChunk(const std::vector<LogRecord>& records, const std::uno
     } catch (const std::exception&) {
         return static_cast<int>(records.size());
     }
+    // Each item is read again just before it goes, and deleted, side by
+    // side on a few threads: an entry swapped in since its check stays, and
+    // so does its operation, still to be purged. The clock and the journal
+    // stay on this thread.
+    std::unique_ptr<bool[]> deleted(new bool[records.size()]());
+    ItemWorkers workers(records.size(), [&](std::size_t i) {
+        const LogRecord& record = records[i];
+        try {
+            const auto info = fileInfo(*record.storedPath);
+            if (!info || !isRecordedItem(*info, record) || m_guard.isProtected(*info, protectedOwn)) return;
+            deleteStoredTarget(record, quarantineFd);
+            deleted[i] = true;
+        } catch (...) {
+            // Not deleted; counted below.
+        }
+    });
+    workers.finish();
     int failures = 0;
     std::vector<LogRecord> purged;
     purged.reserve(records.size());
-    for (const LogRecord& record : records) {
-        try {
-            // Read again just before it goes: an entry swapped in since its
-            // check stays, and so does its operation, still to be purged.
-            const auto info = fileInfo(*record.storedPath);
-            if (!info || !isRecordedItem(*info, record) || m_guard.isProtected(*info, protectedOwn))
-                throw SafetyError::notRestorable();
-            deleteStoredTarget(record, quarantineFd);
-            purged.push_back(purgedRecord(record));
-        } catch (const std::exception&) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (deleted[i])
+            purged.push_back(purgedRecord(records[i]));
+        else
             ++failures;
-        }
     }
     try {
         m_log.append(purged);
@@ -231,7 +243,7 @@ void SafetyCore::deleteStored(const LogRecord& record) {
     m_log.append(purgedRecord(record));
 }
 
-void SafetyCore::deleteStoredTarget(const LogRecord& record, int quarantineFd) {
+void SafetyCore::deleteStoredTarget(const LogRecord& record, int quarantineFd) const {
     // A quarantined item goes with its whole id folder; a trashed one alone.
     const bool quarantined = record.destination == Destination::quarantine;
     const std::string folder = quarantined ? m_quarantineRoot : parentPath(*record.storedPath);
