@@ -146,11 +146,16 @@ private:
     [[nodiscard]] std::optional<LogRecord> purgeable(const std::optional<LogRecord>& record,
                                                      const std::unordered_set<FileIdentity>& protectedOwn,
                                                      int quarantineFd);
-    // Journals the purges begun in one append, deletes each item (side by
-    // side on a few threads), journals the deleted in item order in one
-    // append; the number that failed.
-    int purgeChunk(const std::vector<LogRecord>& records, const std::unordered_set<FileIdentity>& protectedOwn,
-                   int quarantineFd);
+    // A purge chunk whose began records are written and whose items are
+    // being deleted, side by side on a few threads.
+    struct PurgeInProgress;
+    // Journals the purges begun in one append and starts deleting the items
+    // (nothing when the append failed: every item then counts as failed).
+    [[nodiscard]] std::unique_ptr<PurgeInProgress> beginPurgeChunk(
+        std::vector<LogRecord> records, const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd,
+        int& failures);
+    // Waits for the deletions and journals the deleted in item order in one append; the number that failed.
+    int finishPurgeChunk(PurgeInProgress& chunk);
     [[nodiscard]] LogRecord purgedRecord(const LogRecord& record) const;
     void deleteStored(const LogRecord& record);
     // Deletes the stored item; a quarantined one through the quarantine

@@ -138,8 +138,16 @@ int SafetyCore::purge(const std::vector<Uuid>& ids) {
     std::unordered_set<Uuid> attempted;
     std::vector<LogRecord> chunk;
     int failures = 0;
+    // The chunk being deleted while the next one's items are proven.
+    std::unique_ptr<PurgeInProgress> deleting;
+    const auto finishDeleting = [&] {
+        if (deleting) failures += finishPurgeChunk(*deleting);
+        deleting.reset();
+    };
     const auto deleteChunk = [&] {
-        failures += purgeChunk(chunk, protectedOwn, quarantine.get());
+        // Its purged records go before the next chunk's began records.
+        finishDeleting();
+        deleting = beginPurgeChunk(std::move(chunk), protectedOwn, quarantine.get(), failures);
         chunk.clear();
     };
     for (const Uuid& id : ids) {
@@ -147,6 +155,7 @@ int SafetyCore::purge(const std::vector<Uuid>& ids) {
             std::optional<LogRecord> record;
             if (!attempted.insert(id).second) {
                 deleteChunk();
+                finishDeleting();
                 record = currentRecord(id);
             } else if (auto found = current.find(id); found != current.end()) {
                 record = std::move(found->second);
@@ -158,6 +167,7 @@ int SafetyCore::purge(const std::vector<Uuid>& ids) {
         if (chunk.size() == kPurgesPerJournalWrite) deleteChunk();
     }
     deleteChunk();
+    finishDeleting();
     return failures;
 }
 
@@ -181,39 +191,52 @@ std::optional<LogRecord> SafetyCore::purgeable(const std::optional<LogRecord>& r
     return record;
 }
 
-int SafetyCore::purgeChunk(const std::vector<LogRecord>& records, const std::unordered_set<FileIdentity>& protectedOwn,
-                           int quarantineFd) {
-    if (records.empty()) return 0;
+struct SafetyCore::PurgeInProgress {
+    std::vector<LogRecord> records;
+    std::unique_ptr<bool[]> deleted;
+    std::optional<ItemWorkers> workers;
+};
+
+std::unique_ptr<SafetyCore::PurgeInProgress> SafetyCore::beginPurgeChunk(
+    std::vector<LogRecord> records, const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd,
+    int& failures) {
+    if (records.empty()) return nullptr;
     std::vector<LogRecord> began = records;
     for (LogRecord& record : began) record.message = std::string(journal::kPurgeBegan);
     try {
         m_log.append(began);
     } catch (const std::exception&) {
-        return static_cast<int>(records.size());
+        failures += static_cast<int>(records.size());
+        return nullptr;
     }
-    // Each item is read again just before it goes, and deleted, side by
-    // side on a few threads: an entry swapped in since its check stays, and
-    // so does its operation, still to be purged. The clock and the journal
-    // stay on this thread.
-    std::unique_ptr<bool[]> deleted(new bool[records.size()]());
-    ItemWorkers workers(records.size(), [&](std::size_t i) {
-        const LogRecord& record = records[i];
+    auto chunk = std::make_unique<PurgeInProgress>();
+    chunk->records = std::move(records);
+    chunk->deleted.reset(new bool[chunk->records.size()]());
+    // Each item is read again just before it goes: an entry swapped in
+    // since its check stays, and so does its operation, still to be purged.
+    // The clock and the journal stay on the engine's thread.
+    chunk->workers.emplace(chunk->records.size(), [this, &protectedOwn, quarantineFd, state = chunk.get()](std::size_t i) {
+        const LogRecord& record = state->records[i];
         try {
             const auto info = fileInfo(*record.storedPath);
             if (!info || !isRecordedItem(*info, record) || m_guard.isProtected(*info, protectedOwn)) return;
             deleteStoredTarget(record, quarantineFd);
-            deleted[i] = true;
+            state->deleted[i] = true;
         } catch (...) {
-            // Not deleted; counted below.
+            // Not deleted; counted when the chunk finishes.
         }
     });
-    workers.finish();
+    return chunk;
+}
+
+int SafetyCore::finishPurgeChunk(PurgeInProgress& chunk) {
+    chunk.workers->finish();
     int failures = 0;
     std::vector<LogRecord> purged;
-    purged.reserve(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (deleted[i])
-            purged.push_back(purgedRecord(records[i]));
+    purged.reserve(chunk.records.size());
+    for (std::size_t i = 0; i < chunk.records.size(); ++i) {
+        if (chunk.deleted[i])
+            purged.push_back(purgedRecord(chunk.records[i]));
         else
             ++failures;
     }
