@@ -171,13 +171,12 @@ public:
         return true;
     }
 
-    // An integer as JSON writes one: no "+", no leading zero, no "-0".
+    // An integer as JSON writes one: no "+", no leading zero.
     template <typename Integer>
     bool integer(Integer& out) {
         const std::string_view digits = m_rest.starts_with('-') ? m_rest.substr(1) : m_rest;
         if (digits.empty() || digits[0] < '0' || digits[0] > '9') return false;
-        if (digits[0] == '0' && (digits.size() > 1 && digits[1] >= '0' && digits[1] <= '9')) return false;
-        if (digits[0] == '0' && m_rest.starts_with('-')) return false;
+        if (digits[0] == '0' && digits.size() > 1 && digits[1] >= '0' && digits[1] <= '9') return false;
         const auto [end, error] = std::from_chars(m_rest.data(), m_rest.data() + m_rest.size(), out);
         if (error != std::errc{}) return false;
         m_rest.remove_prefix(static_cast<std::size_t>(end - m_rest.data()));

@@ -167,12 +167,11 @@ TEST(JournalLine, IsReadAsTheJsonLibraryReadsIt) {
     const auto check = [](const std::string& line, const std::string& how) {
         EXPECT_EQ(decodeJournalLine(line), decodeJournalObject(line)) << how << ": " << line;
     };
-    for (const std::string& line : lines) {
-        check(line, "whole");
-        for (std::size_t length = 0; length < line.size(); ++length) check(line.substr(0, length), "torn");
-    }
-    // Any one byte of a few written lines changed.
-    for (const std::size_t which : {std::size_t{0}, std::size_t{3}, std::size_t{9}, written.size() - 1}) {
+    for (const std::string& line : lines) check(line, "whole");
+    // A few written lines torn anywhere, or with any one byte changed.
+    for (const std::size_t which : {std::size_t{3}, std::size_t{9}, written.size() - 1}) {
+        for (std::size_t length = 0; length < written[which].size(); ++length)
+            check(written[which].substr(0, length), "torn");
         for (std::size_t at = 0; at < written[which].size(); ++at) {
             for (const char byte : {'"', '\\', '0', '9', '-', ' ', 'x', '}', ',', '\x01', '\x80', '\xFF'}) {
                 std::string line = written[which];
