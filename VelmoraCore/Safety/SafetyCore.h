@@ -19,8 +19,11 @@
 // record. The journal is the only state that outlives the engine.
 //
 // In dryRunOnly mode the engine plans but refuses to move or delete. Public
-// operations run one at a time (the engine's own mutex); every date written
-// or compared comes from the injected clock. Operations that act on the disk
+// operations run one at a time (the engine's own mutex); inside one, the
+// steps that touch only their own item (a chunk's quarantine moves, a purge
+// chunk's deletions, a plan's measurements) run on a few threads, while the
+// clock, the Trash mover and the journal are used on the calling thread
+// alone. Every date written or compared comes from the injected clock. Operations that act on the disk
 // throw SafetyError, the journal's errors or the platform's.
 #pragma once
 

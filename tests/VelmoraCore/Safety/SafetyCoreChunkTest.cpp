@@ -185,13 +185,15 @@ TEST_F(Chunks, APurgeListJournalsEachItemInTheListsOrder) {
     }
     // Not the order they were set aside in.
     std::ranges::reverse(ids);
+    std::vector<std::string> stored;
+    {
+        const auto setAside = recordsById(*engine);
+        for (const Uuid& id : ids) stored.push_back(*setAside.at(id).back().storedPath);
+    }
     // Replaced by a newcomer before the purge: refused before any record of its purge.
     const Uuid replaced = ids[kFailing];
-    const std::string replacedPath = *latest(*engine, replaced)->storedPath;
-    fs::remove(replacedPath);
-    { std::ofstream(replacedPath) << "newcomer"; }
-    std::vector<std::string> stored;
-    for (const Uuid& id : ids) stored.push_back(*latest(*engine, id)->storedPath);
+    fs::remove(stored[kFailing]);
+    { std::ofstream(stored[kFailing]) << "newcomer"; }
 
     EXPECT_EQ(engine->purge(ids), 1);
     std::vector<Uuid> purgedOrder;
@@ -199,7 +201,11 @@ TEST_F(Chunks, APurgeListJournalsEachItemInTheListsOrder) {
         if (record.phase == Phase::purged) purgedOrder.push_back(record.id);
     std::vector<Uuid> expectedOrder = ids;
     std::erase(expectedOrder, replaced);
-    EXPECT_EQ(purgedOrder, expectedOrder);
+    ASSERT_EQ(purgedOrder.size(), expectedOrder.size());
+    const auto outOfOrder = std::ranges::mismatch(purgedOrder, expectedOrder).in1;
+    EXPECT_TRUE(outOfOrder == purgedOrder.end())
+        << "purged record " << outOfOrder - purgedOrder.begin() << " is the list's item "
+        << std::ranges::find(expectedOrder, *outOfOrder) - expectedOrder.begin();
     const auto journalled = recordsById(*engine);
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const std::vector<LogRecord>& records = journalled.at(ids[i]);
