@@ -19,6 +19,9 @@
 //
 // bench/safety-core-compare.sh runs two builds of it side by side, on such a
 // tmpfs and on the disk, in interleaved rounds, and prints the medians.
+// The engine spreads each chunk's moves, deletions and measurements over up
+// to four threads, so the number of cores counts: `taskset -c 0,1` shows a
+// machine of two.
 #include "Safety/Fixture.h"
 #include "Safety/SafetyCore.h"
 

@@ -28,6 +28,14 @@ std::function<void(int)>& syncHook() {
     return instance;
 }
 
+// Held while a hook runs: steps taken on several threads at once reach it
+// one at a time, as a test's counting hook expects. Recursive, for a hook
+// that takes a step of its own.
+std::recursive_mutex& runMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 // The hook runs outside the lock, so it may replace itself.
 void run(std::function<void()>& hook) {
     std::function<void()> current;
@@ -35,7 +43,9 @@ void run(std::function<void()>& hook) {
         std::lock_guard lock(hookMutex());
         current = hook;
     }
-    if (current) current();
+    if (!current) return;
+    const std::lock_guard serial(runMutex());
+    current();
 }
 
 } // namespace

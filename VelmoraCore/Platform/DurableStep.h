@@ -8,7 +8,9 @@
 // them, so tests can change the tree at the one instant no check sees.
 // syncToDisk() is the fsync of every record that must outlive a crash; a
 // test can watch each one as it happens, since nothing else can observe
-// whether data reached the disk.
+// whether data reached the disk. Steps may be taken on several threads at
+// once; the hooks of durableStepTaken() and durableStepAhead() still run one
+// at a time.
 #pragma once
 
 #include <functional>

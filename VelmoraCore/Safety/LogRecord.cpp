@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -138,6 +139,93 @@ void appendJsonMember(std::string& line, std::string_view key, std::string_view 
     line += '"';
 }
 
+// Reads a line of exactly the shape journalLine() writes, without the JSON
+// library: the engine reads the whole journal, two lines per item it ever
+// moved, before it purges a list. Every step answers false at anything
+// else (spaces, escapes, other keys or key order, numbers in another form),
+// and the caller then asks the library, so a line is never read two ways.
+class WrittenLine {
+public:
+    explicit WrittenLine(std::string_view line) : m_rest(line) {}
+
+    bool literal(std::string_view text) {
+        if (!m_rest.starts_with(text)) return false;
+        m_rest.remove_prefix(text.size());
+        return true;
+    }
+
+    // A text with nothing to unescape, as valid UTF-8.
+    bool text(std::string_view& out) {
+        if (!literal("\"")) return false;
+        bool ascii = true;
+        std::size_t end = 0;
+        for (; end < m_rest.size() && m_rest[end] != '"'; ++end) {
+            const auto byte = static_cast<unsigned char>(m_rest[end]);
+            if (byte == '\\' || byte < 0x20) return false;
+            if (byte >= 0x80) ascii = false;
+        }
+        if (end == m_rest.size()) return false;
+        out = m_rest.substr(0, end);
+        if (!ascii && !isValidUtf8(out)) return false;
+        m_rest.remove_prefix(end + 1);
+        return true;
+    }
+
+    // An integer as JSON writes one: no "+", no leading zero.
+    template <typename Integer>
+    bool integer(Integer& out) {
+        const std::string_view digits = m_rest.starts_with('-') ? m_rest.substr(1) : m_rest;
+        if (digits.empty() || digits[0] < '0' || digits[0] > '9') return false;
+        if (digits[0] == '0' && digits.size() > 1 && digits[1] >= '0' && digits[1] <= '9') return false;
+        const auto [end, error] = std::from_chars(m_rest.data(), m_rest.data() + m_rest.size(), out);
+        if (error != std::errc{}) return false;
+        m_rest.remove_prefix(static_cast<std::size_t>(end - m_rest.data()));
+        // A fraction or an exponent makes it another number.
+        return !m_rest.starts_with('.') && !m_rest.starts_with('e') && !m_rest.starts_with('E');
+    }
+
+    [[nodiscard]] bool atEnd() const { return m_rest.empty(); }
+
+private:
+    std::string_view m_rest;
+};
+
+std::optional<LogRecord> decodeWrittenLine(std::string_view line) {
+    WrittenLine in(line);
+    LogRecord record;
+    std::string_view date, destination, id, originalPath, phase, reason, message, storedPath;
+    std::int64_t device = 0;
+    if (!in.literal("{\"bytes\":") || !in.integer(record.bytes) || !in.literal(",\"date\":") || !in.text(date) ||
+        !in.literal(",\"destination\":") || !in.text(destination) || !in.literal(",\"id\":") || !in.text(id) ||
+        !in.literal(",\"identity\":{\"device\":") || !in.integer(device) || !in.literal(",\"inode\":") ||
+        !in.integer(record.identity.inode) || !in.literal("}"))
+        return std::nullopt;
+    const bool hasMessage = in.literal(",\"message\":");
+    if ((hasMessage && !in.text(message)) || !in.literal(",\"originalPath\":") || !in.text(originalPath) ||
+        !in.literal(",\"phase\":") || !in.text(phase) || !in.literal(",\"reason\":") || !in.text(reason))
+        return std::nullopt;
+    const bool hasStoredPath = in.literal(",\"storedPath\":");
+    if ((hasStoredPath && !in.text(storedPath)) || !in.literal("}") || !in.atEnd()) return std::nullopt;
+
+    const auto uuid = Uuid::parse(id);
+    const auto when = parseIso8601(date);
+    const auto phaseValue = phaseFromRawValue(phase);
+    const auto destinationValue = destinationFromRawValue(destination);
+    if (!uuid || !when || !phaseValue || !destinationValue || device < std::numeric_limits<std::int32_t>::min() ||
+        device > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    record.id = *uuid;
+    record.date = *when;
+    record.phase = *phaseValue;
+    record.destination = *destinationValue;
+    record.originalPath = originalPath;
+    if (hasStoredPath) record.storedPath = std::string(storedPath);
+    record.identity.device = static_cast<std::int32_t>(device);
+    record.reason = reason;
+    if (hasMessage) record.message = std::string(message);
+    return record;
+}
+
 } // namespace
 
 std::string_view rawValue(Destination destination) { return kDestinations[static_cast<std::size_t>(destination)]; }
@@ -212,6 +300,11 @@ std::string journalLine(const LogRecord& record) {
 }
 
 std::optional<LogRecord> decodeJournalLine(std::string_view line) {
+    if (auto written = decodeWrittenLine(line)) return written;
+    return decodeJournalObject(line);
+}
+
+std::optional<LogRecord> decodeJournalObject(std::string_view line) {
     const json object = json::parse(line, nullptr, false);
     if (object.is_discarded()) return std::nullopt;
     try {

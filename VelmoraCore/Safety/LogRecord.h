@@ -62,7 +62,12 @@ struct LogRecord {
 [[nodiscard]] std::string journalLine(const LogRecord& record);
 // Nothing when the text is no complete record (a torn line, an unknown phase,
 // a missing key, a date with fractions of a second or one the clock cannot hold).
+// A line of the shape journalLine() writes is read directly, any other
+// through the JSON library, with the same result either way.
 [[nodiscard]] std::optional<LogRecord> decodeJournalLine(std::string_view line);
+// decodeJournalLine() through the JSON library alone, whatever the line's
+// shape: the reading the direct one must equal.
+[[nodiscard]] std::optional<LogRecord> decodeJournalObject(std::string_view line);
 
 // The history reply: a JSON array of records in the given order.
 [[nodiscard]] std::string historyText(const std::vector<LogRecord>& records);

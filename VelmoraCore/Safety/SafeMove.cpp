@@ -11,15 +11,10 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 namespace velmora {
 namespace {
-
-SafetyError systemFailure(std::string_view what, int error) {
-    return SafetyError::system(localized(what) + ": " + std::strerror(error));
-}
 
 bool knownAs(int fd, const std::string& path) {
     const auto real = realPath(fd);
@@ -40,7 +35,7 @@ void moveBetween(int fromFd, const std::string& fromName, int toFd, const std::s
         throw StrandedEntry(toFolder + "/" + stranded.path(), stranded.identity());
     } catch (const std::system_error& failure) {
         if (failure.code().value() == EEXIST) throw SafetyError::destinationExists();
-        throw systemFailure("přesun", failure.code().value());
+        throw moveFailure("přesun", failure.code().value());
     }
 }
 
@@ -60,6 +55,11 @@ std::string moveExpected(int fromFd, const std::string& name, int toFd, const Ca
     throw SafetyError::changedSincePlan();
 }
 
+SafetyError moveFailure(std::string_view step, int error) {
+    // strerror may share one buffer between threads; the category's text is the same, made safely.
+    return SafetyError::system(localized(step) + ": " + std::generic_category().message(error));
+}
+
 std::string StrandedEntry::explanation() const { return SafetyError::changedSincePlan().explanation(); }
 
 std::string StrandedEntry::technicalDescription() const { return SafetyError::changedSincePlan().technicalDescription(); }
@@ -69,9 +69,9 @@ void safeMove(const std::string& from, const std::string& to, const FileIdentity
     const std::string toFolder = parentPath(to);
 
     const UniqueFd source{::open(fromFolder.c_str(), kMoveFolderFlags)};
-    if (!source) throw systemFailure("otevření složky", errno);
+    if (!source) throw moveFailure("otevření složky", errno);
     const UniqueFd target{::open(toFolder.c_str(), kMoveFolderFlags)};
-    if (!target) throw systemFailure("otevření cíle", errno);
+    if (!target) throw moveFailure("otevření cíle", errno);
 
     if (!knownAs(source.get(), fromFolder) || !knownAs(target.get(), toFolder)) throw SafetyError::changedSincePlan();
     moveBetween(source.get(), lastPathComponent(from), target.get(), toFolder, lastPathComponent(to), expecting);
@@ -81,7 +81,7 @@ void safeMoveInto(const std::string& from, int toFd, const std::string& toFolder
                   const FileIdentity& expecting) {
     const std::string fromFolder = parentPath(from);
     const UniqueFd source{::open(fromFolder.c_str(), kMoveFolderFlags)};
-    if (!source) throw systemFailure("otevření složky", errno);
+    if (!source) throw moveFailure("otevření složky", errno);
     if (!knownAs(source.get(), fromFolder)) throw SafetyError::changedSincePlan();
     moveBetween(source.get(), lastPathComponent(from), toFd, toFolder, toName, expecting);
 }

@@ -21,11 +21,13 @@
 
 #include "Platform/ExclusiveRename.h"
 #include "Platform/FileIdentity.h"
+#include "Safety/SafetyError.h"
 #include "Support/Error.h"
 
 #include <fcntl.h>
 
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -50,6 +52,11 @@ private:
     std::string m_path;
     FileIdentity m_identity;
 };
+
+// SafetyError::system for a step of a move that failed with the errno
+// `error`: the step's localized name, ": " and the system's text of the
+// error, made safely while other threads move too.
+[[nodiscard]] SafetyError moveFailure(std::string_view step, int error);
 
 void safeMove(const std::string& from, const std::string& to, const FileIdentity& expecting);
 // safeMove() into a folder the caller has opened as kMoveFolderFlags do and

@@ -19,8 +19,11 @@
 // record. The journal is the only state that outlives the engine.
 //
 // In dryRunOnly mode the engine plans but refuses to move or delete. Public
-// operations run one at a time (the engine's own mutex); every date written
-// or compared comes from the injected clock. Operations that act on the disk
+// operations run one at a time (the engine's own mutex); inside one, the
+// steps that touch only their own item (a chunk's quarantine moves, a purge
+// chunk's deletions, a plan's measurements) run on a few threads, while the
+// clock, the Trash mover and the journal are used on the calling thread
+// alone. Every date written or compared comes from the injected clock. Operations that act on the disk
 // throw SafetyError, the journal's errors or the platform's.
 #pragma once
 
@@ -35,6 +38,7 @@
 #include "Safety/Trashing.h"
 #include "Safety/TrashPlan.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -110,15 +114,27 @@ private:
     void admitPlan(const Uuid& id, Date created);
     [[nodiscard]] Date now() const { return m_now(); }
 
-    // Checks the items, journals the intents of those approved in one append,
-    // moves them one by one and journals their outcomes in one append.
+    // The items of a chunk that passed their checks again (their places in
+    // the chunk) and their intents, in item order.
+    struct CheckedChunk {
+        std::vector<std::size_t> approved;
+        std::vector<LogRecord> intents;
+    };
+    // Checks the items again; a refused one gets its result and no intent.
+    [[nodiscard]] CheckedChunk checkChunk(std::span<const PlanItem> items, std::span<ItemResult> results,
+                                          PathGuard::Scope& scope) const;
+    // Journals the intents of the items checked in one append, moves them
+    // (the quarantined ones side by side on a few threads, while `meanwhile`
+    // runs here) and journals their outcomes in item order in one append.
     // The quarantine folder's descriptor serves every item when given (not negative).
-    void executeChunk(std::span<const PlanItem> items, std::span<ItemResult> results, PathGuard::Scope& scope,
-                      int quarantineFd);
+    void executeChunk(std::span<const PlanItem> items, std::span<ItemResult> results, const CheckedChunk& checked,
+                      int quarantineFd, const std::function<void()>& meanwhile);
     // The intent of an item that passes every check again; throws its refusal.
     [[nodiscard]] LogRecord intentRecord(const PlanItem& item, PathGuard::Scope& scope) const;
-    // Moves the item its intent names; the done record.
-    [[nodiscard]] LogRecord moveItem(const PlanItem& item, const LogRecord& intent, int quarantineFd);
+    // Moves the item into the quarantine folder its intent names. Reads no
+    // clock and touches nothing but the item and its own folder, so the
+    // items of a chunk move on several threads at once.
+    void moveIntoQuarantine(const PlanItem& item, const LogRecord& intent, int quarantineFd) const;
     // Refuses a Trash move of what already lies in the Trash folder.
     [[nodiscard]] std::optional<Refusal> trashMoveRefusal(const std::string& path) const;
     // Proves the stored entry is the recorded item where the engine put it; what it read of it.
@@ -133,15 +149,22 @@ private:
     [[nodiscard]] std::optional<LogRecord> purgeable(const std::optional<LogRecord>& record,
                                                      const std::unordered_set<FileIdentity>& protectedOwn,
                                                      int quarantineFd);
-    // Journals the purges begun in one append, deletes each item, journals
-    // the deleted in one append; the number that failed.
-    int purgeChunk(const std::vector<LogRecord>& records, const std::unordered_set<FileIdentity>& protectedOwn,
-                   int quarantineFd);
+    // A purge chunk whose began records are written and whose items are
+    // being deleted, side by side on a few threads.
+    struct PurgeInProgress;
+    // Journals the purges begun in one append and starts deleting the items
+    // (nothing when the append failed: every item then counts as failed).
+    [[nodiscard]] std::unique_ptr<PurgeInProgress> beginPurgeChunk(
+        std::vector<LogRecord> records, const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd,
+        int& failures);
+    // Waits for the deletions and journals the deleted in item order in one append; the number that failed.
+    int finishPurgeChunk(PurgeInProgress& chunk);
     [[nodiscard]] LogRecord purgedRecord(const LogRecord& record) const;
     void deleteStored(const LogRecord& record);
     // Deletes the stored item; a quarantined one through the quarantine
-    // folder's descriptor when one is given (not negative).
-    void deleteStoredTarget(const LogRecord& record, int quarantineFd);
+    // folder's descriptor when one is given (not negative). Touches nothing
+    // but the item, so the items of a chunk go on several threads at once.
+    void deleteStoredTarget(const LogRecord& record, int quarantineFd) const;
     [[nodiscard]] bool storedItemGone(const LogRecord& record) const;
     [[nodiscard]] bool backAtOrigin(const LogRecord& record) const;
     // Appends the outcome an interruption kept from the journal; empties the quarantine of the item's folder.

@@ -8,10 +8,10 @@
 #include "Support/Unicode.h"
 #include "Files/Measure.h"
 #include "Safety/FailureRecord.h"
+#include "Safety/ItemWorkers.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/SafeMove.h"
 #include "Safety/SafetyError.h"
-#include "Support/Localization.h"
 #include "Support/PathText.h"
 
 #include <fcntl.h>
@@ -20,7 +20,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <exception>
+#include <functional>
 #include <span>
 
 namespace velmora {
@@ -37,6 +38,12 @@ UniqueFd openQuarantineFolder(const std::string& root) {
     if (!real || (*real != root && normalized(*real) != normalized(root))) return UniqueFd{};
     return folder;
 }
+
+// What an item's move left for its outcome: where the Trash mover put it, or why it failed.
+struct ItemMove {
+    std::optional<std::string> trashedTo;
+    std::exception_ptr failure;
+};
 
 bool sameApproval(const ApprovedPath& now, const ApprovedPath& planned) {
     return canonicallyEqual(now.path, planned.path) && now.identity == planned.identity &&
@@ -59,44 +66,93 @@ std::vector<ItemResult> SafetyCore::execute(const CleanupPlan& plan, bool stopOn
     // An item that stops the rest must do so before their intents are written,
     // so a run that may stop takes its items one at a time.
     const std::size_t chunk = stopOnFailure ? 1 : kItemsPerJournalWrite;
+    const auto check = [&](std::size_t first) {
+        const std::size_t count = std::min(chunk, items.size() - first);
+        return checkChunk(items.subspan(first, count), std::span(results).subspan(first, count), scope);
+    };
     std::size_t next = 0;
+    CheckedChunk checked = items.empty() ? CheckedChunk{} : check(0);
     while (next < items.size()) {
         const std::size_t count = std::min(chunk, items.size() - next);
-        executeChunk(items.subspan(next, count), std::span(results).subspan(next, count), scope, quarantine.get());
-        next += count;
+        const std::size_t after = next + count;
+        // The next chunk's items are checked while this one's move; a
+        // run that may stop checks each item only once the one before is settled.
+        CheckedChunk following;
+        const auto checkFollowing = [&] {
+            if (!stopOnFailure && after < items.size()) following = check(after);
+        };
+        executeChunk(items.subspan(next, count), std::span(results).subspan(next, count), checked, quarantine.get(),
+                     checkFollowing);
+        next = after;
         if (stopOnFailure) {
             // Only an item still in place stops the rest; one that went away (moved,
             // replaced) does not.
             const PlanItem& item = items[next - 1];
             const auto there = fileInfo(item.approved.path);
             if (there && there->identity == item.approved.identity) break;
+            if (next < items.size()) following = check(next);
         }
+        checked = std::move(following);
     }
     for (; next < items.size(); ++next) results[next].error = SafetyError::skipped();
     return results;
 }
 
-void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemResult> results,
-                              PathGuard::Scope& scope, int quarantineFd) {
-    // Every intent is on disk before the first of these items moves; one
-    // refused here gets no record at all.
-    std::vector<std::size_t> approved;
-    std::vector<LogRecord> intents;
+SafetyCore::CheckedChunk SafetyCore::checkChunk(std::span<const PlanItem> items, std::span<ItemResult> results,
+                                                PathGuard::Scope& scope) const {
+    // One refused here gets no record at all.
+    CheckedChunk checked;
     for (std::size_t i = 0; i < items.size(); ++i) {
         try {
-            intents.push_back(intentRecord(items[i], scope));
-            approved.push_back(i);
+            checked.intents.push_back(intentRecord(items[i], scope));
+            checked.approved.push_back(i);
         } catch (const std::exception& error) {
             results[i].error = asSafetyError(error);
         }
     }
+    return checked;
+}
+
+void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemResult> results,
+                              const CheckedChunk& checked, int quarantineFd, const std::function<void()>& meanwhile) {
+    const std::vector<std::size_t>& approved = checked.approved;
+    const std::vector<LogRecord>& intents = checked.intents;
+    // Every intent is on disk before the first of these items moves.
     try {
         m_log.append(intents);
     } catch (const std::exception& error) {
         // Nothing was touched.
         for (const std::size_t i : approved) results[i].error = asSafetyError(error);
+        meanwhile();
         return;
     }
+
+    // The quarantine moves run side by side on a few threads, each writing
+    // only its own item's slot; the Trash mover and the clock stay on this
+    // thread, so the Trash items go here, one after another, meanwhile.
+    std::vector<ItemMove> moves(approved.size());
+    std::vector<std::size_t> quarantined;
+    for (std::size_t k = 0; k < approved.size(); ++k)
+        if (items[approved[k]].destination == Destination::quarantine) quarantined.push_back(k);
+    ItemWorkers workers(quarantined.size(), [&](std::size_t q) {
+        const std::size_t k = quarantined[q];
+        try {
+            moveIntoQuarantine(items[approved[k]], intents[k], quarantineFd);
+        } catch (...) {
+            moves[k].failure = std::current_exception();
+        }
+    });
+    for (std::size_t k = 0; k < approved.size(); ++k) {
+        const PlanItem& item = items[approved[k]];
+        if (item.destination != Destination::trash) continue;
+        try {
+            moves[k].trashedTo = m_trasher->trash(item.approved.path, item.approved.identity);
+        } catch (...) {
+            moves[k].failure = std::current_exception();
+        }
+    }
+    meanwhile();
+    workers.finish();
 
     // The outcomes, in item order; the items that moved must have theirs.
     std::vector<LogRecord> outcomes;
@@ -105,7 +161,12 @@ void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemRes
     for (std::size_t k = 0; k < approved.size(); ++k) {
         const std::size_t i = approved[k];
         try {
-            outcomes.push_back(moveItem(items[i], intents[k], quarantineFd));
+            if (moves[k].failure) std::rethrow_exception(moves[k].failure);
+            LogRecord done = intents[k];
+            if (moves[k].trashedTo) done.storedPath = std::move(moves[k].trashedTo);
+            done.phase = Phase::done;
+            done.date = now();
+            outcomes.push_back(std::move(done));
             moved.push_back(i);
         } catch (const StrandedEntry& stranded) {
             // What moved was an entry swapped in for the item, and its place was
@@ -161,42 +222,34 @@ LogRecord SafetyCore::intentRecord(const PlanItem& item, PathGuard::Scope& scope
                      std::nullopt};
 }
 
-LogRecord SafetyCore::moveItem(const PlanItem& item, const LogRecord& intent, int quarantineFd) {
-    LogRecord record = intent;
-    if (item.destination == Destination::quarantine) {
-        const std::string& quarantined = *intent.storedPath;
-        const std::string folder = parentPath(quarantined);
-        const std::string name = item.id.text();
-        // The item's folder is made in the quarantine folder the run holds, when it holds one.
-        const bool held = quarantineFd >= 0;
-        if ((held ? ::mkdirat(quarantineFd, name.c_str(), 0700) : ::mkdir(folder.c_str(), 0700)) != 0) {
-            // Taken before the lookup, which may run a translator that touches errno.
-            const int error = errno;
-            throw SafetyError::system(localized("vytvoření karantény") + ": " + std::strerror(error));
-        }
-        try {
-            if (held) {
-                const UniqueFd target{::openat(quarantineFd, name.c_str(), kMoveFolderFlags)};
-                if (!target) {
-                    const int error = errno;
-                    throw SafetyError::system(localized("otevření cíle") + ": " + std::strerror(error));
-                }
-                safeMoveInto(item.approved.path, target.get(), folder, lastPathComponent(quarantined),
-                             item.approved.identity);
-            } else {
-                safeMove(item.approved.path, quarantined, item.approved.identity);
-            }
-        } catch (...) {
-            if ((held ? ::unlinkat(quarantineFd, name.c_str(), AT_REMOVEDIR) : ::rmdir(folder.c_str())) == 0)
-                durableStepTaken();
-            throw;
-        }
-    } else {
-        record.storedPath = m_trasher->trash(item.approved.path, item.approved.identity);
+void SafetyCore::moveIntoQuarantine(const PlanItem& item, const LogRecord& intent, int quarantineFd) const {
+    const std::string& quarantined = *intent.storedPath;
+    const std::string folder = parentPath(quarantined);
+    const std::string name = item.id.text();
+    // The item's folder is made in the quarantine folder the run holds, when it holds one.
+    const bool held = quarantineFd >= 0;
+    if ((held ? ::mkdirat(quarantineFd, name.c_str(), 0700) : ::mkdir(folder.c_str(), 0700)) != 0) {
+        // Taken before the lookup, which may run a translator that touches errno.
+        const int error = errno;
+        throw moveFailure("vytvoření karantény", error);
     }
-    record.phase = Phase::done;
-    record.date = now();
-    return record;
+    try {
+        if (held) {
+            const UniqueFd target{::openat(quarantineFd, name.c_str(), kMoveFolderFlags)};
+            if (!target) {
+                const int error = errno;
+                throw moveFailure("otevření cíle", error);
+            }
+            safeMoveInto(item.approved.path, target.get(), folder, lastPathComponent(quarantined),
+                         item.approved.identity);
+        } else {
+            safeMove(item.approved.path, quarantined, item.approved.identity);
+        }
+    } catch (...) {
+        if ((held ? ::unlinkat(quarantineFd, name.c_str(), AT_REMOVEDIR) : ::rmdir(folder.c_str())) == 0)
+            durableStepTaken();
+        throw;
+    }
 }
 
 } // namespace velmora

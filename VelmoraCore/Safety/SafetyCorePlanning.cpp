@@ -2,9 +2,12 @@
 
 #include "Safety/SafetyCore.h"
 
+#include "Files/Measure.h"
+#include "Safety/ItemWorkers.h"
 #include "Support/PathText.h"
 #include "Support/Unicode.h"
 
+#include <exception>
 #include <map>
 #include <unordered_set>
 
@@ -84,9 +87,7 @@ CleanupPlan SafetyCore::prepare(const std::vector<CleanupRequest>& requests) {
         if (keys.covers(key)) continue;
         for (const std::size_t index : keys.takeInside(key)) planned[index].reset();
         keys.add(std::move(key), planned.size());
-        const std::string& path = approved->path;
-        planned.emplace_back(PlanItem{Uuid::random(), *approved, request.reason, request.destination, request.twin,
-                                      measure(path)});
+        planned.emplace_back(PlanItem{Uuid::random(), *approved, request.reason, request.destination, request.twin, {}});
     }
 
     // The last copy of a duplicate always stays: a twin whose kept copy is
@@ -104,6 +105,20 @@ CleanupPlan SafetyCore::prepare(const std::vector<CleanupRequest>& requests) {
         }
         plan.items.push_back(std::move(*item));
     }
+
+    // Nothing moves while planning, so the items that stay in the plan are
+    // measured side by side once all are known.
+    std::vector<std::exception_ptr> failures(plan.items.size());
+    ItemWorkers measuring(plan.items.size(), [&](std::size_t i) {
+        try {
+            plan.items[i].measurement = measure(plan.items[i].approved.path);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
+    measuring.finish();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
 
     plan.id = Uuid::random();
     plan.created = now();

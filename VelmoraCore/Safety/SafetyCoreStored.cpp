@@ -6,6 +6,7 @@
 #include "Platform/KernelPath.h"
 #include "Platform/UniqueFd.h"
 #include "Files/DirectoryTree.h"
+#include "Safety/ItemWorkers.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/SafeMove.h"
 #include "Safety/SafetyError.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -136,8 +138,16 @@ int SafetyCore::purge(const std::vector<Uuid>& ids) {
     std::unordered_set<Uuid> attempted;
     std::vector<LogRecord> chunk;
     int failures = 0;
+    // The chunk being deleted while the next one's items are proven.
+    std::unique_ptr<PurgeInProgress> deleting;
+    const auto finishDeleting = [&] {
+        if (deleting) failures += finishPurgeChunk(*deleting);
+        deleting.reset();
+    };
     const auto deleteChunk = [&] {
-        failures += purgeChunk(chunk, protectedOwn, quarantine.get());
+        // Its purged records go before the next chunk's began records.
+        finishDeleting();
+        deleting = beginPurgeChunk(std::move(chunk), protectedOwn, quarantine.get(), failures);
         chunk.clear();
     };
     for (const Uuid& id : ids) {
@@ -145,6 +155,7 @@ int SafetyCore::purge(const std::vector<Uuid>& ids) {
             std::optional<LogRecord> record;
             if (!attempted.insert(id).second) {
                 deleteChunk();
+                finishDeleting();
                 record = currentRecord(id);
             } else if (auto found = current.find(id); found != current.end()) {
                 record = std::move(found->second);
@@ -156,6 +167,7 @@ int SafetyCore::purge(const std::vector<Uuid>& ids) {
         if (chunk.size() == kPurgesPerJournalWrite) deleteChunk();
     }
     deleteChunk();
+    finishDeleting();
     return failures;
 }
 
@@ -179,31 +191,54 @@ std::optional<LogRecord> SafetyCore::purgeable(const std::optional<LogRecord>& r
     return record;
 }
 
-int SafetyCore::purgeChunk(const std::vector<LogRecord>& records, const std::unordered_set<FileIdentity>& protectedOwn,
-                           int quarantineFd) {
-    if (records.empty()) return 0;
+struct SafetyCore::PurgeInProgress {
+    std::vector<LogRecord> records;
+    std::unique_ptr<bool[]> deleted;
+    std::optional<ItemWorkers> workers;
+};
+
+std::unique_ptr<SafetyCore::PurgeInProgress> SafetyCore::beginPurgeChunk(
+    std::vector<LogRecord> records, const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd,
+    int& failures) {
+    if (records.empty()) return nullptr;
     std::vector<LogRecord> began = records;
     for (LogRecord& record : began) record.message = std::string(journal::kPurgeBegan);
     try {
         m_log.append(began);
     } catch (const std::exception&) {
-        return static_cast<int>(records.size());
+        failures += static_cast<int>(records.size());
+        return nullptr;
     }
+    auto chunk = std::make_unique<PurgeInProgress>();
+    chunk->records = std::move(records);
+    chunk->deleted.reset(new bool[chunk->records.size()]());
+    // Each item is read again just before it goes: an entry swapped in
+    // since its check stays, and so does its operation, still to be purged.
+    // The clock and the journal stay on the engine's thread.
+    chunk->workers.emplace(chunk->records.size(), [this, &protectedOwn, quarantineFd, state = chunk.get()](std::size_t i) {
+        const LogRecord& record = state->records[i];
+        try {
+            const auto info = fileInfo(*record.storedPath);
+            if (!info || !isRecordedItem(*info, record) || m_guard.isProtected(*info, protectedOwn)) return;
+            deleteStoredTarget(record, quarantineFd);
+            state->deleted[i] = true;
+        } catch (...) {
+            // Not deleted; counted when the chunk finishes.
+        }
+    });
+    return chunk;
+}
+
+int SafetyCore::finishPurgeChunk(PurgeInProgress& chunk) {
+    chunk.workers->finish();
     int failures = 0;
     std::vector<LogRecord> purged;
-    purged.reserve(records.size());
-    for (const LogRecord& record : records) {
-        try {
-            // Read again just before it goes: an entry swapped in since its
-            // check stays, and so does its operation, still to be purged.
-            const auto info = fileInfo(*record.storedPath);
-            if (!info || !isRecordedItem(*info, record) || m_guard.isProtected(*info, protectedOwn))
-                throw SafetyError::notRestorable();
-            deleteStoredTarget(record, quarantineFd);
-            purged.push_back(purgedRecord(record));
-        } catch (const std::exception&) {
+    purged.reserve(chunk.records.size());
+    for (std::size_t i = 0; i < chunk.records.size(); ++i) {
+        if (chunk.deleted[i])
+            purged.push_back(purgedRecord(chunk.records[i]));
+        else
             ++failures;
-        }
     }
     try {
         m_log.append(purged);
@@ -231,7 +266,7 @@ void SafetyCore::deleteStored(const LogRecord& record) {
     m_log.append(purgedRecord(record));
 }
 
-void SafetyCore::deleteStoredTarget(const LogRecord& record, int quarantineFd) {
+void SafetyCore::deleteStoredTarget(const LogRecord& record, int quarantineFd) const {
     // A quarantined item goes with its whole id folder; a trashed one alone.
     const bool quarantined = record.destination == Destination::quarantine;
     const std::string folder = quarantined ? m_quarantineRoot : parentPath(*record.storedPath);

@@ -104,6 +104,85 @@ TEST(JournalLine, WritesTheBytesOfTheJsonLibrary) {
     }
 }
 
+// The journal is read line by line without the JSON library when a line has
+// the writer's own shape; every line, torn, altered or of another shape,
+// must read exactly as the library reads it.
+TEST(JournalLine, IsReadAsTheJsonLibraryReadsIt) {
+    std::vector<std::string> written;
+    const std::vector<std::string> texts{"", "/Users/ann/a b/c", "quote \" backslash \\ slash /",
+                                         std::string("controls \b\n\x01\x1F \x7F") + std::string(1, '\0') + "end",
+                                         "\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD \xF0\x9F\x98\x80 \xEF\xBF\xBE"};
+    for (const std::string& text : texts) {
+        for (const bool optionals : {false, true}) {
+            LogRecord record = goldenRecord();
+            record.originalPath = text;
+            record.reason = text;
+            record.storedPath = optionals ? std::optional(text + "/stored") : std::nullopt;
+            record.message = optionals ? std::optional("message " + text) : std::nullopt;
+            written.push_back(journalLine(record));
+        }
+    }
+    for (const Phase phase : {Phase::intent, Phase::failed, Phase::purged, Phase::emptied}) {
+        for (const FileIdentity identity :
+             {FileIdentity{0, 0}, FileIdentity{-5, UINT64_MAX}, FileIdentity{INT32_MIN, 1}, FileIdentity{INT32_MAX, 9}}) {
+            for (const std::int64_t bytes : {std::int64_t{0}, std::int64_t{-1}, INT64_MIN, INT64_MAX}) {
+                LogRecord record = goldenRecord();
+                record.phase = phase;
+                record.destination = Destination::trash;
+                record.identity = identity;
+                record.bytes = bytes;
+                written.push_back(journalLine(record));
+            }
+        }
+    }
+    // The writer's shape with what only the library can read, or nobody can.
+    const std::string golden = journalLine(goldenRecord());
+    const auto replaced = [&](std::string_view from, std::string_view to) {
+        std::string line = golden;
+        const std::size_t at = line.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? line : line.replace(at, from.size(), to);
+    };
+    const std::vector<std::string> odd{
+        replaced("\"bytes\":4096", "\"bytes\":04096"), replaced("\"bytes\":4096", "\"bytes\":-0"),
+        replaced("\"bytes\":4096", "\"bytes\":4096.0"), replaced("\"bytes\":4096", "\"bytes\":4e3"),
+        replaced("\"bytes\":4096", "\"bytes\":9223372036854775808"),
+        replaced("\"bytes\":4096", "\"bytes\":-9223372036854775809"), replaced("\"bytes\":4096", "\"bytes\":+1"),
+        replaced("\"device\":16777220", "\"device\":2147483648"),
+        replaced("\"device\":16777220", "\"device\":-2147483649"), replaced("\"inode\":1234567", "\"inode\":-1"),
+        replaced("\"inode\":1234567", "\"inode\":18446744073709551616"),
+        replaced("E621E1F8", "e621e1f8"), replaced("E621E1F8-", "E621E1F8"),
+        replaced(":15:00Z", ":15:00.5Z"), replaced("\"done\"", "\"moved\""), replaced("\"quarantine\"", "\"bin\""),
+        replaced("\"reason\":", "\"reason\" :"), replaced("{\"bytes", "{ \"bytes"), golden + " ", golden + "}",
+        golden + "x", replaced("/Users/ann/Q", "\\/Users\\/ann\\/Q"), replaced("Caches", "Cach\\u0065s"),
+        replaced("Caches", "Cach\\u00"), replaced("Caches", "Cach\xC3"), replaced("Caches", "Cach\xED\xA0\x80s"),
+        replaced("Caches", "Cach\xC0\xAFs"), replaced("Caches", "Cach\xF4\x90\x80\x80s"),
+        replaced("Caches", "Cach\x1Fs"), replaced(",\"storedPath\":\"", ",\"storedPath\":null,\"x\":\""),
+        replaced(",\"reason\":", ",\"message\":\"late\",\"reason\":"),
+        replaced("\"identity\":{\"device\":16777220,\"inode\":1234567}",
+                 "\"identity\":{\"inode\":1234567,\"device\":16777220}"),
+        replaced("\"bytes\":4096,", "\"bytes\":4096,\"bytes\":5,"), "", "{}", "[]", "garbage"};
+    std::vector<std::string> lines = written;
+    lines.insert(lines.end(), odd.begin(), odd.end());
+    const auto check = [](const std::string& line, const std::string& how) {
+        EXPECT_EQ(decodeJournalLine(line), decodeJournalObject(line)) << how << ": " << line;
+    };
+    for (const std::string& line : lines) check(line, "whole");
+    // A few written lines torn anywhere, or with any one byte changed.
+    for (const std::size_t which : {std::size_t{3}, std::size_t{9}, written.size() - 1}) {
+        for (std::size_t length = 0; length < written[which].size(); ++length)
+            check(written[which].substr(0, length), "torn");
+        for (std::size_t at = 0; at < written[which].size(); ++at) {
+            for (const char byte : {'"', '\\', '0', '9', '-', ' ', 'x', '}', ',', '\x01', '\x80', '\xFF'}) {
+                std::string line = written[which];
+                line[at] = byte;
+                check(line, "one byte changed");
+            }
+        }
+    }
+    for (const std::string& line : written) EXPECT_TRUE(decodeJournalLine(line)) << line;
+}
+
 struct LineCase {
     const char* rule;
     const char* line;

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -95,9 +96,22 @@ TEST_F(Chunks, ABatchedRunJournalsTheRecordsOfARunItemByItem) {
         const auto results = engine->execute(plan, oneByOne);
         ASSERT_EQ(results.size(), plan.items.size());
         const auto journalled = recordsById(*engine);
+        // The items move side by side, yet their intents and their outcomes
+        // are each journalled in plan order.
+        std::vector<Uuid> intentOrder;
+        std::vector<Uuid> outcomeOrder;
+        for (const LogRecord& record : engine->log().records())
+            (record.phase == Phase::intent ? intentOrder : outcomeOrder).push_back(record.id);
+        std::vector<Uuid> planOrder;
+        for (const PlanItem& item : plan.items)
+            if (journalled.contains(item.id)) planOrder.push_back(item.id);
+        EXPECT_EQ(intentOrder, planOrder) << (oneByOne ? "one by one" : "batched");
+        EXPECT_EQ(outcomeOrder, planOrder) << (oneByOne ? "one by one" : "batched");
         for (std::size_t i = 0; i < plan.items.size(); ++i) {
             const PlanItem& item = plan.items[i];
             const std::string where = (oneByOne ? "one by one, item " : "batched, item ") + std::to_string(i);
+            EXPECT_EQ(results[i].id, item.id) << where << ": the results keep plan order";
+            EXPECT_EQ(results[i].path, item.approved.path) << where;
             if (i == kFailing + 1) {
                 EXPECT_EQ(results[i].error, oneByOne ? SafetyError::skipped() : SafetyError::changedSincePlan())
                     << where;
@@ -160,6 +174,59 @@ TEST_F(Chunks, AnEntrySwappedInAfterThePurgeRecordsStays) {
     for (const std::size_t i : {0u, 1u, 3u}) EXPECT_EQ(latest(*engine, ids[i])->phase, Phase::purged) << i;
 }
 
+// The deletions of a long list run side by side; the records must still be
+// those of a list purged item by item, in the list's order.
+TEST_F(Chunks, APurgeListJournalsEachItemInTheListsOrder) {
+    auto engine = core();
+    std::vector<Uuid> ids;
+    for (const ItemResult& result : engine->execute(engine->prepare(manyFindings(kManyItems)), false)) {
+        ASSERT_FALSE(result.error);
+        ids.push_back(result.id);
+    }
+    // Not the order they were set aside in.
+    std::ranges::reverse(ids);
+    std::vector<std::string> stored;
+    {
+        const auto setAside = recordsById(*engine);
+        for (const Uuid& id : ids) stored.push_back(*setAside.at(id).back().storedPath);
+    }
+    // Replaced by a newcomer before the purge: refused before any record of its purge.
+    const Uuid replaced = ids[kFailing];
+    fs::remove(stored[kFailing]);
+    { std::ofstream(stored[kFailing]) << "newcomer"; }
+
+    EXPECT_EQ(engine->purge(ids), 1);
+    std::vector<Uuid> purgedOrder;
+    for (const LogRecord& record : engine->log().records())
+        if (record.phase == Phase::purged) purgedOrder.push_back(record.id);
+    std::vector<Uuid> expectedOrder = ids;
+    std::erase(expectedOrder, replaced);
+    ASSERT_EQ(purgedOrder.size(), expectedOrder.size());
+    const auto outOfOrder = std::ranges::mismatch(purgedOrder, expectedOrder).in1;
+    EXPECT_TRUE(outOfOrder == purgedOrder.end())
+        << "purged record " << outOfOrder - purgedOrder.begin() << " is the list's item "
+        << std::ranges::find(expectedOrder, *outOfOrder) - expectedOrder.begin();
+    const auto journalled = recordsById(*engine);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const std::vector<LogRecord>& records = journalled.at(ids[i]);
+        if (ids[i] == replaced) {
+            EXPECT_EQ(records.size(), 2u) << "no purge record for the refused item";
+            EXPECT_EQ(test::readWholeFile(stored[i]), "newcomer");
+            continue;
+        }
+        ASSERT_EQ(records.size(), 4u) << i;
+        EXPECT_EQ(records[2].phase, Phase::done) << i;
+        EXPECT_EQ(records[2].message, journal::kPurgeBegan) << i;
+        LogRecord expectedPurged = records[1];
+        expectedPurged.phase = Phase::purged;
+        EXPECT_EQ(records[3], expectedPurged) << i << ": the purged record is its own item's";
+        EXPECT_FALSE(exists(stored[i])) << i;
+        if (records[1].destination == Destination::quarantine) {
+            EXPECT_FALSE(exists(parentPath(stored[i]))) << i << ": its quarantine folder went with it";
+        }
+    }
+}
+
 // A child runs the operation and is killed at a chosen moment inside a chunk.
 void runKilledAt(const std::function<void()>& operation) {
     const pid_t child = ::fork();
@@ -198,12 +265,20 @@ TEST_F(Chunks, ReconcileSettlesEachItemOfASetAsideInterruptedAfterItsIntents) {
             EXPECT_EQ(phases(*engine, id), std::vector{Phase::intent}) << "every intent is written before any move";
     }
 
+    // The quarantine moves run side by side, so which items moved before the
+    // kill varies: each must be settled by where it is.
+    std::vector<bool> atHome;
+    for (int i = 0; i < kItems; ++i) {
+        const auto home = fileInfo(requests[i].path);
+        atHome.push_back(home && home->identity == identities[i]);
+    }
+    EXPECT_LE(std::ranges::count(atHome, false), kMovedBeforeTheKill) << "no item moves past the kill";
     auto engine = core();
     engine->reconcile();
     for (int i = 0; i < kItems; ++i) {
         const auto record = latest(*engine, ids[i]);
         ASSERT_TRUE(record);
-        if (i < kMovedBeforeTheKill) {
+        if (!atHome[i]) {
             EXPECT_EQ(record->phase, Phase::done) << i;
             EXPECT_EQ(record->message, journal::kSettled) << i;
             ASSERT_TRUE(record->storedPath) << i;
@@ -239,22 +314,29 @@ TEST_F(Chunks, ReconcileSettlesEachItemOfAPurgeInterruptedAfterItsFirstRecords) 
         });
     }
 
+    // The deletions run side by side, so which items went before the kill
+    // varies (at least those whose steps came first): each must be settled
+    // by whether it is still stored.
+    std::vector<bool> gone;
+    for (int i = 0; i < kItems; ++i) gone.push_back(!exists(stored[i]));
+    EXPECT_GE(std::ranges::count(gone, true), kDeletedBeforeTheKill);
     auto engine = core();
     engine->reconcile();
+    std::vector<Uuid> rest;
     for (int i = 0; i < kItems; ++i) {
         const auto record = latest(*engine, ids[i]);
         ASSERT_TRUE(record);
-        if (i < kDeletedBeforeTheKill) {
+        if (gone[i]) {
             EXPECT_EQ(record->phase, Phase::purged) << i;
             EXPECT_EQ(record->message, journal::kSettled) << i;
             EXPECT_FALSE(exists(stored[i])) << i;
         } else {
             EXPECT_EQ(record->phase, Phase::done) << i << ": still stored, its purge begun";
             EXPECT_EQ(record->message, journal::kPurgeBegan) << i;
-            EXPECT_TRUE(exists(stored[i])) << i;
+            rest.push_back(ids[i]);
         }
     }
-    const std::vector<Uuid> rest(ids.begin() + kDeletedBeforeTheKill, ids.end());
+    ASSERT_FALSE(rest.empty()) << "the kill came before every deletion";
     EXPECT_EQ(engine->purge(rest), 0) << "the purge begun can be finished";
     for (const Uuid& id : rest) EXPECT_EQ(latest(*engine, id)->phase, Phase::purged);
 }
