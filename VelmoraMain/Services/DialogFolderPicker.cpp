@@ -4,11 +4,23 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QListView>
 #include <QPointer>
 #include <QTreeView>
 
 namespace velmora {
+namespace {
+
+// Qt's own icons, with the one type name its translation leaves in English.
+class CzechFolderTypes final : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? QCoreApplication::translate("FolderPicker", "Složka") : QFileIconProvider::type(info);
+    }
+};
+
+} // namespace
 
 QCoro::Task<std::vector<std::string>> DialogFolderPicker::pickFolders(QWidget* parent, QString message,
                                                                       std::string startFolder) {
@@ -16,6 +28,9 @@ QCoro::Task<std::vector<std::string>> DialogFolderPicker::pickFolders(QWidget* p
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setFileMode(QFileDialog::Directory);
+    // The dialog does not own its provider; this one lives as long as the app.
+    static CzechFolderTypes folderTypes;
+    dialog->setIconProvider(&folderTypes);
     dialog->setLabelText(QFileDialog::Accept, QCoreApplication::translate("FolderPicker", "Vybrat"));
     // The dialog picks one folder unless its views allow a wider selection.
     for (auto* view : dialog->findChildren<QListView*>()) view->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -1,5 +1,5 @@
 // The folder dialog: Qt's own, opened without blocking in the folder it was
-// given, confirmed with "Vybrat", answering every folder chosen, or none when
+// given, confirmed with "Vybrat", its folders typed "Složka", answering every folder chosen, or none when
 // cancelled.
 #include "Services/DialogFolderPicker.h"
 #include "Support/ThrowawayTree.h"
@@ -48,6 +48,9 @@ TEST_F(FolderDialog, AnswersEveryChosenFolder) {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vyber složky"));
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath().toStdString(), m_root.string()) << "opens in the start folder";
     EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Vybrat"));
+    ASSERT_NE(dialog->iconProvider(), nullptr);
+    EXPECT_EQ(dialog->iconProvider()->type(QFileInfo(QString::fromStdString(path("Fotky")))), QStringLiteral("Složka"))
+        << "the type column speaks Czech";
     EXPECT_FALSE(m_chosen) << "the dialog does not block its caller";
 
     dialog->setDirectory(QString::fromStdString(m_root.string()));
