@@ -62,7 +62,7 @@ void paintMark(QPainter& painter, const QRect& square, std::string_view symbol, 
 // rows, 2 above and below a row's parts, the style's 6 between them, and 2
 // between the lines of the text column, as the widget rows were.
 constexpr int kLargestSide = 8;
-constexpr int kLargestGap = 4;
+constexpr int kLargestRowGap = 4;
 constexpr int kLargestSpacing = 6;
 constexpr int kLargestLines = 2;
 constexpr int kBarHeight = 4;
@@ -70,7 +70,7 @@ constexpr int kBarHeight = 4;
 QString revealText() { return LargestRowPainter::tr("Ve Finderu"); }
 QString trashText() { return LargestRowPainter::tr("Do koše…"); }
 
-QRect largestBox(const QRect& row) { return row.adjusted(kLargestSide, kLargestGap + 2, -kLargestSide, -2); }
+QRect largestBox(const QRect& row) { return row.adjusted(kLargestSide, kLargestRowGap + 2, -kLargestSide, -2); }
 
 // The text column: the name, the folder holding the item, the bar.
 int largestColumnHeight(const QFont& font) {
@@ -312,7 +312,7 @@ QSize LargestRowPainter::sizeHint(const QStyleOptionViewItem& option, const QMod
     const int reveal = pushButtonSize(revealText(), option.widget).height();
     const int size = labelSize(QStringLiteral("0"), option.fontMetrics).height();
     const int parts = std::max({largestColumnHeight(option.font), trash, reveal, kIconSide, size});
-    return {option.rect.width(), kLargestGap + 2 + parts + 2};
+    return {option.rect.width(), kLargestRowGap + 2 + parts + 2};
 }
 
 void LargestRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
