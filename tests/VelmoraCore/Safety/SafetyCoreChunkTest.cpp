@@ -191,9 +191,10 @@ TEST_F(Chunks, APurgeListJournalsEachItemInTheListsOrder) {
         for (const Uuid& id : ids) stored.push_back(*setAside.at(id).back().storedPath);
     }
     // Replaced by a newcomer before the purge: refused before any record of its purge.
+    // Renamed over the item, so it cannot be given the item's freed inode number.
     const Uuid replaced = ids[kFailing];
-    fs::remove(stored[kFailing]);
-    { std::ofstream(stored[kFailing]) << "newcomer"; }
+    { std::ofstream(stored[kFailing] + ".newcomer") << "newcomer"; }
+    fs::rename(stored[kFailing] + ".newcomer", stored[kFailing]);
 
     EXPECT_EQ(engine->purge(ids), 1);
     std::vector<Uuid> purgedOrder;
