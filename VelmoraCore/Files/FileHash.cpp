@@ -3,6 +3,7 @@
 #include "Platform/FileStatus.h"
 #include "Platform/UncachedRead.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
@@ -19,6 +20,14 @@ constexpr std::int64_t kStackChunk = 65'536;
 struct DigestContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
+
+// Set before anything else starts the library (a static initialiser runs
+// before main): by default OpenSSL frees every thread's state when the
+// process exits, and a hashing pool thread that ends at that moment frees
+// its own state a second time, or loses it. The process is ending anyway;
+// each thread frees its own state when it ends.
+[[maybe_unused]] const bool kHashingLeavesCleanupToThreads =
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 // Looked up once: an implicit lookup by EVP_sha256() on every call costs
 // about as much as hashing a small file. Kept for the life of the process.
