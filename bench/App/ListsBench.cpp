@@ -76,17 +76,7 @@ namespace fs = std::filesystem;
 using namespace velmora;
 using Clock = std::chrono::steady_clock;
 
-ModelFacilities quiet() {
-    ModelFacilities facilities;
-    facilities.runner = [](const std::string& executable, const std::vector<std::string>&) {
-        return RunResult{-1, executable};
-    };
-    facilities.fetcher = [](const std::string&) { return std::optional<std::string>{}; };
-    facilities.workspace = std::make_shared<QuietWorkspace>();
-    facilities.fullDiskAccess = [] { return true; };
-    facilities.home = "/nonexistent/bench-home";
-    return facilities;
-}
+ModelFacilities quiet() { return quietFacilities("/nonexistent/bench-home"); }
 
 void settle() {
     for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();

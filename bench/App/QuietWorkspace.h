@@ -1,7 +1,9 @@
 // QuietWorkspace.h: a desktop for the app's benchmarks that answers without
-// reaching one, so no folder opens and no process is asked to end.
+// reaching one, so no folder opens and no process is asked to end, and the
+// Model's facilities around it: no program run, nothing fetched.
 #pragma once
 
+#include "Model/Model.h"
 #include "Services/Workspace.h"
 
 #include <QIcon>
@@ -9,6 +11,8 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,5 +29,18 @@ public:
     std::vector<RunningApplication> runningApplications() const override { return {}; }
     bool terminate(std::int32_t, const std::string&) override { return true; }
 };
+
+// The facilities of a Model over `home` that reach nothing outside the process.
+inline ModelFacilities quietFacilities(const std::string& home) {
+    ModelFacilities facilities;
+    facilities.runner = [](const std::string& executable, const std::vector<std::string>&) {
+        return RunResult{-1, executable};
+    };
+    facilities.fetcher = [](const std::string&) { return std::optional<std::string>{}; };
+    facilities.workspace = std::make_shared<QuietWorkspace>();
+    facilities.fullDiskAccess = [] { return true; };
+    facilities.home = home;
+    return facilities;
+}
 
 } // namespace velmora

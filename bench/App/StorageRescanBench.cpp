@@ -52,18 +52,6 @@ std::string makeHome() {
     return pattern;
 }
 
-ModelFacilities quietFacilities(const std::string& home) {
-    ModelFacilities facilities;
-    facilities.runner = [](const std::string& executable, const std::vector<std::string>&) {
-        return RunResult{-1, executable};
-    };
-    facilities.fetcher = [](const std::string&) { return std::optional<std::string>{}; };
-    facilities.workspace = std::make_shared<QuietWorkspace>();
-    facilities.fullDiskAccess = [] { return true; };
-    facilities.home = home;
-    return facilities;
-}
-
 double footprintMiB() {
     return static_cast<double>(processFootprint(static_cast<std::int32_t>(::getpid())).value_or(0)) / (1024.0 * 1024.0);
 }
