@@ -161,14 +161,18 @@ std::vector<InstalledApp> apps(int count) {
 
 // The apps page shown over `count` apps.
 struct AppsPage {
-    explicit AppsPage(int count) {
-        model.setInstalled(apps(count));
+    explicit AppsPage(int count) : model(withApps(count)), page(*model) {
         page.resize(1080, 700);
         page.show();
         settle();
     }
-    Model model{nullptr, quiet()};
-    AppsView page{model};
+    static std::unique_ptr<Model> withApps(int count) {
+        auto model = std::make_unique<Model>(nullptr, quiet());
+        model->setInstalled(apps(count));
+        return model;
+    }
+    std::unique_ptr<Model> model;
+    AppsView page;
 };
 
 void AppsKeystroke(benchmark::State& state) {
