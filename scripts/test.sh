@@ -17,5 +17,12 @@ for preset in release asan; do
     cmake --preset "$preset" -DVELMORA_TEST_SHARDS=4 -DCMAKE_UNITY_BUILD=ON -DVELMORA_BENCH=OFF -DVELMORA_SCREENSHOTS=OFF >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     echo "== ${preset}: test"
+    results="build/${preset}/test-results"
+    rm -rf "$results"
     ctest --preset "$preset" -j "$jobs"
+    # As root every test can make what it needs (users, mounts, flags), so a
+    # skip there fails the run unless the list allows it.
+    strict=()
+    [ "$(id -u)" -ne 0 ] || strict=(--strict)
+    python3 scripts/test-summary.py "$results" --allowed tests/skips-allowed.txt "${strict[@]}"
 done
