@@ -1,8 +1,10 @@
 #include "Controls/RowList.h"
 
 #include "Controls/Card.h"
+#include "Theme/Theme.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -25,9 +27,17 @@ QPalette controlPalette(const QWidget* widget) {
     return widget && widget->window() ? widget->window()->palette() : QApplication::palette();
 }
 
+// A row's focus mark stays inside the row, clear of the card's edge.
+QRect rowFrame(const QRect& row) { return row.adjusted(2, 1, -2, -1); }
+
 } // namespace
 
+RowKeys RowPainter::keys(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {rowFrame(option.rect), {}, {}};
+}
+
 RowListView::RowListView(QWidget* parent) : QListView(parent) {
+    setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     viewport()->setAutoFillBackground(false);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -76,6 +86,133 @@ void RowListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
     else
         viewport()->update();
+}
+
+QStyleOptionViewItem RowListView::optionFor(const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return option;
+}
+
+RowKeys RowListView::keysOf(const QModelIndex& index) const {
+    const QStyleOptionViewItem option = optionFor(index);
+    if (const auto* painter = qobject_cast<const RowPainter*>(itemDelegateForIndex(index)))
+        return painter->keys(option, index);
+    return {rowFrame(option.rect), {}, {}};
+}
+
+bool RowListView::isEnabledRow(int row) const {
+    return model()->flags(model()->index(row, modelColumn(), rootIndex())).testFlag(Qt::ItemIsEnabled);
+}
+
+void RowListView::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || !isEnabledRow(current.row())) return;
+    const RowKeys keys = keysOf(current);
+    const bool onButton = m_button >= 0 && m_button < keys.buttons.size();
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    // The row stays marked, fainter, while one of its buttons holds the keys.
+    painter.setPen(QPen(withAlpha(Theme::accent(), onButton ? 0.45 : 0.95), 1.5));
+    painter.drawRoundedRect(QRectF(keys.frame).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+    if (onButton) {
+        painter.setPen(QPen(Theme::accent(), 2));
+        painter.drawRoundedRect(QRectF(keys.buttons[m_button]).adjusted(-2, -2, 2, 2), 5, 5);
+    }
+}
+
+void RowListView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!plain || !current.isValid() || !isEnabledRow(current.row())) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    const RowKeys keys = keysOf(current);
+    const bool onButton = m_button >= 0 && m_button < keys.buttons.size();
+    const int key = event->key();
+    const bool space = key == Qt::Key_Space || key == Qt::Key_Select;
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if ((space || enter) && (onButton || (space && !keys.box.isEmpty()))) {
+        // A key acts on what the mark shows: the row is brought into view first.
+        scrollTo(current);
+        const RowKeys shown = keysOf(current);
+        if (onButton && m_button < shown.buttons.size())
+            click(current, shown.buttons[m_button]);
+        else if (!onButton && !shown.box.isEmpty())
+            click(current, shown.box);
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Right && !keys.buttons.isEmpty()) || (key == Qt::Key_Left && m_button >= 0)) {
+        stepButton(key == Qt::Key_Right ? 1 : -1);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+bool RowListView::focusNextPrevChild(bool next) {
+    // A widget on a row passes its Tab up through the list; only the list's
+    // own Tab walks the current row's buttons.
+    const QModelIndex current = currentIndex();
+    if (hasFocus() && current.isValid() && isEnabledRow(current.row())) {
+        const qsizetype buttons = keysOf(current).buttons.size();
+        if (next ? m_button + 1 < buttons : m_button >= 0) {
+            stepButton(next ? 1 : -1);
+            return true;
+        }
+    }
+    m_button = -1;
+    return QListView::focusNextPrevChild(next);
+}
+
+void RowListView::focusInEvent(QFocusEvent* event) {
+    m_button = -1;
+    QListView::focusInEvent(event);
+}
+
+void RowListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    m_button = -1;
+    QListView::currentChanged(current, previous);
+    viewport()->update();
+}
+
+QModelIndex RowListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex target = QListView::moveCursor(action, modifiers);
+    if (!model() || !target.isValid() || isEnabledRow(target.row())) return target;
+    // A jump may land on a header: the nearest enabled row in the jump's
+    // direction takes its place, else the nearest one behind it.
+    const bool down = action == MoveDown || action == MoveNext || action == MovePageDown || action == MoveHome ||
+                      action == MoveRight;
+    const int rows = model()->rowCount(rootIndex());
+    for (const int step : {down ? 1 : -1, down ? -1 : 1})
+        for (int row = target.row(); row >= 0 && row < rows; row += step)
+            if (isEnabledRow(row)) return model()->index(row, modelColumn(), rootIndex());
+    return currentIndex();
+}
+
+void RowListView::stepButton(int step) {
+    const qsizetype buttons = keysOf(currentIndex()).buttons.size();
+    m_button = std::clamp(m_button + step, -1, static_cast<int>(buttons) - 1);
+    viewport()->update();
+}
+
+void RowListView::click(const QModelIndex& index, const QRect& target) {
+    QAbstractItemDelegate* painter = itemDelegateForIndex(index);
+    if (!painter) return;
+    const QStyleOptionViewItem option = optionFor(index);
+    const QPointF at(target.center());
+    const QPointF global = viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    // The press may already change the rows; the release goes to the same row or nowhere.
+    const QPersistentModelIndex row(index);
+    painter->editorEvent(&press, model(), option, index);
+    if (row.isValid()) painter->editorEvent(&release, model(), optionFor(row), row);
 }
 
 Card* rowListCard(QAbstractItemView* view, QWidget* parent) {

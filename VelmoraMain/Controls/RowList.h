@@ -18,11 +18,24 @@
 // isClick() answers whether an event is the release of a left click inside
 // a rectangle; presses and double clicks there are swallowed so they do not
 // also select the row.
+//
+// The keyboard: the list takes focus and, while it has it, draws a mark
+// around the current row. The arrows, Page Up/Down, Home and End move the
+// current row over the rows whose flags say Qt::ItemIsEnabled (headers and
+// notes leave it out). A RowPainter says where a row's check box and
+// buttons are: Space switches the box, Tab and Right step to the row's
+// buttons one by one (marked in turn), Shift+Tab and Left step back, and
+// Space or Enter presses the marked button. Tab past the last button leaves
+// the list. A key acts by handing the row painter the click a mouse would
+// make on the box or button, so a key does exactly what a click does and
+// every rule behind the click applies.
 #pragma once
 
+#include <QList>
 #include <QListView>
 #include <QRect>
 #include <QString>
+#include <QStyledItemDelegate>
 
 class QEvent;
 class QPainter;
@@ -30,6 +43,23 @@ class QPainter;
 namespace velmora {
 
 class Card;
+
+// Where a painted row's keyboard targets sit, in the row's rectangle.
+struct RowKeys {
+    QRect frame;           // what the focus mark surrounds
+    QRect box;             // the check box Space switches; empty where the row has none
+    QList<QRect> buttons;  // the buttons Tab reaches, in order
+};
+
+// A row painter that tells the list where its row's box and buttons are.
+class RowPainter : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The row's targets; by default the whole row framed, with no box and no buttons.
+    [[nodiscard]] virtual RowKeys keys(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+};
 
 class RowListView : public QListView {
     Q_OBJECT
@@ -39,6 +69,11 @@ public:
     // Empty space after the last row, scrolled with the rows (none by default).
     void setBottomMargin(int pixels);
 
+    // The current row's button the keyboard marks, -1 for the row itself.
+    [[nodiscard]] int focusedButton() const { return m_button; }
+    // The targets of the row at `index` as the list paints it now.
+    [[nodiscard]] RowKeys keysOf(const QModelIndex& index) const;
+
 protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
@@ -46,8 +81,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
 
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
 private:
+    [[nodiscard]] QStyleOptionViewItem optionFor(const QModelIndex& index) const;
+    [[nodiscard]] bool isEnabledRow(int row) const;
+    void stepButton(int step);
+    void click(const QModelIndex& index, const QRect& target);
+
     int m_bottomMargin = 0;
+    int m_button = -1;
 };
 
 // The card (padding 4) holding `view`.

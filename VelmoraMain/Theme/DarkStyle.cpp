@@ -62,6 +62,16 @@ void DarkStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
         drawCheck(*option, *painter);
         return;
     }
+    if (element == PE_FrameFocusRect) {
+        if (!option->state.testFlag(State_KeyboardFocusChange)) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(Theme::accent(), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
+        painter->restore();
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 

@@ -5,7 +5,11 @@
 // an enabled one. DarkStyle draws every check box (on its own and in lists)
 // as a light outline when unticked and an accent square with a dark tick
 // when ticked, and draws a disabled one faded, so "you cannot change this"
-// shows at a glance. Everything else is Fusion's.
+// shows at a glance. Fusion draws the keyboard's focus frame (around a check
+// box's text, for one) in a darker shade of the outline, which the dark
+// cards swallow; DarkStyle draws it in the accent colour, on the same terms:
+// once the keyboard has moved the focus in the window. Everything else is
+// Fusion's.
 #pragma once
 
 #include <QProxyStyle>

@@ -10,7 +10,7 @@
 #include "Controls/DateText.h"
 #include "Controls/RowList.h"
 #include "Pages/Apps/AppRows.h"
-#include "Pages/Apps/FileRowText.h"
+#include "Pages/Apps/FileRows.h"
 #include "Pages/Apps/SymbolNote.h"
 #include "Services/Workspace.h"
 #include "System/SystemGuard.h"
@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -31,27 +30,6 @@
 #include <algorithm>
 
 namespace velmora {
-namespace {
-
-constexpr int kPathRole = Qt::UserRole;
-
-// A list in the card look: no scroll background of its own, 4 pixels inside the card.
-QWidget* inCard(QListWidget* list, QWidget* parent) {
-    auto* card = new Card(4, parent);
-    list->setFrameShape(QFrame::NoFrame);
-    list->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
-    // A palette, not a style sheet: a sheet on the list would override the rows' own text colours.
-    QPalette palette = list->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    list->setPalette(palette);
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    card->body()->addWidget(list);
-    return card;
-}
-
-} // namespace
-
 AppsView::AppsView(Model& model, QWidget* parent)
     : QWidget(parent),
       m_model(model),
@@ -136,10 +114,11 @@ AppsView::AppsView(Model& model, QWidget* parent)
     detail->addLayout(header);
     m_noneFound = textLabel(tr("Žádné jsem nenašel."), bodyFont(), Theme::textSecondary(), m_detail);
     detail->addWidget(m_noneFound);
-    m_related = new QListWidget(m_detail);
+    m_related = new RowListView(m_detail);
     m_related->setObjectName(QStringLiteral("related"));
-    m_related->setSelectionMode(QAbstractItemView::NoSelection);
-    m_relatedCard = inCard(m_related, m_detail);
+    m_related->setItemDelegate(new FileRowPainter(m_related));
+    m_related->setModel(new FileRows(m_model, FileRows::List::related, m_related));
+    m_relatedCard = rowListCard(m_related, m_detail);
     detail->addWidget(m_relatedCard, 1);
     // Without related files the pane's lines stay at the top.
     detail->addStretch(0);
@@ -176,7 +155,7 @@ AppsView::AppsView(Model& model, QWidget* parent)
 
     selectPicked();
     refreshTools();
-    rebuildRelated();
+    refreshRelated();
     refreshDetail();
 
     m_model.refreshHelperState();
@@ -196,8 +175,8 @@ void AppsView::onChanged(Model::Field field) {
     case F::installed:
     case F::busy: refreshTools(); refreshDetail(); break;
     case F::pickedApp: selectPicked(); refreshDetail(); break;
-    case F::related: rebuildRelated(); refreshDetail(); break;
-    case F::selectedRelated: refreshRelatedSwitches(); break;
+    case F::related: refreshRelated(); refreshDetail(); break;
+    case F::selectedRelated: refreshSelectAll(); break;
     case F::systemParts:
     case F::helper: refreshDetail(); break;
     default: break;
@@ -269,55 +248,19 @@ void AppsView::refreshDetail() {
     m_systemParts->setText(lines.join(QLatin1Char('\n')));
 }
 
-void AppsView::rebuildRelated() {
-    m_related->clear();
-    for (const RelatedFile& file : m_model.related()) {
-        auto* item = new QListWidgetItem(m_related);
-        item->setData(kPathRole, QString::fromStdString(file.path));
-        auto* row = new QWidget;
-        row->setToolTip(QString::fromStdString(file.path));
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(6, 4, 8, 4);
-        auto* toggle = new QCheckBox(row);
-        toggle->setObjectName(QStringLiteral("relatedSwitch"));
-        layout->addWidget(toggle);
-        auto* column = new QVBoxLayout;
-        column->setSpacing(1);
-        column->addWidget(new PathLabel(homeRelative(file.path, m_model.home()), QString::fromStdString(file.path), row));
-        column->addWidget(textLabel(QString::fromStdString(file.why), captionFont(),
-                                       file.certain ? Theme::textSecondary() : Theme::warning(), row));
-        layout->addLayout(column, 1);
-        layout->addWidget(textLabel(byteText(file.bytes), bodyFont(), Theme::text(), row));
-        connect(toggle, &QCheckBox::clicked, this, [this, path = file.path](bool on) {
-            Model::Paths chosen = m_model.selectedRelated();
-            if (on)
-                chosen.insert(path);
-            else
-                chosen.erase(path);
-            m_model.setSelectedRelated(std::move(chosen));
-        });
-        item->setSizeHint(row->sizeHint());
-        m_related->setItemWidget(item, row);
-    }
+void AppsView::refreshRelated() {
     const bool none = m_model.related().empty();
     m_noneFound->setVisible(none);
     m_relatedCard->setVisible(!none);
     m_detailColumn->setStretch(m_detailColumn->count() - 1, none ? 1 : 0);
-    refreshRelatedSwitches();
+    refreshSelectAll();
 }
 
-void AppsView::refreshRelatedSwitches() {
-    const auto& chosen = m_model.selectedRelated();
-    for (int row = 0; row < m_related->count(); ++row) {
-        QListWidgetItem* item = m_related->item(row);
-        auto* toggle = m_related->itemWidget(item)->findChild<QCheckBox*>();
-        const QSignalBlocker quiet(toggle);
-        toggle->setChecked(chosen.contains(item->data(kPathRole).toString().toStdString()));
-    }
+void AppsView::refreshSelectAll() {
     const auto& related = m_model.related();
     const QSignalBlocker quiet(m_selectAll);
     m_selectAll->setEnabled(!related.empty());
-    m_selectAll->setChecked(!related.empty() && chosen.size() == related.size());
+    m_selectAll->setChecked(!related.empty() && m_model.selectedRelated().size() == related.size());
 }
 
 QWidget* makeAppsView(Model& model, QWidget* parent) { return new AppsView(model, parent); }

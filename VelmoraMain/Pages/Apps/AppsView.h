@@ -20,7 +20,6 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
@@ -46,8 +45,8 @@ private:
     void selectPicked();
     void refreshTools();
     void refreshDetail();
-    void rebuildRelated();
-    void refreshRelatedSwitches();
+    void refreshRelated();
+    void refreshSelectAll();
     [[nodiscard]] const InstalledApp* pickedApp() const;
 
     Model& m_model;
@@ -71,7 +70,7 @@ private:
     QCheckBox* m_selectAll;
     QLabel* m_noneFound;
     QWidget* m_relatedCard;
-    QListWidget* m_related;
+    RowListView* m_related;
 };
 
 [[nodiscard]] QWidget* makeAppsView(Model& model, QWidget* parent);

@@ -4,8 +4,7 @@
 // installed, one section per identifier group, largest group first. Nothing
 // is ticked in advance; "Odstranit vybrané…" plans the ticked files for the
 // quarantine through Model::removeOrphans(). The page keeps no state: the
-// groups and the ticks live in the model, and the list is rebuilt only when
-// the groups change.
+// groups and the ticks live in the model, shown by a FileRows list.
 #pragma once
 
 #include "Model/Model.h"
@@ -13,13 +12,13 @@
 #include <QWidget>
 
 class QCheckBox;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 
 namespace velmora {
 
 class PrimaryButton;
+class RowListView;
 
 class OrphansView : public QWidget {
     Q_OBJECT
@@ -30,16 +29,14 @@ public:
     [[nodiscard]] Model::Paths allFilePaths() const;
 
 private:
-    void rebuildList();
     void refreshTools();
-    void refreshSwitches();
 
     Model& m_model;
     QPushButton* m_find;
     QProgressBar* m_spinner;
     QCheckBox* m_all;
     PrimaryButton* m_remove;
-    QListWidget* m_list;
+    RowListView* m_list;
 };
 
 [[nodiscard]] QWidget* makeOrphansView(Model& model, QWidget* parent);

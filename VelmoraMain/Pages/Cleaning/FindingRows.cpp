@@ -134,11 +134,12 @@ bool FindingRows::setData(const QModelIndex& index, const QVariant& value, int r
 }
 
 Qt::ItemFlags FindingRows::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    // Only a finding's row takes the keyboard's current row.
+    return pathAt(index.row()) ? Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
 FindingRowPainter::FindingRowPainter(QObject* parent)
-    : QStyledItemDelegate(parent),
+    : RowPainter(parent),
       m_body(bodyFont()),
       m_caption(captionFont()),
       m_bodyMetrics(m_body),
@@ -148,6 +149,10 @@ QRect FindingRowPainter::checkRect(const QRect& row, const QWidget* widget) {
     const QRect box = findingBox(row);
     const QSize check = checkBoxSize(widget);
     return {box.left(), box.top(), check.width(), check.height()};
+}
+
+RowKeys FindingRowPainter::keys(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {findingBox(option.rect).adjusted(-5, -4, 5, 2), checkRect(option.rect, option.widget), {}};
 }
 
 QRect FindingRowPainter::dotRect(const QRect& row, const QWidget* widget) {

@@ -19,7 +19,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
-#include <QStyledItemDelegate>
+#include "Controls/RowList.h"
 
 #include <cstddef>
 #include <string>
@@ -79,7 +79,7 @@ private:
     std::unordered_set<std::string> m_running;
 };
 
-class FindingRowPainter : public QStyledItemDelegate {
+class FindingRowPainter : public RowPainter {
     Q_OBJECT
 public:
     explicit FindingRowPainter(QObject* parent = nullptr);
@@ -88,6 +88,7 @@ public:
     [[nodiscard]] static QRect checkRect(const QRect& row, const QWidget* widget);
     [[nodiscard]] static QRect dotRect(const QRect& row, const QWidget* widget);
 
+    [[nodiscard]] RowKeys keys(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -150,8 +150,9 @@ bool DuplicateRows::setData(const QModelIndex& index, const QVariant& value, int
 }
 
 Qt::ItemFlags DuplicateRows::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled;
+    // Only a copy's row takes the keyboard's current row.
+    if (!index.isValid() || index.row() >= rowCount()) return Qt::NoItemFlags;
+    return m_rows[static_cast<std::size_t>(index.row())].kind == Kind::file ? Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
 void DuplicateRows::reveal(int row) const {
@@ -168,6 +169,12 @@ QRect DuplicateRowPainter::switchRect(const QRect& row, const QWidget* widget) {
 QRect DuplicateRowPainter::revealRect(const QRect& row) {
     const QRect box = fileBox(row);
     return {box.right() - kRevealSide + 1, box.center().y() - kRevealSide / 2, kRevealSide, kRevealSide};
+}
+
+RowKeys DuplicateRowPainter::keys(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const bool locked = index.data(DuplicateRows::lockedRole).isValid();
+    return {fileBox(option.rect).adjusted(-5, -4, 5, 2), locked ? QRect() : switchRect(option.rect, option.widget),
+            {revealRect(option.rect)}};
 }
 
 QSize DuplicateRowPainter::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

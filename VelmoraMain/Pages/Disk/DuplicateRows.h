@@ -16,7 +16,7 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QStyledItemDelegate>
+#include "Controls/RowList.h"
 
 #include <cstddef>
 #include <string>
@@ -64,15 +64,17 @@ private:
     std::vector<Row> m_rows;
 };
 
-class DuplicateRowPainter : public QStyledItemDelegate {
+class DuplicateRowPainter : public RowPainter {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using RowPainter::RowPainter;
 
     // Where the switch (or lock) and the reveal button of a copy's row sit.
     [[nodiscard]] static QRect switchRect(const QRect& row, const QWidget* widget);
     [[nodiscard]] static QRect revealRect(const QRect& row);
 
+    // A copy's switch (none on a locked copy) and its reveal button.
+    [[nodiscard]] RowKeys keys(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -229,6 +229,14 @@ void DuplicatesView::refreshFolders() {
     }
     m_chipRow->addStretch(1);
     m_chips->setVisible(!m_model.dupFolders().empty());
+    // The chips are made after the list: Tab reaches them where they stand,
+    // between the toolbar and the list, not after the list.
+    QWidget* before = m_trash;
+    for (auto* remove : m_chips->findChildren<QAbstractButton*>(QStringLiteral("removeFolder"))) {
+        QWidget::setTabOrder(before, remove);
+        before = remove;
+    }
+    QWidget::setTabOrder(before, m_view);
 }
 
 QWidget* makeDuplicatesView(Model& model, QWidget* parent) { return new DuplicatesView(model, parent); }

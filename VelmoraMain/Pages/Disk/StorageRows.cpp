@@ -209,6 +209,14 @@ QRect StorageRowPainter::revealRect(const QRect& row) { return iconAt(row, 1); }
 
 QRect StorageRowPainter::trashRect(const QRect& row) { return iconAt(row, 0); }
 
+RowKeys StorageRowPainter::keys(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    RowKeys keys = RowPainter::keys(option, index);
+    if (index.data(StorageRows::folderRole).toBool()) keys.buttons << openRect(option.rect);
+    keys.buttons << revealRect(option.rect);
+    if (!index.data(StorageRows::lockedRole).isValid()) keys.buttons << trashRect(option.rect);
+    return keys;
+}
+
 QSize StorageRowPainter::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     const int text = std::max(option.fontMetrics.height(), labelSize(QStringLiteral("0"), option.fontMetrics).height());
     return {option.rect.width(), kStorageGap + 2 + std::max(kIconSide, text) + 2};
@@ -305,6 +313,14 @@ QRect LargestRowPainter::trashRect(const QRect& row, bool locked, const QWidget*
 QRect LargestRowPainter::revealRect(const QRect& row, bool locked, const QWidget* widget) {
     const QSize size = pushButtonSize(revealText(), widget);
     return across(largestBox(row), trashRect(row, locked, widget).left() - kLargestSpacing - size.width(), size);
+}
+
+RowKeys LargestRowPainter::keys(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    RowKeys keys = RowPainter::keys(option, index);
+    const bool locked = index.data(StorageRows::lockedRole).isValid();
+    keys.buttons << revealRect(option.rect, locked, option.widget);
+    if (!locked) keys.buttons << trashRect(option.rect, locked, option.widget);
+    return keys;
 }
 
 QSize LargestRowPainter::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {

@@ -28,7 +28,7 @@
 #include "Scanners/StorageMap.h"
 
 #include <QAbstractListModel>
-#include <QStyledItemDelegate>
+#include "Controls/RowList.h"
 
 #include <cstdint>
 #include <optional>
@@ -87,16 +87,18 @@ private:
     mutable std::vector<std::optional<std::optional<QString>>> m_locks;  // per row once known
 };
 
-class StorageRowPainter : public QStyledItemDelegate {
+class StorageRowPainter : public RowPainter {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using RowPainter::RowPainter;
 
     // Where a row's parts sit; openRect() is empty space in a row that cannot be opened.
     [[nodiscard]] static QRect openRect(const QRect& row);
     [[nodiscard]] static QRect revealRect(const QRect& row);
     [[nodiscard]] static QRect trashRect(const QRect& row);
 
+    // The icons from left to right; a lock takes no key.
+    [[nodiscard]] RowKeys keys(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -105,16 +107,18 @@ public:
                    const QModelIndex& index) override;
 };
 
-class LargestRowPainter : public QStyledItemDelegate {
+class LargestRowPainter : public RowPainter {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using RowPainter::RowPainter;
 
     // Where a row's buttons sit, the buttons measured as `widget` draws
     // them; on a refused row trashRect() holds the lock.
     [[nodiscard]] static QRect revealRect(const QRect& row, bool locked, const QWidget* widget);
     [[nodiscard]] static QRect trashRect(const QRect& row, bool locked, const QWidget* widget);
 
+    // The buttons from left to right; a lock takes no key.
+    [[nodiscard]] RowKeys keys(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -2,7 +2,9 @@
 //
 // SymbolButton is a borderless square button drawing one symbol, clickable
 // over the whole square, its title as tooltip and accessible name; disabled
-// it draws at 0.4.
+// it draws at 0.4. Tab reaches it, a click does not focus it, and while it
+// has the keys it draws a ring in the accent colour: Space presses it, and
+// it never does so without showing it.
 #pragma once
 
 #include <QAbstractButton>

@@ -109,6 +109,12 @@ QRect HistoryRowPainter::restoreRect(const QRect& row, const QWidget* widget) {
     return {purge.left() - kHistorySpacing - size.width(), purge.top(), size.width(), size.height()};
 }
 
+RowKeys HistoryRowPainter::keys(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    RowKeys keys = RowPainter::keys(option, index);
+    keys.buttons << restoreRect(option.rect, option.widget) << purgeRect(option.rect, option.widget);
+    return keys;
+}
+
 QSize HistoryRowPainter::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     const int texts = QFontMetrics(bodyFont()).height() + 2 + QFontMetrics(captionFont()).height();
     const int buttons = pushButtonSize(purgeText(), option.widget).height();

@@ -15,7 +15,7 @@
 #include "Safety/LogRecord.h"
 
 #include <QAbstractListModel>
-#include <QStyledItemDelegate>
+#include "Controls/RowList.h"
 
 #include <vector>
 
@@ -48,14 +48,17 @@ private:
     std::vector<LogRecord> m_records;
 };
 
-class HistoryRowPainter : public QStyledItemDelegate {
+class HistoryRowPainter : public RowPainter {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using RowPainter::RowPainter;
 
     // Where a row's two buttons sit.
     [[nodiscard]] static QRect restoreRect(const QRect& row, const QWidget* widget);
     [[nodiscard]] static QRect purgeRect(const QRect& row, const QWidget* widget);
+
+    // "Obnovit", then "Smazat trvale…".
+    [[nodiscard]] RowKeys keys(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

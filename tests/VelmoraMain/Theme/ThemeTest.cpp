@@ -11,6 +11,8 @@
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,35 @@ TEST(DarkStyle, CheckBoxesReadOnTheCardAndDisabledOnesLookDisabled) {
     EXPECT_NE(tickedDisabled, ticked);
     EXPECT_LT(strongestContrast(untickedDisabled), strongestContrast(unticked)) << "and fainter";
     EXPECT_LT(strongestContrast(tickedDisabled), strongestContrast(ticked));
+}
+
+// A check box that Tab reached wears a frame in the accent colour: Space
+// acts on it, so the focus must show on the dark card.
+TEST(DarkStyle, TheKeyboardsFocusFrameReadsOnTheCard) {
+    QWidget window;
+    window.setPalette(darkPalette());
+    auto* column = new QVBoxLayout(&window);
+    auto* first = new QCheckBox(QStringLiteral("Podle velikosti"), &window);
+    auto* second = new QCheckBox(QStringLiteral("Označit vše"), &window);
+    column->addWidget(first);
+    column->addWidget(second);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    first->setFocus(Qt::OtherFocusReason);
+    const auto greenPixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += pixel.green() - std::max(pixel.red(), pixel.blue()) > 60 ? 1 : 0;
+            }
+        return count;
+    };
+    EXPECT_EQ(greenPixels(second->grab().toImage()), 0) << "no frame without the focus";
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    EXPECT_GT(greenPixels(second->grab().toImage()), 10) << "the frame around the text";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Controls/RowList.h"
 #include "Pages/Apps/AppRows.h"
 #include "Pages/Apps/AppsView.h"
+#include "Pages/Apps/FileRows.h"
 #include "Pages/Apps/SymbolNote.h"
 #include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/PlantedApps.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QThreadPool>
@@ -244,15 +244,16 @@ TEST_F(AppsPage, RelatedSwitchesAndSelectAllFollowTheChoice) {
 
     QTest::mouseClick(all, Qt::LeftButton);
     EXPECT_EQ(m_model->selectedRelated().size(), 2u);
-    auto* related = m_view->findChild<QListWidget*>(QStringLiteral("related"));
-    ASSERT_EQ(related->count(), 2);
-    auto* second = related->itemWidget(related->item(1))->findChild<QCheckBox*>();
-    EXPECT_TRUE(second->isChecked());
-    auto* path = related->itemWidget(related->item(0))->findChildren<QLabel*>().front();
-    EXPECT_EQ(path->toolTip().toStdString(), home + "/Library/Caches/cz.vzor.Editor");
+    auto* related = m_view->findChild<RowListView*>(QStringLiteral("related"));
+    ASSERT_NE(related, nullptr);
+    ASSERT_EQ(related->model()->rowCount(), 2);
+    EXPECT_EQ(test::values(*related, Qt::CheckStateRole)[1].toInt(), Qt::Checked);
+    EXPECT_EQ(test::texts(*related)[0], QStringLiteral("~/Library/Caches/cz.vzor.Editor"));
+    EXPECT_EQ(test::texts(*related, Qt::ToolTipRole)[0].toStdString(), home + "/Library/Caches/cz.vzor.Editor");
+    EXPECT_EQ(test::texts(*related, FileRows::bytesRole)[1], QStringLiteral("5 bajtů"));
 
     m_model->setBusy(true);
-    QTest::mouseClick(second, Qt::LeftButton);
+    test::clickRow(*related, 1, [related](const QRect& row) { return FileRowPainter::checkRect(row, related); });
     EXPECT_EQ(m_model->selectedRelated(), Model::Paths{home + "/Library/Caches/cz.vzor.Editor"})
         << "switches still respond while busy";
     EXPECT_FALSE(all->isChecked());

@@ -14,7 +14,6 @@
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QApplication>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -80,9 +79,9 @@ TEST(AppsWalkthrough, UninstallThroughThePlanDialog) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     EXPECT_EQ(model.pickedApp(), editor);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.related().size() == 3; }, 10000));
-    auto* related = page->findChild<QListWidget*>(QStringLiteral("related"));
+    auto* related = page->findChild<QAbstractItemView*>(QStringLiteral("related"));
     ASSERT_NE(related, nullptr);
-    EXPECT_EQ(related->count(), 3) << "the related files are shown";
+    EXPECT_EQ(related->model()->rowCount(), 3) << "the related files are shown";
     EXPECT_EQ(model.selectedRelated().size(), 2u) << "the data folder is not chosen";
 
     QTest::mouseClick(page->findChild<PrimaryButton*>(QStringLiteral("uninstall")), Qt::LeftButton);

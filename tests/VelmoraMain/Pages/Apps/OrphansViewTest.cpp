@@ -1,11 +1,12 @@
 // The leftovers page driven through its switches and buttons.
 #include "Controls/PrimaryButton.h"
+#include "Controls/RowList.h"
+#include "Pages/Apps/FileRows.h"
 #include "Pages/Apps/OrphansView.h"
+#include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QCheckBox>
-#include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -33,11 +34,15 @@ protected:
         m_all = m_view->findChild<QCheckBox*>(QStringLiteral("all"));
         m_remove = m_view->findChild<PrimaryButton*>(QStringLiteral("remove"));
         m_find = m_view->findChild<QPushButton*>(QStringLiteral("find"));
-        m_list = m_view->findChild<QListWidget*>(QStringLiteral("orphans"));
+        m_list = m_view->findChild<RowListView*>(QStringLiteral("orphans"));
+        m_view->resize(800, 600);
+        m_view->show();
     }
-    [[nodiscard]] QCheckBox* rowSwitch(int row) const {
-        QWidget* widget = m_list->itemWidget(m_list->item(row));
-        return widget ? widget->findChild<QCheckBox*>() : nullptr;
+    [[nodiscard]] bool ticked(int row) const {
+        return m_list->model()->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    }
+    void clickSwitch(int row) {
+        test::clickRow(*m_list, row, [this](const QRect& rect) { return FileRowPainter::checkRect(rect, m_list); });
     }
 
     test::TestFacilities m_doubles;
@@ -47,13 +52,13 @@ protected:
     QCheckBox* m_all = nullptr;
     PrimaryButton* m_remove = nullptr;
     QPushButton* m_find = nullptr;
-    QListWidget* m_list = nullptr;
+    RowListView* m_list = nullptr;
 };
 
 TEST_F(OrphansPage, WithNoLeftoversNothingCanBeChosen) {
     show();
     ASSERT_TRUE(m_all && m_remove && m_list);
-    EXPECT_EQ(m_list->count(), 0);
+    EXPECT_EQ(m_list->model()->rowCount(), 0);
     EXPECT_FALSE(m_all->isEnabled());
     EXPECT_FALSE(m_all->isChecked());
     EXPECT_FALSE(m_remove->isEnabled());
@@ -65,32 +70,28 @@ TEST_F(OrphansPage, MarkAllFollowsEveryRowAndBusyLeavesOnlyTheRows) {
                                                 {"/jinde/org.zanikla.a.log", "Po aplikaci A", false, 500}}},
                          Orphan{"net.stara", {{home + "/Library/Preferences/net.stara.b.plist", "Po B", false, 10}}}});
     show();
-    ASSERT_EQ(m_list->count(), 5) << "two headers and three files";
-    EXPECT_EQ(m_list->item(0)->text(), QStringLiteral("org.zanikla · 4 kB")) << "the group's whole size";
-    const auto firstLabels = m_list->itemWidget(m_list->item(1))->findChildren<QLabel*>();
-    ASSERT_FALSE(firstLabels.isEmpty());
-    EXPECT_EQ(firstLabels.front()->text(), QStringLiteral("~/Library/Caches/org.zanikla.a"));
-    const auto outsideLabels = m_list->itemWidget(m_list->item(2))->findChildren<QLabel*>();
-    ASSERT_FALSE(outsideLabels.isEmpty());
-    EXPECT_EQ(outsideLabels.front()->text(), QStringLiteral("/jinde/org.zanikla.a.log"));
+    const QStringList texts = test::texts(*m_list);
+    ASSERT_EQ(texts.size(), 5) << "two headers and three files";
+    EXPECT_EQ(texts[0], QStringLiteral("org.zanikla · 4 kB")) << "the group's whole size";
+    EXPECT_EQ(texts[1], QStringLiteral("~/Library/Caches/org.zanikla.a"));
+    EXPECT_EQ(texts[2], QStringLiteral("/jinde/org.zanikla.a.log"));
     EXPECT_FALSE(m_remove->isEnabled());
 
     QTest::mouseClick(m_all, Qt::LeftButton);
     EXPECT_EQ(m_model->selectedOrphans().size(), 3u);
-    ASSERT_NE(rowSwitch(4), nullptr);
-    EXPECT_TRUE(rowSwitch(4)->isChecked());
+    EXPECT_TRUE(ticked(4));
     EXPECT_TRUE(m_remove->isEnabled());
 
-    QTest::mouseClick(rowSwitch(2), Qt::LeftButton);
+    clickSwitch(2);
     EXPECT_FALSE(m_all->isChecked()) << "one file unticked";
-    QTest::mouseClick(rowSwitch(2), Qt::LeftButton);
+    clickSwitch(2);
     EXPECT_TRUE(m_all->isChecked()) << "ticked again";
 
     m_model->setBusy(true);
     EXPECT_FALSE(m_find->isEnabled());
     EXPECT_FALSE(m_all->isEnabled());
     EXPECT_FALSE(m_remove->isEnabled());
-    QTest::mouseClick(rowSwitch(1), Qt::LeftButton);
+    clickSwitch(1);
     EXPECT_EQ(m_model->selectedOrphans().size(), 2u) << "the rows still respond";
 
     m_model->setBusy(false);

@@ -211,6 +211,42 @@ TEST_F(DuplicatesPage, WithoutAReportTheChipsAndBannersKeepTheirOwnHeight) {
     EXPECT_LT(banners->mapTo(&page, QPoint()).y(), 300) << "the banner stays under the toolbar";
 }
 
+// A chip's remove button throws the report away: Tab reaches it where it
+// stands, between the toolbar and the list, it shows when it holds the keys,
+// and a Tab out of the list never lands on it.
+TEST_F(DuplicatesPage, AFolderChipsRemoveShowsItsFocusAndStandsBeforeTheList) {
+    const std::string home = m_fixture->home();
+    m_model.setDupFolders({home + "/Downloads", home + "/Documents"});
+    const DuplicateReport report = reportOf(1, 3, home);
+    m_model.setDuplicates(report);
+    m_model.setDuplicateSelected(report.groups[0], report.groups[0].files[0].path, true);
+    DuplicatesView page(m_model);
+    page.resize(1000, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.activateWindow();
+    const auto removes = page.findChildren<QAbstractButton*>(QStringLiteral("removeFolder"));
+    ASSERT_EQ(removes.size(), 2);
+    const QImage unfocused = removes[0]->grab().toImage();
+
+    QTest::mouseClick(removes[1], Qt::LeftButton, {}, QPoint(-5, -5));
+    EXPECT_FALSE(removes[1]->hasFocus()) << "a click beside it gives it no keys";
+    button(page, "trash")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), removes[0]) << "the first chip follows the toolbar";
+    EXPECT_NE(removes[0]->grab().toImage(), unfocused) << "the focused remove button is marked";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), removes[1]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), page.groupList()) << "then the list";
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_FALSE(removes.contains(QApplication::focusWidget())) << "Tab out of the list, step " << step;
+    }
+    EXPECT_EQ(m_model.dupFolders().size(), 2u);
+    EXPECT_TRUE(m_model.duplicates());
+}
+
 TEST_F(DuplicatesPage, AReportWithoutGroupsSaysSoAndKeepsTheTrashButtonDisabled) {
     DuplicateReport report;
     report.scanned = 7;
