@@ -324,9 +324,16 @@ public:
     // Carries out a confirmed plan after its gates; an uninstall ends the
     // application's helpers first and stops at its first failure.
     QCoro::Task<> executePlan(CleanupPlan plan);
+    // Empties the Trash as the confirmed plan lists it, on the current engine.
+    // A plan that engine does not know (another page rebuilt the engine since
+    // the scan) or that has outlived its time is planned again: the same
+    // entries, as measured then, are emptied at once; a Trash that changed
+    // becomes `trash` and asks for its own confirmation (`confirmTrash`).
     QCoro::Task<> emptyTrash(TrashPlan plan);
     // After a cleanup: prunes the storage and duplicate views, reloads the
-    // history, rescans and reports "Hotovo: …".
+    // history, rescans and reports "Hotovo: …". A result with failures goes
+    // to `error`, each of the first five failed names with the engine's
+    // reason, and the failed items are left unticked after the rescan.
     QCoro::Task<> applyResults(std::vector<ItemResult> results, std::shared_ptr<SafetyCore> core);
     // Asks the application to end only while its pid still runs that name;
     // refreshes the running lists two seconds later.
