@@ -88,9 +88,9 @@ struct Operation {
 
 void PrintTo(const Operation& operation, std::ostream* out) { *out << operation.name; }
 
-void nothing(Model&, Fixture&) {}
+void asBuilt(Model&, Fixture&) {}
 
-void scanned(Model& model, Fixture&) { test::waitFor(model.scan()); }
+void afterAScan(Model& model, Fixture&) { test::waitFor(model.scan()); }
 
 // The cache moved to the Trash through the engine, then a scan (whose Trash
 // plan lists it) and the applications read with the history: whatever a
@@ -137,22 +137,22 @@ TEST_P(ModelGoneWhileWaiting, TheOperationEndsQuietlyAtEveryWait) {
 INSTANTIATE_TEST_SUITE_P(
     EveryWaitingOperation, ModelGoneWhileWaiting,
     ::testing::Values(
-        Operation{"checkUpdates", nothing, [](Model& model) { return model.checkUpdates(); }},
-        Operation{"scan", nothing, [](Model& model) { return model.scan(); }},
-        Operation{"loadApps", nothing, [](Model& model) { return model.loadApps(); }},
-        Operation{"loadStartup", nothing, [](Model& model) { return model.loadStartup(); }},
-        Operation{"refreshMonitor", nothing, [](Model& model) { return model.refreshMonitor(); }},
-        Operation{"scanStorage", nothing, [](Model& model) { return model.scanStorage(); }},
-        Operation{"start", nothing, [](Model& model) { return model.start(); }},
-        Operation{"prepareClean", scanned, [](Model& model) { return model.prepareClean(); }},
-        Operation{"executePlan", scanned,
+        Operation{"checkUpdates", asBuilt, [](Model& model) { return model.checkUpdates(); }},
+        Operation{"scan", asBuilt, [](Model& model) { return model.scan(); }},
+        Operation{"loadApps", asBuilt, [](Model& model) { return model.loadApps(); }},
+        Operation{"loadStartup", asBuilt, [](Model& model) { return model.loadStartup(); }},
+        Operation{"refreshMonitor", asBuilt, [](Model& model) { return model.refreshMonitor(); }},
+        Operation{"scanStorage", asBuilt, [](Model& model) { return model.scanStorage(); }},
+        Operation{"start", asBuilt, [](Model& model) { return model.start(); }},
+        Operation{"prepareClean", afterAScan, [](Model& model) { return model.prepareClean(); }},
+        Operation{"executePlan", afterAScan,
                   [](Model& model) {
                       const CleanupPlan plan = model.core()->prepare(
                           {{*model.selected().begin(), "Test", Destination::quarantine, std::nullopt}});
                       return model.executePlan(plan);
                   }},
-        Operation{"emptyTrash", scanned, [](Model& model) { return model.emptyTrash(*model.trash()); }},
-        Operation{"emptyTrashOfAnEarlierEngine", scanned,
+        Operation{"emptyTrash", afterAScan, [](Model& model) { return model.emptyTrash(*model.trash()); }},
+        Operation{"emptyTrashOfAnEarlierEngine", afterAScan,
                   [](Model& model) {
                       (void)model.makeCore();
                       return model.emptyTrash(*model.trash());
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         Operation{"restore", cleanedOne, [](Model& model) { return model.restore(model.storedRecords().front()); }},
         Operation{"purge", cleanedOne, [](Model& model) { return model.purge(model.storedRecords().front()); }},
         Operation{"purgeAll", cleanedOne, [](Model& model) { return model.purgeAll(model.storedRecords()); }},
-        Operation{"addExclusion", nothing,
+        Operation{"addExclusion", asBuilt,
                   [](Model& model) { return model.addExclusion(model.home() + "/Library/Caches/org.other.tool"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
