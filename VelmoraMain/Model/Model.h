@@ -324,9 +324,16 @@ public:
     // Carries out a confirmed plan after its gates; an uninstall ends the
     // application's helpers first and stops at its first failure.
     QCoro::Task<> executePlan(CleanupPlan plan);
+    // Empties the Trash as the confirmed plan lists it, on the current engine.
+    // A plan that engine does not know (another page rebuilt the engine since
+    // the scan) or that has outlived its time is planned again: the same
+    // entries, as measured then, are emptied at once; a Trash that changed
+    // becomes `trash` and asks for its own confirmation (`confirmTrash`).
     QCoro::Task<> emptyTrash(TrashPlan plan);
     // After a cleanup: prunes the storage and duplicate views, reloads the
-    // history, rescans and reports "Hotovo: …".
+    // history, rescans and reports "Hotovo: …". A result with failures goes
+    // to `error`, each of the first five failed names with the engine's
+    // reason, and the failed items are left unticked after the rescan.
     QCoro::Task<> applyResults(std::vector<ItemResult> results, std::shared_ptr<SafetyCore> core);
     // Asks the application to end only while its pid still runs that name;
     // refreshes the running lists two seconds later.
@@ -339,13 +346,15 @@ public:
     [[nodiscard]] std::vector<LogRecord> storedRecords() const;
     // Put back, or delete for good, one set-aside item through the current
     // engine (built when there is none). Each clears the banners first and
-    // reports in one of them; on success `history` is read again. Restoring
-    // an item whose permanent deletion was interrupted says it came back
-    // incomplete.
+    // reports in one of them; on success `history` is read again, and a purge
+    // of an entry of the Trash plan plans the Trash again. A restore reads
+    // again each list what came back belongs on (a new scan when one ran, the
+    // applications when read), then reports. Restoring an item whose
+    // permanent deletion was interrupted says it came back incomplete.
     QCoro::Task<> restore(LogRecord record);
     QCoro::Task<> purge(LogRecord record);
     // Deletes each record's item in turn under `busy`; the message counts
-    // those deleted and those that failed.
+    // those deleted and those that failed. The Trash plan follows as above.
     QCoro::Task<> purgeAll(std::vector<LogRecord> records);
     // Add a path to, or take one off, the never-delete list file, then scan
     // again: the new engine's guard follows the list, and the findings, the
@@ -475,8 +484,9 @@ private:
     std::shared_ptr<SafetyCore> currentCore();
     // Runs `act` on the engine on a worker thread; then `message` becomes
     // `done` and `history` is read again. Any failure goes to `fail`.
-    QCoro::Task<> onStoredItem(std::function<void(SafetyCore&)> act, QString done,
-                               std::function<void(const std::exception_ptr&)> fail);
+    // Answers whether `act` succeeded (the history may still have failed).
+    QCoro::Task<bool> onStoredItem(std::function<void(SafetyCore&)> act, QString done,
+                                   std::function<void(const std::exception_ptr&)> fail);
     SelfTestEngine m_selfTestEngine;
 
     // ---- application and leftover operations: private state ----

@@ -7,6 +7,7 @@
 #include "Apps/Dock.h"
 #include "Apps/LastUsed.h"
 #include "Apps/UnusedApps.h"
+#include "Safety/SafetyError.h"
 #include "Scanners/Rule.h"
 #include "Scanners/Scanner.h"
 #include "Services/Workspace.h"
@@ -29,6 +30,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 namespace velmora {
 namespace {
@@ -64,6 +66,35 @@ public:
 private:
     std::unordered_map<std::string, std::string> m_realParents;
 };
+
+// What confirming a Trash plan came to: the items' results, or the Trash
+// as it is now, which the user has not confirmed yet.
+using TrashOutcome = std::variant<std::vector<ItemResult>, TrashPlan>;
+
+// The plan the user confirmed may belong to an engine another page has
+// replaced since the scan, or have outlived its time: the engine then
+// refuses it before touching anything. The current engine plans the Trash
+// again; when that lists the very entries confirmed, as measured then, the
+// confirmation holds for it; otherwise the new plan needs one of its own.
+TrashOutcome emptyOnCurrentEngine(SafetyCore& core, const TrashPlan& confirmed) {
+    try {
+        return core.emptyTrash(confirmed);
+    } catch (const SafetyError& error) {
+        if (error.kind() != SafetyError::Kind::unknownPlan && error.kind() != SafetyError::Kind::planExpired) throw;
+    }
+    TrashPlan current = core.prepareEmptyTrash();
+    if (current.items != confirmed.items) return current;
+    return core.emptyTrash(current);
+}
+
+// A failed item's name with the engine's reason, when it gave one.
+QString failureText(const ItemResult& result) {
+    QString text = QString::fromStdString(lastPathComponent(result.path));
+    QString reason = QString::fromStdString(result.error->explanation());
+    if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+    if (!reason.isEmpty()) text += QStringLiteral(" (") + reason + QLatin1Char(')');
+    return text;
+}
 
 } // namespace
 
@@ -267,10 +298,10 @@ QCoro::Task<> Model::emptyTrash(TrashPlan plan) {
     const std::shared_ptr<SafetyCore> core = beginRunOnCore();
     if (!core) co_return;
 
-    QFuture<std::expected<std::vector<ItemResult>, std::string>> emptying =
-        QtConcurrent::run([core, plan = std::move(plan)]() -> std::expected<std::vector<ItemResult>, std::string> {
+    QFuture<std::expected<TrashOutcome, std::string>> emptying =
+        QtConcurrent::run([core, plan = std::move(plan)]() -> std::expected<TrashOutcome, std::string> {
             try {
-                return core->emptyTrash(plan);
+                return emptyOnCurrentEngine(*core, plan);
             } catch (const std::exception& error) {
                 return std::unexpected(userDescription(error));
             }
@@ -279,19 +310,31 @@ QCoro::Task<> Model::emptyTrash(TrashPlan plan) {
     QFuture<void> emptied(emptying);
     co_await emptied;
     if (!alive) co_return;
-    std::expected<std::vector<ItemResult>, std::string> results = emptying.takeResult();
-    if (!results) {
-        failCleanup(QString::fromStdString(results.error()));
+    std::expected<TrashOutcome, std::string> outcome = emptying.takeResult();
+    if (!outcome) {
+        failCleanup(QString::fromStdString(outcome.error()));
         co_return;
     }
-    QCoro::Task<> applying = applyResults(std::move(*results), core);
+    if (TrashPlan* current = std::get_if<TrashPlan>(&*outcome)) {
+        setBusy(false);
+        const bool anything = !current->items.empty();
+        setTrash(std::move(*current));
+        if (anything) setConfirmTrash(true);
+        co_return;
+    }
+    QCoro::Task<> applying = applyResults(std::get<std::vector<ItemResult>>(std::move(*outcome)), core);
     co_await std::move(applying);
 }
 
 QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_ptr<SafetyCore> core) {
-    std::vector<std::string> failed;
+    std::vector<const ItemResult*> failed;
     std::vector<std::string> done;
-    for (const ItemResult& result : results) (result.error ? failed : done).push_back(result.path);
+    for (const ItemResult& result : results) {
+        if (result.error)
+            failed.push_back(&result);
+        else
+            done.push_back(result.path);
+    }
 
     if (m_storage)
         editStorage([&](std::optional<StorageMap>& map) { map->remove(done); });
@@ -338,14 +381,25 @@ QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_p
     }
 
     QString report = tr("Hotovo: %1 položek.").arg(done.size());
-    if (!failed.empty()) {
-        QStringList names;
-        for (std::size_t i = 0; i < std::min(failed.size(), kNamedFailures); ++i)
-            names << QString::fromStdString(lastPathComponent(failed[i]));
-        report += QLatin1Char(' ') +
-                  tr("Nepodařilo se %1: %2").arg(QString::number(failed.size()), names.join(QStringLiteral(", ")));
+    if (failed.empty()) {
+        setMessage(report);
+        co_return;
     }
-    setMessage(report);
+    QStringList names;
+    for (std::size_t i = 0; i < std::min(failed.size(), kNamedFailures); ++i)
+        names << failureText(*failed[i]);
+    report += QLatin1Char(' ') +
+              tr("Nepodařilo se %1: %2").arg(QString::number(failed.size()), names.join(QStringLiteral(", ")));
+    // The rescan preselects what is still there, and an item that just
+    // failed would stand ticked as if nothing had happened: it stays listed,
+    // unticked, for the user to choose again once the reason is dealt with.
+    OwnerKeys ownerKey;
+    std::unordered_set<std::string> failedKeys;
+    for (const ItemResult* result : failed) failedKeys.insert(ownerKey(result->path));
+    Paths selected = m_selected;
+    std::erase_if(selected, [&](const std::string& path) { return failedKeys.contains(ownerKey(path)); });
+    setSelected(std::move(selected));
+    setError(report);
 }
 
 void Model::quit(const RunningApp& app) {

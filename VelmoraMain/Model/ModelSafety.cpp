@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <exception>
 #include <expected>
 
@@ -55,6 +56,23 @@ bool isDestinationExists(const std::exception_ptr& error) {
     }
 }
 
+// Deleting a stored item that lay in the Trash leaves the Trash plan listing
+// an entry that is gone, and emptying it would report that entry failed. The
+// engine that deleted it plans the Trash again.
+QCoro::Task<> planTrashWithout(Model& model, std::shared_ptr<SafetyCore> core, std::vector<LogRecord> deleted) {
+    const std::optional<TrashPlan>& trash = model.trash();
+    const auto listed = [&](const LogRecord& record) {
+        return record.storedPath && std::ranges::find(trash->items, *record.storedPath, &TrashItem::path) !=
+                                        trash->items.end();
+    };
+    if (!trash || std::ranges::none_of(deleted, listed)) co_return;
+    const QPointer<Model> alive(&model);
+    QFuture<TrashPlan> planning = QtConcurrent::run([core] { return core->prepareEmptyTrash(); });
+    TrashPlan plan = co_await planning;
+    if (!alive) co_return;
+    model.setTrash(std::move(plan));
+}
+
 } // namespace
 
 std::vector<LogRecord> Model::storedRecords() const {
@@ -81,9 +99,27 @@ QCoro::Task<> Model::restore(LogRecord record) {
     const QString done = purgeInterrupted(record)
                              ? tr("Obnoveno jen zčásti: trvalé mazání položky bylo přerušeno a část obsahu chybí.")
                              : tr("Obnoveno.");
-    QCoro::Task<> restoring =
+    const QPointer<Model> alive(this);
+    QCoro::Task<bool> restoring =
         onStoredItem([id = record.id](SafetyCore& core) { core.restore(id); }, done, fail);
-    co_await restoring;
+    const bool restored = co_await std::move(restoring);
+    if (!alive || !restored || (!m_scanned && m_installed.empty())) co_return;
+
+    // What came back belongs on other pages' lists: a cache among the scan's
+    // findings, an application or its leftovers in the catalog, and the Trash
+    // plan no longer holds what left the Trash. Each list read before is read
+    // again; the scan clears the banners, so the report comes after.
+    if (m_scanned) {
+        QCoro::Task<> rescanning = scan();
+        co_await std::move(rescanning);
+        if (!alive) co_return;
+    }
+    if (!m_installed.empty()) {
+        QCoro::Task<> reloading = loadApps();
+        co_await std::move(reloading);
+        if (!alive) co_return;
+    }
+    setMessage(done);
 }
 
 QCoro::Task<> Model::purge(LogRecord record) {
@@ -93,27 +129,31 @@ QCoro::Task<> Model::purge(LogRecord record) {
         setError(tr("Smazat nejde: %1").arg(describe(error)));
     };
 
-    QCoro::Task<> purging =
+    const QPointer<Model> alive(this);
+    QCoro::Task<bool> purging =
         onStoredItem([id = record.id](SafetyCore& core) { core.purge(id); }, tr("Trvale smazáno."), fail);
-    co_await purging;
+    const bool purged = co_await std::move(purging);
+    if (!alive || !purged) co_return;
+    QCoro::Task<> replanning = planTrashWithout(*this, m_core, {std::move(record)});
+    co_await std::move(replanning);
 }
 
-QCoro::Task<> Model::onStoredItem(std::function<void(SafetyCore&)> act, QString done,
-                                  std::function<void(const std::exception_ptr&)> fail) {
+QCoro::Task<bool> Model::onStoredItem(std::function<void(SafetyCore&)> act, QString done,
+                                      std::function<void(const std::exception_ptr&)> fail) {
     std::shared_ptr<SafetyCore> core;
     try {
         core = currentCore();
     } catch (...) {
         fail(std::current_exception());
-        co_return;
+        co_return false;
     }
     const QPointer<Model> alive(this);
     QFuture<std::exception_ptr> acting = onWorker([core, act] { act(*core); });
     const std::exception_ptr error = co_await acting;
-    if (!alive) co_return;
+    if (!alive) co_return false;
     if (error) {
         fail(error);
-        co_return;
+        co_return false;
     }
     setMessage(done);
     try {
@@ -121,6 +161,7 @@ QCoro::Task<> Model::onStoredItem(std::function<void(SafetyCore&)> act, QString 
     } catch (...) {
         fail(std::current_exception());
     }
+    co_return true;
 }
 
 QCoro::Task<> Model::purgeAll(std::vector<LogRecord> records) {
@@ -167,6 +208,9 @@ QCoro::Task<> Model::purgeAll(std::vector<LogRecord> records) {
     } catch (const std::exception& error) {
         fail(error);
     }
+    QCoro::Task<> replanning = planTrashWithout(*this, core, std::move(records));
+    co_await std::move(replanning);
+    if (!alive) co_return;
     setBusy(false);
 }
 

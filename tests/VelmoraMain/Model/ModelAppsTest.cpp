@@ -204,8 +204,8 @@ TEST_F(ModelApps, AnUninstallWhoseBundleCannotMoveTouchesNothingElse) {
 
     EXPECT_TRUE(fs::exists(m_editor));
     EXPECT_TRUE(fs::exists(m_prefs)) << "the app stayed, so its preferences stay with it";
-    ASSERT_TRUE(m_model->message());
-    EXPECT_TRUE(m_model->message()->contains(QStringLiteral("Nepodařilo se"))) << m_model->message()->toStdString();
+    ASSERT_TRUE(m_model->error());
+    EXPECT_TRUE(m_model->error()->contains(QStringLiteral("Nepodařilo se"))) << m_model->error()->toStdString();
 }
 
 TEST_F(ModelApps, OnlyTheMainProgramCountsAsRunning) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 namespace velmora {
@@ -195,13 +196,18 @@ TEST_F(CleaningRoad, EmptyingTheTrashWithoutAScanAsksForOne) {
     EXPECT_TRUE(fs::exists(m_fixture->path(".Trash/stary.zip")));
 }
 
-TEST_F(CleaningRoad, ReportNamesTheFirstFiveFailuresAndCountsAll) {
+TEST_F(CleaningRoad, ReportNamesTheFirstFiveFailuresWithTheirReasonsAndCountsAll) {
     test::waitFor(m_model.scan());
-    std::vector<ItemResult> results{{Uuid::random(), "/done/ok", std::nullopt}};
-    for (int i = 1; i <= 7; ++i)
+    std::vector<ItemResult> results{{Uuid::random(), "/done/ok", std::nullopt},
+                                    {Uuid::random(), "/failed/f1", SafetyError::system("Operation not permitted")},
+                                    {Uuid::random(), "/failed/f2", SafetyError::changedSincePlan()},
+                                    {Uuid::random(), "/failed/f3", SafetyError::system("")}};
+    for (int i = 4; i <= 7; ++i)
         results.push_back({Uuid::random(), "/failed/f" + std::to_string(i), SafetyError::skipped()});
     test::waitFor(m_model.applyResults(results, m_model.core()));
-    EXPECT_EQ(m_model.message(), "Hotovo: 1 položek. Nepodařilo se 7: f1, f2, f3, f4, f5");
+    EXPECT_EQ(m_model.message(), std::nullopt) << "a result with failures is no success";
+    EXPECT_EQ(m_model.error(), "Hotovo: 1 položek. Nepodařilo se 7: f1 (Operation not permitted), "
+                               "f2 (Položka se mezitím změnila), f3, f4 (Přeskočeno), f5 (Přeskočeno)");
 }
 
 TEST_F(CleaningRoad, ACleanupTakesTheRemovedCopiesOutOfTheDuplicateReport) {
@@ -231,7 +237,7 @@ TEST_F(CleaningRoad, ACleanupTakesTheRemovedCopiesOutOfTheDuplicateReport) {
     EXPECT_EQ(left, (std::vector<std::vector<std::string>>{{"/d/a2", "/d/a3"}, {"/d/c1", "/d/c2"}, {"/d/e1", "/d/e2"}}))
         << "a group left with one copy goes; a copy that failed stays";
     EXPECT_EQ(m_model.dupSelected(), (Model::Paths{"/d/c1", "/d/e2"}));
-    EXPECT_EQ(m_model.message(), "Hotovo: 3 položek. Nepodařilo se 1: c1");
+    EXPECT_EQ(m_model.error(), "Hotovo: 3 položek. Nepodařilo se 1: c1 (Přeskočeno)");
 }
 
 TEST_F(CleaningRoad, AnExpiredOrForeignPlanReportsTheEnginesSentence) {
@@ -242,6 +248,74 @@ TEST_F(CleaningRoad, AnExpiredOrForeignPlanReportsTheEnginesSentence) {
     EXPECT_EQ(m_model.error(), "Potvrzení vypršelo, zkus to znovu.");
     EXPECT_TRUE(fs::exists(logPath()));
 }
+
+// The Trash plan the last junk scan made, confirmed after other work: another
+// page rebuilt the engine, or the plan outlived its time. Confirming carries
+// it out when the Trash is as planned, and otherwise shows the Trash as it
+// is now for one more confirmation; it never ends in a retry that fails.
+struct LateTrashCase {
+    const char* rule;
+    bool rebuildEngine;
+    std::chrono::seconds later;
+    bool trashChanged;
+};
+
+void PrintTo(const LateTrashCase& c, std::ostream* out) { *out << c.rule; }
+
+class LateTrashConfirmation : public ::testing::TestWithParam<LateTrashCase> {
+protected:
+    std::shared_ptr<Fixture> m_fixture = std::make_shared<Fixture>();
+    test::TestFacilities m_doubles;
+    std::chrono::seconds m_offset{0};
+    Model m_model{m_fixture, [this] {
+                      ModelFacilities facilities = m_doubles.facilities();
+                      facilities.clock = [this] { return systemNow() + m_offset; };
+                      return facilities;
+                  }()};
+};
+
+TEST_P(LateTrashConfirmation, CarriesOutOrAsksOnceMore) {
+    const LateTrashCase& c = GetParam();
+    const std::string old = m_fixture->write(".Trash/stary.zip", std::string(3000, 'z'));
+    const std::string photos = m_fixture->path(".Trash/Fotky");
+    m_fixture->write(".Trash/Fotky/a.jpg", std::string(5000, 'a'));
+    test::waitFor(m_model.scan());
+    ASSERT_TRUE(m_model.trash().has_value());
+    const TrashPlan shown = *m_model.trash();
+    ASSERT_EQ(shown.items.size(), 2u);
+
+    if (c.rebuildEngine) test::waitFor(m_model.scanStorage());
+    m_offset = c.later;
+    const std::string newcomer = m_fixture->path(".Trash/novy.txt");
+    if (c.trashChanged) m_fixture->write(".Trash/novy.txt", "came after the plan");
+
+    test::waitFor(m_model.emptyTrash(shown));
+    EXPECT_FALSE(m_model.busy());
+    EXPECT_EQ(m_model.error(), std::nullopt) << m_model.error()->toStdString();
+    if (!c.trashChanged) {
+        EXPECT_EQ(m_model.message(), QStringLiteral("Hotovo: 2 položek."));
+        EXPECT_FALSE(fs::exists(old) || fs::exists(photos));
+        return;
+    }
+    EXPECT_TRUE(fs::exists(old) && fs::exists(photos) && fs::exists(newcomer)) << "nothing goes unconfirmed";
+    EXPECT_TRUE(m_model.confirmTrash()) << "the Trash as it is now waits for its confirmation";
+    ASSERT_TRUE(m_model.trash().has_value());
+    ASSERT_EQ(m_model.trash()->items.size(), 3u);
+
+    m_model.setConfirmTrash(false);
+    test::waitFor(m_model.emptyTrash(*m_model.trash()));
+    EXPECT_EQ(m_model.error(), std::nullopt) << m_model.error()->toStdString();
+    EXPECT_EQ(m_model.message(), QStringLiteral("Hotovo: 3 položek."));
+    EXPECT_FALSE(fs::exists(old) || fs::exists(photos) || fs::exists(newcomer));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterOtherWork, LateTrashConfirmation,
+    ::testing::Values(LateTrashCase{"engineRebuiltTrashAsPlanned", true, std::chrono::seconds(0), false},
+                      LateTrashCase{"engineRebuiltTrashChanged", true, std::chrono::seconds(0), true},
+                      LateTrashCase{"planOutlivedItsTimeTrashAsPlanned", false, std::chrono::seconds(901), false},
+                      LateTrashCase{"planOutlivedItsTimeTrashChanged", false, std::chrono::seconds(901), true}),
+    [](const auto& info) { return std::string(info.param.rule); });
 
 // An application bundle whose programs are copies of /bin/sleep.
 class Uninstall : public CleaningRoad {

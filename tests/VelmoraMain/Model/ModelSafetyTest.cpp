@@ -181,6 +181,42 @@ TEST_F(SafetyActions, PurgeAllOfNothingStillReportsAndReadsTheHistory) {
     EXPECT_EQ(m_model.history().size(), 1u);
 }
 
+// A stored item deleted for good from the Trash leaves the scan's Trash
+// plan: emptying the Trash afterwards finds nothing gone that it listed.
+struct TrashPurgeCase {
+    const char* rule;
+    std::function<QCoro::Task<>(Model&, const LogRecord&)> purge;
+};
+
+void PrintTo(const TrashPurgeCase& c, std::ostream* out) { *out << c.rule; }
+
+class DeletedFromTheTrash : public SafetyActions, public ::testing::WithParamInterface<TrashPurgeCase> {};
+
+TEST_P(DeletedFromTheTrash, LeavesTheTrashPlan) {
+    setAside({{"Downloads/instalace.dmg", Destination::trash}});
+    const LogRecord record = recordOf("Downloads/instalace.dmg");
+    test::waitFor(m_model.scan());
+    ASSERT_TRUE(m_model.trash().has_value());
+    ASSERT_TRUE(std::ranges::any_of(m_model.trash()->items,
+                                    [&](const TrashItem& item) { return item.path == *record.storedPath; }));
+
+    test::waitFor(GetParam().purge(m_model, record));
+    ASSERT_FALSE(fs::exists(*record.storedPath));
+    ASSERT_TRUE(m_model.trash().has_value());
+    EXPECT_TRUE(std::ranges::none_of(m_model.trash()->items,
+                                     [&](const TrashItem& item) { return item.path == *record.storedPath; }));
+
+    test::waitFor(m_model.emptyTrash(*m_model.trash()));
+    EXPECT_EQ(m_model.error(), std::nullopt) << m_model.error()->toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Purges, DeletedFromTheTrash,
+    ::testing::Values(
+        TrashPurgeCase{"purgeOne", [](Model& model, const LogRecord& record) { return model.purge(record); }},
+        TrashPurgeCase{"purgeAll", [](Model& model, const LogRecord& record) { return model.purgeAll({record}); }}),
+    [](const auto& info) { return std::string(info.param.rule); });
+
 TEST_F(SafetyActions, AnEngineThatCannotBeBuiltIsTheActionsFailure) {
     setAside({{"Downloads/instalace.dmg", Destination::trash}});
     const LogRecord record = recordOf("Downloads/instalace.dmg");

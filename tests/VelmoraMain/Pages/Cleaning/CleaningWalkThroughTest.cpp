@@ -4,7 +4,11 @@
 // journal records while the unticked one stays where it was. And the start
 // page's "Uklidit": while the engine sets the items aside the window goes on
 // (the page shows its progress, repaints and takes no second removal), and
-// the report and the list found again follow.
+// the report and the list found again follow. A cleanup in which one item
+// fails reports as a failure, with the engine's reason, and leaves that item
+// unticked. And the Trash emptied from the cleaning page after the storage
+// page has measured the disk.
+#include "Controls/Notices.h"
 #include "Controls/PrimaryButton.h"
 #include "Controls/RoundButton.h"
 #include "Model/Model.h"
@@ -12,7 +16,10 @@
 #include "Pages/Cleaning/CleanView.h"
 #include "Pages/Cleaning/FindingRows.h"
 #include "Pages/Cleaning/SmartView.h"
+#include "Pages/Disk/StorageView.h"
+#include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
+#include "Shell/PageHost.h"
 #include "VelmoraMain/Doubles/DialogButtons.h"
 #include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
@@ -21,6 +28,7 @@
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -95,6 +103,83 @@ TEST(CleaningWalkThrough, SmartScanReviewUntickConfirmAndReport) {
     ASSERT_TRUE(record->storedPath.has_value());
     EXPECT_TRUE(fs::exists(*record->storedPath + "/cache.db")) << "the item waits in the quarantine";
     EXPECT_TRUE(record->storedPath->starts_with(fixture->dataDir() + "/Quarantine/"));
+}
+
+TEST(CleaningWalkThrough, ACleanupWithAFailureReportsItAsOneWithItsReason) {
+    auto fixture = std::make_shared<Fixture>();
+    const std::string removed = fixture->path("Library/Caches/org.other.tool");
+    fixture->write("Library/Caches/org.other.tool/cache.db", "cache");
+    const std::string changed = fixture->path("Library/Caches/com.locked.app");
+    fixture->write("Library/Caches/com.locked.app/cache.db", "cache");
+    test::TestFacilities doubles;
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    ASSERT_TRUE(test::scanFromStartPage(window, model));
+    model.setSection(Section::clean);
+    auto* clean = qobject_cast<CleanView*>(window.content().pageHost().currentPage());
+    ASSERT_NE(clean, nullptr);
+    model.setSelected({removed, changed});
+
+    QTest::mouseClick(clean->findChild<PrimaryButton*>("clean"), Qt::LeftButton);
+    QAbstractButton* confirm = test::dialogButton(window, QStringLiteral("Odstranit"));
+    ASSERT_NE(confirm, nullptr);
+    // Another program puts a new folder in the planned one's place meanwhile
+    // (the planned one moved away first, so the newcomer cannot reuse its inode).
+    fs::rename(changed, fs::path(fixture->root()) / "moved-away");
+    fixture->write("Library/Caches/com.locked.app/cache.db", "new cache");
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (model.message() || model.error()) && !model.busy(); }, 20000));
+
+    EXPECT_FALSE(fs::exists(removed));
+    EXPECT_TRUE(fs::exists(changed + "/cache.db"));
+    auto* notices = clean->findChild<Notices*>();
+    ASSERT_NE(notices, nullptr);
+    EXPECT_FALSE(notices->messageShown()) << "no success banner for a result with a failure";
+    EXPECT_TRUE(notices->errorShown());
+    EXPECT_EQ(notices->errorText(),
+              QStringLiteral("Hotovo: 1 položek. Nepodařilo se 1: com.locked.app (Položka se mezitím změnila)"));
+    ASSERT_TRUE(std::ranges::any_of(model.findings(), [&](const Finding& finding) { return finding.path == changed; }))
+        << "the folder that stayed is listed again";
+    EXPECT_FALSE(model.selected().contains(changed)) << "what failed is not ticked again as if nothing happened";
+}
+
+TEST(CleaningWalkThrough, EmptyTheTrashAfterAStorageScan) {
+    auto fixture = std::make_shared<Fixture>();
+    const std::string archive = fixture->write(".Trash/stary.zip", std::string(3000, 'z'));
+    const std::string photos = fixture->path(".Trash/Fotky");
+    fixture->write(".Trash/Fotky/a.jpg", std::string(5000, 'a'));
+    test::TestFacilities doubles;
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    ASSERT_TRUE(test::scanFromStartPage(window, model));
+
+    model.setSection(Section::storage);
+    auto* storage = qobject_cast<StorageView*>(window.content().pageHost().currentPage());
+    ASSERT_NE(storage, nullptr);
+    auto* explore = storage->findChild<QPushButton*>(QStringLiteral("scan"));
+    ASSERT_NE(explore, nullptr);
+    EXPECT_EQ(explore->text(), QStringLiteral("Prozkoumat disk"));
+    QTest::mouseClick(explore, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.storage().has_value() && !model.storageBusy(); }, 20000));
+
+    model.setSection(Section::clean);
+    auto* clean = qobject_cast<CleanView*>(window.content().pageHost().currentPage());
+    ASSERT_NE(clean, nullptr);
+    auto* empty = clean->findChild<QPushButton*>(QStringLiteral("emptyTrash"));
+    ASSERT_NE(empty, nullptr);
+    ASSERT_TRUE(empty->isEnabled());
+    QTest::mouseClick(empty, Qt::LeftButton);
+    QAbstractButton* confirm = test::dialogButton(window, QStringLiteral("Smazat trvale"));
+    ASSERT_NE(confirm, nullptr) << "the Trash dialog with its confirming button";
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (model.message() || model.error()) && !model.busy(); }, 20000));
+
+    EXPECT_EQ(model.error(), std::nullopt) << model.error()->toStdString();
+    EXPECT_EQ(model.message(), QStringLiteral("Hotovo: 2 položek."));
+    EXPECT_FALSE(fs::exists(archive));
+    EXPECT_FALSE(fs::exists(photos));
+    ASSERT_TRUE(model.trash().has_value());
+    EXPECT_TRUE(model.trash()->items.empty()) << "the Trash row reads empty";
 }
 
 bool showsProgress(QWidget& root) {

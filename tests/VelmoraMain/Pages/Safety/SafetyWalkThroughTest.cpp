@@ -1,9 +1,14 @@
 // The road through the whole window: items cleaned through the engine, the
 // history opened from the sidebar's section, one item restored, the other
 // deleted for good through its confirmation dialog; then the self-test run from
-// its page, leaving no sandbox behind.
+// its page, leaving no sandbox behind. And an uninstalled application and
+// removed leftovers restored from the history: each is back on its page
+// without a reload of the page's own.
+#include "Controls/PrimaryButton.h"
 #include "Model/Model.h"
 #include "Controls/RowList.h"
+#include "Pages/Apps/AppsView.h"
+#include "Pages/Apps/OrphansView.h"
 #include "Pages/Safety/HistoryRows.h"
 #include "Pages/Safety/HistoryView.h"
 #include "Pages/Safety/TestView.h"
@@ -13,11 +18,14 @@
 #include "Support/ThrowawayTree.h"
 #include "VelmoraMain/Doubles/DialogButtons.h"
 #include "VelmoraMain/Doubles/ListRows.h"
+#include "VelmoraMain/Doubles/PlantedApps.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTest>
 
@@ -103,6 +111,81 @@ TEST(SafetyWalkThrough, RestoreOneDeleteTheOtherThenRunTheSelfTest) {
     EXPECT_FALSE(fs::exists(sandbox));
     EXPECT_NE(sandbox, fixture->root()) << "the self-test makes a sandbox of its own";
     EXPECT_TRUE(fs::exists(fixture->home())) << "and leaves the model's alone";
+}
+
+// Waits for the window's one confirmation dialog, confirms it and waits for the operation's report.
+bool confirmAndWait(MainWindow& window, const Model& model, const QString& button) {
+    QAbstractButton* confirm = test::dialogButton(window, button);
+    if (!confirm) return false;
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    return QTest::qWaitFor([&] { return (model.message() || model.error()) && !model.busy(); }, 20000);
+}
+
+TEST(SafetyWalkThrough, RestoredThingsComeBackOnTheirPages) {
+    auto fixture = std::make_shared<Fixture>();
+    const std::string editor = test::plantApp(fixture->applications(), "Písař", "cz.pisar.editor", "2.4");
+    test::plantApp(fixture->applications(), "Prohlížeč", "cz.pisar.viewer");
+    // Left behind by an application that is no longer installed.
+    test::plantFile(*fixture, "Library/Caches/org.zanikla.kreslic/k.bin", std::string(900, 'k'));
+    test::plantFile(*fixture, "Library/Preferences/org.zanikla.kreslic.plist", "<plist/>");
+    test::TestFacilities doubles;
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
+    PageHost& pages = window.content().pageHost();
+
+    model.setSection(Section::apps);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.installed().size() == 2; }, 20000));
+    auto* apps = qobject_cast<AppsView*>(pages.currentPage());
+    ASSERT_NE(apps, nullptr);
+    QAbstractItemView* appList = apps->appList();
+    const int editorRow = static_cast<int>(test::texts(*appList).indexOf(QStringLiteral("Písař")));
+    ASSERT_GE(editorRow, 0);
+    QTest::mouseClick(appList->viewport(), Qt::LeftButton, {},
+                      appList->visualRect(appList->model()->index(editorRow, 0)).center());
+    ASSERT_EQ(model.pickedApp(), editor);
+    QTest::mouseClick(apps->findChild<PrimaryButton*>(QStringLiteral("uninstall")), Qt::LeftButton);
+    ASSERT_TRUE(confirmAndWait(window, model, QStringLiteral("Odstranit")));
+    ASSERT_EQ(model.error(), std::nullopt) << model.error()->toStdString();
+    ASSERT_FALSE(fs::exists(editor));
+    ASSERT_EQ(model.installed().size(), 1u);
+
+    model.setSection(Section::orphans);
+    auto* orphans = qobject_cast<OrphansView*>(pages.currentPage());
+    ASSERT_NE(orphans, nullptr);
+    ASSERT_EQ(model.orphans().size(), 1u);
+    QTest::mouseClick(orphans->findChild<QCheckBox*>(QStringLiteral("all")), Qt::LeftButton);
+    ASSERT_EQ(model.selectedOrphans().size(), 2u);
+    QTest::mouseClick(orphans->findChild<PrimaryButton*>(QStringLiteral("remove")), Qt::LeftButton);
+    ASSERT_TRUE(confirmAndWait(window, model, QStringLiteral("Odstranit")));
+    ASSERT_EQ(model.error(), std::nullopt) << model.error()->toStdString();
+    ASSERT_TRUE(model.orphans().empty());
+
+    model.setSection(Section::history);
+    auto* history = qobject_cast<HistoryView*>(pages.currentPage());
+    ASSERT_NE(history, nullptr);
+    for (const char* name : {"Písař.app", "org.zanikla.kreslic", "org.zanikla.kreslic.plist"}) {
+        ASSERT_TRUE(clickRowButton(*history->list(), QString::fromUtf8(name), "restore")) << name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (model.message() || model.error()) && !model.busy(); }, 20000));
+        ASSERT_EQ(model.message(), QStringLiteral("Obnoveno.")) << name << ": " << model.error()->toStdString();
+    }
+    ASSERT_TRUE(fs::exists(editor + "/Contents/Info.plist"));
+
+    model.setSection(Section::apps);
+    apps = qobject_cast<AppsView*>(pages.currentPage());
+    ASSERT_NE(apps, nullptr);
+    EXPECT_TRUE(test::texts(*apps->appList()).contains(QStringLiteral("Písař"))) << "the restored application is listed";
+    model.setSection(Section::orphans);
+    orphans = qobject_cast<OrphansView*>(pages.currentPage());
+    ASSERT_NE(orphans, nullptr);
+    auto* leftovers = orphans->findChild<QListWidget*>(QStringLiteral("orphans"));
+    ASSERT_NE(leftovers, nullptr);
+    EXPECT_EQ(leftovers->count(), 3) << "the restored leftovers are listed: their group and its two files";
+
+    // The window's operations end before the model goes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 10000));
 }
 
 } // namespace
