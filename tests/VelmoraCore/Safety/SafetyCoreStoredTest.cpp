@@ -203,8 +203,8 @@ TEST_P(NewcomerInKeeping, IsNeitherRestoredNorDeleted) {
     ASSERT_TRUE(record.storedPath);
     const std::string stored = *record.storedPath;
     ASSERT_TRUE(isRecordedItem(*fileInfo(stored), record)) << "the stored item itself passes";
-    if (!test::replaceWithNewcomer(stored, path("Downloads"), arrival.inALaterSecond ? test::nextSecond(record.date) : Date{},
-                                   "a stranger"))
+    const Date notBefore = arrival.inALaterSecond ? test::nextSecond(record.date) : Date{};
+    if (!test::replaceWithNewcomer(stored, path("Downloads"), notBefore, "a stranger"))
         GTEST_SKIP() << "this file system does not hand out a freed inode again";
     ASSERT_EQ(fileInfo(stored)->identity, record.identity) << "the newcomer carries the recorded identity";
 
