@@ -23,7 +23,7 @@ std::string folderTrashName(const std::string& name, int n) {
 
 } // namespace
 
-std::string FolderTrash::trash(const std::string& path, const FileIdentity& expecting) const {
+TrashedItem FolderTrash::trash(const std::string& path, const FileIdentity& expecting) const {
     const std::string parent = parentPath(path);
     const UniqueFd from{::open(parent.c_str(), kMoveFolderFlags)};
     // The root is the caller's own setting, so a link to it is followed; the
@@ -39,11 +39,11 @@ std::string FolderTrash::trash(const std::string& path, const FileIdentity& expe
     // What already lies in the Trash would only be renamed there, and nothing would come free.
     if (hasPathPrefix(*opened + "/" + name, held)) throw SafetyError::refused(Refusal::alreadyInTrash());
     try {
-        return held + "/" +
-               moveExpected(from.get(), name, root.get(), [&](int n) { return folderTrashName(name, n); },
-                            kTrashCandidates, expecting);
+        const auto candidate = [&](int n) { return folderTrashName(name, n); };
+        const MovedEntry moved = moveExpected(from.get(), name, root.get(), candidate, kTrashCandidates, expecting);
+        return TrashedItem{held + "/" + moved.name, moved.entry};
     } catch (const StrandedEntry& stranded) {
-        throw StrandedEntry(held + "/" + stranded.path(), stranded.identity());
+        throw StrandedEntry(held + "/" + stranded.path(), stranded.entry());
     } catch (const std::system_error&) {
         throw SafetyError::system("koš");
     }

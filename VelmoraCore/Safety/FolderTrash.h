@@ -28,7 +28,7 @@ public:
     explicit FolderTrash(std::string root) : m_root(std::move(root)) {}
 
     [[nodiscard]] const std::string& root() const { return m_root; }
-    [[nodiscard]] std::string trash(const std::string& path, const FileIdentity& expecting) const override;
+    [[nodiscard]] TrashedItem trash(const std::string& path, const FileIdentity& expecting) const override;
 
 private:
     std::string m_root;

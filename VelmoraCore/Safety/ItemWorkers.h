@@ -9,8 +9,8 @@
 // and on the calling thread once it calls finish(). work must not throw, and
 // may write only what belongs to item i; what it wrote is the caller's to
 // read once finish() has returned. Anything that must stay on the calling
-// thread (the clock, the Trash mover, the journal) runs between the
-// constructor and finish(), or after it.
+// thread (the Trash mover, the journal) runs between the constructor and
+// finish(), or after it.
 #pragma once
 
 #include <atomic>

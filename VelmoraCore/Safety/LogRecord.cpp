@@ -46,13 +46,31 @@ std::optional<std::string> optionalText(const json& object, const char* key) {
     return it->get<std::string>();
 }
 
+bool isInt64(const json& value) {
+    return value.is_number_integer() &&
+           !(value.is_number_unsigned() &&
+             value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+}
+
 std::int64_t requiredInt64(const json& object, const char* key) {
     const json& value = required(object, key);
-    if (!value.is_number_integer() ||
-        (value.is_number_unsigned() &&
-         value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
-        throw DecodingError(std::string("Expected to decode Int64 for key \"") + key + "\".");
+    if (!isInt64(value)) throw DecodingError(std::string("Expected to decode Int64 for key \"") + key + "\".");
     return value.get<std::int64_t>();
+}
+
+std::int64_t nanosecondsSince1970(Date date) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch()).count();
+}
+
+Date dateOfNanoseconds(std::int64_t nanoseconds) {
+    return Date{std::chrono::duration_cast<Date::duration>(std::chrono::nanoseconds(nanoseconds))};
+}
+
+std::optional<Date> optionalNanoseconds(const json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return std::nullopt;
+    if (!isInt64(*it)) throw DecodingError(std::string("Expected to decode Int64 for key \"") + key + "\".");
+    return dateOfNanoseconds(it->get<std::int64_t>());
 }
 
 // The two forms differ only in how a date is written.
@@ -76,6 +94,7 @@ LogRecord decodeRecord(const json& object, ReadDate readDate) {
     record.bytes = requiredInt64(object, "bytes");
     record.reason = requiredText(object, "reason");
     record.message = optionalText(object, "message");
+    record.born = optionalNanoseconds(object, "born");
     return record;
 }
 
@@ -109,6 +128,7 @@ std::string historyObject(const LogRecord& record) {
     out += ",\"bytes\":" + std::to_string(record.bytes);
     out += ",\"reason\":" + quoted(record.reason);
     if (record.message) out += ",\"message\":" + quoted(*record.message);
+    if (record.born) out += ",\"born\":" + std::to_string(nanosecondsSince1970(*record.born));
     return out + "}";
 }
 
@@ -195,7 +215,10 @@ std::optional<LogRecord> decodeWrittenLine(std::string_view line) {
     LogRecord record;
     std::string_view date, destination, id, originalPath, phase, reason, message, storedPath;
     std::int64_t device = 0;
-    if (!in.literal("{\"bytes\":") || !in.integer(record.bytes) || !in.literal(",\"date\":") || !in.text(date) ||
+    std::int64_t born = 0;
+    const bool hasBorn = in.literal("{\"born\":");
+    if ((hasBorn && !in.integer(born)) || !in.literal(hasBorn ? ",\"bytes\":" : "{\"bytes\":") ||
+        !in.integer(record.bytes) || !in.literal(",\"date\":") || !in.text(date) ||
         !in.literal(",\"destination\":") || !in.text(destination) || !in.literal(",\"id\":") || !in.text(id) ||
         !in.literal(",\"identity\":{\"device\":") || !in.integer(device) || !in.literal(",\"inode\":") ||
         !in.integer(record.identity.inode) || !in.literal("}"))
@@ -223,6 +246,7 @@ std::optional<LogRecord> decodeWrittenLine(std::string_view line) {
     record.identity.device = static_cast<std::int32_t>(device);
     record.reason = reason;
     if (hasMessage) record.message = std::string(message);
+    if (hasBorn) record.born = dateOfNanoseconds(born);
     return record;
 }
 
@@ -269,13 +293,20 @@ std::string journalLine(const LogRecord& record) {
                     {"reason", record.reason}};
         if (record.storedPath) object["storedPath"] = *record.storedPath;
         if (record.message) object["message"] = *record.message;
+        if (record.born) object["born"] = nanosecondsSince1970(*record.born);
         return object.dump();
     }
     // Written directly, keys in the journal's (sorted) order, as nlohmann::json
     // writes them: the engine writes two lines per item it moves.
     std::string line;
     line.reserve(256 + record.originalPath.size() * 2);
-    line += "{\"bytes\":";
+    line += '{';
+    if (record.born) {
+        line += "\"born\":";
+        line += std::to_string(nanosecondsSince1970(*record.born));
+        line += ',';
+    }
+    line += "\"bytes\":";
     line += std::to_string(record.bytes);
     line += ",\"date\":\"";
     line += iso8601(record.date);

@@ -5,8 +5,11 @@
 // seconds, "storedPath" and "message" left out when absent. The history form
 // is what the helper sends for its history: keys in declaration order, "/"
 // escaped, dates as seconds since 1 January 2001. Both forms require every
-// field but the two optional ones, ignore unknown keys and take null for an
+// field but the optional ones, ignore unknown keys and take null for an
 // absent optional. Texts must be valid UTF-8; encoding throws otherwise.
+// "born", added after the first journals were written, is an integer of
+// nanoseconds since 1970 in both forms, left out when absent; records
+// written before it simply lack it, and readers that predate it ignore it.
 #pragma once
 
 #include "Platform/Clock.h"
@@ -54,6 +57,9 @@ struct LogRecord {
     std::int64_t bytes = 0;
     std::string reason;                     // why the operation was made
     std::optional<std::string> message;     // failure text or progress note
+    // The stored entry's birth as storedBirth() reads it once the item is
+    // in its keeping (Safety/StoredItem.h); absent before it is stored.
+    std::optional<Date> born;
 
     friend bool operator==(const LogRecord&, const LogRecord&) = default;
 };

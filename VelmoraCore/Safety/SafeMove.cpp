@@ -11,6 +11,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 namespace velmora {
@@ -21,18 +22,20 @@ bool knownAs(int fd, const std::string& path) {
     return real && (*real == path || normalized(*real) == normalized(path));
 }
 
-bool isExpected(int folderFd, const std::string& name, const FileIdentity& expecting) {
-    const auto info = fileInfo(folderFd, name);
-    return info && info->identity == expecting;
+// The entry, when it is the expected one.
+std::optional<FileInfo> expectedEntry(int folderFd, const std::string& name, const FileIdentity& expecting) {
+    auto info = fileInfo(folderFd, name);
+    if (!info || info->identity != expecting) return std::nullopt;
+    return info;
 }
 
 // Both folders are open and proved; the errors as safeMove() throws them.
-void moveBetween(int fromFd, const std::string& fromName, int toFd, const std::string& toFolder,
-                 const std::string& toName, const FileIdentity& expecting) {
+FileInfo moveBetween(int fromFd, const std::string& fromName, int toFd, const std::string& toFolder,
+                     const std::string& toName, const FileIdentity& expecting) {
     try {
-        (void)moveExpected(fromFd, fromName, toFd, [&](int) { return toName; }, 1, expecting);
+        return moveExpected(fromFd, fromName, toFd, [&](int) { return toName; }, 1, expecting).entry;
     } catch (const StrandedEntry& stranded) {
-        throw StrandedEntry(toFolder + "/" + stranded.path(), stranded.identity());
+        throw StrandedEntry(toFolder + "/" + stranded.path(), stranded.entry());
     } catch (const std::system_error& failure) {
         if (failure.code().value() == EEXIST) throw SafetyError::destinationExists();
         throw moveFailure("přesun", failure.code().value());
@@ -41,17 +44,17 @@ void moveBetween(int fromFd, const std::string& fromName, int toFd, const std::s
 
 } // namespace
 
-std::string moveExpected(int fromFd, const std::string& name, int toFd, const CandidateName& candidate, int tries,
-                         const FileIdentity& expecting) {
-    if (!isExpected(fromFd, name, expecting)) throw SafetyError::changedSincePlan();
+MovedEntry moveExpected(int fromFd, const std::string& name, int toFd, const CandidateName& candidate, int tries,
+                        const FileIdentity& expecting) {
+    if (!expectedEntry(fromFd, name, expecting)) throw SafetyError::changedSincePlan();
     const auto moved = renameToFreeName(fromFd, name, toFd, candidate, tries);
     if (!moved) throw std::system_error(moved.error());
-    if (isExpected(toFd, *moved, expecting)) return *moved;
+    if (auto arrived = expectedEntry(toFd, *moved, expecting)) return MovedEntry{*moved, *arrived};
     // Another entry took the item's place between the check and the rename.
     // It is not ours to keep; should its place be taken meanwhile, it stays
     // where it arrived rather than replace anything, and the caller records it.
     if (renameExclusive(toFd, *moved, fromFd, name) != 0)
-        if (const auto left = fileInfo(toFd, *moved)) throw StrandedEntry(*moved, left->identity);
+        if (const auto left = fileInfo(toFd, *moved)) throw StrandedEntry(*moved, *left);
     throw SafetyError::changedSincePlan();
 }
 
@@ -64,7 +67,7 @@ std::string StrandedEntry::explanation() const { return SafetyError::changedSinc
 
 std::string StrandedEntry::technicalDescription() const { return SafetyError::changedSincePlan().technicalDescription(); }
 
-void safeMove(const std::string& from, const std::string& to, const FileIdentity& expecting) {
+FileInfo safeMove(const std::string& from, const std::string& to, const FileIdentity& expecting) {
     const std::string fromFolder = parentPath(from);
     const std::string toFolder = parentPath(to);
 
@@ -74,16 +77,17 @@ void safeMove(const std::string& from, const std::string& to, const FileIdentity
     if (!target) throw moveFailure("otevření cíle", errno);
 
     if (!knownAs(source.get(), fromFolder) || !knownAs(target.get(), toFolder)) throw SafetyError::changedSincePlan();
-    moveBetween(source.get(), lastPathComponent(from), target.get(), toFolder, lastPathComponent(to), expecting);
+    return moveBetween(source.get(), lastPathComponent(from), target.get(), toFolder, lastPathComponent(to),
+                       expecting);
 }
 
-void safeMoveInto(const std::string& from, int toFd, const std::string& toFolder, const std::string& toName,
-                  const FileIdentity& expecting) {
+FileInfo safeMoveInto(const std::string& from, int toFd, const std::string& toFolder, const std::string& toName,
+                      const FileIdentity& expecting) {
     const std::string fromFolder = parentPath(from);
     const UniqueFd source{::open(fromFolder.c_str(), kMoveFolderFlags)};
     if (!source) throw moveFailure("otevření složky", errno);
     if (!knownAs(source.get(), fromFolder)) throw SafetyError::changedSincePlan();
-    moveBetween(source.get(), lastPathComponent(from), toFd, toFolder, toName, expecting);
+    return moveBetween(source.get(), lastPathComponent(from), toFd, toFolder, toName, expecting);
 }
 
 } // namespace velmora

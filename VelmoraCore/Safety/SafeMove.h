@@ -8,7 +8,10 @@
 // and the move fails as changedSincePlan; a record can then never name an
 // entry that is not the planned one. Should its place have been taken
 // meanwhile, it stays where it arrived and the move throws StrandedEntry, so
-// the engine records it there: nothing it keeps may go unnamed.
+// the engine records it there: nothing it keeps may go unnamed. What the
+// look after the rename read of the entry is answered (or carried by the
+// StrandedEntry), so the caller records the birth of the very entry it
+// proved (Safety/StoredItem.h).
 //
 // safeMove() renames the entry at `from` to `to` by moveExpected(). Both
 // parent folders are opened without following a final link, and the kernel
@@ -21,6 +24,7 @@
 
 #include "Platform/ExclusiveRename.h"
 #include "Platform/FileIdentity.h"
+#include "Platform/FileInfo.h"
 #include "Safety/SafetyError.h"
 #include "Support/Error.h"
 
@@ -38,19 +42,21 @@ inline constexpr int kMoveFolderFlags = O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_
 // stays at `path` and is not ours to delete. Explained as changedSincePlan.
 class StrandedEntry final : public Error {
 public:
-    StrandedEntry(std::string path, FileIdentity identity) : m_path(std::move(path)), m_identity(identity) {}
+    StrandedEntry(std::string path, FileInfo entry) : m_path(std::move(path)), m_entry(entry) {}
 
     // Where the entry stays: the full path, or the name within the
     // destination folder as moveExpected() throws it.
     [[nodiscard]] const std::string& path() const { return m_path; }
-    [[nodiscard]] const FileIdentity& identity() const { return m_identity; }
+    // What was read of it where it stays.
+    [[nodiscard]] const FileInfo& entry() const { return m_entry; }
+    [[nodiscard]] const FileIdentity& identity() const { return m_entry.identity; }
 
     [[nodiscard]] std::string explanation() const override;
     [[nodiscard]] std::string technicalDescription() const override;
 
 private:
     std::string m_path;
-    FileIdentity m_identity;
+    FileInfo m_entry;
 };
 
 // SafetyError::system for a step of a move that failed with the errno
@@ -58,20 +64,29 @@ private:
 // error, made safely while other threads move too.
 [[nodiscard]] SafetyError moveFailure(std::string_view step, int error);
 
-void safeMove(const std::string& from, const std::string& to, const FileIdentity& expecting);
+// Both answer what was read of the item where it arrived.
+FileInfo safeMove(const std::string& from, const std::string& to, const FileIdentity& expecting);
 // safeMove() into a folder the caller has opened as kMoveFolderFlags do and
 // proved to be `toFolder` (an operation that moves many items into one
 // place opens it once); the source folder is opened and proved each time.
-void safeMoveInto(const std::string& from, int toFd, const std::string& toFolder, const std::string& toName,
-                  const FileIdentity& expecting);
+FileInfo safeMoveInto(const std::string& from, int toFd, const std::string& toFolder, const std::string& toName,
+                      const FileIdentity& expecting);
+
+// An item moved by moveExpected(): its name in the destination folder, and
+// what the look that proved it there read of it.
+struct MovedEntry {
+    std::string name;
+    FileInfo entry;
+};
 
 // Moves the entry `name` of the open folder `fromFd` into the open folder
 // `toFd` under the first free candidate name (at most `tries`) and answers
-// the name taken. Throws SafetyError::changedSincePlan when the entry is not
-// `expecting` before or after the rename (StrandedEntry with its name in
-// `toFd` when the entry that arrived cannot go back), std::system_error with
-// the rename's errno when it fails (EEXIST once every candidate was taken).
-[[nodiscard]] std::string moveExpected(int fromFd, const std::string& name, int toFd,
-                                       const CandidateName& candidate, int tries, const FileIdentity& expecting);
+// the name taken with what was read of the item there. Throws
+// SafetyError::changedSincePlan when the entry is not `expecting` before or
+// after the rename (StrandedEntry with its name in `toFd` when the entry
+// that arrived cannot go back), std::system_error with the rename's errno
+// when it fails (EEXIST once every candidate was taken).
+[[nodiscard]] MovedEntry moveExpected(int fromFd, const std::string& name, int toFd, const CandidateName& candidate,
+                                      int tries, const FileIdentity& expecting);
 
 } // namespace velmora

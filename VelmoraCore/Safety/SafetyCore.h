@@ -22,9 +22,12 @@
 // operations run one at a time (the engine's own mutex); inside one, the
 // steps that touch only their own item (a chunk's quarantine moves, a purge
 // chunk's deletions, a plan's measurements) run on a few threads, while the
-// clock, the Trash mover and the journal are used on the calling thread
-// alone. Every date written or compared comes from the injected clock. Operations that act on the disk
-// throw SafetyError, the journal's errors or the platform's.
+// Trash mover and the journal are used on the calling thread alone. Every
+// date written or compared comes from the injected clock, which the moves
+// read on their threads, one call at a time; no date tells a stored item
+// from a stranger, its birth kept in its outcome record does
+// (Safety/StoredItem.h). Operations that act on the disk throw SafetyError,
+// the journal's errors or the platform's.
 #pragma once
 
 #include "Platform/Clock.h"
@@ -112,7 +115,12 @@ private:
     void requireLive() const;
     // Removes the plan from the open plans and tests its age.
     void admitPlan(const Uuid& id, Date created);
-    [[nodiscard]] Date now() const { return m_now(); }
+    // The injected clock, read one call at a time, as the moves of a chunk
+    // date their own outcomes on several threads.
+    [[nodiscard]] Date now() const {
+        const std::lock_guard lock(m_clockMutex);
+        return m_now();
+    }
 
     // The items of a chunk that passed their checks again (their places in
     // the chunk) and their intents, in item order.
@@ -131,10 +139,10 @@ private:
                       int quarantineFd, const std::function<void()>& meanwhile);
     // The intent of an item that passes every check again; throws its refusal.
     [[nodiscard]] LogRecord intentRecord(const PlanItem& item, PathGuard::Scope& scope) const;
-    // Moves the item into the quarantine folder its intent names. Reads no
-    // clock and touches nothing but the item and its own folder, so the
-    // items of a chunk move on several threads at once.
-    void moveIntoQuarantine(const PlanItem& item, const LogRecord& intent, int quarantineFd) const;
+    // Moves the item into the quarantine folder its intent names; what was
+    // read of it there. Touches nothing but the item and its own folder, so
+    // the items of a chunk move on several threads at once.
+    FileInfo moveIntoQuarantine(const PlanItem& item, const LogRecord& intent, int quarantineFd) const;
     // Refuses a Trash move of what already lies in the Trash folder.
     [[nodiscard]] std::optional<Refusal> trashMoveRefusal(const std::string& path) const;
     // Proves the stored entry is the recorded item where the engine put it; what it read of it.
@@ -184,6 +192,7 @@ private:
     OperationLog m_log;
     std::unordered_set<Uuid> m_openPlans;
     mutable std::mutex m_mutex;
+    mutable std::mutex m_clockMutex;
 };
 
 } // namespace velmora

@@ -12,6 +12,7 @@
 #include "Safety/JournalTexts.h"
 #include "Safety/SafeMove.h"
 #include "Safety/SafetyError.h"
+#include "Safety/StoredItem.h"
 #include "Support/PathText.h"
 
 #include <fcntl.h>
@@ -39,10 +40,13 @@ UniqueFd openQuarantineFolder(const std::string& root) {
     return folder;
 }
 
-// What an item's move left for its outcome: where the Trash mover put it, or why it failed.
+// What an item's move left for its outcome: where the Trash mover put it and
+// what was read of it in its keeping, or why it failed; and when it ended.
 struct ItemMove {
     std::optional<std::string> trashedTo;
+    FileInfo stored;
     std::exception_ptr failure;
+    Date ended;
 };
 
 bool sameApproval(const ApprovedPath& now, const ApprovedPath& planned) {
@@ -128,8 +132,9 @@ void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemRes
     }
 
     // The quarantine moves run side by side on a few threads, each writing
-    // only its own item's slot; the Trash mover and the clock stay on this
-    // thread, so the Trash items go here, one after another, meanwhile.
+    // only its own item's slot; the Trash mover stays on this thread, so the
+    // Trash items go here, one after another, meanwhile. Each outcome is
+    // dated when its own move ends.
     std::vector<ItemMove> moves(approved.size());
     std::vector<std::size_t> quarantined;
     for (std::size_t k = 0; k < approved.size(); ++k)
@@ -137,19 +142,23 @@ void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemRes
     ItemWorkers workers(quarantined.size(), [&](std::size_t q) {
         const std::size_t k = quarantined[q];
         try {
-            moveIntoQuarantine(items[approved[k]], intents[k], quarantineFd);
+            moves[k].stored = moveIntoQuarantine(items[approved[k]], intents[k], quarantineFd);
         } catch (...) {
             moves[k].failure = std::current_exception();
         }
+        moves[k].ended = now();
     });
     for (std::size_t k = 0; k < approved.size(); ++k) {
         const PlanItem& item = items[approved[k]];
         if (item.destination != Destination::trash) continue;
         try {
-            moves[k].trashedTo = m_trasher->trash(item.approved.path, item.approved.identity);
+            TrashedItem trashed = m_trasher->trash(item.approved.path, item.approved.identity);
+            moves[k].trashedTo = std::move(trashed.path);
+            moves[k].stored = trashed.entry;
         } catch (...) {
             moves[k].failure = std::current_exception();
         }
+        moves[k].ended = now();
     }
     meanwhile();
     workers.finish();
@@ -165,7 +174,8 @@ void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemRes
             LogRecord done = intents[k];
             if (moves[k].trashedTo) done.storedPath = std::move(moves[k].trashedTo);
             done.phase = Phase::done;
-            done.date = now();
+            done.date = moves[k].ended;
+            done.born = storedBirth(moves[k].stored);
             outcomes.push_back(std::move(done));
             moved.push_back(i);
         } catch (const StrandedEntry& stranded) {
@@ -175,9 +185,10 @@ void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemRes
             // item; the item itself was not moved.
             LogRecord kept = intents[k];
             kept.phase = Phase::done;
-            kept.date = now();
+            kept.date = moves[k].ended;
             kept.storedPath = stranded.path();
             kept.identity = stranded.identity();
+            kept.born = storedBirth(stranded.entry());
             kept.bytes = measure(stranded.path()).bytes;
             kept.message = std::string(journal::kStranded);
             outcomes.push_back(std::move(kept));
@@ -186,7 +197,7 @@ void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemRes
         } catch (const std::exception& failure) {
             results[i].error = asSafetyError(failure);
             LogRecord failed = intents[k];
-            failed.date = now();
+            failed.date = moves[k].ended;
             if (auto record = failureRecord(std::move(failed), technicalDescription(failure)))
                 outcomes.push_back(std::move(*record));
         }
@@ -219,10 +230,11 @@ LogRecord SafetyCore::intentRecord(const PlanItem& item, PathGuard::Scope& scope
                      item.approved.identity,
                      item.measurement.bytes,
                      item.reason,
+                     std::nullopt,
                      std::nullopt};
 }
 
-void SafetyCore::moveIntoQuarantine(const PlanItem& item, const LogRecord& intent, int quarantineFd) const {
+FileInfo SafetyCore::moveIntoQuarantine(const PlanItem& item, const LogRecord& intent, int quarantineFd) const {
     const std::string& quarantined = *intent.storedPath;
     const std::string folder = parentPath(quarantined);
     const std::string name = item.id.text();
@@ -240,11 +252,10 @@ void SafetyCore::moveIntoQuarantine(const PlanItem& item, const LogRecord& inten
                 const int error = errno;
                 throw moveFailure("otevření cíle", error);
             }
-            safeMoveInto(item.approved.path, target.get(), folder, lastPathComponent(quarantined),
-                         item.approved.identity);
-        } else {
-            safeMove(item.approved.path, quarantined, item.approved.identity);
+            return safeMoveInto(item.approved.path, target.get(), folder, lastPathComponent(quarantined),
+                                item.approved.identity);
         }
+        return safeMove(item.approved.path, quarantined, item.approved.identity);
     } catch (...) {
         if ((held ? ::unlinkat(quarantineFd, name.c_str(), AT_REMOVEDIR) : ::rmdir(folder.c_str())) == 0)
             durableStepTaken();

@@ -212,14 +212,15 @@ std::unique_ptr<SafetyCore::PurgeInProgress> SafetyCore::beginPurgeChunk(
     auto chunk = std::make_unique<PurgeInProgress>();
     chunk->records = std::move(records);
     chunk->deleted.reset(new bool[chunk->records.size()]());
-    // Each item is read again just before it goes: an entry swapped in
-    // since its check stays, and so does its operation, still to be purged.
-    // The clock and the journal stay on the engine's thread.
+    // Each item is proven again just before it goes, as its check proved
+    // it: an entry swapped in since, even one given the item's freed inode,
+    // stays, and so does its operation, still to be purged. The clock and
+    // the journal stay on the engine's thread.
     chunk->workers.emplace(chunk->records.size(), [this, &protectedOwn, quarantineFd, state = chunk.get()](std::size_t i) {
         const LogRecord& record = state->records[i];
         try {
-            const auto info = fileInfo(*record.storedPath);
-            if (!info || !isRecordedItem(*info, record) || m_guard.isProtected(*info, protectedOwn)) return;
+            const FileInfo info = verifyStored(record, *record.storedPath, quarantineFd);
+            if (m_guard.isProtected(info, protectedOwn)) return;
             deleteStoredTarget(record, quarantineFd);
             state->deleted[i] = true;
         } catch (...) {

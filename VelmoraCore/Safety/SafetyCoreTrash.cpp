@@ -11,6 +11,7 @@
 #include "Safety/FailureRecord.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/SafetyError.h"
+#include "Safety/StoredItem.h"
 #include "Support/PathText.h"
 
 #include <fcntl.h>
@@ -30,6 +31,13 @@ void nameStrandedEntry(LogRecord& settled, const FileInfo& entry) {
     settled.identity = entry.identity;
     settled.bytes = measure(*settled.storedPath).bytes;
     settled.message = std::string(journal::kStranded);
+}
+
+// A move settled as done keeps the birth of what it found stored, as a move
+// that finished keeps the birth of what it moved.
+void keepBirth(LogRecord& settled) {
+    const auto entry = fileInfo(*settled.storedPath);
+    if (entry && entry->identity == settled.identity) settled.born = storedBirth(*entry);
 }
 
 } // namespace
@@ -98,6 +106,7 @@ ItemResult SafetyCore::emptyTrashItem(const TrashItem& item) {
                      item.identity,
                      item.measurement.bytes,
                      std::string(journal::kEmptyTrashReason),
+                     std::nullopt,
                      std::nullopt};
     try {
         m_log.append(record);
@@ -172,6 +181,7 @@ void SafetyCore::reconcile() {
             settled.phase = Phase::failed;
             settled.message = std::string(journal::kNotMoved);
         }
+        if (settled.phase == Phase::done) keepBirth(settled);
         m_log.append(settled);
     }
 }

@@ -4,12 +4,14 @@
 
 namespace velmora {
 
+Date storedBirth(const FileInfo& entry) { return entry.born.value_or(entry.changed); }
+
 bool isRecordedItem(const FileInfo& entry, const LogRecord& record) {
     if (entry.identity != record.identity) return false;
+    if (record.born) return storedBirth(entry) == *record.born;
     using std::chrono::floor;
     using std::chrono::seconds;
-    const Date made = entry.born.value_or(entry.changed);
-    return floor<seconds>(made) <= floor<seconds>(record.date);
+    return floor<seconds>(storedBirth(entry)) <= floor<seconds>(record.date);
 }
 
 } // namespace velmora

@@ -15,7 +15,7 @@
 
 namespace velmora {
 
-std::string SystemTrash::trash(const std::string& path, const FileIdentity& expecting) const {
+TrashedItem SystemTrash::trash(const std::string& path, const FileIdentity& expecting) const {
     const std::string parent = parentPath(path);
     const UniqueFd from{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
     if (!from) throw std::system_error(errno, std::generic_category());
@@ -30,11 +30,11 @@ std::string SystemTrash::trash(const std::string& path, const FileIdentity& expe
     // What already lies in the Trash would only be renamed there, and nothing would come free.
     if (hasPathPrefix(*opened + "/" + name, held)) throw SafetyError::refused(Refusal::alreadyInTrash());
     try {
-        return held + "/" +
-               moveExpected(from.get(), name, trash->get(), [&](int n) { return trashCandidateName(name, n); },
-                            kTrashCandidates, expecting);
+        const auto candidate = [&](int n) { return trashCandidateName(name, n); };
+        const MovedEntry moved = moveExpected(from.get(), name, trash->get(), candidate, kTrashCandidates, expecting);
+        return TrashedItem{held + "/" + moved.name, moved.entry};
     } catch (const StrandedEntry& stranded) {
-        throw StrandedEntry(held + "/" + stranded.path(), stranded.identity());
+        throw StrandedEntry(held + "/" + stranded.path(), stranded.entry());
     }
 }
 

@@ -1,8 +1,9 @@
 // Trashing.h: where the engine sends an item whose destination is the Trash.
 //
-// trash() moves one item into a Trash and answers the path where it now is;
-// the engine journals that path so the item can later be verified, restored
-// or deleted for good. The engine has tested the item just before the call;
+// trash() moves one item into a Trash and answers the path where it now is,
+// with what the look that proved it there read of it; the engine journals
+// that path and the entry's birth so the item can later be verified,
+// restored or deleted for good. The engine has tested the item just before the call;
 // the mover moves it only while it is `expecting`, from its folder opened
 // without following a link, and proves the moved entry is still that item
 // (Safety/SafeMove.h: moveExpected), so the path it answers always holds
@@ -13,15 +14,21 @@
 #pragma once
 
 #include "Platform/FileIdentity.h"
+#include "Platform/FileInfo.h"
 
 #include <string>
 
 namespace velmora {
 
+struct TrashedItem {
+    std::string path;
+    FileInfo entry;
+};
+
 class Trashing {
 public:
     virtual ~Trashing() = default;
-    [[nodiscard]] virtual std::string trash(const std::string& path, const FileIdentity& expecting) const = 0;
+    [[nodiscard]] virtual TrashedItem trash(const std::string& path, const FileIdentity& expecting) const = 0;
 };
 
 } // namespace velmora

@@ -107,10 +107,12 @@ Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expect
     const Uuid id = Uuid::random();
     const std::string folder = m_quarantine + "/" + id.text();
     LogRecord record{id,       m_now(), Phase::intent, Destination::quarantine, path, folder + "/" + name,
-                     expecting, measure(path).bytes, firstCharacters(reason, kReasonLength), std::nullopt};
+                     expecting, measure(path).bytes, firstCharacters(reason, kReasonLength), std::nullopt,
+                     std::nullopt};
     m_log.append(record);
 
     std::optional<FileInfo> stranded;  // an entry swapped in for the item that could not go back
+    std::optional<FileInfo> moved;     // the item, read where it arrived
     const std::optional<SystemError> failure = [&]() -> std::optional<SystemError> {
         if (::mkdir(folder.c_str(), 0700) != 0) return SystemError::posix(SystemError::Step::quarantine, errno);
         const UniqueFd dir = openDirectoryChain(pathComponents(folder));
@@ -124,7 +126,7 @@ Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expect
             removeFolder(folder);
             return SystemError::posix(SystemError::Step::move, error);
         }
-        const std::optional<FileInfo> moved = fileInfo(dir.get(), name);
+        moved = fileInfo(dir.get(), name);
         if (moved && moved->identity == expecting) return std::nullopt;
         if (renameExclusive(dir.get(), name, parent.get(), name) != 0) stranded = fileInfo(dir.get(), name);
         removeFolder(folder);
@@ -135,6 +137,7 @@ Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expect
     if (!failure) {
         // Should this append fail, the item stays stored and reconcile() settles it.
         record.phase = Phase::done;
+        record.born = storedBirth(*moved);
         m_log.append(record);
         return id;
     }
@@ -144,6 +147,7 @@ Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expect
         // any stored item, and the caller learns the item changed.
         record.phase = Phase::done;
         record.identity = stranded->identity;
+        record.born = storedBirth(*stranded);
         record.bytes = measure(*record.storedPath).bytes;
         record.message = std::string(journal::kStranded);
         m_log.append(record);
@@ -262,6 +266,8 @@ void SystemStore::reconcile() {
                 settled.bytes = measure(*record.storedPath).bytes;
                 settled.message = std::string(journal::kStranded);
             }
+            // What it found stored is known again by its birth, as after a move that finished.
+            if (info) settled.born = storedBirth(*info);
             m_log.append(settled);
         } else if (record.phase == Phase::done) {
             // A purge or restore interrupted after it had acted leaves a done

@@ -283,7 +283,7 @@ bool protectionPicture(const QString& folder) {
 // A Trash that takes nothing, so the self-test has failures to show.
 class FullTrash : public Trashing {
 public:
-    std::string trash(const std::string&, const FileIdentity&) const override {
+    TrashedItem trash(const std::string&, const FileIdentity&) const override {
         throw SafetyError::system("Koš je plný.");
     }
 };

@@ -2,9 +2,8 @@
 //
 // Each test gets a fresh Fixture (a throw-away home with the six samples) and
 // a clock that moves only when the test says so. It starts an hour ahead of
-// the wall clock, in whole seconds as the journal keeps them: every file a
-// test makes is then born before any record the engine writes, as it is in
-// use, where the engine tells a stored item from a newcomer by that order.
+// the wall clock, in whole seconds as the journal keeps them: the engine
+// must never need its clock to agree with the file system's.
 // Helpers read the journal back as phases and build requests.
 #pragma once
 

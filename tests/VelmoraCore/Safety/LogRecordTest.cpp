@@ -27,6 +27,9 @@ LogRecord goldenRecord() {
     return record;
 }
 
+// A stored item's birth, to the nanosecond: 2025-03-01T06:12:34.123456789Z.
+const Date kStoredBirth = Date{std::chrono::nanoseconds(1'740'809'554'123'456'789)};
+
 TEST(JournalLine, IsCompactSortedAndUnescaped) {
     EXPECT_EQ(journalLine(goldenRecord()),
               "{\"bytes\":4096,\"date\":\"2025-03-01T08:15:00Z\",\"destination\":\"quarantine\","
@@ -50,6 +53,11 @@ TEST(JournalLine, IsCompactSortedAndUnescaped) {
     const std::string notedLine = journalLine(noted);
     EXPECT_NE(notedLine.find(",\"message\":\"posix(\\\"rename\\\", 18)\",\"originalPath\":"), std::string::npos)
         << notedLine;
+
+    LogRecord stored = goldenRecord();
+    stored.born = kStoredBirth;
+    EXPECT_EQ(journalLine(stored), "{\"born\":1740809554123456789," + journalLine(goldenRecord()).substr(1))
+        << "the birth first, in nanoseconds";
 }
 
 TEST(JournalLine, RoundTripsEveryPhaseAndDestination) {
@@ -63,6 +71,10 @@ TEST(JournalLine, RoundTripsEveryPhaseAndDestination) {
             record.bytes = INT64_MIN;
             record.message = "\"quoted\"\n\ttab \\ / \xF0\x9F\x98\x80";
             EXPECT_EQ(decodeJournalLine(journalLine(record)), record) << rawValue(phase);
+            for (const Date born : {kStoredBirth, Date{std::chrono::nanoseconds(-1)}, Date{}}) {
+                record.born = born;
+                EXPECT_EQ(decodeJournalLine(journalLine(record)), record) << rawValue(phase);
+            }
         }
     }
 }
@@ -81,6 +93,7 @@ TEST(JournalLine, WritesTheBytesOfTheJsonLibrary) {
                               {"reason", record.reason}};
         if (record.storedPath) object["storedPath"] = *record.storedPath;
         if (record.message) object["message"] = *record.message;
+        if (record.born) object["born"] = record.born->time_since_epoch().count();
         return object.dump();
     };
     const std::vector<std::string> texts{
@@ -99,6 +112,7 @@ TEST(JournalLine, WritesTheBytesOfTheJsonLibrary) {
         for (const bool optionals : {false, true}) {
             record.storedPath = optionals ? std::optional(text + "/stored") : std::nullopt;
             record.message = optionals ? std::optional("message " + text) : std::nullopt;
+            record.born = optionals ? std::optional(kStoredBirth) : std::nullopt;
             EXPECT_EQ(journalLine(record), reference(record)) << text;
         }
     }
@@ -119,6 +133,7 @@ TEST(JournalLine, IsReadAsTheJsonLibraryReadsIt) {
             record.reason = text;
             record.storedPath = optionals ? std::optional(text + "/stored") : std::nullopt;
             record.message = optionals ? std::optional("message " + text) : std::nullopt;
+            record.born = optionals ? std::optional(kStoredBirth) : std::nullopt;
             written.push_back(journalLine(record));
         }
     }
@@ -137,6 +152,12 @@ TEST(JournalLine, IsReadAsTheJsonLibraryReadsIt) {
     }
     // The writer's shape with what only the library can read, or nobody can.
     const std::string golden = journalLine(goldenRecord());
+    LogRecord storedRecord = goldenRecord();
+    storedRecord.born = kStoredBirth;
+    const std::string stored = journalLine(storedRecord);
+    const auto bornAs = [&](std::string_view text) {
+        return "{\"born\":" + std::string(text) + stored.substr(stored.find(",\"bytes\":"));
+    };
     const auto replaced = [&](std::string_view from, std::string_view to) {
         std::string line = golden;
         const std::size_t at = line.find(from);
@@ -161,7 +182,10 @@ TEST(JournalLine, IsReadAsTheJsonLibraryReadsIt) {
         replaced(",\"reason\":", ",\"message\":\"late\",\"reason\":"),
         replaced("\"identity\":{\"device\":16777220,\"inode\":1234567}",
                  "\"identity\":{\"inode\":1234567,\"device\":16777220}"),
-        replaced("\"bytes\":4096,", "\"bytes\":4096,\"bytes\":5,"), "", "{}", "[]", "garbage"};
+        replaced("\"bytes\":4096,", "\"bytes\":4096,\"bytes\":5,"), "", "{}", "[]", "garbage", bornAs("-0"),
+        bornAs("01"), bornAs("1.5"), bornAs("1e9"), bornAs("\"1\""), bornAs("null"), bornAs("9223372036854775808"),
+        bornAs("-9223372036854775809"), bornAs("-9223372036854775808"), bornAs("1740809554123456789,\"born\":2"),
+        golden.substr(0, golden.size() - 1) + ",\"born\":1740809554123456789}"};
     std::vector<std::string> lines = written;
     lines.insert(lines.end(), odd.begin(), odd.end());
     const auto check = [](const std::string& line, const std::string& how) {
@@ -228,6 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"stored path of the wrong type",
                  "{" RECORD_KEYS("2025-03-01T08:15:00Z", "done") ",\"storedPath\":7}", false},
         LineCase{"bytes not an integer", "{\"bytes\":1.5," KEYS_BUT_BYTES("2025-03-01T08:15:00Z", "done") "}", false},
+        LineCase{"a record of the days before births were kept",
+                 "{" RECORD_KEYS("2025-03-01T08:15:00Z", "done") ",\"storedPath\":\"/q\"}", true},
+        LineCase{"a birth", "{\"born\":-12," RECORD_KEYS("2025-03-01T08:15:00Z", "done") "}", true},
+        LineCase{"a birth that is no integer", "{\"born\":1.5," RECORD_KEYS("2025-03-01T08:15:00Z", "done") "}",
+                 false},
         LineCase{"not an object", "[]", false}, LineCase{"not JSON", "garbage", false}));
 
 TEST(HistoryText, UsesDeclarationOrderReferenceSecondsAndEscapedSlashes) {
@@ -242,6 +271,15 @@ TEST(HistoryText, UsesDeclarationOrderReferenceSecondsAndEscapedSlashes) {
               "\"identity\":{\"device\":16777220,\"inode\":1234567},\"bytes\":4096,"
               "\"reason\":\"Mezipam\xC4\x9B\xC5\xA5 aplikac\xC3\xAD\",\"message\":\"a\\/b\"}]");
     EXPECT_EQ(historyText({}), "[]");
+}
+
+TEST(HistoryText, CarriesABirthLastInNanoseconds) {
+    LogRecord record = goldenRecord();
+    record.born = kStoredBirth;
+    const std::string text = historyText({record});
+    const std::string without = historyText({goldenRecord()});
+    EXPECT_EQ(text, without.substr(0, without.size() - 2) + ",\"born\":1740809554123456789}]");
+    EXPECT_EQ(decodeHistoryText(text), std::vector{record});
 }
 
 TEST(HistoryText, RoundTripsFractionalDatesAndAbsentFields) {

@@ -2,6 +2,7 @@
 
 #include "Platform/FileInfo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,26 +16,31 @@ namespace fs = std::filesystem;
 
 constexpr int kCandidates = 20'000;
 
-// Whether a file made in `folder` now is born in a later second than `after`.
-bool bornAfter(const std::string& folder, Date after) {
+Date madeAt(const FileInfo& info) { return info.born.value_or(info.changed); }
+
+// Whether a file made in `folder` now is dated at `notBefore` or later.
+bool bornNoEarlier(const std::string& folder, Date notBefore) {
     const std::string probe = folder + "/.clock-probe";
     std::ofstream{probe}.put('x');
     const auto info = fileInfo(probe);
     fs::remove(probe);
-    const Date made = info ? info->born.value_or(info->changed) : Date{};
-    return std::chrono::floor<std::chrono::seconds>(made) > std::chrono::floor<std::chrono::seconds>(after);
+    return info && madeAt(*info) >= notBefore;
 }
 
 } // namespace
 
-bool replaceWithNewcomer(const std::string& path, const std::string& madeIn, Date after, const std::string& content) {
+Date nextSecond(Date date) { return std::chrono::floor<std::chrono::seconds>(date) + std::chrono::seconds(1); }
+
+bool replaceWithNewcomer(const std::string& path, const std::string& madeIn, Date notBefore,
+                         const std::string& content) {
+    const auto old = fileInfo(path);
+    if (!old) return false;
     const std::string folder = fs::path(path).parent_path().string();
-    for (int wait = 0; !bornAfter(folder, after); ++wait) {
+    const Date due = std::max(notBefore, madeAt(*old) + std::chrono::nanoseconds(1));
+    for (int wait = 0; !bornNoEarlier(folder, due); ++wait) {
         if (wait == 300) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const auto old = fileInfo(path);
-    if (!old) return false;
     fs::remove(path);
 
     // Each candidate is kept until the end, so the next one gets the next free inode.

@@ -7,6 +7,7 @@
 
 #include "Platform/DurableStep.h"
 #include "Safety/JournalTexts.h"
+#include "Safety/StoredItem.h"
 #include "Support/PathText.h"
 #include "Support/ThrowawayTree.h"
 
@@ -61,6 +62,7 @@ protected:
                          item.approved.identity,
                          item.measurement.bytes,
                          item.reason,
+                         std::nullopt,
                          std::nullopt};
         if (item.destination == Destination::quarantine)
             intent.storedPath = engine.quarantineRoot() + "/" + item.id.text() + "/" + lastPathComponent(item.approved.path);
@@ -139,12 +141,43 @@ TEST_F(Chunks, ABatchedRunJournalsTheRecordsOfARunItemByItem) {
                 EXPECT_TRUE(went && exists(*went)) << where;
                 expected.back().storedPath = went;
             }
+            // A stored item's outcome keeps its birth, read where it is kept.
+            if (!journalledError && !records.empty() && records.back().storedPath) {
+                const auto kept = fileInfo(*records.back().storedPath);
+                EXPECT_TRUE(kept) << where;
+                if (kept) expected.back().born = storedBirth(*kept);
+            }
             EXPECT_EQ(records, expected) << where;
             EXPECT_EQ(exists(item.approved.path), journalledError.has_value())
                 << where << ": the failed and the skipped stay, the others went";
         }
         if (::testing::Test::HasFailure()) return;
     }
+}
+
+// Each outcome is dated when its own move ends, not once the whole chunk has
+// moved and the next chunk has been checked.
+TEST_F(Chunks, EachOutcomeIsDatedWhenItsOwnMoveEnds) {
+    std::vector<CleanupRequest> requests;
+    for (CleanupRequest& request : manyFindings(600)) {
+        request.destination = Destination::trash;
+        requests.push_back(std::move(request));
+    }
+    // A clock that moves a second at every reading, so each date tells when it was read.
+    int readings = 0;
+    auto engine = fixture->core(Mode::live, {}, nullptr, [&] { return clockNow + std::chrono::seconds(++readings); });
+    const CleanupPlan plan = engine->prepare(requests);
+    (void)engine->execute(plan, false);
+    std::vector<Date> outcomes;
+    std::vector<Date> intents;
+    for (const LogRecord& record : engine->log().records())
+        (record.phase == Phase::intent ? intents : outcomes).push_back(record.date);
+    ASSERT_EQ(outcomes.size(), plan.items.size());
+    ASSERT_EQ(intents.size(), plan.items.size());
+    EXPECT_TRUE(std::ranges::is_sorted(outcomes)) << "dated in the order they moved";
+    EXPECT_EQ(std::ranges::adjacent_find(outcomes), outcomes.end()) << "each at its own move";
+    // The second chunk is checked, and its intents dated, after the first chunk's Trash moves.
+    EXPECT_LT(outcomes[499], intents[500]);
 }
 
 // The stored items of a purge list are proven before the chunk's first

@@ -231,7 +231,7 @@ TEST_F(Execution, TheUsersTrashMoverJournalsTheNameItChose) {
 
 class FailingTrash final : public Trashing {
 public:
-    std::string trash(const std::string&, const FileIdentity&) const override { throw SafetyError::system("koš"); }
+    TrashedItem trash(const std::string&, const FileIdentity&) const override { throw SafetyError::system("koš"); }
 };
 
 TEST_F(Execution, AFailingTrashLeavesTheItemAndJournalsTheFailure) {

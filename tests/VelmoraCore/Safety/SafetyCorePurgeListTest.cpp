@@ -2,7 +2,12 @@
 // its own current record, whatever came before it in the list.
 #include "EngineSandbox.h"
 
+#include "VelmoraCore/Safety/Newcomer.h"
+
+#include "Platform/DurableStep.h"
+#include "Safety/JournalTexts.h"
 #include "Safety/SafetyError.h"
+#include "Support/ThrowawayTree.h"
 
 #include <filesystem>
 
@@ -39,6 +44,48 @@ TEST_F(PurgeList, EachIdActsOnItsCurrentRecordEvenWhenRepeated) {
     EXPECT_TRUE(exists(log)) << "a restored item stays where it was put back";
     EXPECT_EQ(latest(*engine, ids[3])->phase, Phase::done);
     EXPECT_TRUE(exists(*latest(*engine, ids[3])->storedPath));
+}
+
+// The list proves every stored item before it journals their purges, and
+// reads each again just before deleting it: a stranger given the item's
+// name and freed inode in between (here while the purges are journalled)
+// is no more the item than one that came before the proof.
+TEST_F(PurgeList, ANewcomerWithTheItemsInodeArrivingAfterTheProofStays) {
+    for (const Destination destination : {Destination::quarantine, Destination::trash}) {
+        fixture.emplace();
+        const std::string where = destination == Destination::quarantine ? "quarantine" : "trash";
+        const std::string first = fixture->write("Downloads/první.txt", "first");
+        const std::string second = fixture->write("Downloads/druhý.txt", "second");
+        const std::string third = fixture->write("Downloads/třetí.txt", "third");
+        auto engine = core();
+        const CleanupPlan plan =
+            engine->prepare({request(first, destination), request(second, destination), request(third, destination)});
+        std::vector<Uuid> ids;
+        for (const ItemResult& result : engine->execute(plan, false)) ids.push_back(result.id);
+        ASSERT_EQ(ids.size(), 3u) << where;
+        const std::string stored = *latest(*engine, ids[1])->storedPath;
+        const FileIdentity identity = fileInfo(stored)->identity;
+
+        bool planted = false;
+        bool tried = false;
+        setDurableStepHook([&] {
+            if (std::exchange(tried, true)) return;
+            planted = test::replaceWithNewcomer(stored, path("Downloads"), Date{}, "a stranger");
+            // The newcomer carries the recorded identity.
+            planted = planted && fileInfo(stored)->identity == identity;
+        });
+        const int failures = engine->purge(ids);
+        setDurableStepHook({});
+        if (!planted) GTEST_SKIP() << "this file system does not hand out a freed inode again";
+
+        EXPECT_EQ(failures, 1) << where;
+        ASSERT_TRUE(exists(stored)) << where << ": the newcomer was deleted";
+        EXPECT_EQ(test::readWholeFile(stored), "a stranger") << where << ": the newcomer is whole";
+        const auto record = latest(*engine, ids[1]);
+        EXPECT_EQ(record->phase, Phase::done) << where << ": not reported as purged";
+        EXPECT_EQ(record->message, journal::kPurgeBegan) << where;
+        for (const std::size_t i : {0u, 2u}) EXPECT_EQ(latest(*engine, ids[i])->phase, Phase::purged) << where << i;
+    }
 }
 
 } // namespace

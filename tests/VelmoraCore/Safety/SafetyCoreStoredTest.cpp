@@ -13,6 +13,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 namespace velmora {
 namespace {
@@ -160,9 +162,7 @@ TEST_F(StoredItems, PurgeSparesAProtectedEntry) {
     EXPECT_TRUE(exists(trashed));
 }
 
-// Where the engine keeps an item, and a stranger later given the stored
-// entry's name and its freed inode: the Trash emptied by another program,
-// then a new file of that name trashed there.
+// Where the engine keeps an item.
 struct KeepingCase {
     const char* place;
     Destination destination;
@@ -171,19 +171,40 @@ struct KeepingCase {
 
 void PrintTo(const KeepingCase& c, std::ostream* os) { *os << c.place; }
 
-class NewcomerInKeeping : public StoredItems, public ::testing::WithParamInterface<KeepingCase> {};
+const auto kPlaces = ::testing::Values(
+    KeepingCase{"quarantine", Destination::quarantine, [](const Fixture&) { return nullptr; }},
+    KeepingCase{"userTrash", Destination::trash,
+                [](const Fixture& f) { return std::make_shared<SystemTrash>(f.trash()); }},
+    KeepingCase{"folderTrash", Destination::trash,
+                [](const Fixture& f) { return std::make_shared<FolderTrash>(f.trash()); }});
+
+// When a stranger is given the stored entry's name and its freed inode (the
+// Trash emptied by another program, then a new file of that name trashed
+// there), against the engine's clock when it set the item aside.
+struct ArrivalCase {
+    const char* when;
+    std::chrono::seconds engineClockAhead;  // of the file system's, when the item is set aside
+    bool inALaterSecond;                    // than the record's, or at once
+};
+
+void PrintTo(const ArrivalCase& c, std::ostream* os) { *os << c.when; }
+
+class NewcomerInKeeping : public StoredItems,
+                          public ::testing::WithParamInterface<std::tuple<KeepingCase, ArrivalCase>> {};
 
 TEST_P(NewcomerInKeeping, IsNeitherRestoredNorDeleted) {
+    const auto& [keeping, arrival] = GetParam();
     const std::string item = fixture->write("Downloads/zpráva.txt", "the item");
-    clockNow = std::chrono::floor<std::chrono::seconds>(systemNow());  // set aside now, as in use
-    auto engine = core(Mode::live, {}, GetParam().trasher(*fixture));
-    const auto ids = removeAway(*engine, {request(item, GetParam().destination)});
+    clockNow = std::chrono::floor<std::chrono::seconds>(systemNow()) + arrival.engineClockAhead;
+    auto engine = core(Mode::live, {}, keeping.trasher(*fixture));
+    const auto ids = removeAway(*engine, {request(item, keeping.destination)});
     ASSERT_EQ(ids.size(), 1u);
     const LogRecord record = *latest(*engine, ids[0]);
     ASSERT_TRUE(record.storedPath);
     const std::string stored = *record.storedPath;
     ASSERT_TRUE(isRecordedItem(*fileInfo(stored), record)) << "the stored item itself passes";
-    if (!test::replaceWithNewcomer(stored, path("Downloads"), record.date, "a stranger"))
+    const Date notBefore = arrival.inALaterSecond ? test::nextSecond(record.date) : Date{};
+    if (!test::replaceWithNewcomer(stored, path("Downloads"), notBefore, "a stranger"))
         GTEST_SKIP() << "this file system does not hand out a freed inode again";
     ASSERT_EQ(fileInfo(stored)->identity, record.identity) << "the newcomer carries the recorded identity";
 
@@ -199,14 +220,53 @@ TEST_P(NewcomerInKeeping, IsNeitherRestoredNorDeleted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Places, NewcomerInKeeping,
-    ::testing::Values(
-        KeepingCase{"quarantine", Destination::quarantine, [](const Fixture&) { return nullptr; }},
-        KeepingCase{"userTrash", Destination::trash,
-                    [](const Fixture& f) { return std::make_shared<SystemTrash>(f.trash()); }},
-        KeepingCase{"folderTrash", Destination::trash,
-                    [](const Fixture& f) { return std::make_shared<FolderTrash>(f.trash()); }}),
-    [](const auto& info) { return std::string(info.param.place); });
+    PlacesAndTimes, NewcomerInKeeping,
+    ::testing::Combine(kPlaces,
+                       ::testing::Values(ArrivalCase{"inALaterSecond", std::chrono::seconds(0), true},
+                                         ArrivalCase{"withinTheRecordsSecond", std::chrono::seconds(0), false},
+                                         ArrivalCase{"engineClockAnHourAhead", std::chrono::hours(1), false})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).place) + "_" + std::get<1>(info.param).when;
+    });
+
+// The item itself, set aside a moment after it was written, is still the
+// item whatever the engine's clock said then: a clock stepped back, or a
+// home on a file server whose clock runs ahead of this computer's.
+class ItemInKeeping : public StoredItems,
+                      public ::testing::WithParamInterface<std::tuple<KeepingCase, std::chrono::seconds>> {};
+
+TEST_P(ItemInKeeping, IsRestoredAndPurgedWhateverTheEngineClockSaid) {
+    const auto& [keeping, engineClockAhead] = GetParam();
+    const std::string restored = fixture->write("Downloads/vráceno.txt", "restored");
+    const std::string purged = fixture->write("Downloads/smazáno.txt", "purged");
+    clockNow = systemNow() + engineClockAhead;
+    auto engine = core(Mode::live, {}, keeping.trasher(*fixture));
+    const auto ids =
+        removeAway(*engine, {request(restored, keeping.destination), request(purged, keeping.destination)});
+    ASSERT_EQ(ids.size(), 2u);
+    for (const Uuid& id : ids) {
+        const LogRecord record = *latest(*engine, id);
+        ASSERT_TRUE(record.storedPath);
+        EXPECT_TRUE(isRecordedItem(*fileInfo(*record.storedPath), record)) << "History shows it as kept";
+    }
+
+    engine->restore(ids[0]);
+    EXPECT_EQ(test::readWholeFile(restored), "restored");
+    const std::string stored = *latest(*engine, ids[1])->storedPath;
+    engine->purge(ids[1]);
+    EXPECT_FALSE(exists(stored));
+    EXPECT_EQ(latest(*engine, ids[1])->phase, Phase::purged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlacesAndClocks, ItemInKeeping,
+    ::testing::Combine(kPlaces, ::testing::Values(std::chrono::seconds(-5), std::chrono::seconds(0),
+                                                  std::chrono::seconds(3600))),
+    [](const auto& info) {
+        const auto ahead = std::get<1>(info.param).count();
+        return std::string(std::get<0>(info.param).place) + "_engineClock" +
+               (ahead < 0 ? std::to_string(-ahead) + "sBehind" : std::to_string(ahead) + "sAhead");
+    });
 
 TEST_F(StoredItems, QuarantineExpiresAfterThirtyDaysAndOneSecond) {
     auto engine = core();

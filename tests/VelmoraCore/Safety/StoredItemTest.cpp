@@ -14,8 +14,12 @@ using namespace std::chrono_literals;
 const Date kSetAside = Date{std::chrono::seconds(1'800'000'000)};
 const FileIdentity kItem{7, 4242};
 
+// The birth the record keeps of the item, to the nanosecond.
+const Date kItemBorn = kSetAside - 2h + 123456789ns;
+
 struct BirthCase {
     const char* rule;
+    std::optional<Date> recordedBirth;  // none in records written before births were kept
     FileIdentity identity;
     std::optional<Date> born;
     Date changed;
@@ -31,6 +35,7 @@ TEST_P(StoredItemRule, TellsTheItemFromANewcomerWithItsInode) {
     LogRecord record;
     record.date = kSetAside;
     record.identity = kItem;
+    record.born = c.recordedBirth;
     FileInfo entry;
     entry.identity = c.identity;
     entry.born = c.born;
@@ -41,15 +46,27 @@ TEST_P(StoredItemRule, TellsTheItemFromANewcomerWithItsInode) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, StoredItemRule,
     ::testing::Values(
-        BirthCase{"bornLongBefore", kItem, kSetAside - 24h * 400, kSetAside, true},
-        BirthCase{"bornWithinTheRecordsSecond", kItem, kSetAside + 999ms, kSetAside + 999ms, true},
-        BirthCase{"bornInTheNextSecond", kItem, kSetAside + 1s, kSetAside + 1s, false},
-        BirthCase{"bornADayLater", kItem, kSetAside + 24h, kSetAside + 24h, false},
-        BirthCase{"otherInode", FileIdentity{7, 4243}, kSetAside - 1h, kSetAside - 1h, false},
-        BirthCase{"otherDevice", FileIdentity{8, 4242}, kSetAside - 1h, kSetAside - 1h, false},
-        BirthCase{"noBirthTimeChangedByTheMove", kItem, std::nullopt, kSetAside + 200ms, true},
-        BirthCase{"noBirthTimeChangedLater", kItem, std::nullopt, kSetAside + 5s, false},
-        BirthCase{"birthTimeOutweighsALaterChange", kItem, kSetAside - 1h, kSetAside + 24h, true}),
+        // The recorded birth, and nothing else, tells them apart, whatever the clocks said.
+        BirthCase{"theRecordedBirth", kItemBorn, kItem, kItemBorn, kSetAside + 24h, true},
+        BirthCase{"theRecordedBirthAfterTheRecordsDate", kSetAside + 5s, kItem, kSetAside + 5s, kSetAside + 6s, true},
+        BirthCase{"bornANanosecondLater", kItemBorn, kItem, kItemBorn + 1ns, kItemBorn + 1ns, false},
+        BirthCase{"newcomerWithinTheRecordsSecond", kItemBorn, kItem, kSetAside + 10ms, kSetAside + 10ms, false},
+        BirthCase{"newcomerBeforeTheRecordsDate", kItemBorn, kItem, kSetAside - 1h, kSetAside - 1h, false},
+        BirthCase{"theRecordedBirthOtherInode", kItemBorn, FileIdentity{7, 4243}, kItemBorn, kItemBorn, false},
+        BirthCase{"theRecordedBirthOtherDevice", kItemBorn, FileIdentity{8, 4242}, kItemBorn, kItemBorn, false},
+        // Without birth times the status change the move set stands in, exactly.
+        BirthCase{"noBirthTimeTheRecordedChange", kItemBorn, kItem, std::nullopt, kItemBorn, true},
+        BirthCase{"noBirthTimeChangedSince", kItemBorn, kItem, std::nullopt, kItemBorn + 1s, false},
+        // A record written before births were kept: dated by the second.
+        BirthCase{"bornLongBefore", std::nullopt, kItem, kSetAside - 24h * 400, kSetAside, true},
+        BirthCase{"bornWithinTheRecordsSecond", std::nullopt, kItem, kSetAside + 999ms, kSetAside + 999ms, true},
+        BirthCase{"bornInTheNextSecond", std::nullopt, kItem, kSetAside + 1s, kSetAside + 1s, false},
+        BirthCase{"bornADayLater", std::nullopt, kItem, kSetAside + 24h, kSetAside + 24h, false},
+        BirthCase{"otherInode", std::nullopt, FileIdentity{7, 4243}, kSetAside - 1h, kSetAside - 1h, false},
+        BirthCase{"otherDevice", std::nullopt, FileIdentity{8, 4242}, kSetAside - 1h, kSetAside - 1h, false},
+        BirthCase{"noBirthTimeChangedByTheMove", std::nullopt, kItem, std::nullopt, kSetAside + 200ms, true},
+        BirthCase{"noBirthTimeChangedLater", std::nullopt, kItem, std::nullopt, kSetAside + 5s, false},
+        BirthCase{"birthTimeOutweighsALaterChange", std::nullopt, kItem, kSetAside - 1h, kSetAside + 24h, true}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 } // namespace

@@ -46,7 +46,7 @@ private:
 // Trashes `path` as the engine does, expecting the item that is there now.
 std::string moveToTrash(const Trashing& mover, const std::string& path) {
     const auto info = fileInfo(path);
-    return mover.trash(path, info ? info->identity : FileIdentity{});
+    return mover.trash(path, info ? info->identity : FileIdentity{}).path;
 }
 
 class TrashMovers : public ThrowawayTree {};

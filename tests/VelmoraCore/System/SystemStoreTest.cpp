@@ -42,8 +42,8 @@ class SystemStoreTest : public SystemSandbox {
 protected:
     void SetUp() override {
         SystemSandbox::SetUp();
-        // Ahead of every file the test makes, in whole seconds as the journal
-        // keeps them: a stored item is told from a newcomer by its birth.
+        // An hour ahead of the file system's clock, in whole seconds as the
+        // journal keeps them: the store must never need the two to agree.
         m_now = std::chrono::floor<std::chrono::seconds>(systemNow()) + std::chrono::hours(1);
     }
 
@@ -214,7 +214,7 @@ TEST_F(SystemStoreTest, ReconcileNamesAnImpostorAnInterruptionLeftInTheStore) {
     const Uuid id = Uuid::random();
     const std::string folder = quarantineFolder() + "/" + id.text();
     const LogRecord intent{id,   m_now, Phase::intent, Destination::quarantine, cache, folder + "/com.example.c",
-                           identityOf(cache), 7,     "test",        std::nullopt};
+                           identityOf(cache), 7,     "test",        std::nullopt, std::nullopt};
     OperationLog(store().log().path()).append(intent);
     // Interrupted after the impostor had arrived and its way back had failed.
     fs::create_directory(folder);
@@ -252,13 +252,26 @@ TEST_F(SystemStoreTest, OnlyAnIntactDoneItemIsRestorable) {
     EXPECT_EQ(failureOf([&] { store().restore(Uuid::random()); }), "notRestorable");
 }
 
-TEST_F(SystemStoreTest, ANewcomerWithTheStoredItemsInodeIsNeitherRestoredNorDeleted) {
+// When a stranger is given the stored item's name and its freed inode,
+// against the store's clock when it set the item aside.
+struct StoreArrivalCase {
+    const char* when;
+    std::chrono::seconds storeClockAhead;  // of the file system's, when the item is set aside
+    bool inALaterSecond;                   // than the record's, or at once
+};
+
+void PrintTo(const StoreArrivalCase& c, std::ostream* os) { *os << c.when; }
+
+class SystemStoreNewcomer : public SystemStoreTest, public ::testing::WithParamInterface<StoreArrivalCase> {};
+
+TEST_P(SystemStoreNewcomer, WithTheStoredItemsInodeIsNeitherRestoredNorDeleted) {
     const std::string cache = write("Library/Caches/com.example.c", "the item");
-    m_now = std::chrono::floor<std::chrono::seconds>(systemNow());  // set aside now, as in use
+    m_now = std::chrono::floor<std::chrono::seconds>(systemNow()) + GetParam().storeClockAhead;
     const Uuid id = quarantine(cache);
     const LogRecord record = store().history().at(0);
     const std::string stored = quarantineFolder() + "/" + id.text() + "/com.example.c";
-    if (!test::replaceWithNewcomer(stored, path("Library/Caches"), record.date, "a stranger"))
+    if (!test::replaceWithNewcomer(stored, path("Library/Caches"),
+                                   GetParam().inALaterSecond ? test::nextSecond(record.date) : Date{}, "a stranger"))
         GTEST_SKIP() << "this file system does not hand out a freed inode again";
     ASSERT_EQ(identityOf(stored), record.identity) << "the newcomer carries the recorded identity";
 
@@ -270,6 +283,36 @@ TEST_F(SystemStoreTest, ANewcomerWithTheStoredItemsInodeIsNeitherRestoredNorDele
     EXPECT_EQ(test::readWholeFile(stored), "a stranger") << "the newcomer is whole";
     EXPECT_EQ(phases(), (std::vector<Phase>{Phase::intent, Phase::done})) << "no purge was begun";
 }
+
+INSTANTIATE_TEST_SUITE_P(Times, SystemStoreNewcomer,
+                         ::testing::Values(StoreArrivalCase{"inALaterSecond", 0s, true},
+                                           StoreArrivalCase{"withinTheRecordsSecond", 0s, false},
+                                           StoreArrivalCase{"storeClockAnHourAhead", 1h, false}),
+                         [](const auto& info) { return std::string(info.param.when); });
+
+// The item itself, set aside a moment after it was written, is still the
+// item whatever the store's clock said then.
+class SystemStoreClock : public SystemStoreTest, public ::testing::WithParamInterface<std::chrono::seconds> {};
+
+TEST_P(SystemStoreClock, LetsTheItemBeRestoredAndPurged) {
+    const std::string restored = write("Library/Caches/com.example.r", "restored");
+    const std::string purged = write("Library/Caches/com.example.p", "purged");
+    m_now = systemNow() + GetParam();
+    const Uuid restoredId = quarantine(restored);
+    const Uuid purgedId = quarantine(purged);
+
+    store().restore(restoredId);
+    EXPECT_EQ(test::readWholeFile(restored), "restored");
+    store().purge(purgedId);
+    EXPECT_FALSE(fs::exists(quarantineFolder() + "/" + purgedId.text()));
+    EXPECT_EQ(store().history().at(0).phase, Phase::purged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, SystemStoreClock, ::testing::Values(-5s, 0s, 3600s), [](const auto& info) {
+    const auto ahead = info.param.count();
+    return ahead < 0 ? "storeClock" + std::to_string(-ahead) + "sBehind"
+                     : "storeClock" + std::to_string(ahead) + "sAhead";
+});
 
 TEST_F(SystemStoreTest, PurgeExpiredTakesOnlyItemsOlderThan30Days) {
     const Date start = m_now;
