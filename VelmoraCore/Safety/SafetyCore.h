@@ -94,7 +94,9 @@ public:
     // Deletes a finished operation's stored item for good.
     void purge(const Uuid& id);
     // Purges each id in order; the number that failed. Throws only dryRunOnly.
-    int purge(const std::vector<Uuid>& ids);
+    // `progress`, when given, hears on the calling thread how many of the
+    // ids are settled, after each chunk and at the end.
+    int purge(const std::vector<Uuid>& ids, const std::function<void(std::size_t)>& progress = {});
 
     // The user's own Trash entries that may be deleted; never throws.
     [[nodiscard]] TrashPlan prepareEmptyTrash();

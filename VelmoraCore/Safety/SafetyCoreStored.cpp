@@ -123,7 +123,7 @@ void SafetyCore::purge(const Uuid& id) {
     purgeLocked(currentRecord(id), m_guard.ownIdentities());
 }
 
-int SafetyCore::purge(const std::vector<Uuid>& ids) {
+int SafetyCore::purge(const std::vector<Uuid>& ids, const std::function<void(std::size_t)>& progress) {
     const std::lock_guard lock(m_mutex);
     requireLive();
     // One reading of the journal serves the whole list. Each stored item is
@@ -140,14 +140,19 @@ int SafetyCore::purge(const std::vector<Uuid>& ids) {
     int failures = 0;
     // The chunk being deleted while the next one's items are proven.
     std::unique_ptr<PurgeInProgress> deleting;
+    std::size_t taken = 0;     // ids looked at so far
+    std::size_t settled = 0;   // ids all settled once the chunk being deleted is
+    std::size_t reported = 0;
     const auto finishDeleting = [&] {
         if (deleting) failures += finishPurgeChunk(*deleting);
         deleting.reset();
+        if (progress && settled > reported) progress(reported = settled);
     };
     const auto deleteChunk = [&] {
         // Its purged records go before the next chunk's began records.
         finishDeleting();
         deleting = beginPurgeChunk(std::move(chunk), protectedOwn, quarantine.get(), failures);
+        settled = taken;
         chunk.clear();
     };
     for (const Uuid& id : ids) {
@@ -164,6 +169,7 @@ int SafetyCore::purge(const std::vector<Uuid>& ids) {
         } catch (const std::exception&) {
             ++failures;
         }
+        ++taken;
         if (chunk.size() == kPurgesPerJournalWrite) deleteChunk();
     }
     deleteChunk();

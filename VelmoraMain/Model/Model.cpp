@@ -99,6 +99,7 @@ void Model::setPurgingAll(std::vector<LogRecord> value) {
     storeIfChanged(m_purgingAll, std::move(value), Field::purgingAll);
 }
 void Model::setConfirmPurgeAll(bool value) { storeIfChanged(m_confirmPurgeAll, value, Field::confirmPurgeAll); }
+void Model::setPurgeProgress(Progress value) { storeAlways(m_purgeProgress, value, Field::purgeProgress); }
 void Model::setInstalled(std::vector<InstalledApp> value) {
     storeAlways(m_installed, std::move(value), Field::installed);
 }
@@ -194,7 +195,32 @@ void Model::setSkippedRunning(std::vector<std::string> value) {
     storeIfChanged(m_skippedRunning, std::move(value), Field::skippedRunning);
 }
 void Model::setMessage(std::optional<QString> value) { storeIfChanged(m_message, std::move(value), Field::message); }
-void Model::setHistory(std::vector<LogRecord> value) { storeIfChanged(m_history, std::move(value), Field::history); }
+void Model::setHistory(std::vector<LogRecord> value) {
+    requireMainThread();
+    if (m_history != value) {
+        m_history = std::move(value);
+        m_storedStale = m_storedChecks;
+        emit changed(Field::history);
+    } else if (m_stored) {
+        return;
+    }
+    // Checked once control is back in the event loop: every assignment made
+    // before then is served by one check, and none reports before the
+    // history's own notification is handled.
+    if (m_storedCheckQueued) return;
+    m_storedCheckQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_storedCheckQueued = false;
+            QCoro::Task<> checking = recheckStored();
+            (void)checking;  // runs on by itself; a later check supersedes it
+        },
+        Qt::QueuedConnection);
+}
+void Model::setStored(std::optional<std::vector<LogRecord>> value) {
+    storeIfChanged(m_stored, std::move(value), Field::stored);
+}
 void Model::setExclusions(std::vector<std::string> value) {
     storeIfChanged(m_exclusions, std::move(value), Field::exclusions);
 }

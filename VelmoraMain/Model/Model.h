@@ -98,13 +98,13 @@ public:
     // One value per observable member, in declaration order.
     enum class Field {
         hasFDA, findings, selected, scanned, busy, section, plan, trash, confirmPlan, confirmTrash, cloudTrash,
-        unused, apps, purging, confirmPurge, quitting, confirmQuit, purgingAll, confirmPurgeAll, installed,
-        pickedApp, stats, cpu, top, startup, disabling, confirmDisable, runner, dock, fetcher, updates,
+        unused, apps, purging, confirmPurge, quitting, confirmQuit, purgingAll, confirmPurgeAll, purgeProgress,
+        installed, pickedApp, stats, cpu, top, startup, disabling, confirmDisable, runner, dock, fetcher, updates,
         updatesBusy, updatesChecked, system, helper, systemItems, selectedSystem, systemHistory, systemAction,
         confirmSystem, storage, storageBusy, storageCancel, storagePath, duplicates, dupFolders, dupSelected,
         dupMinBytes, dupBusy, dupCancel, dupProgress, diskTotal, diskFree, helpers, systemParts, related,
-        selectedRelated, orphans, selectedOrphans, uninstalling, skippedRunning, message, history, exclusions,
-        running, steps, error, core,
+        selectedRelated, orphans, selectedOrphans, uninstalling, skippedRunning, message, history, stored,
+        exclusions, running, steps, error, core,
     };
     Q_ENUM(Field)
 
@@ -155,6 +155,9 @@ public:
     void setPurgingAll(std::vector<LogRecord> value);
     [[nodiscard]] bool confirmPurgeAll() const { return m_confirmPurgeAll; }
     void setConfirmPurgeAll(bool value);
+    // How far a running purgeAll() has come; absent when none runs.
+    [[nodiscard]] const Progress& purgeProgress() const { return m_purgeProgress; }
+    void setPurgeProgress(Progress value);
     [[nodiscard]] const std::vector<InstalledApp>& installed() const { return m_installed; }
     void setInstalled(std::vector<InstalledApp> value);
     [[nodiscard]] const std::optional<std::string>& pickedApp() const { return m_pickedApp; }
@@ -242,7 +245,14 @@ public:
     [[nodiscard]] const std::optional<QString>& message() const { return m_message; }
     void setMessage(std::optional<QString> value);
     [[nodiscard]] const std::vector<LogRecord>& history() const { return m_history; }
+    // A changed list, and the first one even if unchanged (the history is
+    // then known), also has `stored` checked again (recheckStored()) once
+    // control is back in the event loop.
     void setHistory(std::vector<LogRecord> value);
+    // The `history` records for which isSetAside() holds, in history order,
+    // as last checked; absent until a history has been read and checked.
+    [[nodiscard]] const std::optional<std::vector<LogRecord>>& stored() const { return m_stored; }
+    void setStored(std::optional<std::vector<LogRecord>> value);
     [[nodiscard]] const std::vector<std::string>& exclusions() const { return m_exclusions; }
     void setExclusions(std::vector<std::string> value);
     [[nodiscard]] const Paths& running() const { return m_running; }
@@ -341,9 +351,12 @@ public:
 
 
     // ---- safety operations (history, never-delete list, self-test) ----
-    // The `history` records for which isSetAside() holds, in history order;
-    // one lstat per finished record on every call.
-    [[nodiscard]] std::vector<LogRecord> storedRecords() const;
+    // Checks the finished records of `history` against the disk on a worker
+    // thread (one lstat each) and stores the set-aside ones in `stored`;
+    // the answer of a check begun before `history` last changed, or one
+    // overtaken by a later check's answer, is dropped. Meanwhile `stored`
+    // keeps its last value.
+    QCoro::Task<> recheckStored();
     // Put back, or delete for good, one set-aside item through the current
     // engine (built when there is none). Each clears the banners first and
     // reports in one of them; on success `history` is read again, and a purge
@@ -354,7 +367,8 @@ public:
     QCoro::Task<> restore(LogRecord record);
     QCoro::Task<> purge(LogRecord record);
     // Deletes each record's item in turn under `busy`; the message counts
-    // those deleted and those that failed. The Trash plan follows as above.
+    // those deleted and those that failed. `purgeProgress` counts the
+    // records settled while it runs. The Trash plan follows as above.
     QCoro::Task<> purgeAll(std::vector<LogRecord> records);
     // Add a path to, or take one off, the never-delete list file, then scan
     // again: the new engine's guard follows the list, and the findings, the
@@ -487,6 +501,16 @@ private:
     // Answers whether `act` succeeded (the history may still have failed).
     QCoro::Task<bool> onStoredItem(std::function<void(SafetyCore&)> act, QString done,
                                    std::function<void(const std::exception_ptr&)> fail);
+    // Reads the engine's journal on a worker thread into `history`; false,
+    // with the error given to `fail`, when it cannot be read.
+    QCoro::Task<bool> reloadHistory(std::shared_ptr<SafetyCore> core,
+                                    std::function<void(const std::exception_ptr&)> fail);
+    // The checks of `stored` begun, the last begun before `history` last
+    // changed, and the last whose answer was kept.
+    std::uint64_t m_storedChecks = 0;
+    std::uint64_t m_storedStale = 0;
+    std::uint64_t m_storedAnswered = 0;
+    bool m_storedCheckQueued = false;
     SelfTestEngine m_selfTestEngine;
 
     // ---- application and leftover operations: private state ----
@@ -519,6 +543,7 @@ private:
     bool m_confirmQuit = false;
     std::vector<LogRecord> m_purgingAll;
     bool m_confirmPurgeAll = false;
+    Progress m_purgeProgress;
     std::vector<InstalledApp> m_installed;
     std::optional<std::string> m_pickedApp;
     std::optional<SystemStats> m_stats;
@@ -563,6 +588,7 @@ private:
     std::vector<std::string> m_skippedRunning;
     std::optional<QString> m_message;
     std::vector<LogRecord> m_history;
+    std::optional<std::vector<LogRecord>> m_stored;
     std::vector<std::string> m_exclusions;
     Paths m_running;
     std::vector<TestStep> m_steps;

@@ -86,12 +86,14 @@ QCoro::Task<> Model::start() {
     }
     if (*purged > 0) setMessage(tr("Z karantény odstraněno po 30 dnech: %1").arg(*purged));
 
-    try {
-        setHistory(core->log().current());
-    } catch (const std::exception& error) {
-        fail(error);
-        co_return;
-    }
+    QCoro::Task<bool> reading = reloadHistory(core, [&fail](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& thrown) {
+            fail(thrown);
+        }
+    });
+    if (!co_await std::move(reading)) co_return;
 
     refreshHelperState();
     // The helper's own expiry is a courtesy: whatever it answers, the launch is done.

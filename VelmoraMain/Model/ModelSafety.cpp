@@ -12,9 +12,12 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <expected>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -56,16 +59,22 @@ bool isDestinationExists(const std::exception_ptr& error) {
     }
 }
 
+// The records whose stored item the shown Trash plan lists.
+std::vector<LogRecord> listedInTrash(const std::optional<TrashPlan>& trash, std::vector<LogRecord> records) {
+    if (!trash) return {};
+    std::unordered_set<std::string_view> paths;
+    for (const TrashItem& item : trash->items) paths.insert(item.path);
+    std::erase_if(records, [&](const LogRecord& record) {
+        return !record.storedPath || !paths.contains(std::string_view(*record.storedPath));
+    });
+    return records;
+}
+
 // Deleting a stored item that lay in the Trash leaves the Trash plan listing
 // an entry that is gone, and emptying it would report that entry failed. The
 // engine that deleted it plans the Trash again.
 QCoro::Task<> planTrashWithout(Model& model, std::shared_ptr<SafetyCore> core, std::vector<LogRecord> deleted) {
-    const std::optional<TrashPlan>& trash = model.trash();
-    const auto listed = [&](const LogRecord& record) {
-        return record.storedPath && std::ranges::find(trash->items, *record.storedPath, &TrashItem::path) !=
-                                        trash->items.end();
-    };
-    if (!trash || std::ranges::none_of(deleted, listed)) co_return;
+    if (listedInTrash(model.trash(), std::move(deleted)).empty()) co_return;
     const QPointer<Model> alive(&model);
     QFuture<TrashPlan> planning = QtConcurrent::run([core] { return core->prepareEmptyTrash(); });
     TrashPlan plan = co_await planning;
@@ -75,11 +84,43 @@ QCoro::Task<> planTrashWithout(Model& model, std::shared_ptr<SafetyCore> core, s
 
 } // namespace
 
-std::vector<LogRecord> Model::storedRecords() const {
-    std::vector<LogRecord> stored;
+QCoro::Task<> Model::recheckStored() {
+    const std::uint64_t check = ++m_storedChecks;
+    std::vector<LogRecord> finished;
     for (const LogRecord& record : m_history)
-        if (isSetAside(record)) stored.push_back(record);
-    return stored;
+        if (record.phase == Phase::done && record.storedPath) finished.push_back(record);
+    const QPointer<Model> alive(this);
+    QFuture<std::vector<LogRecord>> checking = QtConcurrent::run([finished = std::move(finished)]() mutable {
+        std::erase_if(finished, [](const LogRecord& record) { return !isSetAside(record); });
+        return std::move(finished);
+    });
+    std::vector<LogRecord> stored = co_await checking;
+    // Stale when the history changed after it began, or when a later check has answered already.
+    if (!alive || check <= m_storedStale || check <= m_storedAnswered) co_return;
+    m_storedAnswered = check;
+    setStored(std::move(stored));
+}
+
+QCoro::Task<bool> Model::reloadHistory(std::shared_ptr<SafetyCore> core,
+                                       std::function<void(const std::exception_ptr&)> fail) {
+    // A journal of many operations takes long enough to read that the window would stand still.
+    QFuture<std::expected<std::vector<LogRecord>, std::exception_ptr>> reading =
+        QtConcurrent::run([core]() -> std::expected<std::vector<LogRecord>, std::exception_ptr> {
+            try {
+                return core->log().current();
+            } catch (const std::exception&) {
+                return std::unexpected(std::current_exception());
+            }
+        });
+    const QPointer<Model> alive(this);
+    std::expected<std::vector<LogRecord>, std::exception_ptr> history = co_await reading;
+    if (!alive) co_return false;
+    if (!history) {
+        fail(history.error());
+        co_return false;
+    }
+    setHistory(std::move(*history));
+    co_return true;
 }
 
 std::shared_ptr<SafetyCore> Model::currentCore() { return m_core ? m_core : makeCore(); }
@@ -156,11 +197,8 @@ QCoro::Task<bool> Model::onStoredItem(std::function<void(SafetyCore&)> act, QStr
         co_return false;
     }
     setMessage(done);
-    try {
-        setHistory(core->log().current());
-    } catch (...) {
-        fail(std::current_exception());
-    }
+    QCoro::Task<bool> reloading = reloadHistory(core, fail);
+    (void)co_await std::move(reloading);
     co_return true;
 }
 
@@ -180,34 +218,52 @@ QCoro::Task<> Model::purgeAll(std::vector<LogRecord> records) {
         setBusy(false);
         co_return;
     }
+    const auto total = static_cast<std::int64_t>(records.size());
     std::vector<Uuid> ids;
     ids.reserve(records.size());
     for (const LogRecord& record : records) ids.push_back(record.id);
+    // The ids are all the engine needs; of the records only those the Trash
+    // plan lists matter afterwards, and a long list need not be held twice.
+    records = listedInTrash(trash(), std::move(records));
+    setPurgeProgress(std::pair<std::int64_t, std::int64_t>(0, total));
+
+    const QPointer<Model> alive(this);
+    // The engine reports from its thread to this object of the main thread.
+    // It lives in this frame, which resumes only after the worker's last
+    // report has been delivered, so every report finds it and `alive`.
+    QObject relay;
+    const auto progress = [relay = &relay, alive = &alive, total](std::size_t settled) {
+        QMetaObject::invokeMethod(
+            relay,
+            [alive, total, settled] {
+                if (*alive) (*alive)->setPurgeProgress(std::pair(static_cast<std::int64_t>(settled), total));
+            },
+            Qt::QueuedConnection);
+    };
     QFuture<std::expected<int, std::string>> purging =
-        QtConcurrent::run([core, ids = std::move(ids)]() -> std::expected<int, std::string> {
+        QtConcurrent::run([core, ids = std::move(ids), progress]() -> std::expected<int, std::string> {
             try {
-                return core->purge(ids);
+                return core->purge(ids, progress);
             } catch (const std::exception& error) {
                 return std::unexpected(userDescription(error));
             }
         });
-    const QPointer<Model> alive(this);
     const std::expected<int, std::string> failed = co_await purging;
     if (!alive) co_return;
+    setPurgeProgress(std::nullopt);
     if (!failed) {
         setError(tr("Smazat nejde: %1").arg(QString::fromStdString(failed.error())));
         setBusy(false);
         co_return;
     }
 
-    QString text = tr("Trvale smazáno: %1 položek.").arg(static_cast<qsizetype>(records.size()) - *failed);
+    QString text = tr("Trvale smazáno: %1 položek.").arg(total - *failed);
     if (*failed > 0) text += QLatin1Char(' ') + tr("Nepodařilo se: %1.").arg(*failed);
     setMessage(text);
-    try {
-        setHistory(core->log().current());
-    } catch (const std::exception& error) {
-        fail(error);
-    }
+    QCoro::Task<bool> reloading =
+        reloadHistory(core, [this](const std::exception_ptr& error) { setError(tr("Smazat nejde: %1").arg(describe(error))); });
+    (void)co_await std::move(reloading);
+    if (!alive) co_return;
     QCoro::Task<> replanning = planTrashWithout(*this, core, std::move(records));
     co_await std::move(replanning);
     if (!alive) co_return;

@@ -263,6 +263,7 @@ bool historyPicture(const QString& folder) {
     for (const LogRecord& record : history)
         if (record.originalPath.ends_with("film.crdownload")) std::filesystem::remove(*record.storedPath);
     model.setHistory(std::move(history));
+    test::waitFor(model.recheckStored());
     model.setMessage(QStringLiteral("Obnoveno."));
     return sectionPicture(model, Section::history, folder + QStringLiteral("/history.png"));
 }

@@ -12,6 +12,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -22,50 +24,64 @@ constexpr int kHistorySpacing = 10;
 QString restoreText() { return HistoryRows::tr("Obnovit"); }
 QString purgeText() { return HistoryRows::tr("Smazat trvale…"); }
 
-// Whether `part` is `whole` with some elements left out, order kept.
-bool isSubsequence(const std::vector<LogRecord>& part, const std::vector<LogRecord>& whole) {
-    auto at = whole.begin();
-    for (const LogRecord& record : part) {
-        at = std::find(at, whole.end(), record);
-        if (at == whole.end()) return false;
-        ++at;
+// A change of more stretches than this lays the rows out anew: each
+// stretch moves every row after it and has the view follow once more.
+constexpr std::size_t kMostStretches = 64;
+
+// The stretches of `whole` that `part` lacks, as [first, end) row pairs in
+// order, when `part` is `whole` with only those left out, order kept.
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> leftOut(const std::vector<LogRecord>& part,
+                                                                        const std::vector<LogRecord>& whole) {
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row < whole.size(); ++row) {
+        if (kept < part.size() && whole[row] == part[kept]) {
+            ++kept;
+            continue;
+        }
+        if (!stretches.empty() && stretches.back().second == row)
+            stretches.back().second = row + 1;
+        else
+            stretches.emplace_back(row, row + 1);
     }
-    return true;
+    if (kept != part.size()) return std::nullopt;
+    return stretches;
 }
 
 } // namespace
 
 HistoryRows::HistoryRows(Model& model, QObject* parent) : QAbstractListModel(parent), m_model(model) {}
 
-void HistoryRows::setRecords(std::vector<LogRecord> records) {
+void HistoryRows::setRecords(const std::vector<LogRecord>& records) {
     if (records == m_records) return;
-    if (records.size() < m_records.size() && isSubsequence(records, m_records)) {
-        // Walk the shown rows and take out those the new list lacks.
-        std::size_t kept = 0;
-        for (int row = 0; row < rowCount();) {
-            if (kept < records.size() && m_records[static_cast<std::size_t>(row)] == records[kept]) {
-                ++kept;
-                ++row;
-                continue;
+    if (records.size() < m_records.size()) {
+        if (const auto gone = leftOut(records, m_records); gone && gone->size() <= kMostStretches) {
+            // From the last stretch back, so the rows of those still to go keep their numbers.
+            for (auto stretch = gone->rbegin(); stretch != gone->rend(); ++stretch) {
+                const auto [first, end] = *stretch;
+                beginRemoveRows({}, static_cast<int>(first), static_cast<int>(end) - 1);
+                m_records.erase(m_records.begin() + static_cast<std::ptrdiff_t>(first),
+                                m_records.begin() + static_cast<std::ptrdiff_t>(end));
+                endRemoveRows();
             }
-            beginRemoveRows({}, row, row);
-            m_records.erase(m_records.begin() + row);
-            endRemoveRows();
+            return;
         }
-        return;
     }
-    if (records.size() > m_records.size() && isSubsequence(m_records, records)) {
-        for (std::size_t row = 0; row < records.size(); ++row) {
-            if (row < m_records.size() && m_records[row] == records[row]) continue;
-            const int at = static_cast<int>(row);
-            beginInsertRows({}, at, at);
-            m_records.insert(m_records.begin() + at, records[row]);
-            endInsertRows();
+    if (records.size() > m_records.size()) {
+        if (const auto added = leftOut(m_records, records); added && added->size() <= kMostStretches) {
+            // In order: each stretch's rows are numbered as in the new list once those before it are in.
+            for (const auto& [first, end] : *added) {
+                beginInsertRows({}, static_cast<int>(first), static_cast<int>(end) - 1);
+                m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(first),
+                                 records.begin() + static_cast<std::ptrdiff_t>(first),
+                                 records.begin() + static_cast<std::ptrdiff_t>(end));
+                endInsertRows();
+            }
+            return;
         }
-        return;
     }
     beginResetModel();
-    m_records = std::move(records);
+    m_records = records;
     endResetModel();
 }
 

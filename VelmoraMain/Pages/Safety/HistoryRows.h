@@ -2,9 +2,10 @@
 //
 // HistoryRows holds the set-aside records as the page last drew them. A new
 // set of records that only lacks some of them (a restore, a deletion) removes
-// just those rows, and one that only adds some inserts just those, so the
-// list keeps its place and the rows around stay put; any other change lays
-// the rows out anew.
+// just those rows, and one that only adds some inserts just those, a
+// stretch of neighbouring rows at a time, so the list keeps its place and
+// the rows around stay put; any other change, or one scattered over more
+// than a few dozen stretches, lays the rows out anew.
 //
 // HistoryRowPainter paints a row as the page always showed it: the item's
 // name over its date, status and size, and the buttons "Obnovit" and
@@ -33,7 +34,7 @@ public:
     explicit HistoryRows(Model& model, QObject* parent = nullptr);
 
     // Shows `records`, moving as few rows as the change allows.
-    void setRecords(std::vector<LogRecord> records);
+    void setRecords(const std::vector<LogRecord>& records);
     [[nodiscard]] const std::vector<LogRecord>& records() const { return m_records; }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;

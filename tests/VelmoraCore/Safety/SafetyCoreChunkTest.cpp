@@ -261,6 +261,40 @@ TEST_F(Chunks, APurgeListJournalsEachItemInTheListsOrder) {
     }
 }
 
+// A long purge list tells how far it has come while it runs: each count it
+// reports is a prefix of the list whose every item the journal has settled
+// (purged, or left alone as refused), never one still to be deleted.
+TEST_F(Chunks, APurgeListReportsOnlyWhatTheJournalHasSettled) {
+    auto engine = core();
+    std::vector<Uuid> ids;
+    for (const ItemResult& result : engine->execute(engine->prepare(manyFindings(kManyItems)), false)) {
+        ASSERT_FALSE(result.error);
+        ids.push_back(result.id);
+    }
+    const std::string refused = *latest(*engine, ids[kFailing])->storedPath;
+    { std::ofstream(refused + ".newcomer") << "newcomer"; }
+    fs::rename(refused + ".newcomer", refused);
+
+    std::vector<std::size_t> reports;
+    const int failures = engine->purge(ids, [&](std::size_t settled) {
+        reports.push_back(settled);
+        const auto journalled = recordsById(*engine);
+        for (std::size_t i = 0; i < settled; ++i) {
+            const Phase phase = journalled.at(ids[i]).back().phase;
+            if (i == static_cast<std::size_t>(kFailing))
+                EXPECT_EQ(journalled.at(ids[i]).size(), 2u) << "refused, nothing begun";
+            else
+                ASSERT_EQ(phase, Phase::purged) << "reported " << settled << " while item " << i << " was not purged";
+        }
+    });
+
+    EXPECT_EQ(failures, 1);
+    ASSERT_GE(reports.size(), 2u) << "a list longer than a chunk reports before its end";
+    EXPECT_TRUE(std::ranges::is_sorted(reports) && std::ranges::adjacent_find(reports) == reports.end())
+        << "every report comes further";
+    EXPECT_EQ(reports.back(), ids.size());
+}
+
 // A child runs the operation and is killed at a chosen moment inside a chunk.
 void runKilledAt(const std::function<void()>& operation) {
     const pid_t child = ::fork();

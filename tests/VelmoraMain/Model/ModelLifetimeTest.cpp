@@ -6,6 +6,7 @@
 // Run under the address sanitizer, a touch of the destroyed Model fails the
 // test.
 #include "Model/Model.h"
+#include "Model/SetAside.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
@@ -20,6 +21,14 @@
 
 namespace velmora {
 namespace {
+
+// The records of the history whose items are still set aside.
+std::vector<LogRecord> setAsideRecords(const Model& model) {
+    std::vector<LogRecord> records;
+    for (const LogRecord& record : model.history())
+        if (isSetAside(record)) records.push_back(record);
+    return records;
+}
 
 // The shared pool narrowed to one thread, which waits at a gate; every task
 // started meanwhile queues behind it.
@@ -157,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                       (void)model.makeCore();
                       return model.emptyTrash(*model.trash());
                   }},
-        Operation{"restore", cleanedOne, [](Model& model) { return model.restore(model.storedRecords().front()); }},
-        Operation{"purge", cleanedOne, [](Model& model) { return model.purge(model.storedRecords().front()); }},
-        Operation{"purgeAll", cleanedOne, [](Model& model) { return model.purgeAll(model.storedRecords()); }},
+        Operation{"restore", cleanedOne, [](Model& model) { return model.restore(setAsideRecords(model).front()); }},
+        Operation{"purge", cleanedOne, [](Model& model) { return model.purge(setAsideRecords(model).front()); }},
+        Operation{"purgeAll", cleanedOne, [](Model& model) { return model.purgeAll(setAsideRecords(model)); }},
         Operation{"addExclusion", asBuilt,
                   [](Model& model) { return model.addExclusion(model.home() + "/Library/Caches/org.other.tool"); }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -71,7 +71,9 @@ TEST_F(SafetyActions, RestoreBringsTheItemBackAndRecordsIt) {
     EXPECT_FALSE(fs::exists(*record.storedPath));
     ASSERT_EQ(m_model.history().size(), 1u);
     EXPECT_EQ(m_model.history()[0].phase, Phase::restored);
-    EXPECT_TRUE(m_model.storedRecords().empty());
+    test::waitFor(m_model.recheckStored());
+    ASSERT_TRUE(m_model.stored());
+    EXPECT_TRUE(m_model.stored()->empty());
 }
 
 TEST_F(SafetyActions, RestoringAnItemWhosePurgeWasInterruptedSaysItIsIncomplete) {
@@ -155,8 +157,10 @@ TEST_F(SafetyActions, PurgeAllCountsTheDeletedAndTheFailed) {
     const LogRecord failing = recordOf("Library/Logs/Example");
     replaceStored(failing);
     std::vector<Model::Field> busy;
+    std::vector<Model::Progress> progress;
     QObject::connect(&m_model, &Model::changed, [&](Model::Field field) {
         if (field == Model::Field::busy) busy.push_back(field);
+        if (field == Model::Field::purgeProgress) progress.push_back(m_model.purgeProgress());
     });
 
     test::waitFor(m_model.purgeAll(m_model.history()));
@@ -165,6 +169,9 @@ TEST_F(SafetyActions, PurgeAllCountsTheDeletedAndTheFailed) {
     EXPECT_EQ(m_model.error(), std::nullopt);
     EXPECT_FALSE(m_model.busy());
     EXPECT_EQ(busy.size(), 2u) << "busy while deleting, then clear";
+    using Count = std::pair<std::int64_t, std::int64_t>;
+    EXPECT_EQ(progress, std::vector<Model::Progress>({Count(0, 3), Count(3, 3), std::nullopt}))
+        << "none of three, then all of them settled, the failed one too, then no deletion running";
     EXPECT_EQ(test::readWholeFile(*failing.storedPath), "jiný");
     int purged = 0;
     for (const LogRecord& record : m_model.history()) purged += record.phase == Phase::purged;
@@ -251,7 +258,9 @@ TEST_P(SetAsideRule, HoldsOnlyForTheStoredItemItself) {
     GetParam().change(record);
     EXPECT_EQ(isSetAside(record), GetParam().setAside);
     m_model.setHistory({record});
-    EXPECT_EQ(m_model.storedRecords().size(), GetParam().setAside ? 1u : 0u);
+    test::waitFor(m_model.recheckStored());
+    ASSERT_TRUE(m_model.stored());
+    EXPECT_EQ(m_model.stored()->size(), GetParam().setAside ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

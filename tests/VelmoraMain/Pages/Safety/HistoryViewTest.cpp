@@ -1,6 +1,7 @@
 // The history page over the self-test sandbox: what it lists and counts,
-// what its buttons hand to the model and the dialogs, and a list that keeps
-// its place when a restore takes out one row.
+// what it says before the history is known, what its buttons hand to the
+// model and the dialogs, the count it shows while everything is deleted,
+// and a list that keeps its place when a restore takes out one row.
 #include "Controls/RowList.h"
 #include "Model/Model.h"
 #include "Pages/Safety/HistoryRows.h"
@@ -9,9 +10,11 @@
 #include "Controls/ByteText.h"
 #include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
+#include "VelmoraMain/Doubles/WaitFor.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,6 +42,7 @@ protected:
         ASSERT_EQ(plan.items.size(), items.size());
         (void)core->execute(plan, false);
         m_model.setHistory(core->log().current());
+        test::waitFor(m_model.recheckStored());
     }
 
     static int rows(const HistoryView& page) { return page.list()->model()->rowCount(); }
@@ -53,10 +57,25 @@ protected:
     }
 };
 
+TEST_F(HistoryPage, BeforeTheHistoryIsReadItSaysItIsLoadingNotThatNothingIsThere) {
+    HistoryView page(m_model);
+    EXPECT_TRUE(page.loadingTextShown());
+    EXPECT_FALSE(page.emptyTextShown()) << "the journal has not been read yet";
+    EXPECT_FALSE(page.headerShown());
+
+    m_model.setHistory({});
+    EXPECT_FALSE(page.emptyTextShown()) << "read, but not yet checked against the disk";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.emptyTextShown(); }, 10000));
+    EXPECT_FALSE(page.loadingTextShown());
+}
+
 TEST_F(HistoryPage, AnEmptyHistoryShowsItsSentenceAndAnEmptyList) {
+    m_model.setHistory({});
+    test::waitFor(m_model.recheckStored());
     HistoryView page(m_model);
     EXPECT_EQ(page.title(), QStringLiteral("Historie"));
     EXPECT_TRUE(page.emptyTextShown());
+    EXPECT_FALSE(page.loadingTextShown());
     EXPECT_FALSE(page.headerShown());
     EXPECT_EQ(rows(page), 0);
     EXPECT_FALSE(page.list()->isHidden()) << "the list is there even when empty";
@@ -77,6 +96,8 @@ TEST_F(HistoryPage, ListsOnlyWhatIsStillSetAsideAndCountsItsRecordedBytes) {
     ASSERT_GT(recorded, 50'000);
 
     HistoryView page(m_model);
+    // The page shows what was last checked and has it checked again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(page) == 2; }, 10000));
 
     EXPECT_FALSE(page.emptyTextShown());
     ASSERT_TRUE(page.headerShown());
@@ -85,12 +106,12 @@ TEST_F(HistoryPage, ListsOnlyWhatIsStillSetAsideAndCountsItsRecordedBytes) {
     EXPECT_EQ(rowText(page, 0, Qt::ToolTipRole), QString::fromStdString(m_fixture->path("Downloads/instalace.dmg")));
     EXPECT_EQ(rowText(page, 0, Qt::DisplayRole), QStringLiteral("instalace.dmg"));
     EXPECT_TRUE(rowText(page, 0, HistoryRows::detailRole)
-                    .endsWith(QStringLiteral(" · v koši · ") + byteText(m_model.storedRecords().at(0).bytes)))
+                    .endsWith(QStringLiteral(" · v koši · ") + byteText(m_model.stored()->at(0).bytes)))
         << rowText(page, 0, HistoryRows::detailRole).toStdString();
     EXPECT_EQ(rowText(page, 1, Qt::DisplayRole), QStringLiteral("com.example.app"));
 
     QTest::mouseClick(page.deleteAllButton(), Qt::LeftButton);
-    EXPECT_EQ(m_model.purgingAll(), m_model.storedRecords()) << "exactly the rows shown";
+    EXPECT_EQ(m_model.purgingAll(), *m_model.stored()) << "exactly the rows shown";
     EXPECT_EQ(m_model.purgingAll().size(), 2u);
     EXPECT_TRUE(m_model.confirmPurgeAll());
 }
@@ -126,7 +147,7 @@ TEST_F(HistoryPage, RowButtonsRestoreAtOnceOrAskBeforeDeleting) {
     restore(page, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_model.message().has_value(); }, 10000));
     EXPECT_EQ(m_model.message(), QStringLiteral("Obnoveno."));
-    EXPECT_EQ(rows(page), 1) << "the restored row is gone";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows(page) == 1; }, 10000)) << "the restored row is gone";
     EXPECT_TRUE(fs::exists(m_fixture->path("Downloads/instalace.dmg")));
 }
 
@@ -136,7 +157,28 @@ TEST_F(HistoryPage, AnItemDeletedOutsideVanishesAtTheNextRedraw) {
     ASSERT_EQ(rows(page), 1);
     fs::remove(*m_model.history()[0].storedPath);
     m_model.setMessage(QStringLiteral("Hotovo: 0 položek."));
-    EXPECT_EQ(rows(page), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(page) == 0; }, 10000));
+    EXPECT_TRUE(page.emptyTextShown());
+}
+
+TEST_F(HistoryPage, DeletingEverythingCountsTheItemsDoneInTheHeader) {
+    setAside({{"Library/Caches/com.example.app", Destination::quarantine},
+              {"Downloads/instalace.dmg", Destination::trash},
+              {"Downloads/film.crdownload", Destination::trash}});
+    HistoryView page(m_model);
+    EXPECT_EQ(page.progressText(), QString());
+    // Read as each change arrives; the page heard it first, having connected first.
+    QStringList shown;
+    QObject::connect(&m_model, &Model::changed, &page, [&](Model::Field field) {
+        if (field == Model::Field::purgeProgress) shown << page.progressText();
+    });
+
+    QTest::mouseClick(page.deleteAllButton(), Qt::LeftButton);
+    test::waitFor(m_model.purgeAll(m_model.purgingAll()));
+
+    EXPECT_EQ(shown, QStringList({QStringLiteral("Mažu trvale 0 z 3"), QStringLiteral("Mažu trvale 3 z 3"), QString()}));
+    EXPECT_EQ(m_model.message(), QStringLiteral("Trvale smazáno: 3 položek."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(page) == 0; }, 10000));
     EXPECT_TRUE(page.emptyTextShown());
 }
 
@@ -158,12 +200,17 @@ TEST_F(HistoryPage, ARestoreKeepsTheListsPlace) {
     const int target = list.indexAt(QPoint(5, 5)).row() + 2;
     const QString restored = list.model()->index(target, 0).data().toString();
     ASSERT_FALSE(top.isEmpty());
+    QSignalSpy removed(list.model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(list.model(), &QAbstractItemModel::modelReset);
 
     restore(page, target);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_model.message() == QStringLiteral("Obnoveno."); }, 10000))
         << m_model.error().value_or(QString()).toStdString();
-    QApplication::processEvents();
-    EXPECT_EQ(rows(page), 39);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(page) == 39; }, 10000));
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(removed.count(), 1) << "just the restored row goes";
+    EXPECT_EQ(removed.at(0).at(1).toInt(), target);
+    EXPECT_EQ(removed.at(0).at(2).toInt(), target);
     EXPECT_FALSE(test::texts(list).contains(restored));
     EXPECT_EQ(list.indexAt(QPoint(5, 5)).data().toString(), top) << "the first row shown is still the same";
 }

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace velmora {
@@ -74,12 +75,12 @@ TEST(SafetyWalkThrough, RestoreOneDeleteTheOtherThenRunTheSelfTest) {
     auto* page = qobject_cast<HistoryView*>(window.content().pageHost().currentPage());
     ASSERT_NE(page, nullptr);
     QAbstractItemView& list = *page->list();
-    ASSERT_EQ(list.model()->rowCount(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.model()->rowCount() == 2; }, 10000));
 
     ASSERT_TRUE(clickRowButton(list, QStringLiteral("instalace.dmg"), "restore"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.message() == QStringLiteral("Obnoveno."); }, 10000));
     EXPECT_EQ(test::readWholeFile(installer), "dmg") << "back at its place with its content";
-    ASSERT_EQ(list.model()->rowCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.model()->rowCount() == 1; }, 10000));
 
     ASSERT_TRUE(clickRowButton(list, QStringLiteral("com.example.app"), "purge"));
     ASSERT_TRUE(model.purging());
@@ -91,8 +92,12 @@ TEST(SafetyWalkThrough, RestoreOneDeleteTheOtherThenRunTheSelfTest) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.message() == QStringLiteral("Trvale smazáno."); }, 10000))
         << model.error().value_or(QString()).toStdString();
     EXPECT_FALSE(fs::exists(*purging.storedPath));
-    EXPECT_EQ(list.model()->rowCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.model()->rowCount() == 0; }, 10000));
     EXPECT_TRUE(page->emptyTextShown());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::ranges::none_of(model.history(), [](const LogRecord& r) { return r.phase == Phase::done; }); },
+        10000))
+        << "the journal read again";
     for (const LogRecord& record : model.history())
         EXPECT_EQ(record.phase, record.originalPath == cache ? Phase::purged : Phase::restored) << record.originalPath;
 
