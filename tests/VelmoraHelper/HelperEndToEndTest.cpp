@@ -153,6 +153,18 @@ std::vector<UniqueFd> openSilentConnections(const std::string& socket, std::size
     return connections;
 }
 
+// The same made as `uid` with the group `gid`: the helper knows a peer by
+// the credentials it connected with, which this process then sheds again.
+std::vector<UniqueFd> openSilentConnectionsAs(uid_t uid, gid_t gid, const std::string& socket, std::size_t count) {
+    if (::setresgid(-1, gid, -1) != 0 || ::setresuid(-1, uid, -1) != 0) {
+        ADD_FAILURE() << "cannot act as " << uid;
+        return {};
+    }
+    std::vector<UniqueFd> connections = openSilentConnections(socket, count);
+    if (::setresuid(-1, 0, -1) != 0 || ::setresgid(-1, 0, -1) != 0) ::abort();  // no test may go on as another user
+    return connections;
+}
+
 // How many of them the helper has closed, as seen from our end.
 std::size_t closedByHelper(const std::vector<UniqueFd>& connections) {
     std::vector<pollfd> ends;
@@ -438,11 +450,19 @@ protected:
 };
 
 TEST_F(SilentCrowd, PastTheCapConnectionsAreClosedAtOnce) {
+    fs::permissions(m_root, fs::perms(0755));  // open to the users below on the way to the socket
     // Far longer than the wait below: only the cap can have closed them.
-    const std::string socket = launch({.request = 60s});
-    const std::vector<UniqueFd> crowd = openCrowd(socket);
-    EXPECT_TRUE(eventually([&] { return closedByHelper(crowd) + Delegate::kConnectionCap >= crowd.size(); }, 20s))
-        << closedByHelper(crowd) << " of " << crowd.size() << " closed";
+    const std::string socket = launch({.group = 65534, .request = 60s});
+    // One user holds no more than its share, so members of one group more
+    // than the cap holds fill it; each opens twice its share.
+    const std::size_t users = Delegate::kConnectionCap / Delegate::kClientShare + 1;
+    std::vector<UniqueFd> crowd;
+    for (std::size_t i = 0; i < users; ++i)
+        std::ranges::move(openSilentConnectionsAs(static_cast<uid_t>(65534 - i), 65534, socket, 2 * Delegate::kClientShare),
+                          std::back_inserter(crowd));
+    ASSERT_EQ(crowd.size(), users * 2 * Delegate::kClientShare);
+    EXPECT_TRUE(eventually([&] { return closedByHelper(crowd) + Delegate::kConnectionCap == crowd.size(); }, 20s))
+        << closedByHelper(crowd) << " of " << crowd.size() << " closed, the cap holding " << Delegate::kConnectionCap;
     EXPECT_TRUE(isRunning(m_host));
 }
 
