@@ -31,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -499,6 +500,67 @@ TEST_F(SilentCrowd, OneUsersCrowdLeavesPlacesForAnotherUser) {
         }
     });
     EXPECT_EQ(served, 0) << "root's silent connections kept the member out";
+}
+
+// Threads of a child, running as `uid` with the group `gid` and the
+// supplementary `groups`, connecting and closing as fast as they can until
+// the child is ended. Made once at least one of its connections went through.
+class ConnectionFlood {
+public:
+    static constexpr int kThreads = 8;
+
+    ConnectionFlood(const std::string& socket, uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return;
+        }
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::alarm(120);
+            if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(125);
+            std::atomic<bool> told{false};
+            for (int i = 0; i < kThreads; ++i)
+                std::thread([&] {
+                    for (;;) {
+                        auto connection = connectUnixSocket(socket);
+                        if (connection && !told.exchange(true)) (void)!::write(ready[1], "x", 1);
+                    }
+                }).detach();
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        m_running = m_child > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~ConnectionFlood() {
+        if (m_child <= 0) return;
+        ::kill(m_child, SIGKILL);
+        ::waitpid(m_child, nullptr, 0);
+    }
+    ConnectionFlood(const ConnectionFlood&) = delete;
+    ConnectionFlood& operator=(const ConnectionFlood&) = delete;
+
+    [[nodiscard]] bool running() const { return m_running; }
+
+private:
+    pid_t m_child = -1;
+    bool m_running = false;
+};
+
+// One member's connect-and-close flood must not starve another user: the
+// group and program checks of the flood's connections are no work done
+// before anyone else's connection is taken.
+TEST_F(HelperEndToEnd, AnotherUserIsServedThroughOneMembersConnectionFlood) {
+    fs::permissions(m_root, fs::perms(0755));  // open to uid 65534 on the way to the socket
+    const std::string socket = launch({.group = 65534});
+    ASSERT_EQ(askVersion(socket), 0);
+    // A member by the user database, the check that has to look the user up.
+    const ConnectionFlood flood(socket, 65534, m_strangers, {65534});
+    ASSERT_TRUE(flood.running());
+    for (int request = 0; request < 26; ++request)
+        EXPECT_EQ(runInChild([&] { return askVersion(socket); }), 0) << "request " << request << " went unanswered";
 }
 
 // A client that speaks to the helper byte by byte over a raw connection.
