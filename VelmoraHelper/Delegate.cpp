@@ -59,6 +59,13 @@ Delegate::Delegate(HelperProtocol& service, Lifetime& life, std::string allowedC
       m_requestDeadline(requestDeadline) {}
 
 std::error_code Delegate::serve(int listeningFd) {
+    // A connection waits behind every one queued before it and, while the
+    // queue is full, races everyone else for each place that frees: in a
+    // queue as long as the system allows, one user connecting as fast as it
+    // can holds everybody else for seconds. Whoever holds the socket chose
+    // its length; a queue no longer than the places lets anyone in within a
+    // few dozen takes. Should it fail, the socket serves as it is.
+    (void)limitPendingConnections(listeningFd, static_cast<int>(kConnectionCap));
     for (;;) {
         auto connection = acceptConnection(listeningFd);
         if (connection) {
@@ -74,15 +81,10 @@ void Delegate::admit(int connectionFd, SocketDeadline requestDeadline) {
     UniqueFd connection{connectionFd};
     // Only this thread adds to m_held, so the count cannot pass the cap.
     if (m_held.load() >= kConnectionCap) return;
-    // Whoever is refused neither counts nor ends the helper. The user is the
-    // boundary; the program is a filter on top, since a process can connect
-    // and then exec the app.
-    if (!isHelperUser(connection.get(), m_helperGroup)) return;
-    if (!isAllowedClient(connection.get(), m_allowedClient)) return;
-    // The journal's appends are on disk and reconcile() settles any step cut
-    // short, so ending without unwinding is safe even while another thread
-    // is inside the store; running destructors under it would not be.
-    if (m_life.executableChanged()) ::_exit(0);
+    // The share is counted from the credentials alone, which cost one call:
+    // the user's checks run on the connection's own thread, so a member
+    // opening connections as fast as it can keeps only its own share busy
+    // while everyone else's connections are still taken at once.
     const auto peer = peerCredentials(connection.get());
     if (!peer || !takeShare(peer->uid)) return;
 
@@ -93,7 +95,7 @@ void Delegate::admit(int connectionFd, SocketDeadline requestDeadline) {
         std::thread([this, fd, user, requestDeadline] {
             UniqueFd own{fd};
             try {
-                answerOneRequest(own.get(), requestDeadline);
+                if (isAdmitted(own.get())) answerOneRequest(own.get(), requestDeadline);
             } catch (...) {
                 // No reply: the app sees the connection fail, as for a helper that crashed.
             }
@@ -107,6 +109,19 @@ void Delegate::admit(int connectionFd, SocketDeadline requestDeadline) {
         releaseShare(user);
         --m_held;
     }
+}
+
+bool Delegate::isAdmitted(int connectionFd) const {
+    // Whoever is refused is closed and never counts in the Lifetime, nor
+    // ends the helper. The user is the boundary; the program is a filter on
+    // top, since a process can connect and then exec the app.
+    if (!isHelperUser(connectionFd, m_helperGroup)) return false;
+    if (!isAllowedClient(connectionFd, m_allowedClient)) return false;
+    // The journal's appends are on disk and reconcile() settles any step cut
+    // short, so ending without unwinding is safe even while another thread
+    // is inside the store; running destructors under it would not be.
+    if (m_life.executableChanged()) ::_exit(0);
+    return true;
 }
 
 bool Delegate::takeShare(uid_t user) {

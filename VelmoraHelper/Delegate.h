@@ -1,15 +1,21 @@
 // Delegate.h: admits the app's connections and serves each on its own thread.
 //
+// No more connections wait on the listening socket than kConnectionCap, so
+// a flood of them leaves another user only a short queue to wait in.
 // For every connection taken from the listening socket, in this order:
 //   - past kConnectionCap connections being held, it is closed at once;
-//   - a peer that is neither root nor in the helper's group is closed
-//     uncounted, and so is, as a filter after that, a peer that does not run
-//     the installed app (PeerCheck.h);
-//   - for the app, a helper whose executable was replaced ends at once
-//     without answering (the app's retry then reaches the new one);
-//   - a user already holding kClientShare connections has this one closed
-//     at once, so one member cannot take every place from the others;
-//   - otherwise it gets a thread. Its whole request must have arrived within
+//   - a user (by the credentials the kernel recorded) already holding
+//     kClientShare connections has this one closed at once, so one user
+//     cannot take every place from the others;
+//   - otherwise it gets a thread, and the accepting goes on at once. The
+//     thread closes it uncounted when the peer is neither root nor in the
+//     helper's group, and, as a filter after that, when the peer does not
+//     run the installed app (PeerCheck.h); for the app, a helper whose
+//     executable was replaced ends at once without answering (the app's
+//     retry then reaches the new one). These checks take the user and group
+//     databases and the process table, so they never hold up the taking of
+//     other users' connections: one user connecting as fast as it can keeps
+//     only its own share busy. Its whole request must have arrived within
 //     the request deadline from its acceptance, however the peer paces its
 //     bytes, and its whole reply must be taken within the same span from
 //     when it is ready; else the connection is closed.
@@ -58,6 +64,8 @@ public:
 
 private:
     void admit(int connectionFd, SocketDeadline requestDeadline);
+    // The user's and the program's checks; ends the helper for the app when it was replaced.
+    [[nodiscard]] bool isAdmitted(int connectionFd) const;
     void answerOneRequest(int connectionFd, SocketDeadline requestDeadline);
     // Counts a connection against its user's share; false when the share is used up.
     bool takeShare(uid_t user);

@@ -6,9 +6,13 @@
 // inserted, deleted, repeated or spliced in from another seed, big-endian
 // fields (the binary trailer, lengths) overwritten, tags of the XML form
 // thrown in. Whatever reads must write as XML (when it can) and read back
-// to the same XML. It prints the number of inputs, and on a mismatch writes
+// to the same XML. Each input is also read for one key alone, which must
+// agree with the whole read wherever that read succeeds, and through the
+// lenient readers that salvage one text. It prints the number of inputs, and on a mismatch writes
 // the input to plist-fuzz-failure.bin and exits 1. The sanitizers report
 // anything else. It is no test: nothing runs it in CI.
+#include "Platform/PlistBinaryReader.h"
+#include "Platform/PlistXmlReader.h"
 #include "Platform/PropertyListWriter.h"
 
 #include <fmt/format.h>
@@ -119,6 +123,18 @@ bool writesConsistently(const PlistValue& value) {
     return back && xmlPropertyList(*back) == xml;
 }
 
+// A whole read that succeeds must give the one-key read its key, and
+// nothing else (compared by kind, and by text for text: a NaN equals nothing).
+bool agreesWithOneKeyRead(const PlistDictionary& whole, const std::optional<PlistValue>& oneKey) {
+    if (!oneKey || oneKey->dictionary() == nullptr) return false;
+    const PlistDictionary& alone = *oneKey->dictionary();
+    const auto it = whole.find("CFBundleIdentifier");
+    if (it == whole.end()) return alone.empty();
+    if (alone.size() != 1 || alone.begin()->first != it->first) return false;
+    const PlistValue& value = alone.begin()->second;
+    return value.value.index() == it->second.value.index() && (!value.text() || *value.text() == *it->second.text());
+}
+
 } // namespace
 } // namespace velmora
 
@@ -138,6 +154,15 @@ int main(int argc, char** argv) {
             const std::string input = mutator.next();
             ++inputs;
             const auto value = parsePropertyList(input);
+            const auto oneKey = parsePropertyList(input, "CFBundleIdentifier");
+            (void)xmlLeadingTopLevelText(input, "CFBundleIdentifier");
+            (void)parseBinaryPropertyList(input, "CFBundleIdentifier", BesideTheKey::ignored);
+            if (value && value->dictionary() && !agreesWithOneKeyRead(*value->dictionary(), oneKey)) {
+                std::ofstream("plist-fuzz-failure.bin", std::ios::binary) << input;
+                fmt::print("the one-key read disagreed with the whole read after {} inputs: plist-fuzz-failure.bin\n",
+                           inputs);
+                return 1;
+            }
             if (!value) continue;
             ++read;
             if (!writesConsistently(*value)) {

@@ -53,8 +53,9 @@ std::vector<InstalledApp> AppCatalog::installed(const LastUsed& lastUsed) const 
     std::vector<InstalledApp> apps;
     for (std::string& path : candidates) {
         // A bundle whose Info.plist cannot be read whole is still installed:
-        // it is listed with what its keys read alone give, by its folder name,
-        // so that nothing of it is taken for a leftover of a removed app.
+        // it is listed with what its keys give, read as far as the list
+        // allows, by its folder name, and its identifier keeps its data from
+        // being taken for a leftover of a removed app.
         const auto info = infoPlist(path);
         const auto text = [&](const std::string& key) {
             return info ? textValue(*info, key) : infoPlistText(path, key);

@@ -4,9 +4,10 @@
 // Applications folders (one sub-folder level deep) with their identifier,
 // version, source, size, last use and the guard's verdict. Apple's own
 // applications and this app itself are left out; a bundle the guard refuses
-// is listed with its refusal, one whose Info.plist cannot be read (or names
-// no identifier) with what could be read of it. related() and orphans() search the user's
-// Library folders by name for one application's files and for leftovers of
+// is listed with its refusal, one whose Info.plist cannot be read whole with
+// what could be read of it (infoPlistText), an empty identifier when none.
+// Apple's and this app's bundles stay out however their identifier was read.
+// related() and orphans() search the user's Library folders by name for one application's files and for leftovers of
 // applications no longer on the Mac; every path they return passed the guard
 // at search time. Everything here only reads, never throws and caches
 // nothing: each call lists and measures afresh. Calls may run on any thread.
@@ -57,6 +58,8 @@ struct AppCatalog {
     // Library entries named like the identifier of an application that is not
     // on the Mac, grouped by vendor, largest group first. `known` holds the
     // identifiers present on the Mac, `names` the installed applications' names.
+    // None at all while an application of `dirs` names no identifier even
+    // read as far as its Info.plist allows: any entry might be its data.
     [[nodiscard]] std::vector<Orphan> orphans(const std::set<std::string>& known, const std::vector<std::string>& names,
                                               const Registered& exists) const;
 };

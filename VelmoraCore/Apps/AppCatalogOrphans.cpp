@@ -1,6 +1,8 @@
 // Leftovers of applications that are no longer on the Mac, found by name in the user's Library.
 #include "Apps/AppCatalog.h"
 
+#include "Apps/AppBundles.h"
+#include "Apps/InfoPlist.h"
 #include "Files/FolderEntries.h"
 #include "Apps/LibraryFolders.h"
 #include "Apps/LibraryNames.h"
@@ -48,6 +50,14 @@ std::string joinedParts(const std::vector<std::string_view>& parts, std::size_t 
     return joined;
 }
 
+// Whether some application in `folders` names no identifier, even read as far as its Info.plist allows.
+bool anyUnidentifiedApp(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders)
+        for (const std::string& bundle : appBundles(folder))
+            if (!infoPlistText(bundle, "CFBundleIdentifier")) return true;
+    return false;
+}
+
 std::string missingAppReason(const std::string& identifier) {
     std::string reason = localized("Aplikace %@ na Macu není");
     if (const auto at = reason.find("%@"); at != std::string::npos) reason.replace(at, 2, identifier);
@@ -58,6 +68,10 @@ std::string missingAppReason(const std::string& identifier) {
 
 std::vector<Orphan> AppCatalog::orphans(const std::set<std::string>& known, const std::vector<std::string>& names,
                                         const Registered& exists) const {
+    // Nothing tells which entries an installed application without an
+    // identifier owns: any of them might be its data, so while one is
+    // installed nothing is offered at all.
+    if (anyUnidentifiedApp(dirs)) return {};
     std::set<std::string> knownVendors;
     for (const std::string& identifier : known) knownVendors.insert(vendorPrefix(normalized(identifier)));
     std::set<std::string> installedNames;

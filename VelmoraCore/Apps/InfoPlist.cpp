@@ -14,9 +14,7 @@ std::optional<PlistDictionary> infoPlist(const std::string& bundlePath) {
 }
 
 std::optional<std::string> infoPlistText(const std::string& bundlePath, const std::string& key) {
-    const auto value = readPropertyList(infoPlistPath(bundlePath), {}, key);
-    if (!value || value->dictionary() == nullptr) return std::nullopt;
-    return textValue(*value->dictionary(), key);
+    return salvageTextValue(infoPlistPath(bundlePath), key);
 }
 
 } // namespace velmora

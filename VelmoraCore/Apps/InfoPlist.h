@@ -5,8 +5,10 @@
 // dictionary. Anything else gives nothing: no file, not a regular file, more
 // than kPlistReadLimit bytes, bytes that do not parse, another top-level
 // kind. It never throws and never blocks on a FIFO or device.
-// infoPlistText() reads one text value alone (readPropertyList's onlyKey), so a
-// binary list that is damaged or too large elsewhere still yields it.
+// infoPlistText() reads one text value as far as the list allows
+// (salvageTextValue), so a list that is damaged or cut off after the value,
+// or too large, still yields it: catalogs use it to know what is installed
+// and so what to leave alone.
 #pragma once
 
 #include "Platform/PropertyList.h"

@@ -2,8 +2,9 @@
 //
 // A plain value identified by its bundle path. `refusal` says why the path
 // guard would not let the user remove it; an approved bundle has none. A
-// bundle whose Info.plist cannot be read is an application all the same:
-// it has its folder's name, an empty identifier and version "?".
+// bundle whose Info.plist cannot be read whole is an application all the
+// same: it has its folder's name and what its keys give as far as the list
+// can be read, an empty identifier and version "?" where they give nothing.
 #pragma once
 
 #include "Platform/Clock.h"

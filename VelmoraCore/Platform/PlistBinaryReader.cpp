@@ -42,9 +42,10 @@ void appendUtf8(std::string& out, char32_t scalar) {
 
 class BinaryDecoder {
 public:
-    BinaryDecoder(std::string_view bytes, std::string_view onlyKey)
+    BinaryDecoder(std::string_view bytes, std::string_view onlyKey, BesideTheKey beside)
         : m_bytes(bytes),
           m_onlyKey(onlyKey),
+          m_beside(beside),
           m_nodesLeft(std::min(std::max(bytes.size(), kMinNodes), kMaxPlistObjects)),
           m_payloadLeft(std::max(bytes.size() * kPayloadFactor, kMinPayload)) {}
 
@@ -52,6 +53,7 @@ public:
         if (!readTrailer()) return std::nullopt;
         if (!m_onlyKey.empty() && !topIsDictionary()) return std::nullopt;
         m_onPath.assign(m_count, false);
+        if (!m_onlyKey.empty()) m_height.assign(m_count, 0);
         std::optional<PlistValue> value(std::in_place);
         if (!decodeObject(m_top, 0, *value)) return std::nullopt;
         return value;
@@ -149,9 +151,10 @@ private:
         return std::nullopt;
     }
 
-    bool decodeUtf16(std::size_t at, std::uint64_t units, std::string& out) const {
+    // With no `out`, the text is only checked.
+    bool decodeUtf16(std::size_t at, std::uint64_t units, std::string* out) const {
         if (units > left(at) / 2) return false;
-        out.reserve(static_cast<std::size_t>(units));
+        if (out) out->reserve(static_cast<std::size_t>(units));
         for (std::size_t i = 0; i < units; ++i) {
             char32_t unit = static_cast<char32_t>(bigEndian(m_bytes, at + 2 * i, 2));
             if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
@@ -162,7 +165,7 @@ private:
                 unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                 ++i;
             }
-            appendUtf8(out, unit);
+            if (out) appendUtf8(*out, unit);
         }
         return true;
     }
@@ -176,7 +179,12 @@ private:
         }
         // Three UTF-8 bytes at most per UTF-16 unit.
         if (length > left(at) / 2 || !spendPayload(static_cast<std::size_t>(length) * 3)) return false;
-        return decodeUtf16(at, length, out);
+        return decodeUtf16(at, length, &out);
+    }
+
+    bool checkText(std::uint8_t kind, std::uint64_t length, std::size_t at) const {
+        if (kind == 0x5) return length <= left(at) && isValidUtf8(m_bytes.substr(at, static_cast<std::size_t>(length)));
+        return decodeUtf16(at, length, nullptr);
     }
 
     bool decodeKey(std::size_t number, std::string& out) {
@@ -214,8 +222,11 @@ private:
                 std::string key;
                 PlistValue value;
                 ok = keyNumber && valueNumber && decodeKey(*keyNumber, key);
-                // Reading one key of the top dictionary decodes no other value.
-                if (ok && depth == 0 && !m_onlyKey.empty() && key != m_onlyKey) continue;
+                // Reading one key of the top dictionary builds no other value, but checks it.
+                if (ok && depth == 0 && !m_onlyKey.empty() && key != m_onlyKey) {
+                    ok = m_beside == BesideTheKey::ignored || checkObject(*valueNumber, depth + 1).has_value();
+                    continue;
+                }
                 ok = ok && decodeObject(*valueNumber, depth + 1, value);
                 if (ok) dictionary.insert_or_assign(std::move(key), std::move(value));
             }
@@ -276,8 +287,98 @@ private:
         }
     }
 
+    // Checks what decodeObject() would build, building nothing; answers the
+    // object's height (how many containers deep it reaches), or nothing when
+    // it is damaged. An object is examined once, however often it is
+    // referenced, so the check takes time in proportion to the list's size;
+    // its height still bounds its depth at every reference.
+    std::optional<std::size_t> checkObject(std::size_t number, std::size_t depth) {
+        if (m_height[number] != 0) {
+            const std::size_t height = m_height[number] - 1u;
+            if (depth + height > kMaxPlistDepth) return std::nullopt;
+            return height;
+        }
+        const auto start = offsetOf(number);
+        if (!start) return std::nullopt;
+        std::size_t at = *start;
+        const auto marker = static_cast<std::uint8_t>(m_bytes[at++]);
+        const std::uint8_t kind = marker >> 4, nibble = marker & 0x0F;
+        std::size_t height = 0;
+        PlistValue scalar;
+        switch (kind) {
+        case 0x0:
+            if (marker != 0x08 && marker != 0x09) return std::nullopt;
+            break;
+        case 0x1:
+            if (!decodeInteger(at, nibble, scalar)) return std::nullopt;
+            break;
+        case 0x2:
+            if (!doubleAt(at, nibble)) return std::nullopt;
+            break;
+        case 0x3:
+            if (marker != 0x33 || !doubleAt(at, 3)) return std::nullopt;
+            break;
+        case 0x4: {
+            const auto length = lengthAt(marker, at);
+            if (!length || *length > left(at)) return std::nullopt;
+            break;
+        }
+        case 0x5:
+        case 0x6: {
+            const auto length = lengthAt(marker, at);
+            if (!length || !checkText(kind, *length, at)) return std::nullopt;
+            break;
+        }
+        case 0xA:
+        case 0xD: {
+            const auto count = lengthAt(marker, at);
+            const auto below = count ? checkContainer(number, kind, *count, at, depth) : std::nullopt;
+            if (!below) return std::nullopt;
+            height = *below + 1;
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+        m_height[number] = static_cast<std::uint16_t>(height + 1);
+        return height;
+    }
+
+    // The greatest height of the container's children.
+    std::optional<std::size_t> checkContainer(std::size_t number, std::uint8_t kind, std::uint64_t count,
+                                              std::size_t at, std::size_t depth) {
+        if (depth >= kMaxPlistDepth || m_onPath[number]) return std::nullopt;
+        const std::size_t perEntry = kind == 0xA ? m_referenceSize : 2 * m_referenceSize;
+        if (count > left(at) / perEntry) return std::nullopt;
+        const auto entries = static_cast<std::size_t>(count);
+        const std::size_t values = kind == 0xA ? at : at + entries * m_referenceSize;
+        m_onPath[number] = true;
+        std::optional<std::size_t> highest = 0;
+        for (std::size_t i = 0; highest && i < entries; ++i) {
+            if (kind == 0xD && !checkKey(at + i * m_referenceSize)) highest.reset();
+            const auto child = highest ? referenceAt(values + i * m_referenceSize) : std::nullopt;
+            const auto height = child ? checkObject(*child, depth + 1) : std::nullopt;
+            highest = height ? std::optional(std::max(*highest, *height)) : std::nullopt;
+        }
+        m_onPath[number] = false;
+        return highest;
+    }
+
+    bool checkKey(std::size_t referenceAtByte) const {
+        const auto number = referenceAt(referenceAtByte);
+        const auto start = number ? offsetOf(*number) : std::nullopt;
+        if (!start) return false;
+        std::size_t at = *start;
+        const auto marker = static_cast<std::uint8_t>(m_bytes[at++]);
+        const std::uint8_t kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6) return false;
+        const auto length = lengthAt(marker, at);
+        return length && checkText(kind, *length, at);
+    }
+
     std::string_view m_bytes;
     std::string_view m_onlyKey;
+    BesideTheKey m_beside;
     std::size_t m_offsetSize = 0;
     std::size_t m_referenceSize = 0;
     std::size_t m_count = 0;
@@ -285,6 +386,9 @@ private:
     std::size_t m_table = 0;
     // Containers being decoded: a reference back to one of them is a cycle.
     std::vector<bool> m_onPath;
+    // For the one-key read, each object checked so far: its height plus one
+    // (no height exceeds kMaxPlistDepth); 0 when not yet checked.
+    std::vector<std::uint16_t> m_height;
     // Shared objects are copied at every reference, so the copies are what we bound.
     std::size_t m_nodesLeft;
     std::size_t m_payloadLeft;
@@ -292,9 +396,10 @@ private:
 
 } // namespace
 
-std::optional<PlistValue> parseBinaryPropertyList(std::string_view bytes, std::string_view onlyKey) {
+std::optional<PlistValue> parseBinaryPropertyList(std::string_view bytes, std::string_view onlyKey,
+                                                  BesideTheKey beside) {
     if (!bytes.starts_with(kBinaryPlistMagic)) return std::nullopt;
-    return BinaryDecoder(bytes, onlyKey).decode();
+    return BinaryDecoder(bytes, onlyKey, beside).decode();
 }
 
 } // namespace velmora

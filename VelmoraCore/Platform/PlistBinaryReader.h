@@ -9,7 +9,11 @@
 // or to more text and data than eight times its size (at least 1 MiB) all
 // give nothing. Recursion is bounded by kMaxPlistDepth. With `onlyKey` the
 // top level must be a dictionary, and of its values only that key's is
-// decoded: the others are neither built nor checked.
+// built. The others are checked as the whole read checks them, each shared
+// object once wherever it is referenced, so damage anywhere still fails,
+// while sharing that would build too many values does not: only building
+// costs memory. With BesideTheKey::ignored they are neither built nor
+// checked, for readers that only look for a value to leave alone.
 //
 // Kinds as the system's own reader has them: integers of 1, 2 and 4 bytes are
 // unsigned, of 8 bytes signed, of 16 bytes read when they fit in 64 bits
@@ -31,7 +35,10 @@ namespace velmora {
 
 inline constexpr std::string_view kBinaryPlistMagic = "bplist00";
 
+enum class BesideTheKey { checked, ignored };
+
 // `bytes` begins with kBinaryPlistMagic.
-[[nodiscard]] std::optional<PlistValue> parseBinaryPropertyList(std::string_view bytes, std::string_view onlyKey = {});
+[[nodiscard]] std::optional<PlistValue> parseBinaryPropertyList(std::string_view bytes, std::string_view onlyKey = {},
+                                                                BesideTheKey beside = BesideTheKey::checked);
 
 } // namespace velmora

@@ -291,7 +291,97 @@ bool pairsEverySurrogate(std::string_view bytes, std::endian order) {
     return true;
 }
 
+// Follows the document only down to the top dictionary's entries and stops
+// at the end of the value under the wanted key; every element on the way
+// must be one a property list may hold where it stands.
+class KeyCatcher {
+public:
+    KeyCatcher(XML_Parser parser, std::string_view key) : m_parser(parser), m_key(key) {}
+
+    std::optional<std::string> take() { return std::move(m_found); }
+
+    void start(std::string_view name) {
+        if (m_stopped) return;
+        const auto element = elementNamed(name);
+        const std::size_t depth = ++m_depth;
+        if (!element || m_collecting) return stop();
+        if (depth == 1 && *element != Element::plist) return stop();
+        if (depth == 2 && *element != Element::dict) return stop();
+        if (depth != 3) return;
+        if (*element == Element::key) {
+            if (m_keyMatched) return stop();  // the wanted key without its value
+            m_inKey = m_collecting = true;
+            m_text.clear();
+        } else if (m_keyMatched) {
+            if (*element != Element::string) return stop();  // the wanted value is no text
+            m_collecting = true;
+            m_text.clear();
+        }
+    }
+
+    void end() {
+        if (m_stopped) return;
+        const std::size_t depth = m_depth--;
+        if (depth != 3) return;
+        m_collecting = false;
+        if (m_inKey) {
+            m_inKey = false;
+            m_keyMatched = m_text == m_key;
+        } else if (m_keyMatched) {
+            m_found = std::move(m_text);
+            stop();
+        }
+    }
+
+    void text(std::string_view characters) {
+        if (m_collecting && !m_stopped) m_text += characters;
+    }
+
+    void stop() {
+        if (!m_stopped) XML_StopParser(m_parser, XML_FALSE);
+        m_stopped = true;
+    }
+
+private:
+    XML_Parser m_parser;
+    std::string_view m_key;
+    std::size_t m_depth = 0;
+    bool m_collecting = false;
+    bool m_inKey = false;
+    bool m_keyMatched = false;
+    bool m_stopped = false;
+    std::string m_text;
+    std::optional<std::string> m_found;
+};
+
+KeyCatcher& catcherOf(void* data) { return *static_cast<KeyCatcher*>(data); }
+
 } // namespace
+
+std::optional<std::string> xmlLeadingTopLevelText(std::string_view start, std::string_view key) {
+    while (!start.empty() && isSpace(start.front())) start.remove_prefix(1);
+    if (start.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+    if (const auto order = utf16Order(start); order && !pairsEverySurrogate(start, *order)) return std::nullopt;
+    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
+    if (!parser) return std::nullopt;
+    KeyCatcher catcher(parser.get(), key);
+    XML_SetUserData(parser.get(), &catcher);
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetEntityDeclHandler(parser.get(), [](void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                              const XML_Char*, const XML_Char*, const XML_Char*) {
+        catcherOf(data).stop();
+    });
+    XML_SetElementHandler(
+        parser.get(), [](void* data, const XML_Char* name, const XML_Char**) { catcherOf(data).start(name); },
+        [](void* data, const XML_Char*) { catcherOf(data).end(); });
+    XML_SetCharacterDataHandler(parser.get(), [](void* data, const XML_Char* text, int length) {
+        catcherOf(data).text(std::string_view(text, static_cast<std::size_t>(length)));
+    });
+    // Not the final part: what is cut off is simply never reached. Whatever
+    // failed or stopped the parse, only a value read to its end counts.
+    (void)XML_Parse(parser.get(), start.data(), static_cast<int>(start.size()), XML_FALSE);
+    return catcher.take();
+}
 
 std::optional<PlistValue> parseXmlPropertyList(std::string_view bytes, std::string_view onlyKey) {
     while (!bytes.empty() && isSpace(bytes.front())) bytes.remove_prefix(1);

@@ -30,4 +30,11 @@ namespace velmora {
 
 [[nodiscard]] std::optional<PlistValue> parseXmlPropertyList(std::string_view bytes, std::string_view onlyKey = {});
 
+// The <string> under the first `key` of the top dictionary, read from a
+// document's first bytes as far as they are a sound beginning of a property
+// list: the document may be cut off, damaged or go on after the value. No
+// entity is ever declared or expanded; nothing when the value is of another
+// kind or anything before its end fails.
+[[nodiscard]] std::optional<std::string> xmlLeadingTopLevelText(std::string_view start, std::string_view key);
+
 } // namespace velmora

@@ -66,15 +66,25 @@ struct PlistRead {
 };
 
 // With `onlyKey` not empty, the top level must be a dictionary and the answer
-// holds only that key (an empty dictionary when the key is absent); a binary
-// list builds none of the other values. Readers that need one value of a
-// list they do not trust read it so.
+// holds only that key (an empty dictionary when the key is absent). The whole
+// list is still checked, and damage anywhere gives nothing; a binary list
+// builds none of the other values. Readers that need one value of a list
+// they do not trust read it so.
 [[nodiscard]] std::optional<PlistValue> parsePropertyList(std::string_view bytes, std::string_view onlyKey = {});
 // `name` relative to `directoryFd`, or a path with AT_FDCWD; see RegularFile.h.
 [[nodiscard]] std::optional<PlistValue> readPropertyList(int directoryFd, const std::string& name, PlistRead how = {},
                                                          std::string_view onlyKey = {});
 [[nodiscard]] std::optional<PlistValue> readPropertyList(const std::string& path, PlistRead how = {},
                                                          std::string_view onlyKey = {});
+
+// The text under `key` of the top dictionary of the list at `path` (links
+// followed), read as far as the list allows: from a sound list as the
+// one-key read gives it; else from a binary list whose other values are
+// damaged, or from the first kPlistReadLimit bytes of an XML list that is
+// cut off, damaged after the value or longer than that. Only for readers
+// that decide what to leave alone (what may still belong to an installed
+// application): nothing read from a list that is not sound may be acted on.
+[[nodiscard]] std::optional<std::string> salvageTextValue(const std::string& path, std::string_view key);
 
 // The value under `key` when it is text; nothing for another kind or no key.
 [[nodiscard]] std::optional<std::string> textValue(const PlistDictionary& dictionary, std::string_view key);

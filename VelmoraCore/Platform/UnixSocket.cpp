@@ -91,6 +91,12 @@ std::expected<UniqueFd, std::error_code> connectUnixSocket(const std::string& pa
     return fd;
 }
 
+std::error_code limitPendingConnections(int listeningFd, int length) {
+    // listen() on a socket that already listens only sets its queue's length.
+    if (::listen(listeningFd, length) != 0) return socketError();
+    return {};
+}
+
 std::expected<UniqueFd, std::error_code> acceptConnection(int listeningFd) {
     for (;;) {
         const int fd = ::accept4(listeningFd, nullptr, nullptr, SOCK_CLOEXEC);

@@ -34,6 +34,8 @@ struct PeerCredentials {
 [[nodiscard]] std::expected<UniqueFd, std::error_code> listenUnixSocket(const std::string& path, mode_t mode,
                                                                         gid_t group);
 [[nodiscard]] std::expected<UniqueFd, std::error_code> connectUnixSocket(const std::string& path);
+// Lets at most `length` connections wait on a listening socket to be taken.
+[[nodiscard]] std::error_code limitPendingConnections(int listeningFd, int length);
 // Waits for the next connection on a listening socket.
 [[nodiscard]] std::expected<UniqueFd, std::error_code> acceptConnection(int listeningFd);
 // Waits until a connection is pending on a listening socket, without taking it.

@@ -31,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -150,6 +151,18 @@ std::vector<UniqueFd> openSilentConnections(const std::string& socket, std::size
         if (!fd) break;
         connections.push_back(std::move(fd));
     }
+    return connections;
+}
+
+// The same made as `uid` with the group `gid`: the helper knows a peer by
+// the credentials it connected with, which this process then sheds again.
+std::vector<UniqueFd> openSilentConnectionsAs(uid_t uid, gid_t gid, const std::string& socket, std::size_t count) {
+    if (::setresgid(-1, gid, -1) != 0 || ::setresuid(-1, uid, -1) != 0) {
+        ADD_FAILURE() << "cannot act as " << uid;
+        return {};
+    }
+    std::vector<UniqueFd> connections = openSilentConnections(socket, count);
+    if (::setresuid(-1, 0, -1) != 0 || ::setresgid(-1, 0, -1) != 0) ::abort();  // no test may go on as another user
     return connections;
 }
 
@@ -438,11 +451,19 @@ protected:
 };
 
 TEST_F(SilentCrowd, PastTheCapConnectionsAreClosedAtOnce) {
+    fs::permissions(m_root, fs::perms(0755));  // open to the users below on the way to the socket
     // Far longer than the wait below: only the cap can have closed them.
-    const std::string socket = launch({.request = 60s});
-    const std::vector<UniqueFd> crowd = openCrowd(socket);
-    EXPECT_TRUE(eventually([&] { return closedByHelper(crowd) + Delegate::kConnectionCap >= crowd.size(); }, 20s))
-        << closedByHelper(crowd) << " of " << crowd.size() << " closed";
+    const std::string socket = launch({.group = 65534, .request = 60s});
+    // One user holds no more than its share, so members of one group more
+    // than the cap holds fill it; each opens twice its share.
+    const std::size_t users = Delegate::kConnectionCap / Delegate::kClientShare + 1;
+    std::vector<UniqueFd> crowd;
+    for (std::size_t i = 0; i < users; ++i)
+        std::ranges::move(openSilentConnectionsAs(static_cast<uid_t>(65534 - i), 65534, socket, 2 * Delegate::kClientShare),
+                          std::back_inserter(crowd));
+    ASSERT_EQ(crowd.size(), users * 2 * Delegate::kClientShare);
+    EXPECT_TRUE(eventually([&] { return closedByHelper(crowd) + Delegate::kConnectionCap == crowd.size(); }, 20s))
+        << closedByHelper(crowd) << " of " << crowd.size() << " closed, the cap holding " << Delegate::kConnectionCap;
     EXPECT_TRUE(isRunning(m_host));
 }
 
@@ -479,6 +500,67 @@ TEST_F(SilentCrowd, OneUsersCrowdLeavesPlacesForAnotherUser) {
         }
     });
     EXPECT_EQ(served, 0) << "root's silent connections kept the member out";
+}
+
+// Threads of a child, running as `uid` with the group `gid` and the
+// supplementary `groups`, connecting and closing as fast as they can until
+// the child is ended. Made once at least one of its connections went through.
+class ConnectionFlood {
+public:
+    static constexpr int kThreads = 8;
+
+    ConnectionFlood(const std::string& socket, uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return;
+        }
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::alarm(120);
+            if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(125);
+            std::atomic<bool> told{false};
+            for (int i = 0; i < kThreads; ++i)
+                std::thread([&] {
+                    for (;;) {
+                        auto connection = connectUnixSocket(socket);
+                        if (connection && !told.exchange(true)) (void)!::write(ready[1], "x", 1);
+                    }
+                }).detach();
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        m_running = m_child > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~ConnectionFlood() {
+        if (m_child <= 0) return;
+        ::kill(m_child, SIGKILL);
+        ::waitpid(m_child, nullptr, 0);
+    }
+    ConnectionFlood(const ConnectionFlood&) = delete;
+    ConnectionFlood& operator=(const ConnectionFlood&) = delete;
+
+    [[nodiscard]] bool running() const { return m_running; }
+
+private:
+    pid_t m_child = -1;
+    bool m_running = false;
+};
+
+// One member's connect-and-close flood must not starve another user: the
+// group and program checks of the flood's connections are no work done
+// before anyone else's connection is taken.
+TEST_F(HelperEndToEnd, AnotherUserIsServedThroughOneMembersConnectionFlood) {
+    fs::permissions(m_root, fs::perms(0755));  // open to uid 65534 on the way to the socket
+    const std::string socket = launch({.group = 65534});
+    ASSERT_EQ(askVersion(socket), 0);
+    // A member by the user database, the check that has to look the user up.
+    const ConnectionFlood flood(socket, 65534, m_strangers, {65534});
+    ASSERT_TRUE(flood.running());
+    for (int request = 0; request < 26; ++request)
+        EXPECT_EQ(runInChild([&] { return askVersion(socket); }), 0) << "request " << request << " went unanswered";
 }
 
 // A client that speaks to the helper byte by byte over a raw connection.

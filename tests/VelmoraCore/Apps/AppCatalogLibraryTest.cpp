@@ -2,11 +2,16 @@
 
 #include "Apps/LibraryNames.h"
 #include "Files/Measure.h"
+#include "Platform/PropertyList.h"
+#include "Support/BinaryPlist.h"
 #include "Support/ThrowawayTree.h"
 #include "VelmoraCore/Apps/Bundles.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <optional>
 #include <tuple>
 #include <nlohmann/json.hpp>
 
@@ -228,47 +233,105 @@ TEST_F(AppCatalogLibrary, LeftoversSkipWhatIsAccountedFor) {
         << "the registry is asked only after every text test";
 }
 
+// {"CFBundleIdentifier": identifier, "Broken": text that is not UTF-8}, binary.
+std::string binaryDamagedBeside(const std::string& identifier) {
+    return test::binaryPlist({std::string("\xD2\x00\x01\x00\x03\x00\x02\x00\x04", 9), "\x5F\x10\x12" "CFBundleIdentifier",
+                              "\x5F\x10" + std::string(1, static_cast<char>(identifier.size())) + identifier,
+                              "\x56" "Broken", "\x51\xFF"});
+}
+
+std::string xmlStart(const std::string& identifier) {
+    return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>" + identifier +
+           "</string>";
+}
+
+struct InfoPlistCase {
+    const char* rule;
+    std::function<std::optional<std::string>()> contents;  // nothing: the bundle has no Info.plist
+    std::optional<std::string> listedAs;                   // the identifier listed; nothing: not listed
+    std::set<std::string> offered;                          // the leftovers offered, relative to the Library
+};
+
+// What is offered while the application is listed, or not listed at all.
+const std::set<std::string> kGoneOnly{"Caches/com.gone.app"};
+const std::set<std::string> kNothing{};
+const std::set<std::string> kEveryEntry{"Caches/com.vexa.studio", "Application Support/com.vexa.studio",
+                                        "Caches/com.gone.app"};
+
+void PrintTo(const InfoPlistCase& c, std::ostream* out) { *out << c.rule; }
+
+class InstalledWithADamagedInfoPlist : public AppCatalogLibrary, public ::testing::WithParamInterface<InfoPlistCase> {};
+
 // An application whose Info.plist cannot be read whole is still on the Mac:
-// it is listed, and nothing of it is offered as a leftover of a removed one.
-TEST_F(AppCatalogLibrary, AnAppWithAnUnreadableInfoPlistIsListedAndLeavesNoLeftovers) {
-    write("Applications/Future.app/Contents/Info.plist",
-          "<plist><dict><key>CFBundleIdentifier</key><string>com.chronos.app</string>"
-          "<key>CFBundleShortVersionString</key><string>3.0</string>"
-          "<key>Expires</key><date>4001-01-01T00:00:00Z</date></dict></plist>");
-    write("Applications/Damaged.app/Contents/Info.plist", "<plist><dict><key>CFBundleIdentifier</key><str");
-    // Binary: {"CFBundleIdentifier": "net.sprawl.tool", "Broken": text that is not UTF-8}.
-    write("Applications/Sprawl.app/Contents/Info.plist",
-          std::string("bplist00"
-                      "\xD2\x01\x03\x02\x04"
-                      "\x5F\x10\x12""CFBundleIdentifier"
-                      "\x5F\x10\x0Fnet.sprawl.tool"
-                      "\x56""Broken"
-                      "\x51\xFF"
-                      "\x08\x0D\x22\x34\x3B", 66) +
-              std::string(6, '\0') + "\x01\x01" + std::string(7, '\0') + "\x05" + std::string(15, '\0') +
-              "\x3D");
-    entry("Caches/com.chronos.app");
-    entry("Caches/net.sprawl.tool");
-    entry("Caches/org.damaged.editor");
+// it is listed with the identifier read as far as its list allows, and its
+// data is never offered as a leftover of a removed application. When no
+// identifier can be had at all, any entry could be its data, so no leftovers
+// are offered while it is installed. Its name ("Studio Pro") matches none
+// of its entries, so only the identifier can keep them. Apple's and this
+// app's own bundles stay unlisted however their identifier is read; the
+// entries of com.vexa.studio then belong to no installed application.
+TEST_P(InstalledWithADamagedInfoPlist, IsListedAndLeavesNothingOfItsOwnOffered) {
+    const InfoPlistCase& c = GetParam();
+    if (const auto contents = c.contents()) write("Applications/Studio Pro.app/Contents/Info.plist", *contents);
+    else fs::create_directories(path("Applications/Studio Pro.app/Contents"));
+    plantApp(m_root / "Applications/Steady.app", "org.steady.app");
+    entry("Caches/com.vexa.studio");
+    entry("Application Support/com.vexa.studio");
     entry("Caches/com.gone.app");
 
     const AppCatalog apps = catalog();
-    const std::vector<InstalledApp> installed = apps.installed([](const std::string&) { return std::nullopt; });
-    std::vector<std::tuple<std::string, std::string, std::string>> listed;
+    std::map<std::string, std::string> listed;
     std::vector<std::string> names;
-    for (const InstalledApp& app : installed) {
-        listed.emplace_back(app.name, app.bundleId, app.version);
+    for (const InstalledApp& app : apps.installed([](const std::string&) { return std::nullopt; })) {
+        listed.emplace(app.name, app.bundleId);
         names.push_back(app.name);
     }
-    EXPECT_EQ(listed, (std::vector<std::tuple<std::string, std::string, std::string>>{
-                          {"Damaged", "", "?"}, {"Future", "com.chronos.app", "3.0"}, {"Sprawl", "net.sprawl.tool", "?"}}))
-        << "listed by folder name with what could be read";
+    std::map<std::string, std::string> expected{{"Steady", "org.steady.app"}};
+    if (c.listedAs) expected.emplace("Studio Pro", *c.listedAs);
+    EXPECT_EQ(listed, expected);
 
     const std::set<std::string> known = AppCatalog::knownIdentifiers(apps.dirs);
-    const std::vector<Orphan> found = apps.orphans(known, names, [](const std::string&) { return false; });
-    ASSERT_EQ(found.size(), 1u) << "only the application that is really gone";
-    EXPECT_EQ(found[0].bundleId, "com.gone");
+    std::set<std::string> offered;
+    for (const Orphan& group : apps.orphans(known, names, [](const std::string&) { return false; }))
+        for (const RelatedFile& file : group.files) offered.insert(file.path);
+    std::set<std::string> expectedOffered;
+    for (const std::string& relative : c.offered) expectedOffered.insert(library(relative));
+    EXPECT_EQ(offered, expectedOffered);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, InstalledWithADamagedInfoPlist, ::testing::Values(
+    InfoPlistCase{"soundList", [] { return xmlStart("com.vexa.studio") + "</dict></plist>"; }, "com.vexa.studio", kGoneOnly},
+    InfoPlistCase{"xmlCutOffAfterTheIdentifier",
+                  [] { return xmlStart("com.vexa.studio") + "<key>CFBundleShortVersionString</key><str"; },
+                  "com.vexa.studio", kGoneOnly},
+    InfoPlistCase{"xmlDamagedAfterTheIdentifier",
+                  [] { return xmlStart("com.vexa.studio") + "<key>Expires</key><date>4001-13-01</date></dict></plist>"; },
+                  "com.vexa.studio", kGoneOnly},
+    InfoPlistCase{"xmlLongerThanTheReadLimit",
+                  [] {
+                      return xmlStart("com.vexa.studio") + "<key>Padding</key><data>" +
+                             std::string(kPlistReadLimit, 'A') + "</data></dict></plist>";
+                  },
+                  "com.vexa.studio", kGoneOnly},
+    InfoPlistCase{"binaryDamagedBesideTheIdentifier", [] { return binaryDamagedBeside("com.vexa.studio"); },
+                  "com.vexa.studio", kGoneOnly},
+    InfoPlistCase{"binaryCutOffAfterTheIdentifier",
+                  [] {
+                      const std::string whole = binaryDamagedBeside("com.vexa.studio");
+                      return whole.substr(0, whole.find("Broken"));
+                  },
+                  "", kNothing},
+    InfoPlistCase{"xmlCutOffInsideTheIdentifier",
+                  [] { return std::string("<plist><dict><key>CFBundleIdentifier</key><str"); }, "", kNothing},
+    InfoPlistCase{"identifierOfAnotherKind",
+                  [] { return std::string("<plist><dict><key>CFBundleIdentifier</key><integer>7</integer>"); }, "",
+                  kNothing},
+    InfoPlistCase{"noInfoPlist", [] { return std::optional<std::string>(); }, "", kNothing},
+    InfoPlistCase{"appleIdentifierCutOff", [] { return xmlStart("com.apple.Studio") + "<key>Ver"; }, std::nullopt,
+                  kEveryEntry},
+    InfoPlistCase{"ownIdentifierDamagedBeside", [] { return binaryDamagedBeside("com.sorvanto.app"); }, std::nullopt,
+                  kEveryEntry}),
+    [](const ::testing::TestParamInfo<InfoPlistCase>& info) { return std::string(info.param.rule); });
 
 struct PrefixCase {
     const char* identifier;

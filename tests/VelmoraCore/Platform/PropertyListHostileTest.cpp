@@ -306,5 +306,63 @@ TEST(PropertyListHostile, SoundEdgesOfTheBinaryFormatRead) {
     EXPECT_EQ(shared->array()->size(), 400u);
 }
 
+// {"Label": "com.example.d", "Other": object 4}, with `rest` as objects 4 and
+// on; references are two bytes wide.
+std::string labelBeside(const std::vector<std::string>& rest) {
+    BinaryList list({"\xD2" + be(1, 2) + be(3, 2) + be(2, 2) + be(4, 2), "\x55Label", "\x5D" "com.example.d",
+                     "\x55Other"}, 4, 2);
+    list.objects.insert(list.objects.end(), rest.begin(), rest.end());
+    return list.bytes();
+}
+
+// Arrays from object `first` on, each holding the next, the last holding object `end`.
+std::vector<std::string> arrayChain(std::size_t first, std::size_t length, std::size_t end) {
+    std::vector<std::string> chain;
+    for (std::size_t i = 0; i < length; ++i) chain.push_back("\xA1" + be(i + 1 < length ? first + i + 1 : end, 2));
+    return chain;
+}
+
+class DamageBesideTheKey : public ::testing::TestWithParam<HostileCase> {};
+
+// Reading one key builds nothing else, yet a list damaged anywhere is no
+// list: the one-key read refuses whatever the whole read refuses for damage.
+TEST_P(DamageBesideTheKey, RefusesTheOneKeyReadAsTheWholeRead) {
+    const std::string list = GetParam().bytes();
+    EXPECT_FALSE(parsePropertyList(list));
+    EXPECT_FALSE(parsePropertyList(list, "Label"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, DamageBesideTheKey, ::testing::Values(
+    HostileCase{"loneHighSurrogate", [] { return labelBeside({std::string("\x61\xD8\x00", 3)}); }},
+    HostileCase{"loneLowSurrogate", [] { return labelBeside({std::string("\x61\xDE\x00", 3)}); }},
+    HostileCase{"asciiTextThatIsNoUtf8", [] { return labelBeside({"\x52\xC3\x28"}); }},
+    HostileCase{"loneSurrogateInANestedArray", [] {
+        return labelBeside({"\xA1" + be(5, 2), std::string("\x61\xD8\x00", 3)});
+    }},
+    HostileCase{"nestedKeyThatIsNoText", [] { return labelBeside({"\xD1" + be(5, 2) + be(5, 2), "\x10\x05"}); }},
+    HostileCase{"referenceToAMissingObject", [] { return labelBeside({"\xA1" + be(9, 2)}); }},
+    HostileCase{"arrayHoldingItself", [] { return labelBeside({"\xA1" + be(4, 2)}); }},
+    HostileCase{"arrayHoldingTheTop", [] { return labelBeside({"\xA1" + be(0, 2)}); }},
+    HostileCase{"integerBeyond64Bits", [] { return labelBeside({"\x14" + be(1, 8) + be(0, 8)}); }},
+    HostileCase{"dataLengthBeyondTheBytes", [] { return labelBeside({"\x4F\x10\xFF" + std::string(10, 'x')}); }},
+    HostileCase{"nullObject", [] { return labelBeside({std::string(1, '\0')}); }},
+    HostileCase{"uid", [] { return labelBeside({"\x80\x01"}); }},
+    HostileCase{"nestedTooDeep", [] {
+        std::vector<std::string> rest = arrayChain(4, kMaxPlistDepth, 4 + kMaxPlistDepth);
+        rest.push_back("\x09");
+        return labelBeside(rest);
+    }},
+    HostileCase{"sharedChainTooDeepWhereReferencedAgain", [] {
+        // Other = [A, B]: A a chain of 300 arrays, B 300 more arrays ending in
+        // A. Checked once from Other, A is still too deep below B.
+        constexpr std::size_t kHalf = 300;
+        const std::size_t a = 5, b = a + kHalf, leaf = b + kHalf;
+        std::vector<std::string> rest{"\xA2" + be(a, 2) + be(b, 2)};
+        for (std::string& link : arrayChain(a, kHalf, leaf)) rest.push_back(std::move(link));
+        for (std::string& link : arrayChain(b, kHalf, a)) rest.push_back(std::move(link));
+        rest.push_back("\x09");
+        return labelBeside(rest);
+    }}), ruleName);
+
 } // namespace
 } // namespace velmora

@@ -117,14 +117,15 @@ TEST(PropertyListParse, BoundsTheValuesOneReadBuildsWhateverTheFileSize) {
 }
 
 // A reader that needs one key of the top dictionary builds nothing else, so
-// a list that is too large or damaged elsewhere still yields that key.
+// a sound list that would build too many values elsewhere still yields that
+// key (a damaged one does not: PropertyListHostileTest).
 TEST(PropertyListParse, ReadsOneKeyOfTheTopDictionaryAlone) {
-    // {"CFBundleIdentifier": "com.example.app", "Bomb": 300 references to 1,000 trues, "Broken": invalid UTF-8}
+    // {"CFBundleIdentifier": "com.example.app", "Bomb": 300 references to 1,000 trues}
     const std::string list = test::binaryPlist({
-        std::string("\xD3\x00\x01\x00\x03\x00\x05\x00\x02\x00\x04\x00\x06", 13),
+        std::string("\xD2\x00\x01\x00\x03\x00\x02\x00\x04", 9),
         "\x5F\x10\x12" "CFBundleIdentifier", "\x5F\x10\x0F" "com.example.app", "\x54" "Bomb",
-        test::sharedArray(300, 7), "\x56" "Broken", "\x51\xFF", test::sharedArray(1000, 8), "\x09"});
-    EXPECT_FALSE(parsePropertyList(list)) << "read whole, the list is refused";
+        test::sharedArray(300, 5), test::sharedArray(1000, 6), "\x09"});
+    EXPECT_FALSE(parsePropertyList(list)) << "read whole, the list builds too many values";
     const auto alone = parsePropertyList(list, "CFBundleIdentifier");
     ASSERT_TRUE(alone && alone->dictionary());
     EXPECT_EQ(*alone->dictionary(),

@@ -1,6 +1,7 @@
 #include "System/SystemGuard.h"
 
 #include "Platform/UniqueFd.h"
+#include "Support/BinaryPlist.h"
 #include "VelmoraCore/System/SystemSandbox.h"
 
 #include <fcntl.h>
@@ -182,6 +183,44 @@ TEST_F(SystemGuardCheck, RefusesWhatIsNotTheZonesKindOfItem) {
     EXPECT_EQ(refusalOf(app("Applications/NoInfo.app", std::nullopt)), "suspiciousPath") << "no Info.plist";
     EXPECT_EQ(refusalOf(app("Applications/Mail.app", "com.apple.mail")), "protected(\"com.apple.mail\")");
     EXPECT_EQ(refusalOf(app("Applications/Renamed.app", "com.sorvanto.app")), "protected(\"com.sorvanto.app\")");
+}
+
+// A list damaged anywhere gives no label and no identifier, in either
+// format, even where the damage lies beside the one key the guard reads.
+TEST_F(SystemGuardCheck, AListDamagedBesideItsKeyIsRefused) {
+    // {key: value, "Other": UTF-16 text of a lone high surrogate, or `other`}
+    const auto binaryBeside = [](const std::string& key, const std::string& value,
+                                 const std::string& other = std::string("\x61\xD8\x00", 3)) {
+        return test::binaryPlist({std::string("\xD2\x00\x01\x00\x03\x00\x02\x00\x04", 9),
+                                  "\x5F\x10" + std::string(1, static_cast<char>(key.size())) + key,
+                                  "\x5F\x10" + std::string(1, static_cast<char>(value.size())) + value, "\x55Other",
+                                  other});
+    };
+    // The same in XML, written in UTF-16 (the only form in which XML can hold a lone surrogate).
+    const auto xmlBeside = [](const std::string& key, const std::string& value) {
+        const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><plist><dict><key>" + key +
+                                 "</key><string>" + value + "</string><key>Other</key><string>@</string></dict></plist>";
+        std::string units;
+        for (const char c : text) {
+            units += c == '@' ? '\xD8' : '\0';
+            units += c == '@' ? '\0' : c;
+        }
+        return units;
+    };
+    EXPECT_EQ(refusalOf(write("Library/LaunchDaemons/com.example.bin.plist", binaryBeside("Label", "com.example.bin"))),
+              "suspiciousPath");
+    EXPECT_EQ(refusalOf(write("Library/LaunchDaemons/com.example.xml.plist", xmlBeside("Label", "com.example.xml"))),
+              "suspiciousPath");
+    const std::string binaryApp = app("Applications/Binary.app", std::nullopt);
+    write("Applications/Binary.app/Contents/Info.plist", binaryBeside("CFBundleIdentifier", "com.example.binary"));
+    EXPECT_EQ(refusalOf(binaryApp), "suspiciousPath");
+    const std::string xmlApp = app("Applications/Xml.app", std::nullopt);
+    write("Applications/Xml.app/Contents/Info.plist", xmlBeside("CFBundleIdentifier", "com.example.xml"));
+    EXPECT_EQ(refusalOf(xmlApp), "suspiciousPath");
+
+    const std::string sound = write("Library/LaunchDaemons/com.example.sound.plist",
+                                    binaryBeside("Label", "com.example.sound", std::string("\x61\x00\x61", 3)));
+    EXPECT_EQ(refusalOf(sound), "approved") << "the same list, sound";
 }
 
 TEST_F(SystemGuardCheck, RefusesLabelsThatAreNotClean) {
