@@ -11,7 +11,11 @@
 // and purge() of a list take their items in chunks of a few hundred: the
 // chunk's intent records go to the journal in one synced append before any
 // of its items is acted on, each item is still read again just before its
-// own step, and the chunk's outcomes go in one synced append after. restore()
+// own step, and the chunk's outcomes go in one synced append after. As a
+// purge chunk's notes that the purge began precede every deletion, a stored
+// folder's own deletion starts by renaming it beside itself to its remains'
+// name (PurgeRemains.h): an item still under its stored name is whole, and
+// what a stopped deletion left is restored or purged from there. restore()
 // and purge() act on finished operations named by their journal id;
 // purgeExpired() deletes quarantined items after 30 days;
 // prepareEmptyTrash() and emptyTrash() delete the Trash's entries for good;
@@ -93,9 +97,10 @@ public:
     int purgeExpired();
     // Deletes a finished operation's stored item for good.
     void purge(const Uuid& id);
-    // Purges each id in order; the number that failed. Throws only dryRunOnly.
-    // `progress`, when given, hears on the calling thread how many of the
-    // ids are settled, after each chunk and at the end.
+    // Purges each id in order; the number that failed (every id when the
+    // journal cannot be read). Throws only dryRunOnly. `progress`, when
+    // given, hears on the calling thread how many of the ids are settled,
+    // after each chunk and at the end.
     int purge(const std::vector<Uuid>& ids, const std::function<void(std::size_t)>& progress = {});
 
     // The user's own Trash entries that may be deleted; never throws.
@@ -107,8 +112,8 @@ public:
     // Appends an outcome for every operation an interruption left open: an
     // intent becomes done or failed (done naming another entry that an
     // interrupted move left in the item's quarantine folder); a done item no
-    // longer stored becomes restored when it stands at its origin, purged
-    // when its purge had begun.
+    // longer stored (nor left under its remains' name) becomes restored when
+    // it stands at its origin, purged when its purge had begun.
     // Moves and deletes nothing but the empty folder such an item left in
     // the quarantine. Allowed in both modes.
     void reconcile();
@@ -154,31 +159,44 @@ private:
     [[nodiscard]] std::vector<LogRecord> expiredLocked() const;
     // Purges the operation whose current record is given (none: not in the journal).
     void purgeLocked(const std::optional<LogRecord>& record, const std::unordered_set<FileIdentity>& protectedOwn);
-    // The record to purge once its stored item is proven; throws the refusal;
-    // nothing when an interrupted purge was settled instead.
-    [[nodiscard]] std::optional<LogRecord> purgeable(const std::optional<LogRecord>& record,
-                                                     const std::unordered_set<FileIdentity>& protectedOwn,
-                                                     int quarantineFd);
+    // What purging an operation takes: its stored item, proven where it lies
+    // now (storedItemPath), deleted; or, when an interrupted purge already
+    // deleted it, only the record that settles it.
+    struct PurgeTarget {
+        LogRecord record;
+        std::string item;
+        bool isFolder = false;
+        bool alreadyDeleted = false;
+    };
+    // Throws the refusal.
+    [[nodiscard]] PurgeTarget purgeable(const std::optional<LogRecord>& record,
+                                        const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd) const;
     // A purge chunk whose began records are written and whose items are
     // being deleted, side by side on a few threads.
     struct PurgeInProgress;
     // Journals the purges begun in one append and starts deleting the items
-    // (nothing when the append failed: every item then counts as failed).
+    // (none when the append failed: they then count as failed).
     [[nodiscard]] std::unique_ptr<PurgeInProgress> beginPurgeChunk(
-        std::vector<LogRecord> records, const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd,
-        int& failures);
-    // Waits for the deletions and journals the deleted in item order in one append; the number that failed.
+        std::vector<PurgeTarget> targets, const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd);
+    // Waits for the deletions and journals the chunk's outcomes in item order
+    // in one append; the number that failed.
     int finishPurgeChunk(PurgeInProgress& chunk);
     [[nodiscard]] LogRecord purgedRecord(const LogRecord& record) const;
-    void deleteStored(const LogRecord& record);
-    // Deletes the stored item; a quarantined one through the quarantine
-    // folder's descriptor when one is given (not negative). Touches nothing
-    // but the item, so the items of a chunk go on several threads at once.
-    void deleteStoredTarget(const LogRecord& record, int quarantineFd) const;
+    // Journals the purge begun, deletes the item found at `item`, journals it purged.
+    void deleteStored(const LogRecord& record, const std::string& item, bool isFolder);
+    // Deletes the stored item found at `item`; a folder still under its
+    // stored name is first renamed to the remains' name (PurgeRemains.h). A
+    // quarantined item goes through the quarantine folder's descriptor when
+    // one is given (not negative). Touches nothing but the item, so the items
+    // of a chunk go on several threads at once.
+    void deleteStoredTarget(const LogRecord& record, const std::string& item, bool isFolder, int quarantineFd) const;
     [[nodiscard]] bool storedItemGone(const LogRecord& record) const;
     [[nodiscard]] bool backAtOrigin(const LogRecord& record) const;
-    // Appends the outcome an interruption kept from the journal; empties the quarantine of the item's folder.
+    // The outcome an interruption kept from the journal.
+    [[nodiscard]] LogRecord settledRecord(const LogRecord& record, Phase phase) const;
+    // Appends the settled record; takes the item's emptied folder out of the quarantine.
     void settleInterrupted(const LogRecord& record, Phase phase);
+    void removeEmptyItemFolder(const LogRecord& record) const;
 
     [[nodiscard]] std::optional<FileInfo> trashEntry(const std::string& path) const;
     [[nodiscard]] ItemResult emptyTrashItem(const TrashItem& item);

@@ -3,11 +3,13 @@
 #include "Safety/SafetyCore.h"
 
 #include "Platform/DurableStep.h"
+#include "Platform/ExclusiveRename.h"
 #include "Platform/KernelPath.h"
 #include "Platform/UniqueFd.h"
 #include "Files/DirectoryTree.h"
 #include "Safety/ItemWorkers.h"
 #include "Safety/JournalTexts.h"
+#include "Safety/PurgeRemains.h"
 #include "Safety/SafeMove.h"
 #include "Safety/SafetyError.h"
 #include "Safety/StoredItem.h"
@@ -67,13 +69,15 @@ void SafetyCore::restore(const Uuid& id) {
     const auto record = currentRecord(id);
     if (!record || !finished(*record)) throw SafetyError::notRestorable();
     const std::string& stored = *record->storedPath;
-    (void)verifyStored(*record, stored, -1);
+    // What a purge stopped part way left is put back as it is.
+    const std::string item = *storedItemPath(*record);
+    (void)verifyStored(*record, item, -1);
 
     if (fileInfo(record->originalPath)) throw SafetyError::destinationExists();
     if (const auto refusal = m_guard.destinationRefusal(record->originalPath)) throw SafetyError::refused(*refusal);
     std::filesystem::create_directories(parentPath(record->originalPath));
     try {
-        safeMove(stored, record->originalPath, record->identity);
+        safeMove(item, record->originalPath, record->identity);
     } catch (const StrandedEntry&) {
         // An entry swapped in for the stored item stays at the original place, outside our keeping.
         throw SafetyError::changedSincePlan();
@@ -106,12 +110,14 @@ int SafetyCore::purgeExpired() {
     int count = 0;
     for (const LogRecord& record : expiredLocked()) {
         if (!record.storedPath) continue;
+        const std::string item = *storedItemPath(record);
+        std::optional<FileInfo> info;
         try {
-            (void)verifyStored(record, *record.storedPath, -1);
+            info = verifyStored(record, item, -1);
         } catch (const SafetyError&) {
             continue;
         }
-        deleteStored(record);
+        deleteStored(record, item, info->isDirectory);
         ++count;
     }
     return count;
@@ -131,12 +137,17 @@ int SafetyCore::purge(const std::vector<Uuid>& ids, const std::function<void(std
     // restored or purged meanwhile fails as gone; an id met twice is read
     // anew, once its first purge is written, since that has changed it.
     std::unordered_map<Uuid, LogRecord> current;
-    for (LogRecord& record : m_log.current()) current.emplace(record.id, std::move(record));
+    try {
+        for (LogRecord& record : m_log.current()) current.emplace(record.id, std::move(record));
+    } catch (const std::exception&) {
+        // Each id would have failed on its own reading of the journal.
+        return static_cast<int>(ids.size());
+    }
     const std::unordered_set<FileIdentity> protectedOwn = m_guard.ownIdentities();
     // Opened once for the list, without following a link on the way.
     const UniqueFd quarantine = openDirectoryChain(pathComponents(m_quarantineRoot));
     std::unordered_set<Uuid> attempted;
-    std::vector<LogRecord> chunk;
+    std::vector<PurgeTarget> chunk;
     int failures = 0;
     // The chunk being deleted while the next one's items are proven.
     std::unique_ptr<PurgeInProgress> deleting;
@@ -149,9 +160,9 @@ int SafetyCore::purge(const std::vector<Uuid>& ids, const std::function<void(std
         if (progress && settled > reported) progress(reported = settled);
     };
     const auto deleteChunk = [&] {
-        // Its purged records go before the next chunk's began records.
+        // Its outcomes go before the next chunk's began records.
         finishDeleting();
-        deleting = beginPurgeChunk(std::move(chunk), protectedOwn, quarantine.get(), failures);
+        deleting = beginPurgeChunk(std::move(chunk), protectedOwn, quarantine.get());
         settled = taken;
         chunk.clear();
     };
@@ -165,7 +176,7 @@ int SafetyCore::purge(const std::vector<Uuid>& ids, const std::function<void(std
             } else if (auto found = current.find(id); found != current.end()) {
                 record = std::move(found->second);
             }
-            if (auto stored = purgeable(record, protectedOwn, quarantine.get())) chunk.push_back(std::move(*stored));
+            chunk.push_back(purgeable(record, protectedOwn, quarantine.get()));
         } catch (const std::exception&) {
             ++failures;
         }
@@ -179,55 +190,62 @@ int SafetyCore::purge(const std::vector<Uuid>& ids, const std::function<void(std
 
 void SafetyCore::purgeLocked(const std::optional<LogRecord>& record,
                              const std::unordered_set<FileIdentity>& protectedOwn) {
-    if (const auto stored = purgeable(record, protectedOwn, -1)) deleteStored(*stored);
+    const PurgeTarget target = purgeable(record, protectedOwn, -1);
+    if (target.alreadyDeleted)
+        settleInterrupted(target.record, Phase::purged);
+    else
+        deleteStored(target.record, target.item, target.isFolder);
 }
 
-std::optional<LogRecord> SafetyCore::purgeable(const std::optional<LogRecord>& record,
-                                               const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd) {
+SafetyCore::PurgeTarget SafetyCore::purgeable(const std::optional<LogRecord>& record,
+                                              const std::unordered_set<FileIdentity>& protectedOwn,
+                                              int quarantineFd) const {
     if (!record || !finished(*record)) throw SafetyError::notRestorable();
     // A purge interrupted after its deletion left the item gone and the
     // operation open; finish it instead of refusing it for ever. An item
     // back at its origin was restored after the purge began: nothing to purge.
-    if (record->message == journal::kPurgeBegan && storedItemGone(*record) && !backAtOrigin(*record)) {
-        settleInterrupted(*record, Phase::purged);
-        return std::nullopt;
-    }
-    const FileInfo info = verifyStored(*record, *record->storedPath, quarantineFd);
+    if (purgeBegan(*record) && storedItemGone(*record) && !backAtOrigin(*record)) return {*record, {}, false, true};
+    std::string item = *storedItemPath(*record);
+    const FileInfo info = verifyStored(*record, item, quarantineFd);
     if (m_guard.isProtected(info, protectedOwn)) throw SafetyError::notRestorable();
-    return record;
+    return {*record, std::move(item), info.isDirectory, false};
 }
 
 struct SafetyCore::PurgeInProgress {
-    std::vector<LogRecord> records;
+    std::vector<PurgeTarget> targets;
     std::unique_ptr<bool[]> deleted;
     std::optional<ItemWorkers> workers;
 };
 
 std::unique_ptr<SafetyCore::PurgeInProgress> SafetyCore::beginPurgeChunk(
-    std::vector<LogRecord> records, const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd,
-    int& failures) {
-    if (records.empty()) return nullptr;
-    std::vector<LogRecord> began = records;
-    for (LogRecord& record : began) record.message = std::string(journal::kPurgeBegan);
+    std::vector<PurgeTarget> targets, const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd) {
+    if (targets.empty()) return nullptr;
+    auto chunk = std::make_unique<PurgeInProgress>();
+    chunk->targets = std::move(targets);
+    chunk->deleted.reset(new bool[chunk->targets.size()]());
+    std::vector<LogRecord> began;
+    for (const PurgeTarget& target : chunk->targets) {
+        if (target.alreadyDeleted) continue;
+        began.push_back(target.record);
+        began.back().message = std::string(journal::kPurgeBegan);
+    }
     try {
         m_log.append(began);
     } catch (const std::exception&) {
-        failures += static_cast<int>(records.size());
-        return nullptr;
+        // Nothing is deleted; what an interrupted purge deleted is still settled.
+        return chunk;
     }
-    auto chunk = std::make_unique<PurgeInProgress>();
-    chunk->records = std::move(records);
-    chunk->deleted.reset(new bool[chunk->records.size()]());
     // Each item is proven again just before it goes, as its check proved
     // it: an entry swapped in since, even one given the item's freed inode,
     // stays, and so does its operation, still to be purged. The clock and
     // the journal stay on the engine's thread.
-    chunk->workers.emplace(chunk->records.size(), [this, &protectedOwn, quarantineFd, state = chunk.get()](std::size_t i) {
-        const LogRecord& record = state->records[i];
+    chunk->workers.emplace(chunk->targets.size(), [this, &protectedOwn, quarantineFd, state = chunk.get()](std::size_t i) {
+        const PurgeTarget& target = state->targets[i];
+        if (target.alreadyDeleted) return;
         try {
-            const FileInfo info = verifyStored(record, *record.storedPath, quarantineFd);
+            const FileInfo info = verifyStored(target.record, target.item, quarantineFd);
             if (m_guard.isProtected(info, protectedOwn)) return;
-            deleteStoredTarget(record, quarantineFd);
+            deleteStoredTarget(target.record, target.item, info.isDirectory, quarantineFd);
             state->deleted[i] = true;
         } catch (...) {
             // Not deleted; counted when the chunk finishes.
@@ -237,22 +255,28 @@ std::unique_ptr<SafetyCore::PurgeInProgress> SafetyCore::beginPurgeChunk(
 }
 
 int SafetyCore::finishPurgeChunk(PurgeInProgress& chunk) {
-    chunk.workers->finish();
+    if (chunk.workers) chunk.workers->finish();
     int failures = 0;
-    std::vector<LogRecord> purged;
-    purged.reserve(chunk.records.size());
-    for (std::size_t i = 0; i < chunk.records.size(); ++i) {
-        if (chunk.deleted[i])
-            purged.push_back(purgedRecord(chunk.records[i]));
+    // In list order: the purged, and those an interrupted purge had deleted.
+    std::vector<LogRecord> outcomes;
+    outcomes.reserve(chunk.targets.size());
+    for (std::size_t i = 0; i < chunk.targets.size(); ++i) {
+        const PurgeTarget& target = chunk.targets[i];
+        if (target.alreadyDeleted)
+            outcomes.push_back(settledRecord(target.record, Phase::purged));
+        else if (chunk.deleted[i])
+            outcomes.push_back(purgedRecord(target.record));
         else
             ++failures;
     }
     try {
-        m_log.append(purged);
+        m_log.append(outcomes);
     } catch (const std::exception&) {
         // Deleted but not recorded: reconcile settles them from their began records.
-        failures += static_cast<int>(purged.size());
+        return failures + static_cast<int>(outcomes.size());
     }
+    for (const PurgeTarget& target : chunk.targets)
+        if (target.alreadyDeleted) removeEmptyItemFolder(target.record);
     return failures;
 }
 
@@ -264,26 +288,39 @@ LogRecord SafetyCore::purgedRecord(const LogRecord& record) const {
     return purged;
 }
 
-void SafetyCore::deleteStored(const LogRecord& record) {
+void SafetyCore::deleteStored(const LogRecord& record, const std::string& item, bool isFolder) {
     LogRecord began = record;
     began.message = std::string(journal::kPurgeBegan);
     m_log.append(began);
     if (!record.storedPath) throw SafetyError::notRestorable();
-    deleteStoredTarget(record, -1);
+    deleteStoredTarget(record, item, isFolder, -1);
     m_log.append(purgedRecord(record));
 }
 
-void SafetyCore::deleteStoredTarget(const LogRecord& record, int quarantineFd) const {
+void SafetyCore::deleteStoredTarget(const LogRecord& record, const std::string& item, bool isFolder,
+                                    int quarantineFd) const {
     // A quarantined item goes with its whole id folder; a trashed one alone.
     const bool quarantined = record.destination == Destination::quarantine;
-    const std::string folder = quarantined ? m_quarantineRoot : parentPath(*record.storedPath);
-    const std::string name = quarantined ? record.id.text() : lastPathComponent(*record.storedPath);
+    const std::string folder = quarantined ? m_quarantineRoot : parentPath(item);
+    std::string name = quarantined ? record.id.text() : lastPathComponent(item);
     UniqueFd opened;
     int parent = quarantined ? quarantineFd : -1;
     if (parent < 0) {
         opened = openDirectoryChain(pathComponents(folder));
         if (!opened) throw std::system_error(errno, std::generic_category(), "Mazání " + folder);
         parent = opened.get();
+    }
+    if (isFolder && item == record.storedPath) {
+        // A folder's first step is its rename to the remains' name, beside
+        // itself. It is not synced on its own: the journalling file systems
+        // we run on (ext4, xfs, btrfs) commit changes to names in the order
+        // they were made, so no deletion inside it reaches the disk before it.
+        const UniqueFd itemFolder = quarantined ? openChildDirectory(parent, name) : UniqueFd{};
+        const int holder = quarantined ? itemFolder.get() : parent;
+        const int error =
+            holder < 0 ? errno : renameExclusive(holder, lastPathComponent(item), holder, purgeRemainsName(record.id));
+        if (error != 0) throw std::system_error(error, std::generic_category(), "Mazání " + item);
+        if (!quarantined) name = purgeRemainsName(record.id);
     }
     const int error = removeTree(parent, name, record.identity.device);
     if (error != 0) throw std::system_error(error, std::generic_category(), "Mazání " + folder + "/" + name);
@@ -292,9 +329,13 @@ void SafetyCore::deleteStoredTarget(const LogRecord& record, int quarantineFd) c
 
 bool SafetyCore::storedItemGone(const LogRecord& record) const {
     // Only "no such entry" proves it gone; another entry in its place proves
-    // nothing, and whatever it is, it is not ours to delete.
-    if (!record.storedPath || fileInfo(*record.storedPath)) return false;
-    return errno == ENOENT || errno == ENOTDIR;
+    // nothing, and whatever it is, it is not ours to delete. Once its purge
+    // began, what is left of it may lie under the remains' name.
+    const auto gone = [](const std::string& path) {
+        return !fileInfo(path) && (errno == ENOENT || errno == ENOTDIR);
+    };
+    if (!record.storedPath || !gone(*record.storedPath)) return false;
+    return !purgeBegan(record) || gone(parentPath(*record.storedPath) + "/" + purgeRemainsName(record.id));
 }
 
 bool SafetyCore::backAtOrigin(const LogRecord& record) const {
@@ -302,13 +343,21 @@ bool SafetyCore::backAtOrigin(const LogRecord& record) const {
     return info && info->identity == record.identity;
 }
 
-void SafetyCore::settleInterrupted(const LogRecord& record, Phase phase) {
+LogRecord SafetyCore::settledRecord(const LogRecord& record, Phase phase) const {
     LogRecord settled = record;
     settled.phase = phase;
     settled.date = now();
     settled.message = std::string(journal::kSettled);
-    m_log.append(settled);
-    // The item's folder is left empty; rmdir keeps one that still holds anything.
+    return settled;
+}
+
+void SafetyCore::settleInterrupted(const LogRecord& record, Phase phase) {
+    m_log.append(settledRecord(record, phase));
+    removeEmptyItemFolder(record);
+}
+
+void SafetyCore::removeEmptyItemFolder(const LogRecord& record) const {
+    // rmdir keeps a folder that still holds anything.
     if (record.destination == Destination::quarantine &&
         ::rmdir((m_quarantineRoot + "/" + record.id.text()).c_str()) == 0)
         durableStepTaken();

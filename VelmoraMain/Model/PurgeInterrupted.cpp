@@ -1,11 +1,12 @@
 #include "Model/PurgeInterrupted.h"
 
-#include "Safety/JournalTexts.h"
+#include "Safety/PurgeRemains.h"
 
 namespace velmora {
 
 bool purgeInterrupted(const LogRecord& record) {
-    return record.phase == Phase::done && record.message == journal::kPurgeBegan;
+    const auto item = storedItemPath(record);
+    return item && item != record.storedPath;
 }
 
 } // namespace velmora

@@ -1,9 +1,12 @@
 // PurgeInterrupted.h: whether a set-aside item may be missing part of itself.
 //
 // purgeInterrupted() holds for a finished move whose latest record is the
-// engine's note that a permanent deletion began: the deletion stopped part
-// way, so whatever is still stored is no longer the whole item. The history
-// and the restore's report say so; nothing here touches the disk.
+// engine's note that a permanent deletion began and whose item no longer
+// lies under its stored name: its own deletion began and stopped part way,
+// so whatever is left of it (where isSetAside() looks) is no longer the
+// whole item. The note alone says nothing: it is written for many items
+// before any of them is reached. The history and the restore's report say
+// so; one lstat, nothing changed on the disk.
 #pragma once
 
 #include "Safety/LogRecord.h"

@@ -6,6 +6,7 @@
 #include "EngineSandbox.h"
 
 #include "Platform/DurableStep.h"
+#include "Safety/OperationLog.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/StoredItem.h"
 #include "Support/PathText.h"
@@ -32,6 +33,8 @@ using test::EngineSandbox;
 constexpr int kManyItems = 1'100;
 // The item whose quarantine folder is taken before the run, so its move fails after its intent.
 constexpr int kFailing = 250;
+// The item of a purge list whose deletion an interrupted purge already did.
+constexpr int kSettledLater = 600;
 
 class Chunks : public EngineSandbox {
 protected:
@@ -208,7 +211,8 @@ TEST_F(Chunks, AnEntrySwappedInAfterThePurgeRecordsStays) {
 }
 
 // The deletions of a long list run side by side; the records must still be
-// those of a list purged item by item, in the list's order.
+// those of a list purged item by item, in the list's order, the outcome of
+// a purge that only settles what an interrupted one deleted included.
 TEST_F(Chunks, APurgeListJournalsEachItemInTheListsOrder) {
     auto engine = core();
     std::vector<Uuid> ids;
@@ -228,6 +232,15 @@ TEST_F(Chunks, APurgeListJournalsEachItemInTheListsOrder) {
     const Uuid replaced = ids[kFailing];
     { std::ofstream(stored[kFailing] + ".newcomer") << "newcomer"; }
     fs::rename(stored[kFailing] + ".newcomer", stored[kFailing]);
+    // Deleted by an earlier purge that was interrupted before its last record;
+    // in the second chunk, so its outcome is due after the first chunk's.
+    const Uuid settled = ids[kSettledLater];
+    {
+        LogRecord began = *latest(*engine, settled);
+        began.message = std::string(journal::kPurgeBegan);
+        OperationLog(engine->log().path()).append(began);
+        fs::remove(stored[kSettledLater]);
+    }
 
     EXPECT_EQ(engine->purge(ids), 1);
     std::vector<Uuid> purgedOrder;
@@ -253,6 +266,7 @@ TEST_F(Chunks, APurgeListJournalsEachItemInTheListsOrder) {
         EXPECT_EQ(records[2].message, journal::kPurgeBegan) << i;
         LogRecord expectedPurged = records[1];
         expectedPurged.phase = Phase::purged;
+        if (ids[i] == settled) expectedPurged.message = std::string(journal::kSettled);
         EXPECT_EQ(records[3], expectedPurged) << i << ": the purged record is its own item's";
         EXPECT_FALSE(exists(stored[i])) << i;
         if (records[1].destination == Destination::quarantine) {

@@ -1,12 +1,15 @@
 // Crash safety: a child runs an engine operation on a sandbox and is killed
 // after its k-th durable step (every journal append, rename and deletion),
 // for k = 1, 2, … until the operation finishes untouched, and then at a few
-// hundred random moments. After each kill the parent reconciles and checks
-// that every item is in one allowed end state.
+// dozen random moments. After each kill the parent reconciles and checks
+// that every item is in one allowed end state. The durable steps are what
+// the tests require to be covered; where a random moment lands depends on
+// the machine's speed, so those kills add checks, never to a required count.
 #include "EngineSandbox.h"
 
 #include "Platform/DurableStep.h"
 #include "Safety/JournalTexts.h"
+#include "Safety/PurgeRemains.h"
 #include "Support/PathText.h"
 
 #include <signal.h>
@@ -25,11 +28,23 @@ namespace {
 namespace fs = std::filesystem;
 using test::EngineSandbox;
 
-// An item the operation acts on: where it was and what it is.
+// An item the operation acts on: where it was, what it is and how many entries it holds.
 struct Tracked {
     std::string origin;
     FileIdentity identity;
+    std::size_t entries;
 };
+
+std::size_t entriesBelow(const std::string& path) {
+    if (!fs::is_directory(fs::symlink_status(path))) return 0;
+    const auto all = fs::recursive_directory_iterator(path);
+    return static_cast<std::size_t>(std::distance(fs::begin(all), fs::end(all)));
+}
+
+bool holds(const std::string& path, const FileIdentity& identity) {
+    const auto info = fileInfo(path);
+    return info && info->identity == identity;
+}
 
 enum class Operation { execute, restore, purge, emptyTrash };
 
@@ -40,7 +55,9 @@ protected:
         fixture.emplace();
         m_ids.clear();
         std::vector<Tracked> items;
-        const auto track = [&](const std::string& path) { items.push_back({path, fileInfo(path)->identity}); };
+        const auto track = [&](const std::string& path) {
+            items.push_back({path, fileInfo(path)->identity, entriesBelow(path)});
+        };
         if (operation == Operation::emptyTrash) {
             track(fixture->write(".Trash/a.txt", "a"));
             fixture->write(".Trash/folder/deep/b.txt", "b");
@@ -126,9 +143,15 @@ protected:
                 EXPECT_TRUE(home) << where << ": untouched items stay at home";
                 continue;
             }
-            const auto stored = latest->storedPath ? fileInfo(*latest->storedPath) : std::nullopt;
-            const bool kept = stored && stored->identity == item.identity;
-            EXPECT_FALSE(home && kept) << where << ": never in two places";
+            const bool kept = latest->storedPath && holds(*latest->storedPath, item.identity);
+            // Once its own deletion began, an item lies under its remains' name, and may miss part of itself.
+            const bool begun = latest->storedPath &&
+                               holds(parentPath(*latest->storedPath) + "/" + purgeRemainsName(latest->id), item.identity);
+            EXPECT_LE(int(home) + int(kept) + int(begun), 1) << where << ": never in two places";
+            if (kept) {
+                EXPECT_EQ(entriesBelow(*latest->storedPath), item.entries)
+                    << where << ": an item under its stored name is whole";
+            }
             // What reconcile settled leaves no item folder behind in the quarantine.
             const bool settledFromQuarantine =
                 latest->message == journal::kSettled && latest->destination == Destination::quarantine;
@@ -141,11 +164,13 @@ protected:
                     EXPECT_FALSE(fs::exists(parentPath(*latest->storedPath))) << where;
                 }
                 break;
-            case Phase::done: EXPECT_TRUE(kept) << where << ": done but not stored"; break;
+            case Phase::done:
+                EXPECT_TRUE(kept || (begun && purgeBegan(*latest))) << where << ": done but not stored";
+                break;
             case Phase::purged:
             case Phase::emptied:
                 EXPECT_TRUE(deletes) << where << ": deleted by an operation that does not delete";
-                EXPECT_FALSE(home || kept) << where << ": " << rawValue(latest->phase) << " but still there";
+                EXPECT_FALSE(home || kept || begun) << where << ": " << rawValue(latest->phase) << " but still there";
                 if (settledFromQuarantine) {
                     EXPECT_FALSE(fs::exists(parentPath(*latest->storedPath))) << where;
                 }
@@ -154,17 +179,15 @@ protected:
         }
     }
 
-    // Kills at every durable step, then at random moments; answers the kill points covered.
+    // Kills at every durable step, then at random moments; answers the durable steps covered.
     int exercise(Operation operation, int randomKills) {
-        int covered = 0;
-        auto started = std::chrono::steady_clock::now();
         for (int k = 1;; ++k) {
             const auto items = arrange(operation);
-            started = std::chrono::steady_clock::now();
+            const auto started = std::chrono::steady_clock::now();
             const bool killed = runKilled(operation, k);
             const auto took = std::chrono::steady_clock::now() - started;
             checkEndStates(operation, items, "killed after step " + std::to_string(k));
-            if (::testing::Test::HasFailure()) return covered;
+            if (::testing::Test::HasFailure()) return k - 1;
             if (!killed) {
                 // Random moments spread over the time an untouched run takes.
                 std::mt19937 random(20250301u + static_cast<unsigned>(operation));
@@ -174,16 +197,15 @@ protected:
                 for (int i = 0; i < randomKills; ++i) {
                     const auto randomItems = arrange(operation);
                     const std::chrono::microseconds delay(1 + moment(random));
-                    if (runKilled(operation, 0, delay)) ++covered;
+                    (void)runKilled(operation, 0, delay);
                     checkEndStates(operation, randomItems, "killed after " + std::to_string(delay.count()) + " µs");
-                    if (::testing::Test::HasFailure()) return covered;
+                    if (::testing::Test::HasFailure()) break;
                 }
-                return covered;
+                return k - 1;
             }
-            ++covered;
             if (k > 100) {
                 ADD_FAILURE() << "more durable steps than any of these operations takes";
-                return covered;
+                return k;
             }
         }
     }
@@ -199,28 +221,29 @@ constexpr int kRandomKills = 8;
 constexpr int kRandomKills = 60;
 #endif
 
+// Each requires the durable steps its operation takes on this sandbox.
 TEST_F(Kills, Execute) {
     const int covered = exercise(Operation::execute, kRandomKills);
-    std::printf("execute: %d kill points covered\n", covered);
-    EXPECT_GE(covered, 9);
+    std::printf("execute: %d durable steps covered\n", covered);
+    EXPECT_GE(covered, 5) << "the intents, three moves, the outcomes";
 }
 
 TEST_F(Kills, Restore) {
     const int covered = exercise(Operation::restore, kRandomKills);
-    std::printf("restore: %d kill points covered\n", covered);
-    EXPECT_GE(covered, 6);
+    std::printf("restore: %d durable steps covered\n", covered);
+    EXPECT_GE(covered, 8) << "per item its move back and its record, per quarantined item its folder";
 }
 
 TEST_F(Kills, Purge) {
     const int covered = exercise(Operation::purge, kRandomKills);
-    std::printf("purge: %d kill points covered\n", covered);
-    EXPECT_GE(covered, 9);
+    std::printf("purge: %d durable steps covered\n", covered);
+    EXPECT_GE(covered, 6) << "the began records, the folder's rename, three deletions, the purged records";
 }
 
 TEST_F(Kills, EmptyTrash) {
     const int covered = exercise(Operation::emptyTrash, kRandomKills);
-    std::printf("emptyTrash: %d kill points covered\n", covered);
-    EXPECT_GE(covered, 9);
+    std::printf("emptyTrash: %d durable steps covered\n", covered);
+    EXPECT_GE(covered, 9) << "per entry its intent, its deletion and its outcome";
 }
 
 } // namespace

@@ -88,5 +88,27 @@ TEST_F(PurgeList, ANewcomerWithTheItemsInodeArrivingAfterTheProofStays) {
     }
 }
 
+// Each id of a list is tried on its own reading of the journal, so a journal
+// that cannot be read fails every id, as many times as it is listed, and
+// deletes nothing; only a read-only engine makes the list throw.
+TEST_F(PurgeList, AnUnreadableJournalFailsEveryIdAndDeletesNothing) {
+    auto engine = core();
+    const CleanupPlan plan = engine->prepare(
+        {request(path("Library/Caches/com.example.app")), request(path("Downloads/instalace.dmg"), Destination::trash)});
+    std::vector<Uuid> ids;
+    std::vector<std::string> stored;
+    for (const ItemResult& result : engine->execute(plan, false)) {
+        ids.push_back(result.id);
+        stored.push_back(*latest(*engine, result.id)->storedPath);
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    fs::remove(engine->log().path());
+
+    int failures = -1;
+    EXPECT_NO_THROW(failures = engine->purge(std::vector<Uuid>{ids[0], ids[1], ids[0]}));
+    EXPECT_EQ(failures, 3);
+    for (const std::string& item : stored) EXPECT_TRUE(exists(item)) << item;
+}
+
 } // namespace
 } // namespace velmora

@@ -4,10 +4,12 @@
 
 #include "Safety/FolderTrash.h"
 #include "Safety/JournalTexts.h"
+#include "Safety/PurgeRemains.h"
 #include "Safety/SafetyError.h"
 #include "Safety/StoredItem.h"
 #include "Safety/SystemTrash.h"
 #include "Support/PathText.h"
+#include "Support/StoppedPurge.h"
 #include "Support/ThrowawayTree.h"
 
 #include <chrono>
@@ -336,6 +338,56 @@ TEST_F(StoredItems, AnInterruptedPurgeWhoseItemRemainsStaysOpen) {
     EXPECT_EQ(engine->log().records().size(), before) << "the item is still there: nothing to settle";
     engine->restore(ids[0]);
     EXPECT_TRUE(exists(path("Downloads/instalace.dmg"))) << "restorable as before";
+}
+
+// What a folder's deletion stopped part way leaves lies under its remains'
+// name: reconcile leaves it open, and every way on takes it from there.
+enum class WayOn { purge, purgeList, expiry, restore };
+
+TEST_F(StoredItems, AFolderWhoseDeletionStoppedIsTakenOnFromItsRemains) {
+    for (const Destination destination : {Destination::quarantine, Destination::trash}) {
+        for (const WayOn way : {WayOn::purge, WayOn::purgeList, WayOn::expiry, WayOn::restore}) {
+            if (way == WayOn::expiry && destination == Destination::trash) continue;  // only the quarantine expires
+            fixture.emplace();
+            const std::string folder = path("Library/Caches/com.example.app");
+            auto engine = core();
+            const auto ids = removeAway(*engine, {request(folder, destination)});
+            ASSERT_EQ(ids.size(), 1u);
+            const LogRecord record = *latest(*engine, ids[0]);
+            const std::string how = std::string(rawValue(destination)) + ", way " + std::to_string(int(way));
+
+            ASSERT_EQ(test::purgeStoppedAfter(*engine, ids, 2), 1) << how;
+            const std::string remains = parentPath(*record.storedPath) + "/" + purgeRemainsName(ids[0]);
+            EXPECT_FALSE(exists(*record.storedPath)) << how;
+            ASSERT_TRUE(exists(remains)) << how;
+            EXPECT_EQ(fileInfo(remains)->identity, record.identity) << how;
+            fs::remove_all(remains + "/sub");  // as far as the deletion got
+            const auto before = engine->log().records().size();
+            engine->reconcile();
+            EXPECT_EQ(engine->log().records().size(), before) << how << ": part of the item is still there";
+
+            switch (way) {
+            case WayOn::purge: engine->purge(ids[0]); break;
+            case WayOn::purgeList: EXPECT_EQ(engine->purge(ids), 0) << how; break;
+            case WayOn::expiry:
+                clockNow += std::chrono::hours(24 * 31);
+                EXPECT_EQ(engine->purgeExpired(), 1) << how;
+                break;
+            case WayOn::restore: engine->restore(ids[0]); break;
+            }
+            const LogRecord after = *latest(*engine, ids[0]);
+            EXPECT_FALSE(exists(remains)) << how;
+            if (way == WayOn::restore) {
+                EXPECT_EQ(after.phase, Phase::restored) << how;
+                EXPECT_EQ(fileInfo(folder)->identity, record.identity) << how;
+                EXPECT_EQ(test::readWholeFile(folder + "/data.bin").size(), 50'000u) << how;
+            } else {
+                EXPECT_EQ(after.phase, Phase::purged) << how;
+                EXPECT_EQ(after.message, std::nullopt) << how;
+            }
+            EXPECT_FALSE(exists(engine->quarantineRoot() + "/" + ids[0].text())) << how << ": nothing left";
+        }
+    }
 }
 
 // What stands at the stored place after a purge was interrupted, and whether

@@ -3,7 +3,9 @@
 #include "Model/Model.h"
 #include "Model/SetAside.h"
 #include "Safety/Exclusions.h"
-#include "Safety/OperationLog.h"
+#include "Safety/PurgeRemains.h"
+#include "Support/PathText.h"
+#include "Support/StoppedPurge.h"
 #include "Support/ThrowawayTree.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
@@ -76,25 +78,42 @@ TEST_F(SafetyActions, RestoreBringsTheItemBackAndRecordsIt) {
     EXPECT_TRUE(m_model.stored()->empty());
 }
 
-TEST_F(SafetyActions, RestoringAnItemWhosePurgeWasInterruptedSaysItIsIncomplete) {
+struct StoppedPurgeCase {
+    const char* rule;
+    // The durable step of the purge after which it stops: 1 is the journal's
+    // note that the purge began, 2 the item's own first step.
+    int stoppedAfter;
+    const char* message;
+};
+
+void PrintTo(const StoppedPurgeCase& c, std::ostream* os) { *os << c.rule; }
+
+class RestoreAfterAStoppedPurge : public SafetyActions, public ::testing::WithParamInterface<StoppedPurgeCase> {};
+
+TEST_P(RestoreAfterAStoppedPurge, SaysIncompleteOnlyOnceTheDeletionBegan) {
+    const StoppedPurgeCase& c = GetParam();
     m_fixture->write("Library/Caches/com.example.app/a.db", "a");
     m_fixture->write("Library/Caches/com.example.app/b.db", "b");
     setAside({{"Library/Caches/com.example.app", Destination::quarantine}});
-    LogRecord record = recordOf("Library/Caches/com.example.app");
-    // What a purge stopped part way leaves: its first journal record, and part of the item.
-    record.message = "Trvalé mazání zahájeno";
-    OperationLog(m_model.core()->log().path()).append(record);
-    fs::remove(*record.storedPath + "/a.db");
+    const LogRecord record = recordOf("Library/Caches/com.example.app");
+    ASSERT_EQ(test::purgeStoppedAfter(*m_model.core(), {record.id}, c.stoppedAfter), 1);
     m_model.setHistory(m_model.core()->log().current());
-    ASSERT_EQ(m_model.history().at(0).message, record.message);
+    ASSERT_EQ(m_model.history().at(0).message, "Trvalé mazání zahájeno");
 
     test::waitFor(m_model.restore(m_model.history().at(0)));
 
     EXPECT_EQ(m_model.error(), std::nullopt);
-    EXPECT_EQ(m_model.message(),
-              QStringLiteral("Obnoveno jen zčásti: trvalé mazání položky bylo přerušeno a část obsahu chybí."));
-    EXPECT_TRUE(fs::exists(m_fixture->path("Library/Caches/com.example.app/b.db")));
+    EXPECT_EQ(m_model.message(), QString::fromUtf8(c.message));
+    EXPECT_EQ(test::readWholeFile(m_fixture->path("Library/Caches/com.example.app/b.db")), "b");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Stopped, RestoreAfterAStoppedPurge,
+    ::testing::Values(
+        StoppedPurgeCase{"deletionBegan", 2,
+                         "Obnoveno jen zčásti: trvalé mazání položky bylo přerušeno a část obsahu chybí."},
+        StoppedPurgeCase{"notYetReached", 1, "Obnoveno."}),
+    [](const auto& info) { return std::string(info.param.rule); });
 
 TEST_F(SafetyActions, RestoreOntoAnOccupiedPlaceSaysSoAloneAndMovesNothing) {
     setAside({{"Library/Caches/com.example.app", Destination::quarantine}});
@@ -176,6 +195,19 @@ TEST_F(SafetyActions, PurgeAllCountsTheDeletedAndTheFailed) {
     int purged = 0;
     for (const LogRecord& record : m_model.history()) purged += record.phase == Phase::purged;
     EXPECT_EQ(purged, 2);
+}
+
+TEST_F(SafetyActions, PurgeAllWithAnUnreadableJournalCountsEveryItemAsFailed) {
+    setAside({{"Library/Caches/com.example.app", Destination::quarantine},
+              {"Downloads/instalace.dmg", Destination::trash}});
+    const std::vector<LogRecord> records = m_model.history();
+    fs::remove(m_model.core()->log().path());
+
+    test::waitFor(m_model.purgeAll(records));
+
+    EXPECT_EQ(m_model.message(), QStringLiteral("Trvale smazáno: 0 položek. Nepodařilo se: 2."));
+    EXPECT_FALSE(m_model.busy());
+    for (const LogRecord& record : records) EXPECT_TRUE(isSetAside(record)) << record.originalPath;
 }
 
 TEST_F(SafetyActions, PurgeAllOfNothingStillReportsAndReadsTheHistory) {
@@ -277,8 +309,27 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      false},
         // What a newcomer given the stored entry's freed inode looks like: born after the record.
-        SetAsideCase{"bornAfterTheRecord", [](LogRecord& r) { r.date -= std::chrono::hours(24); }, false},
+        SetAsideCase{"bornOtherwiseThanRecorded", [](LogRecord& r) { *r.born += std::chrono::nanoseconds(1); }, false},
+        SetAsideCase{"anOlderRecordWithoutBirthBeforeIt",
+                     [](LogRecord& r) {
+                         r.born.reset();
+                         r.date -= std::chrono::hours(24);
+                     },
+                     false},
         SetAsideCase{"notFinished", [](LogRecord& r) { r.phase = Phase::restored; }, false},
+        // The note that a purge began is written before any item is reached.
+        SetAsideCase{"purgeNotedButNotReached", [](LogRecord& r) { r.message = "Trvalé mazání zahájeno"; }, true},
+        SetAsideCase{"leftUnderItsRemainsName",
+                     [](LogRecord& r) {
+                         r.message = "Trvalé mazání zahájeno";
+                         fs::rename(*r.storedPath, parentPath(*r.storedPath) + "/" + purgeRemainsName(r.id));
+                     },
+                     true},
+        SetAsideCase{"underTheRemainsNameWithNoPurgeNoted",
+                     [](LogRecord& r) {
+                         fs::rename(*r.storedPath, parentPath(*r.storedPath) + "/" + purgeRemainsName(r.id));
+                     },
+                     false},
         SetAsideCase{"noStoredPath", [](LogRecord& r) { r.storedPath.reset(); }, false}),
     [](const auto& info) { return std::string(info.param.rule); });
 

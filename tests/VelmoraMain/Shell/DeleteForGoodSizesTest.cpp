@@ -1,6 +1,8 @@
 // The delete-for-good dialogs state the size of everything they delete: the
 // sum over several items of different sizes, never one item's size alone.
-#include "Controls/ByteText.h"
+// Each item of a list is large enough to change the rounded figure (tens of
+// megabytes where the title shows hundredths of a gigabyte), so a sum that
+// left any one of them out would show another title.
 #include "Model/Model.h"
 #include "Shell/Confirmations.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
@@ -64,26 +66,26 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"trash", Confirmation::trash,
                  [](Model& model) {
                      TrashPlan plan;
-                     plan.items = {trashEntry("film.mov", 1'200'000'000), trashEntry("Fotky", 300'000'000),
-                                   trashEntry("a.txt", 4'000)};
+                     plan.items = {trashEntry("film.mov", 1'000'000'000), trashEntry("Fotky", 200'000'000),
+                                   trashEntry("a.txt", 30'000'000)};
                      model.setTrash(plan);
                      model.setConfirmTrash(true);
                  },
-                 QStringLiteral("Trvale smazat 3 položek z koše (%1)?").arg(byteText(1'500'004'000))},
+                 QStringLiteral("Trvale smazat 3 položek z koše (1,23 GB)?")},
         SizeCase{"purgeAll", Confirmation::purgeAll,
                  [](Model& model) {
-                     model.setPurgingAll({stored("/h/Library/Caches/A", Destination::quarantine, 700'000'000),
+                     model.setPurgingAll({stored("/h/Library/Caches/A", Destination::quarantine, 450'000'000),
                                           stored("/h/Downloads/b.dmg", Destination::trash, 2'000'000'000),
-                                          stored("/h/Downloads/c.zip", Destination::trash, 5'000)});
+                                          stored("/h/Downloads/c.zip", Destination::trash, 60'000'000)});
                      model.setConfirmPurgeAll(true);
                  },
-                 QStringLiteral("Trvale smazat všech 3 položek (%1)?").arg(byteText(2'700'005'000))},
+                 QStringLiteral("Trvale smazat všech 3 položek (2,51 GB)?")},
         SizeCase{"purgeOne", Confirmation::purge,
                  [](Model& model) {
-                     model.setPurging(stored("/h/Downloads/b.dmg", Destination::trash, 2'000'000'000));
+                     model.setPurging(stored("/h/Downloads/b.dmg", Destination::trash, 2'340'000'000));
                      model.setConfirmPurge(true);
                  },
-                 QStringLiteral("Trvale smazat \u201Eb.dmg\u201C (%1)?").arg(byteText(2'000'000'000))}),
+                 QStringLiteral("Trvale smazat \u201Eb.dmg\u201C (2,34 GB)?")}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 } // namespace

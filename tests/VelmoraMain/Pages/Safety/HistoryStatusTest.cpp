@@ -1,23 +1,23 @@
-// The history's status line for an item whose permanent deletion began and
-// stopped: still stored, but no longer whole, in either place.
+// The history's status line for an item whose permanent deletion was
+// journalled and stopped: incomplete once its deletion really began, still
+// whole, as any stored item, while it was not yet reached.
 #include "Model/Model.h"
 #include "Pages/Safety/HistoryStatus.h"
-#include "Safety/OperationLog.h"
+#include "Support/StoppedPurge.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace velmora {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct InterruptedCase {
     const char* rule;
     const char* relative;
     Destination destination;
+    // The durable step of the purge after which it stops: 1 is the journal's
+    // note that the purge began, 2 the item's own first step.
+    int stoppedAfter;
     const char* text;
 };
 
@@ -25,7 +25,7 @@ void PrintTo(const InterruptedCase& c, std::ostream* os) { *os << c.rule; }
 
 class InterruptedPurgeStatus : public ::testing::TestWithParam<InterruptedCase> {};
 
-TEST_P(InterruptedPurgeStatus, SaysTheStoredItemIsIncomplete) {
+TEST_P(InterruptedPurgeStatus, SaysIncompleteOnlyOnceTheDeletionBegan) {
     const InterruptedCase& c = GetParam();
     auto fixture = std::make_shared<Fixture>();
     fixture->write(std::string(c.relative) + "/a.bin", "a");
@@ -36,22 +36,26 @@ TEST_P(InterruptedPurgeStatus, SaysTheStoredItemIsIncomplete) {
     const CleanupPlan plan = core->prepare({{fixture->path(c.relative), "Test", c.destination, std::nullopt}});
     ASSERT_EQ(plan.items.size(), 1u);
     ASSERT_FALSE(core->execute(plan, false).at(0).error);
-    LogRecord record = core->log().current().at(0);
+    const LogRecord record = core->log().current().at(0);
     ASSERT_EQ(historyStatus(record).indexOf(QStringLiteral("neúplné")), -1) << "a whole item is not called incomplete";
 
-    record.message = "Trvalé mazání zahájeno";
-    OperationLog(core->log().path()).append(record);
-    fs::remove(*record.storedPath + "/a.bin");
+    EXPECT_EQ(test::purgeStoppedAfter(*core, {record.id}, c.stoppedAfter), 1);
 
-    EXPECT_EQ(historyStatus(core->log().current().at(0)), QString::fromUtf8(c.text));
+    const LogRecord now = core->log().current().at(0);
+    ASSERT_EQ(now.message, "Trvalé mazání zahájeno");
+    EXPECT_EQ(historyStatus(now), QString::fromUtf8(c.text));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BothPlaces, InterruptedPurgeStatus,
-    ::testing::Values(InterruptedCase{"quarantine", "Library/Caches/com.example.big", Destination::quarantine,
+    ::testing::Values(InterruptedCase{"quarantineDeletionBegan", "Library/Caches/com.example.big",
+                                      Destination::quarantine, 2,
                                       "v karanténě, neúplné: trvalé mazání bylo přerušeno"},
-                      InterruptedCase{"trash", "Downloads/Fotky", Destination::trash,
-                                      "v koši, neúplné: trvalé mazání bylo přerušeno"}),
+                      InterruptedCase{"trashDeletionBegan", "Downloads/Fotky", Destination::trash, 2,
+                                      "v koši, neúplné: trvalé mazání bylo přerušeno"},
+                      InterruptedCase{"quarantineNotYetReached", "Library/Caches/com.example.big",
+                                      Destination::quarantine, 1, "v karanténě"},
+                      InterruptedCase{"trashNotYetReached", "Downloads/Fotky", Destination::trash, 1, "v koši"}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 } // namespace

@@ -1,0 +1,33 @@
+// PurgeRemains.h: where a stored item lies once its permanent deletion began.
+//
+// The journal's note that a purge began is written for a whole chunk of
+// items in one synced append, before any of them is touched, so the note
+// alone cannot say whether an item is whole. The item's own first step can:
+// a stored folder, whose deletion takes a step per entry inside it, is first
+// renamed, inside the folder that holds it, to a name of its operation's own
+// (purgeRemainsName), and only then emptied. So an item still under its
+// stored name is whole whatever the journal says, and one under the remains'
+// name may miss part of itself. A file goes in one unlink and keeps its name
+// until then. Nothing here changes the disk.
+#pragma once
+
+#include "Platform/Uuid.h"
+#include "Safety/LogRecord.h"
+
+#include <optional>
+#include <string>
+
+namespace velmora {
+
+// The name a stored folder takes beside itself before it is deleted.
+[[nodiscard]] std::string purgeRemainsName(const Uuid& id);
+
+// Whether the record's latest step is the note that a purge of its item began.
+[[nodiscard]] bool purgeBegan(const LogRecord& record);
+
+// Where the record's item lies now: its stored path, or, once its purge
+// began and nothing stands under the stored name, the remains' path beside
+// it. None without a stored path. One lstat at most; never throws.
+[[nodiscard]] std::optional<std::string> storedItemPath(const LogRecord& record);
+
+} // namespace velmora
