@@ -61,7 +61,14 @@ QWidget* itemRow(Model& model, const StartupItem& item, QWidget* parent) {
     QObject::connect(reveal, &QPushButton::clicked, row, [&model, path = item.path] { model.workspace().reveal(path); });
     line->addWidget(reveal);
     if (!item.canToggle()) return row;
-    if (item.disabled) {
+    if (const auto switching = model.startupSwitching().find(item.path); switching != model.startupSwitching().end()) {
+        // The switch under way has the last word; a second one could only contradict it.
+        auto* busy =
+            new QPushButton(switching->second ? StartupView::tr("Zapíná se…") : StartupView::tr("Vypíná se…"), row);
+        busy->setObjectName(QStringLiteral("switch"));
+        busy->setEnabled(false);
+        line->addWidget(busy);
+    } else if (item.disabled) {
         auto* on = new QPushButton(StartupView::tr("Zapnout"), row);
         on->setObjectName(QStringLiteral("switch"));
         QObject::connect(on, &QPushButton::clicked, row, [&model, item] { model.setStartup(item, true); });
@@ -116,7 +123,7 @@ StartupView::StartupView(Model& model, QWidget* parent)
     addContent(list, 1);
 
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
-        if (field == Model::Field::startup) refresh();
+        if (field == Model::Field::startup || field == Model::Field::startupSwitching) refresh();
     });
     refresh();
 }
