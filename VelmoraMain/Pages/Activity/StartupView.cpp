@@ -101,8 +101,14 @@ StartupView::StartupView(Model& model, QWidget* parent)
     buttons->addWidget(reload);
     auto* settings = new QPushButton(tr("Položky při přihlášení v Nastavení"), this);
     // This desktop has no Login Items settings: the user's agents folder is where they are kept.
-    connect(settings, &QPushButton::clicked, this,
-            [this] { m_model.workspace().openFolder(m_model.startupStore().agentsDir); });
+    connect(settings, &QPushButton::clicked, this, [this] {
+        const std::string folder = m_model.startupStore().agentsDir;
+        m_model.setError(std::nullopt);
+        m_model.setMessage(std::nullopt);
+        if (!m_model.workspace().openFolder(folder))
+            m_model.setError(tr("Otevřít nejde: tahle plocha nemá program, který by ukázal složku %1.")
+                                 .arg(QString::fromStdString(folder)));
+    });
     buttons->addWidget(settings);
     buttons->addStretch(1);
     addContent(buttons);

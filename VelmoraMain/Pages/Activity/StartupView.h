@@ -8,7 +8,7 @@
 // `confirmDisable`; while an item's switch is under way its row offers none,
 // only a disabled "Zapíná se…" or "Vypíná se…". Every time the page is shown
 // it reloads the items. The settings button opens the user's agents folder
-// in the file manager.
+// in the file manager, or says in the banner that nothing here can.
 #pragma once
 
 #include "Controls/Page.h"

@@ -246,6 +246,15 @@ TEST_F(LoginItemsPage, TheSettingsButtonOpensTheUsersAgentsFolder) {
     QTest::mouseClick(settings, Qt::LeftButton);
     ASSERT_FALSE(m_doubles.workspace->calls.empty());
     EXPECT_EQ(m_doubles.workspace->calls.back(), "folder " + m_fixture->home() + "/Library/LaunchAgents");
+    const Notices* notices = m_page->findChild<Notices*>();
+    ASSERT_NE(notices, nullptr);
+    EXPECT_FALSE(notices->errorShown());
+
+    m_doubles.workspace->succeeds = false;
+    QTest::mouseClick(settings, Qt::LeftButton);
+    EXPECT_TRUE(notices->errorShown()) << "a desktop that cannot open the folder is no silent one";
+    EXPECT_EQ(notices->errorText(), QStringLiteral("Otevřít nejde: tahle plocha nemá program, který by ukázal složku %1.")
+                                        .arg(QString::fromStdString(m_fixture->home() + "/Library/LaunchAgents")));
 }
 
 // The whole road on this system, which has no launchctl: the model's own
