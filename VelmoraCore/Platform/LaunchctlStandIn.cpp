@@ -63,9 +63,11 @@ std::optional<Domain> standInDomain(const LaunchdPlaces& places, std::string_vie
     return Domain{false, *user};
 }
 
-// A label fit for the output forms: one line, no quote that would end it early.
+// A label the output forms show whole, so that no label passes for another:
+// one line (a NUL would also cut short the mark its processes carry), no
+// quote that would end it early, no blank at either end that a reader trims.
 bool plainJobLabel(std::string_view label) {
-    return !label.empty() && std::ranges::none_of(label, [](char c) {
+    return !label.empty() && label.front() != ' ' && label.back() != ' ' && std::ranges::none_of(label, [](char c) {
         return c == '"' || static_cast<unsigned char>(c) < 0x20;
     });
 }
@@ -84,7 +86,7 @@ struct FoundJob {
     LaunchdJob job;
 };
 
-// The domain's jobs with a label, folder by folder, each folder in name order.
+// The domain's jobs with a plain label, folder by folder, each folder in name order.
 std::vector<FoundJob> domainJobs(const LaunchdPlaces& places, const Domain& domain) {
     std::vector<FoundJob> jobs;
     for (const std::string& folder : domainJobFolders(places, domain)) {
@@ -95,14 +97,16 @@ std::vector<FoundJob> domainJobs(const LaunchdPlaces& places, const Domain& doma
         std::ranges::sort(names);
         for (const std::string& name : names) {
             LaunchdJob job = readLaunchdJob(folder + "/" + name);
-            if (job.label) jobs.push_back({folder + "/" + name, std::move(job)});
+            if (job.label && plainJobLabel(*job.label)) jobs.push_back({folder + "/" + name, std::move(job)});
         }
     }
     return jobs;
 }
 
 // Nothing when the file exists but is no list of overrides: it is then
-// neither shown as empty nor written over.
+// neither shown as empty nor written over. The file is the user's own, so
+// its keys may be any text: each is kept as it is, and only plain labels are
+// ever shown.
 std::optional<Overrides> readJobOverrides(const std::string& path) {
     struct stat status{};
     if (::lstat(path.c_str(), &status) != 0 && errno == ENOENT) return Overrides{};
@@ -162,7 +166,7 @@ RunResult printOverrides(const LaunchdPlaces& places, const Domain& domain) {
     if (!overrides) return standInRefusal(kFailed, standInText("Záznam služeb {} nejde přečíst.", path));
     std::string out = "disabled services = {\n";
     for (const auto& [label, disabled] : *overrides)
-        out += "\t\"" + label + "\" => " + (disabled ? "disabled" : "enabled") + "\n";
+        if (plainJobLabel(label)) out += "\t\"" + label + "\" => " + (disabled ? "disabled" : "enabled") + "\n";
     return {0, out + "}\n"};
 }
 
@@ -176,12 +180,19 @@ RunResult listRunningJobs(const LaunchdPlaces& places) {
     std::string out = "PID\tStatus\tLabel\n";
     const std::optional<Domain> domain = standInDomain(places, "gui/" + std::to_string(::getuid()));
     if (!domain) return {0, out};
+    std::vector<MarkedProgram> wanted;
+    std::vector<std::string> labels;
     for (const FoundJob& found : domainJobs(places, *domain)) {
-        const std::optional<ProgramIdentity> program = jobProgramIdentity(found.job);
+        std::optional<ProgramIdentity> program = jobProgramIdentity(found.job);
         if (!program) continue;
-        const std::vector<std::int32_t> pids = processesRunning(*program, jobMark(*found.job.label), domain->user);
-        if (!pids.empty()) out += std::to_string(pids.front()) + "\t0\t" + *found.job.label + "\n";
+        wanted.push_back({std::move(*program), jobMark(*found.job.label)});
+        labels.push_back(*found.job.label);
     }
+    // One look at the process table for all the jobs: a home of thousands
+    // of agents must not read it thousands of times.
+    const std::vector<std::vector<std::int32_t>> pids = processesRunningEach(wanted, domain->user);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        if (!pids[i].empty()) out += std::to_string(pids[i].front()) + "\t0\t" + labels[i] + "\n";
     return {0, out};
 }
 
@@ -204,7 +215,8 @@ void awaitJobProgram(std::int32_t pid, const ProgramIdentity& program, const Env
 
 RunResult bootstrapJob(const LaunchdPlaces& places, const Domain& domain, const std::string& path) {
     const LaunchdJob job = readLaunchdJob(path);
-    if (!job.label) return standInRefusal(kFailed, standInText("Soubor {} nepopisuje žádnou službu.", path));
+    if (!job.label || !plainJobLabel(*job.label))
+        return standInRefusal(kFailed, standInText("Soubor {} nepopisuje žádnou službu.", path));
     const std::optional<Overrides> overrides = readJobOverrides(domainOverridesFile(places, domain));
     if (!overrides) return standInRefusal(kFailed, standInText("Záznam služeb {} nejde přečíst.", domainOverridesFile(places, domain)));
     if (const auto found = overrides->find(*job.label); found != overrides->end() && found->second)

@@ -23,8 +23,12 @@
 // job that is not disabled, asks to run at load or to be kept running, and
 // does not run yet, detached and in a session of its own; bootout ends the
 // job's processes through process descriptors, killing one that outlasts the
-// job's ExitTimeOut (20 seconds unless set). Refusals carry a Czech sentence
-// as the output. Nothing here throws.
+// job's ExitTimeOut (20 seconds unless set). A label is taken only when the
+// output forms can show it whole: one line, no quote, no NUL, no blank at
+// either end; a job file with any other label is no job, and an override
+// under such a key stays in its file but is never printed. `list` reads the
+// process table once, however many jobs there are. Refusals carry a Czech
+// sentence as the output. Nothing here throws.
 //
 // withLaunchctlStandIn() puts the stand-in behind a runner at launchctl's own
 // path, so every caller runs "/bin/launchctl" as the system defines it.

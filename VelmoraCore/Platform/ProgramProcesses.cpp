@@ -21,6 +21,8 @@ extern "C" {
 #include <memory>
 #include <sstream>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 extern char** environ;
 
@@ -92,20 +94,24 @@ std::vector<std::string> procEntries(std::int32_t pid, const char* file) {
     return arguments;
 }
 
+// Whether the process, whose executable is `executable`, runs the program:
+// the program's file itself, or one of its interpreters with the script as
+// an argument (the command line is read only then).
+bool executesProgram(std::int32_t pid, const std::string& executable, const ProgramIdentity& program) {
+    if (executable == program.file) return true;
+    if (std::ranges::find(program.interpreters, executable) == program.interpreters.end()) return false;
+    // The kernel passes the script to the interpreter after the one word a
+    // "#!" line may add (an option, or the name env looks up).
+    const std::vector<std::string> arguments = procEntries(pid, "cmdline");
+    const auto isScript = [&](const std::string& argument) {
+        return argument == program.path || argument == program.file;
+    };
+    return (arguments.size() > 1 && isScript(arguments[1])) || (arguments.size() > 2 && isScript(arguments[2]));
+}
+
 bool runsProgram(std::int32_t pid, const ProgramIdentity& program, const EnvironmentMark& mark) {
     const std::optional<std::string> executable = processExecutable(pid);
-    if (!executable) return false;
-    if (*executable != program.file) {
-        if (std::ranges::find(program.interpreters, *executable) == program.interpreters.end()) return false;
-        // The kernel passes the script to the interpreter after the one word a
-        // "#!" line may add (an option, or the name env looks up).
-        const std::vector<std::string> arguments = procEntries(pid, "cmdline");
-        const auto isScript = [&](const std::string& argument) {
-            return argument == program.path || argument == program.file;
-        };
-        if (!(arguments.size() > 1 && isScript(arguments[1])) && !(arguments.size() > 2 && isScript(arguments[2])))
-            return false;
-    }
+    if (!executable || !executesProgram(pid, *executable, program)) return false;
     const std::vector<std::string> environment = procEntries(pid, "environ");
     return std::ranges::find(environment, mark) != environment.end();
 }
@@ -169,9 +175,36 @@ std::optional<ProgramIdentity> programIdentity(const std::string& program) {
 
 std::vector<std::int32_t> processesRunning(const ProgramIdentity& program, const EnvironmentMark& mark,
                                            std::uint32_t user) {
-    std::vector<std::int32_t> found;
-    for (const std::int32_t pid : processIds())
-        if (processEffectiveUser(pid) == user && runsProgram(pid, program, mark)) found.push_back(pid);
+    return processesRunningEach({{program, mark}}, user).front();
+}
+
+std::vector<std::vector<std::int32_t>> processesRunningEach(const std::vector<MarkedProgram>& wanted,
+                                                            std::uint32_t user) {
+    std::vector<std::vector<std::int32_t>> found(wanted.size());
+    if (wanted.empty()) return found;
+    // Only a process whose executable some entry names can be one of
+    // theirs; its environment is then read once and its entries looked up.
+    std::unordered_set<std::string_view> executables;
+    std::unordered_multimap<std::string_view, std::size_t> byMark;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        executables.insert(wanted[i].program.file);
+        executables.insert(wanted[i].program.interpreters.begin(), wanted[i].program.interpreters.end());
+        byMark.emplace(wanted[i].mark, i);
+    }
+    for (const std::int32_t pid : processIds()) {
+        const std::optional<std::string> executable = processExecutable(pid);
+        if (!executable || !executables.contains(*executable) || processEffectiveUser(pid) != user) continue;
+        for (const std::string& entry : procEntries(pid, "environ")) {
+            const auto [first, last] = byMark.equal_range(entry);
+            for (auto match = first; match != last; ++match) {
+                std::vector<std::int32_t>& pids = found[match->second];
+                // An environment may carry the same entry twice.
+                if ((pids.empty() || pids.back() != pid) &&
+                    executesProgram(pid, *executable, wanted[match->second].program))
+                    pids.push_back(pid);
+            }
+        }
+    }
     return found;
 }
 
@@ -198,6 +231,7 @@ bool endProgramProcess(std::int32_t pid, const ProgramIdentity& program, const E
 std::expected<std::int32_t, std::error_code> startDetached(const ProgramIdentity& program,
                                                            const std::vector<std::string>& arguments,
                                                            const EnvironmentMark& mark) {
+    if (mark.find('\0') != std::string::npos) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     const std::string markName = mark.substr(0, mark.find('=') + 1);
     std::vector<char*> envp;
     for (char** entry = environ; *entry; ++entry)

@@ -47,6 +47,18 @@ using EnvironmentMark = std::string;
 [[nodiscard]] std::vector<std::int32_t> processesRunning(const ProgramIdentity& program, const EnvironmentMark& mark,
                                                          std::uint32_t user);
 
+// A program and the mark its processes must carry.
+struct MarkedProgram {
+    ProgramIdentity program;
+    EnvironmentMark mark;
+};
+
+// processesRunning() for each entry, in the same order, from one reading of
+// the process table: the cost grows with the processes plus the entries,
+// not with their product.
+[[nodiscard]] std::vector<std::vector<std::int32_t>> processesRunningEach(const std::vector<MarkedProgram>& wanted,
+                                                                          std::uint32_t user);
+
 // Asks the process to end (SIGTERM) while it still runs the program as
 // `user`, waits up to `grace` for it to end and kills it (SIGKILL) if it has
 // not. True when the process has ended, false when it was another process
@@ -58,7 +70,9 @@ bool endProgramProcess(std::int32_t pid, const ProgramIdentity& program, const E
 // program's path in a session of its own, in "/", with standard input and
 // outputs on /dev/null, no other descriptor of ours, default signal handling
 // and the caller's environment with the mark set. Returns once the program
-// runs, with its identifier, or with the error that kept it from starting.
+// runs, with its identifier, or with the error that kept it from starting;
+// a mark holding a NUL is refused (EINVAL), as the environment would carry
+// only its part before the NUL, another mark.
 [[nodiscard]] std::expected<std::int32_t, std::error_code> startDetached(const ProgramIdentity& program,
                                                                         const std::vector<std::string>& arguments,
                                                                         const EnvironmentMark& mark);

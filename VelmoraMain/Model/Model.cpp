@@ -124,6 +124,9 @@ void Model::setDisabling(std::optional<StartupItem> value) {
     storeIfChanged(m_disabling, std::move(value), Field::disabling);
 }
 void Model::setConfirmDisable(bool value) { storeIfChanged(m_confirmDisable, value, Field::confirmDisable); }
+void Model::setStartupSwitching(Switches value) {
+    storeIfChanged(m_startupSwitching, std::move(value), Field::startupSwitching);
+}
 void Model::setRunner(ProcessRunner value) { storeAlways(m_runner, std::move(value), Field::runner); }
 void Model::setDock(std::shared_ptr<DockStore> value) { storeAlways(m_dock, std::move(value), Field::dock); }
 void Model::setFetcher(Fetcher value) { storeAlways(m_fetcher, std::move(value), Field::fetcher); }

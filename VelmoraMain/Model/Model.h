@@ -65,6 +65,7 @@ class QWidget;
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -99,8 +100,9 @@ public:
     enum class Field {
         hasFDA, findings, selected, scanned, busy, section, plan, trash, confirmPlan, confirmTrash, cloudTrash,
         unused, apps, purging, confirmPurge, quitting, confirmQuit, purgingAll, confirmPurgeAll, purgeProgress,
-        installed, pickedApp, stats, cpu, top, startup, disabling, confirmDisable, runner, dock, fetcher, updates,
-        updatesBusy, updatesChecked, system, helper, systemItems, selectedSystem, systemHistory, systemAction,
+        installed, pickedApp, stats, cpu, top, startup, disabling, confirmDisable, startupSwitching, runner, dock,
+        fetcher, updates, updatesBusy, updatesChecked, system, helper, systemItems, selectedSystem, systemHistory,
+        systemAction,
         confirmSystem, storage, storageBusy, storageCancel, storagePath, duplicates, dupFolders, dupSelected,
         dupMinBytes, dupBusy, dupCancel, dupProgress, diskTotal, diskFree, helpers, systemParts, related,
         selectedRelated, orphans, selectedOrphans, uninstalling, skippedRunning, message, history, stored,
@@ -109,6 +111,7 @@ public:
     Q_ENUM(Field)
 
     using Paths = std::set<std::string>;
+    using Switches = std::map<std::string, bool>;  // item path → the state it is being switched to (true = on)
     using Progress = std::optional<std::pair<std::int64_t, std::int64_t>>;  // (done, total)
 
     explicit Model(std::shared_ptr<Fixture> fixture = nullptr, ModelFacilities facilities = {},
@@ -174,6 +177,9 @@ public:
     void setDisabling(std::optional<StartupItem> value);
     [[nodiscard]] bool confirmDisable() const { return m_confirmDisable; }
     void setConfirmDisable(bool value);
+    // The login items whose switch is under way, until the list read after it is stored.
+    [[nodiscard]] const Switches& startupSwitching() const { return m_startupSwitching; }
+    void setStartupSwitching(Switches value);
     [[nodiscard]] const ProcessRunner& runner() const { return m_runner; }
     void setRunner(ProcessRunner value);
     [[nodiscard]] const std::shared_ptr<DockStore>& dock() const { return m_dock; }
@@ -310,6 +316,10 @@ public:
     QCoro::Task<> start();
 
     QCoro::Task<> loadStartup();
+    // Switches one item on or off and reloads the list. An item is switched
+    // once at a time: while its switch is under way (a stop can wait for the
+    // agent's ExitTimeOut) another one for it does nothing, so a late stop
+    // never undoes a later switch and its banner is the one that holds.
     QCoro::Task<> setStartup(StartupItem item, bool enabled);
 
     // The registry's registration calls, run on a worker thread because
@@ -552,6 +562,7 @@ private:
     std::vector<StartupItem> m_startup;
     std::optional<StartupItem> m_disabling;
     bool m_confirmDisable = false;
+    Switches m_startupSwitching;
     ProcessRunner m_runner;
     std::shared_ptr<DockStore> m_dock;
     Fetcher m_fetcher;

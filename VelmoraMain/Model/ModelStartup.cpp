@@ -18,8 +18,12 @@ QCoro::Task<> Model::loadStartup() {
 }
 
 QCoro::Task<> Model::setStartup(StartupItem item, bool enabled) {
+    if (m_startupSwitching.contains(item.path)) co_return;
     setError(std::nullopt);
     setMessage(std::nullopt);
+    Switches under = m_startupSwitching;
+    under.emplace(item.path, enabled);
+    setStartupSwitching(std::move(under));
     // launchctl runs here, so the switch happens on a worker thread.
     QFuture<std::optional<std::string>> switching =
         QtConcurrent::run([store = startupStore(), item, enabled]() -> std::optional<std::string> {
@@ -39,6 +43,11 @@ QCoro::Task<> Model::setStartup(StartupItem item, bool enabled) {
         setMessage((enabled ? tr("Zapnuto: %1") : tr("Vypnuto: %1")).arg(QString::fromStdString(item.label)));
     QCoro::Task<> reload = loadStartup();
     co_await std::move(reload);
+    // The item is free again only once the list shows its new state.
+    if (!alive) co_return;
+    Switches left = m_startupSwitching;
+    left.erase(item.path);
+    setStartupSwitching(std::move(left));
 }
 
 } // namespace velmora

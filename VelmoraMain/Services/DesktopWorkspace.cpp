@@ -79,11 +79,11 @@ void DesktopWorkspace::openUrl(const QUrl& url) {
     QDesktopServices::openUrl(url);
 }
 
-void DesktopWorkspace::openFolder(const std::string& path) {
+bool DesktopWorkspace::openFolder(const std::string& path) {
     QString folder = QDir::cleanPath(qtPath(path));
     // Bounded by the path's depth: each step removes one component, down to "/".
     while (!QFileInfo(folder).isDir() && folder != QStringLiteral("/")) folder = QFileInfo(folder).path();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 bool DesktopWorkspace::openApplication(const std::string& bundlePath) {

@@ -17,7 +17,7 @@ class DesktopWorkspace final : public Workspace {
 public:
     void reveal(const std::string& path) override;
     void openUrl(const QUrl& url) override;
-    void openFolder(const std::string& path) override;
+    bool openFolder(const std::string& path) override;
     bool openApplication(const std::string& bundlePath) override;
     [[nodiscard]] QIcon icon(const std::string& bundlePath) override;
     void copyText(const QString& text) override;

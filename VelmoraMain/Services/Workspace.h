@@ -40,8 +40,9 @@ public:
     virtual void reveal(const std::string& path) = 0;
     virtual void openUrl(const QUrl& url) = 0;
     // Opens the folder in the file manager; a folder that does not exist
-    // opens the nearest folder above it that does.
-    virtual void openFolder(const std::string& path) = 0;
+    // opens the nearest folder above it that does. False when the desktop
+    // has no program to open it with.
+    virtual bool openFolder(const std::string& path) = 0;
     // Starts the bundle's main executable, without a shell; false when it cannot be started.
     virtual bool openApplication(const std::string& bundlePath) = 0;
     // The bundle's own icon, else a generic application icon.

@@ -22,7 +22,7 @@ class QuietWorkspace final : public Workspace {
 public:
     void reveal(const std::string&) override {}
     void openUrl(const QUrl&) override {}
-    void openFolder(const std::string&) override {}
+    bool openFolder(const std::string&) override { return true; }
     bool openApplication(const std::string&) override { return true; }
     QIcon icon(const std::string&) override { return {}; }
     void copyText(const QString&) override {}

@@ -61,7 +61,14 @@ QWidget* itemRow(Model& model, const StartupItem& item, QWidget* parent) {
     QObject::connect(reveal, &QPushButton::clicked, row, [&model, path = item.path] { model.workspace().reveal(path); });
     line->addWidget(reveal);
     if (!item.canToggle()) return row;
-    if (item.disabled) {
+    if (const auto switching = model.startupSwitching().find(item.path); switching != model.startupSwitching().end()) {
+        // The switch under way has the last word; a second one could only contradict it.
+        auto* busy =
+            new QPushButton(switching->second ? StartupView::tr("Zapíná se…") : StartupView::tr("Vypíná se…"), row);
+        busy->setObjectName(QStringLiteral("switch"));
+        busy->setEnabled(false);
+        line->addWidget(busy);
+    } else if (item.disabled) {
         auto* on = new QPushButton(StartupView::tr("Zapnout"), row);
         on->setObjectName(QStringLiteral("switch"));
         QObject::connect(on, &QPushButton::clicked, row, [&model, item] { model.setStartup(item, true); });
@@ -94,8 +101,14 @@ StartupView::StartupView(Model& model, QWidget* parent)
     buttons->addWidget(reload);
     auto* settings = new QPushButton(tr("Položky při přihlášení v Nastavení"), this);
     // This desktop has no Login Items settings: the user's agents folder is where they are kept.
-    connect(settings, &QPushButton::clicked, this,
-            [this] { m_model.workspace().openFolder(m_model.startupStore().agentsDir); });
+    connect(settings, &QPushButton::clicked, this, [this] {
+        const std::string folder = m_model.startupStore().agentsDir;
+        m_model.setError(std::nullopt);
+        m_model.setMessage(std::nullopt);
+        if (!m_model.workspace().openFolder(folder))
+            m_model.setError(tr("Otevřít nejde: tahle plocha nemá program, který by ukázal složku %1.")
+                                 .arg(QString::fromStdString(folder)));
+    });
     buttons->addWidget(settings);
     buttons->addStretch(1);
     addContent(buttons);
@@ -116,7 +129,7 @@ StartupView::StartupView(Model& model, QWidget* parent)
     addContent(list, 1);
 
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
-        if (field == Model::Field::startup) refresh();
+        if (field == Model::Field::startup || field == Model::Field::startupSwitching) refresh();
     });
     refresh();
 }

@@ -5,8 +5,10 @@
 // `startup` items of each scope in the model's order. Only items that may
 // be switched (canToggle) get a switch: "Zapnout" switches on at once,
 // "Vypnout…" hands the item to the disable dialog through `disabling` and
-// `confirmDisable`. Every time the page is shown it reloads the items. The
-// settings button opens the user's agents folder in the file manager.
+// `confirmDisable`; while an item's switch is under way its row offers none,
+// only a disabled "Zapíná se…" or "Vypíná se…". Every time the page is shown
+// it reloads the items. The settings button opens the user's agents folder
+// in the file manager, or says in the banner that nothing here can.
 #pragma once
 
 #include "Controls/Page.h"

@@ -4,7 +4,9 @@
 // refusals, and the system domain's overrides that every user can read.
 #include "Platform/LaunchctlStandIn.h"
 #include "Platform/ProgramProcesses.h"
+#include "Platform/PropertyList.h"
 #include "Startup/LaunchctlOutput.h"
+#include "Support/BinaryPlist.h"
 #include "Support/ThrowawayTree.h"
 
 #include <signal.h>
@@ -34,6 +36,20 @@ std::string jobPlist(const std::string& label, const std::vector<std::string>& a
     for (const std::string& argument : arguments) array += "<string>" + argument + "</string>";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Label</key><string>" + label +
            "</string><key>ProgramArguments</key><array>" + array + "</array>" + more + "</dict></plist>\n";
+}
+
+// A binary property list can carry what XML cannot: a NUL or a line feed in a text.
+std::string binaryText(const std::string& text) {
+    std::string out = text.size() < 15 ? std::string(1, static_cast<char>(0x50 | text.size())) : "\x5F\x11";
+    if (text.size() >= 15) test::appendBigEndian(out, text.size(), 2);
+    return out + text;
+}
+
+std::string binaryJobPlist(const std::string& label, const std::string& program) {
+    using namespace std::string_literals;
+    return test::binaryPlist({"\xD3\x00\x01\x00\x02\x00\x03\x00\x04\x00\x05\x00\x06"s, binaryText("Label"),
+                              binaryText("ProgramArguments"), binaryText("RunAtLoad"), binaryText(label),
+                              "\xA1\x00\x07"s, "\x09"s, binaryText(program)});
 }
 
 std::string guiDomain() { return "gui/" + std::to_string(::getuid()); }
@@ -245,6 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"anotherUsersAgent", {"disable", kOtherUser + "/com.example.a"}, 113,
                     "Služba " + kOtherUser + "/com.example.a tu není.\n"},
         RefusalCase{"labelWithAQuote", {"disable", "@gui/a\" => enabled"}, 113, "Služba @gui/a\" => enabled tu není.\n"},
+        RefusalCase{"labelEndingInABlank", {"disable", "@gui/com.example.a "}, 113,
+                    "Služba @gui/com.example.a  tu není.\n"},
         RefusalCase{"bootoutOfAnUnknownLabel", {"bootout", "@gui/com.example.none"}, 113,
                     "Služba com.example.none tu není.\n"},
         RefusalCase{"bootstrapOfAFileWithoutLabel", {"bootstrap", "@gui", "@root/home/Library/LaunchAgents/broken.plist"},
@@ -252,6 +270,71 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"bootstrapOfAMissingProgram", {"bootstrap", "@gui", "@root/home/Library/LaunchAgents/gone.plist"}, 1,
                     "Program @root/bin/missing tu není.\n"}),
     [](const auto& info) { return std::string(info.param.rule); });
+
+struct HostileLabelCase {
+    const char* rule;
+    std::string label;
+};
+
+void PrintTo(const HostileLabelCase& c, std::ostream* os) { *os << c.rule; }
+
+class HostileJobLabels : public LaunchctlStandIn, public ::testing::WithParamInterface<HostileLabelCase> {};
+
+// launchd marks a job's processes with its label, and list prints it on a
+// line of its own: a label that a NUL would cut short, or one that brings a
+// line of its own, would pass the job off as another. Such a file is no job.
+TEST_P(HostileJobLabels, AreNoJobs) {
+    const std::string program = script("agent.sh", kPoliteScript);
+    agent("com.example.victim", program);
+    const std::string hostile = write("home/Library/LaunchAgents/hostile.plist", binaryJobPlist(GetParam().label, program));
+    m_jobs.emplace_back(program, GetParam().label);
+
+    EXPECT_EQ(launchctl({"bootstrap", guiDomain(), hostile}),
+              (RunResult{1, "Soubor " + hostile + " nepopisuje žádnou službu.\n"}));
+    EXPECT_TRUE(processesOf(program, "com.example.victim").empty()) << "nothing runs as the other agent";
+    EXPECT_EQ(launchctl({"list"}), (RunResult{0, "PID\tStatus\tLabel\n"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, HostileJobLabels,
+    ::testing::Values(HostileLabelCase{"nulCutsItShort", std::string("com.example.victim\0.hidden", 26)},
+                      HostileLabelCase{"lineFeedAddsALine", "com.example.own\n1\t0\tcom.example.victim"}),
+    [](const auto& info) { return std::string(info.param.rule); });
+
+TEST_F(LaunchctlStandIn, AMarkWithANulStartsNothing) {
+    const std::string program = script("agent.sh", kPoliteScript);
+    m_jobs.emplace_back(program, "com.example.victim");
+    const auto started = startDetached(*programIdentity(program), {program},
+                                       mark(std::string("com.example.victim\0.hidden", 26)));
+    ASSERT_FALSE(started.has_value());
+    EXPECT_EQ(started.error(), std::errc::invalid_argument);
+    EXPECT_TRUE(processesOf(program, "com.example.victim").empty());
+}
+
+// The overrides file is the user's own to edit: whatever its keys hold,
+// print-disabled names exactly the labels it keeps off, and the keys it
+// cannot show stay in the file.
+TEST_F(LaunchctlStandIn, PrintDisabledShowsOnlyLabelsItCanShowWhole) {
+    const std::vector<std::string> hostile{"x\" => enabled\n\t\"com.example.victim", "com.example.victim ",
+                                           " com.example.victim", "com.example.victim\t"};
+    std::string keys;
+    for (const std::string& key : hostile) keys += "<key>" + key + "</key><true/>";
+    const std::string file = write("home/Library/Application Support/Velmora/Launchd/disabled.plist",
+                                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + keys +
+                                       "<key>com.example.off</key><true/><key>com.example.on</key><false/>"
+                                       "</dict></plist>\n");
+
+    EXPECT_EQ(disabled(guiDomain()), std::set<std::string>{"com.example.off"});
+    const std::string shown = launchctl({"print-disabled", guiDomain()}).output;
+    EXPECT_EQ(shown, "disabled services = {\n\t\"com.example.off\" => disabled\n\t\"com.example.on\" => enabled\n}\n");
+
+    ASSERT_EQ(launchctl({"disable", guiDomain() + "/com.example.more"}).status, 0);
+    const std::optional<PlistValue> kept = readPropertyList(file);
+    const PlistDictionary* keptKeys = kept ? kept->dictionary() : nullptr;
+    ASSERT_NE(keptKeys, nullptr);
+    for (const std::string& key : hostile) EXPECT_TRUE(keptKeys->contains(key)) << "rewriting the file keeps " << key;
+    EXPECT_TRUE(keptKeys->contains("com.example.more"));
+}
 
 TEST_F(LaunchctlStandIn, ADamagedOverridesFileIsReportedAndKept) {
     const std::string file = write("home/Library/Application Support/Velmora/Launchd/disabled.plist", "<plist><dict>");

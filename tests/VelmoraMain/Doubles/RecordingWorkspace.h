@@ -2,8 +2,8 @@
 //
 // Each call appends one line to `calls` ("reveal /a", "folder /b", "open x-apple…",
 // "launch /A.app", "copy text", "terminate 42 /exe"); runningApplications()
-// answers `running`; icon() a null icon; openApplication() and terminate()
-// answer `succeeds`.
+// answers `running`; icon() a null icon; openFolder(), openApplication() and
+// terminate() answer `succeeds`.
 #pragma once
 
 #include "Services/Workspace.h"
@@ -21,7 +21,10 @@ public:
 
     void reveal(const std::string& path) override { calls.push_back("reveal " + path); }
     void openUrl(const QUrl& url) override { calls.push_back("open " + url.toString().toStdString()); }
-    void openFolder(const std::string& path) override { calls.push_back("folder " + path); }
+    bool openFolder(const std::string& path) override {
+        calls.push_back("folder " + path);
+        return succeeds;
+    }
     bool openApplication(const std::string& bundlePath) override {
         calls.push_back("launch " + bundlePath);
         return succeeds;

@@ -2,18 +2,19 @@
 // that plays launchctl: the banners, the reload after every switch, and
 // launchctl kept off the main thread.
 #include "Model/Model.h"
+#include "VelmoraMain/Doubles/PlayedLaunchctl.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <set>
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,35 +29,6 @@ std::string agent(const std::string& label) {
            label + "</string><key>Program</key><string>/bin/true</string></dict></plist>\n";
 }
 
-// Plays /bin/launchctl in the user's GUI domain: the disabled labels and
-// the switches, recording the thread of every call.
-struct PlayedLaunchctl {
-    std::mutex mutex;
-    std::set<std::string> disabled;
-    std::set<QThread*> threads;
-
-    RunResult operator()(const std::string& executable, const std::vector<std::string>& arguments) {
-        std::lock_guard lock(mutex);
-        threads.insert(QThread::currentThread());
-        if (executable != "/bin/launchctl" || arguments.empty()) return {-1, executable + ": No such file"};
-        const std::string domain = "gui/" + std::to_string(::getuid());
-        const std::string& verb = arguments[0];
-        if (verb == "print-disabled") {
-            std::string out = "disabled services = {\n";
-            for (const std::string& label : disabled) out += "\t\"" + label + "\" => disabled\n";
-            return {0, out + "}\n"};
-        }
-        if (verb == "list") return {0, "PID\tStatus\tLabel\n"};
-        if ((verb == "enable" || verb == "disable") && arguments.size() == 2) {
-            const std::string label = arguments[1].substr(domain.size() + 1);
-            if (verb == "enable") disabled.erase(label);
-            else disabled.insert(label);
-            return {0, ""};
-        }
-        return {0, ""};
-    }
-};
-
 class LoginItems : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,6 +42,9 @@ protected:
         m_model = std::make_unique<Model>(m_fixture, m_doubles.facilities());
     }
 
+    // A stop that is still pending must not keep a worker waiting past the test.
+    void TearDown() override { m_launchctl->releaseStops(); }
+
     StartupItem item(const std::string& label) {
         for (const StartupItem& listed : m_model->startup())
             if (listed.label == label) return listed;
@@ -78,7 +53,7 @@ protected:
     }
 
     std::shared_ptr<Fixture> m_fixture = std::make_shared<Fixture>();
-    std::shared_ptr<PlayedLaunchctl> m_launchctl = std::make_shared<PlayedLaunchctl>();
+    std::shared_ptr<test::PlayedLaunchctl> m_launchctl = std::make_shared<test::PlayedLaunchctl>();
     test::TestFacilities m_doubles;
     std::unique_ptr<Model> m_model;
 };
@@ -112,6 +87,36 @@ TEST_F(LoginItems, ASystemAgentCannotBeSwitchedAndTheListIsReloadedAllTheSame) {
     EXPECT_EQ(m_model->message(), std::nullopt);
     EXPECT_EQ(m_model->error(), QStringLiteral("Změna se nepovedla: Tuhle položku nejde změnit."));
     EXPECT_EQ(m_model->startup().size(), 2u);
+}
+
+// An agent that ignores the request to end takes its ExitTimeOut to stop.
+// Switching it on meanwhile must not leave a success and a failure standing
+// together over an item that is off: the switch under way is the only one
+// for its item until it has ended, and its banner is the last word.
+TEST_F(LoginItems, AnItemIsSwitchedOnceAtATimeAndTheBannerSaysWhatHolds) {
+    m_launchctl->running.insert("com.example.agent");
+    test::waitFor(m_model->loadStartup());
+    const StartupItem agent = item("com.example.agent");
+    ASSERT_TRUE(agent.running);
+    m_launchctl->holdStops();
+
+    QCoro::Task<> stopping = m_model->setStartup(agent, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_launchctl->stopPending(); }, 5000));
+    EXPECT_EQ(m_model->startupSwitching(), (std::map<std::string, bool>{{agent.path, false}}))
+        << "pages see the switch under way";
+    test::waitFor(m_model->loadStartup());
+    ASSERT_TRUE(item("com.example.agent").disabled) << "the list read meanwhile shows it off but still running";
+    test::waitFor(m_model->setStartup(item("com.example.agent"), true));
+
+    m_launchctl->releaseStops();
+    test::waitFor(std::move(stopping));
+    EXPECT_EQ(m_model->error(), std::nullopt);
+    EXPECT_EQ(m_model->message(), QStringLiteral("Vypnuto: com.example.agent"));
+    EXPECT_TRUE(m_launchctl->disabled.contains("com.example.agent"));
+    EXPECT_TRUE(m_launchctl->running.empty());
+    EXPECT_TRUE(item("com.example.agent").disabled);
+    EXPECT_FALSE(item("com.example.agent").running);
+    EXPECT_TRUE(m_model->startupSwitching().empty());
 }
 
 TEST_F(LoginItems, ReloadingAnEqualListDoesNotNotify) {

@@ -132,8 +132,8 @@ TEST_F(FoldersToOpen, AMissingFolderOpensTheNearestOneAboveIt) {
     OpenedFiles opened;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
     DesktopWorkspace workspace;
-    workspace.openFolder(path("home/Library/LaunchAgents"));
-    workspace.openFolder(path("home/Library"));
+    EXPECT_TRUE(workspace.openFolder(path("home/Library/LaunchAgents"))) << "the desktop took it";
+    EXPECT_TRUE(workspace.openFolder(path("home/Library")));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     const QUrl library = QUrl::fromLocalFile(QString::fromStdString(path("home/Library")));
     EXPECT_EQ(opened.urls, (std::vector<QUrl>{library, library}));

@@ -9,6 +9,7 @@
 #include "Pages/Activity/ActivityText.h"
 #include "Pages/Activity/StartupView.h"
 #include "Shell/Confirmations.h"
+#include "VelmoraMain/Doubles/PlayedLaunchctl.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
@@ -21,8 +22,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,39 +36,6 @@ std::string agent(const std::string& label, const std::string& program = "/bin/t
            label + "</string><key>Program</key><string>" + program +
            "</string><key>RunAtLoad</key><true/></dict></plist>\n";
 }
-
-// launchctl in the user's GUI domain: the disabled labels, the running
-// ones, and the switches, which fail with `refusal` when it is set.
-struct PlayedLaunchctl {
-    std::mutex mutex;
-    std::set<std::string> disabled;
-    std::set<std::string> running;
-    std::optional<std::string> refusal;
-
-    RunResult operator()(const std::string& executable, const std::vector<std::string>& arguments) {
-        std::lock_guard lock(mutex);
-        if (executable != "/bin/launchctl" || arguments.empty()) return {-1, executable + ": No such file"};
-        const std::string domain = "gui/" + std::to_string(::getuid());
-        const std::string& verb = arguments[0];
-        if (verb == "print-disabled") {
-            std::string out = "disabled services = {\n";
-            for (const std::string& label : disabled) out += "\t\"" + label + "\" => disabled\n";
-            return {0, out + "}\n"};
-        }
-        if (verb == "list") {
-            std::string out = "PID\tStatus\tLabel\n";
-            for (const std::string& label : running) out += "321\t0\t" + label + "\n";
-            return {0, out};
-        }
-        if ((verb == "enable" || verb == "disable") && arguments.size() == 2) {
-            if (refusal) return {1, *refusal + "\n"};
-            const std::string label = arguments[1].substr(domain.size() + 1);
-            if (verb == "enable") disabled.erase(label);
-            else disabled.insert(label);
-        }
-        return {0, ""};
-    }
-};
 
 class LoginItemsPage : public ::testing::Test {
 protected:
@@ -88,6 +54,9 @@ protected:
         };
         m_model = std::make_unique<Model>(m_fixture, m_doubles.facilities());
     }
+
+    // A stop that is still pending must not keep a worker waiting past the test.
+    void TearDown() override { m_launchctl->releaseStops(); }
 
     void showPage() {
         m_page = std::make_unique<StartupView>(*m_model);
@@ -113,6 +82,25 @@ protected:
         return text ? text->text() : QString();
     }
 
+    QPushButton* button(const QString& text) {
+        for (QPushButton* found : m_page->findChildren<QPushButton*>())
+            if (found->text() == text) return found;
+        return nullptr;
+    }
+
+    // Confirms switching the item off in the disable dialog the row opens.
+    void switchOff(const std::string& label, Confirmations& confirmations) {
+        ASSERT_NE(switchOf(label), nullptr);
+        QTest::mouseClick(switchOf(label), Qt::LeftButton);
+        QDialog* dialog = confirmations.dialog(Confirmation::disable).openDialog();
+        ASSERT_NE(dialog, nullptr) << "the page's flags open the disable dialog";
+        QPushButton* confirm = nullptr;
+        for (QPushButton* found : dialog->findChildren<QPushButton*>())
+            if (found->text() == QStringLiteral("Vypnout")) confirm = found;
+        ASSERT_NE(confirm, nullptr);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+    }
+
     std::string state(const std::string& label) {
         QWidget* shown = row(label);
         const SymbolLine* symbol = shown ? shown->findChild<SymbolLine*>(QStringLiteral("state")) : nullptr;
@@ -120,7 +108,7 @@ protected:
     }
 
     std::shared_ptr<Fixture> m_fixture = std::make_shared<Fixture>();
-    std::shared_ptr<PlayedLaunchctl> m_launchctl = std::make_shared<PlayedLaunchctl>();
+    std::shared_ptr<test::PlayedLaunchctl> m_launchctl = std::make_shared<test::PlayedLaunchctl>();
     test::TestFacilities m_doubles;
     std::unique_ptr<Model> m_model;
     std::unique_ptr<StartupView> m_page;
@@ -204,6 +192,37 @@ TEST_F(LoginItemsPage, ARefusedSwitchIsReportedAndTheListReloaded) {
     EXPECT_EQ(switchOf("com.example.gone")->text(), QStringLiteral("Zapnout")) << "still off";
 }
 
+// An agent that ignores the request to end keeps its stop pending for its
+// ExitTimeOut. Its row offers no switch meanwhile, even after a reload that
+// already reads it off, so the stop's outcome is the one banner that stands.
+TEST_F(LoginItemsPage, ARowStaysBusyUntilItsSwitchHasEnded) {
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    Confirmations confirmations(*m_model, m_page.get());
+    m_launchctl->holdStops();
+    ASSERT_NO_FATAL_FAILURE(switchOff("com.example.agent", confirmations));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_launchctl->stopPending(); }, 5000));
+
+    QTest::mouseClick(button(QStringLiteral("Načíst znovu")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status("com.example.agent").startsWith(QStringLiteral("Vypnuto.")); }, 5000))
+        << "the reload reads it off";
+    ASSERT_NE(switchOf("com.example.agent"), nullptr);
+    EXPECT_FALSE(switchOf("com.example.agent")->isEnabled());
+    EXPECT_EQ(switchOf("com.example.agent")->text(), QStringLiteral("Vypíná se…"));
+    QTest::mouseClick(switchOf("com.example.agent"), Qt::LeftButton);
+
+    m_launchctl->releaseStops();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model->message().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return switchOf("com.example.agent") && switchOf("com.example.agent")->isEnabled(); }, 5000));
+    EXPECT_EQ(switchOf("com.example.agent")->text(), QStringLiteral("Zapnout"));
+    EXPECT_EQ(status("com.example.agent"), QStringLiteral("Vypnuto. Spouští se po přihlášení."));
+    const Notices* notices = m_page->findChild<Notices*>();
+    ASSERT_NE(notices, nullptr);
+    EXPECT_EQ(notices->messageText(), QStringLiteral("Vypnuto: com.example.agent"));
+    EXPECT_FALSE(notices->errorShown());
+    EXPECT_TRUE(m_launchctl->disabled.contains("com.example.agent"));
+    EXPECT_TRUE(m_launchctl->running.empty());
+}
+
 TEST_F(LoginItemsPage, FinderButtonRevealsTheFile) {
     ASSERT_NO_FATAL_FAILURE(showPage());
     QWidget* daemon = row("com.example.daemon");
@@ -227,6 +246,15 @@ TEST_F(LoginItemsPage, TheSettingsButtonOpensTheUsersAgentsFolder) {
     QTest::mouseClick(settings, Qt::LeftButton);
     ASSERT_FALSE(m_doubles.workspace->calls.empty());
     EXPECT_EQ(m_doubles.workspace->calls.back(), "folder " + m_fixture->home() + "/Library/LaunchAgents");
+    const Notices* notices = m_page->findChild<Notices*>();
+    ASSERT_NE(notices, nullptr);
+    EXPECT_FALSE(notices->errorShown());
+
+    m_doubles.workspace->succeeds = false;
+    QTest::mouseClick(settings, Qt::LeftButton);
+    EXPECT_TRUE(notices->errorShown()) << "a desktop that cannot open the folder is no silent one";
+    EXPECT_EQ(notices->errorText(), QStringLiteral("Otevřít nejde: tahle plocha nemá program, který by ukázal složku %1.")
+                                        .arg(QString::fromStdString(m_fixture->home() + "/Library/LaunchAgents")));
 }
 
 // The whole road on this system, which has no launchctl: the model's own
