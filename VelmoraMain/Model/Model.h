@@ -506,10 +506,11 @@ private:
     // ---- safety operations (history, never-delete list, self-test): private state ----
     // `core`, or a new engine when there is none; throws what makeCore() throws.
     std::shared_ptr<SafetyCore> currentCore();
-    // Runs `act` on the engine on a worker thread; then `message` becomes
-    // `done` and `history` is read again. Any failure goes to `fail`.
-    // Answers whether `act` succeeded (the history may still have failed).
-    QCoro::Task<bool> onStoredItem(std::function<void(SafetyCore&)> act, QString done,
+    // Runs `act` on the engine on a worker thread; then `history` is read
+    // again. Any failure goes to `fail`. Answers whether `act` succeeded (the
+    // history may still have failed); the caller reports success when all
+    // it changes is shown.
+    QCoro::Task<bool> onStoredItem(std::function<void(SafetyCore&)> act,
                                    std::function<void(const std::exception_ptr&)> fail);
     // Reads the engine's journal on a worker thread into `history`; false,
     // with the error given to `fail`, when it cannot be read.

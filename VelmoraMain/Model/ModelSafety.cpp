@@ -142,9 +142,9 @@ QCoro::Task<> Model::restore(LogRecord record) {
                              : tr("Obnoveno.");
     const QPointer<Model> alive(this);
     QCoro::Task<bool> restoring =
-        onStoredItem([id = record.id](SafetyCore& core) { core.restore(id); }, done, fail);
+        onStoredItem([id = record.id](SafetyCore& core) { core.restore(id); }, fail);
     const bool restored = co_await std::move(restoring);
-    if (!alive || !restored || (!m_scanned && m_installed.empty())) co_return;
+    if (!alive || !restored) co_return;
 
     // What came back belongs on other pages' lists: a cache among the scan's
     // findings, an application or its leftovers in the catalog, and the Trash
@@ -172,14 +172,15 @@ QCoro::Task<> Model::purge(LogRecord record) {
 
     const QPointer<Model> alive(this);
     QCoro::Task<bool> purging =
-        onStoredItem([id = record.id](SafetyCore& core) { core.purge(id); }, tr("Trvale smazáno."), fail);
+        onStoredItem([id = record.id](SafetyCore& core) { core.purge(id); }, fail);
     const bool purged = co_await std::move(purging);
     if (!alive || !purged) co_return;
+    setMessage(tr("Trvale smazáno."));
     QCoro::Task<> replanning = planTrashWithout(*this, m_core, {std::move(record)});
     co_await std::move(replanning);
 }
 
-QCoro::Task<bool> Model::onStoredItem(std::function<void(SafetyCore&)> act, QString done,
+QCoro::Task<bool> Model::onStoredItem(std::function<void(SafetyCore&)> act,
                                       std::function<void(const std::exception_ptr&)> fail) {
     std::shared_ptr<SafetyCore> core;
     try {
@@ -196,7 +197,6 @@ QCoro::Task<bool> Model::onStoredItem(std::function<void(SafetyCore&)> act, QStr
         fail(error);
         co_return false;
     }
-    setMessage(done);
     QCoro::Task<bool> reloading = reloadHistory(core, fail);
     (void)co_await std::move(reloading);
     co_return true;

@@ -135,8 +135,9 @@ std::vector<UniqueFd> openSilentConnections(const std::string& socket, std::size
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socket.c_str(), socket.size() + 1);
+    // A full queue (EAGAIN) empties as the helper accepts, however slowly a loaded machine lets it.
     const auto connectOne = [&] {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
+        for (const auto giveUp = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < giveUp;) {
             UniqueFd fd{::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
             if (!fd) return UniqueFd{};
             if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return fd;

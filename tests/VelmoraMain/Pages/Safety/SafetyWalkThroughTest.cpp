@@ -25,7 +25,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QTest>
 
@@ -185,9 +184,9 @@ TEST(SafetyWalkThrough, RestoredThingsComeBackOnTheirPages) {
     model.setSection(Section::orphans);
     orphans = qobject_cast<OrphansView*>(pages.currentPage());
     ASSERT_NE(orphans, nullptr);
-    auto* leftovers = orphans->findChild<QListWidget*>(QStringLiteral("orphans"));
+    auto* leftovers = orphans->findChild<RowListView*>(QStringLiteral("orphans"));
     ASSERT_NE(leftovers, nullptr);
-    EXPECT_EQ(leftovers->count(), 3) << "the restored leftovers are listed: their group and its two files";
+    EXPECT_EQ(leftovers->model()->rowCount(), 3) << "the restored leftovers are listed: their group and its two files";
 
     // The window's operations end before the model goes.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 10000));
