@@ -77,8 +77,30 @@ void Model::storeAlways(T& slot, T value, Field field) {
 }
 
 void Model::setHasFDA(bool value) { storeIfChanged(m_hasFDA, value, Field::hasFDA); }
-void Model::setFindings(std::vector<Finding> value) { storeAlways(m_findings, std::move(value), Field::findings); }
-void Model::setSelected(Paths value) { storeIfChanged(m_selected, std::move(value), Field::selected); }
+void Model::setFindings(std::vector<Finding> value) {
+    requireMainThread();
+    m_findings = std::move(value);
+    m_selectedFindings = countSelectedFindings();
+    emit changed(Field::findings);
+}
+void Model::setSelected(Paths value) {
+    requireMainThread();
+    if (m_selected == value) return;
+    m_selected = std::move(value);
+    m_selectedFindings = countSelectedFindings();
+    emit changed(Field::selected);
+}
+void Model::selectFinding(std::size_t index, bool selected) {
+    requireMainThread();
+    if (index >= m_findings.size()) return;
+    const Finding& finding = m_findings[index];
+    const bool switched = selected ? m_selected.insert(finding.path).second : m_selected.erase(finding.path) > 0;
+    if (!switched) return;
+    const std::int64_t sign = selected ? 1 : -1;
+    m_selectedFindings.count += sign;
+    m_selectedFindings.bytes += sign * finding.measurement.bytes;
+    emit changed(Field::selected);
+}
 void Model::setScanned(bool value) { storeIfChanged(m_scanned, value, Field::scanned); }
 void Model::setBusy(bool value) { storeIfChanged(m_busy, value, Field::busy); }
 void Model::setSection(std::optional<Section> value) { storeIfChanged(m_section, value, Field::section); }
@@ -246,6 +268,17 @@ std::int64_t Model::reclaimable() const {
     std::int64_t sum = 0;
     for (const Finding& finding : m_findings) sum = saturatingAdd(sum, finding.measurement.bytes);
     return sum;
+}
+
+Model::SelectedFindings Model::countSelectedFindings() const {
+    SelectedFindings chosen;
+    if (m_selected.empty()) return chosen;
+    for (const Finding& finding : m_findings) {
+        if (!m_selected.contains(finding.path)) continue;
+        ++chosen.count;
+        chosen.bytes += finding.measurement.bytes;
+    }
+    return chosen;
 }
 
 std::int64_t Model::orphanBytes() const {

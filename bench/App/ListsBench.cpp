@@ -5,7 +5,7 @@
 //                           over 50,000 findings; peakRssMiB is the
 //                           process's peak (run this one alone for it)
 //   CleanCheckBox/N         one click on a finding's check box among N
-//                           findings, answered
+//                           findings, the safe ones ticked, answered
 //   CleanScan/N             the window's scan: "Spustit sken" on Čištění
 //                           over a sandbox home of N separate findings
 //                           (JunkHome.h) pressed until the list found is
@@ -146,6 +146,11 @@ void timeClicks(benchmark::State& state, QAbstractItemView& list, QPoint at) {
 void CleanCheckBox(benchmark::State& state) {
     Model model(nullptr, quiet());
     model.setFindings(findings(static_cast<int>(state.range(0))));
+    // Ticked as a scan leaves them: every safe finding.
+    Model::Paths safe;
+    for (const Finding& finding : model.findings())
+        if (finding.level == Level::safe) safe.insert(finding.path);
+    model.setSelected(std::move(safe));
     model.setScanned(true);
     CleanView page(model);
     page.resize(1080, 700);

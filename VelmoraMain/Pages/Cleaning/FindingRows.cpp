@@ -122,14 +122,8 @@ QVariant FindingRows::data(const QModelIndex& index, int role) const {
 }
 
 bool FindingRows::setData(const QModelIndex& index, const QVariant& value, int role) {
-    const std::string* path = pathAt(index.row());
-    if (role != Qt::CheckStateRole || !path || data(index, blockedRole).toBool()) return false;
-    Model::Paths selected = m_model.selected();
-    if (value.toInt() == Qt::Checked)
-        selected.insert(*path);
-    else
-        selected.erase(*path);
-    m_model.setSelected(std::move(selected));
+    if (role != Qt::CheckStateRole || !pathAt(index.row()) || data(index, blockedRole).toBool()) return false;
+    m_model.selectFinding(m_rows[static_cast<std::size_t>(index.row())].index, value.toInt() == Qt::Checked);
     return true;
 }
 
