@@ -80,14 +80,14 @@ void Model::setHasFDA(bool value) { storeIfChanged(m_hasFDA, value, Field::hasFD
 void Model::setFindings(std::vector<Finding> value) {
     requireMainThread();
     m_findings = std::move(value);
-    m_selectedFindings = countSelectedFindings();
+    markSelectedFindings();
     emit changed(Field::findings);
 }
 void Model::setSelected(Paths value) {
     requireMainThread();
     if (m_selected == value) return;
     m_selected = std::move(value);
-    m_selectedFindings = countSelectedFindings();
+    markSelectedFindings();
     emit changed(Field::selected);
 }
 void Model::selectFinding(std::size_t index, bool selected) {
@@ -96,6 +96,7 @@ void Model::selectFinding(std::size_t index, bool selected) {
     const Finding& finding = m_findings[index];
     const bool switched = selected ? m_selected.insert(finding.path).second : m_selected.erase(finding.path) > 0;
     if (!switched) return;
+    m_findingSelected[index] = selected;
     const std::int64_t sign = selected ? 1 : -1;
     m_selectedFindings.count += sign;
     m_selectedFindings.bytes += sign * finding.measurement.bytes;
@@ -270,15 +271,16 @@ std::int64_t Model::reclaimable() const {
     return sum;
 }
 
-Model::SelectedFindings Model::countSelectedFindings() const {
-    SelectedFindings chosen;
-    if (m_selected.empty()) return chosen;
-    for (const Finding& finding : m_findings) {
-        if (!m_selected.contains(finding.path)) continue;
-        ++chosen.count;
-        chosen.bytes += finding.measurement.bytes;
+void Model::markSelectedFindings() {
+    m_selectedFindings = {};
+    m_findingSelected.assign(m_findings.size(), false);
+    if (m_selected.empty()) return;
+    for (std::size_t i = 0; i < m_findings.size(); ++i) {
+        if (!m_selected.contains(m_findings[i].path)) continue;
+        m_findingSelected[i] = true;
+        ++m_selectedFindings.count;
+        m_selectedFindings.bytes += m_findings[i].measurement.bytes;
     }
-    return chosen;
 }
 
 std::int64_t Model::orphanBytes() const {

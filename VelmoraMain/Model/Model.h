@@ -132,6 +132,10 @@ public:
         std::int64_t bytes = 0;
     };
     [[nodiscard]] SelectedFindings selectedFindings() const { return m_selectedFindings; }
+    // Whether findings()[index]'s path is selected, answered without a search.
+    [[nodiscard]] bool isFindingSelected(std::size_t index) const {
+        return index < m_findingSelected.size() && m_findingSelected[index];
+    }
     [[nodiscard]] bool scanned() const { return m_scanned; }
     void setScanned(bool value);
     [[nodiscard]] bool busy() const { return m_busy; }
@@ -472,8 +476,8 @@ private:
     std::shared_ptr<SafetyCore> makeCoreOrReport();
     // A removal is about to be planned: no banner, no skipped list, no uninstall pending.
     void clearBeforePlanning();
-    // The selected findings counted over the whole list, once per new list or selection.
-    [[nodiscard]] SelectedFindings countSelectedFindings() const;
+    // Marks and counts the selected findings over the whole list, once per new list or selection.
+    void markSelectedFindings();
 
     // ---- cleaning operations (scan, cleanup, Trash, quitting an application): private state ----
     // The engine of the last scan, with `busy` set and the banners cleared;
@@ -506,6 +510,7 @@ private:
     std::vector<Finding> m_findings;
     Paths m_selected;
     SelectedFindings m_selectedFindings;
+    std::vector<bool> m_findingSelected;  // by index into m_findings
     bool m_scanned = false;
     bool m_busy = false;
     std::optional<Section> m_section = Section::smart;

@@ -116,7 +116,7 @@ QVariant FindingRows::data(const QModelIndex& index, int role) const {
     case safeRole: return finding.level == Level::safe;
     case blockedRole: return !finding.blockers(m_running).empty();
     case bytesRole: return byteText(finding.measurement.bytes);
-    case Qt::CheckStateRole: return m_model.selected().contains(finding.path) ? Qt::Checked : Qt::Unchecked;
+    case Qt::CheckStateRole: return m_model.isFindingSelected(row.index) ? Qt::Checked : Qt::Unchecked;
     default: return {};
     }
 }
