@@ -20,6 +20,8 @@ std::string Finding::name() const { return lastPathComponent(path); }
 CleanupRequest Finding::request() const { return CleanupRequest{path, why, destination, std::nullopt}; }
 
 std::vector<std::string> Finding::blockers(const std::unordered_set<std::string>& running) const {
+    // Pages ask this of every finding as they lay out; nothing running blocks nothing.
+    if (running.empty() || mustBeClosed.empty()) return {};
     // Compared in NFC, so canonically equivalent identifiers are one and the same.
     std::vector<std::string> runningForms;
     runningForms.reserve(running.size());

@@ -61,6 +61,7 @@ Finding makeFinding(const Rule& rule, std::string approvedPath, const std::strin
 } // namespace
 
 std::vector<Finding> Scanner::scan(Date now) const {
+    PathGuard::Scope scope = guardian.scope();
     std::unordered_map<std::string, Finding> found;
     for (const Rule& rule : rules) {
         const std::string folder = guardian.home() + "/" + rule.dir;
@@ -73,7 +74,7 @@ std::vector<Finding> Scanner::scan(Date now) const {
             if (!selects(rule, name)) continue;
             const std::string path = folder + "/" + name;
             if (!oldEnough(rule, path, now)) continue;
-            const auto approved = guardian.check(path);
+            const auto approved = guardian.check(path, scope);
             if (!approved || !hasPathPrefix(approved->path, folder) || found.contains(approved->path)) continue;
             found.emplace(approved->path, makeFinding(rule, approved->path, name));
         }
@@ -81,7 +82,11 @@ std::vector<Finding> Scanner::scan(Date now) const {
     std::vector<Finding> findings;
     findings.reserve(found.size());
     for (auto& [path, finding] : found) findings.push_back(std::move(finding));
-    std::ranges::sort(findings, std::ranges::greater{}, [](const Finding& f) { return f.measurement.bytes; });
+    // The map's order changes from run to run; equal sizes go by their paths.
+    std::ranges::sort(findings, [](const Finding& a, const Finding& b) {
+        if (a.measurement.bytes != b.measurement.bytes) return a.measurement.bytes > b.measurement.bytes;
+        return a.path < b.path;
+    });
     return findings;
 }
 

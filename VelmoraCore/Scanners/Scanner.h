@@ -5,7 +5,14 @@
 // measured at scan time. It only reads: it never moves or deletes, never
 // throws and reports nothing; an unlistable folder, an unreadable date or a
 // refused path simply yields no finding. The first rule that yields a path
-// owns it. Findings come largest first.
+// owns it. Findings come largest first, equal sizes in the order of their
+// paths.
+//
+// One scan checks all its candidates within one guard scope: the protected
+// places are read when the scan starts, and each folder on the way once.
+// That is sound because a finding only proposes: the engine checks every
+// item again, with the places as they are then, when it plans and once more
+// just before it acts. A later scan takes the places anew.
 #pragma once
 
 #include "Platform/Clock.h"

@@ -77,8 +77,31 @@ void Model::storeAlways(T& slot, T value, Field field) {
 }
 
 void Model::setHasFDA(bool value) { storeIfChanged(m_hasFDA, value, Field::hasFDA); }
-void Model::setFindings(std::vector<Finding> value) { storeAlways(m_findings, std::move(value), Field::findings); }
-void Model::setSelected(Paths value) { storeIfChanged(m_selected, std::move(value), Field::selected); }
+void Model::setFindings(std::vector<Finding> value) {
+    requireMainThread();
+    m_findings = std::move(value);
+    markSelectedFindings();
+    emit changed(Field::findings);
+}
+void Model::setSelected(Paths value) {
+    requireMainThread();
+    if (m_selected == value) return;
+    m_selected = std::move(value);
+    markSelectedFindings();
+    emit changed(Field::selected);
+}
+void Model::selectFinding(std::size_t index, bool selected) {
+    requireMainThread();
+    if (index >= m_findings.size()) return;
+    const Finding& finding = m_findings[index];
+    const bool switched = selected ? m_selected.insert(finding.path).second : m_selected.erase(finding.path) > 0;
+    if (!switched) return;
+    m_findingSelected[index] = selected;
+    const std::int64_t sign = selected ? 1 : -1;
+    m_selectedFindings.count += sign;
+    m_selectedFindings.bytes += sign * finding.measurement.bytes;
+    emit changed(Field::selected);
+}
 void Model::setScanned(bool value) { storeIfChanged(m_scanned, value, Field::scanned); }
 void Model::setBusy(bool value) { storeIfChanged(m_busy, value, Field::busy); }
 void Model::setSection(std::optional<Section> value) { storeIfChanged(m_section, value, Field::section); }
@@ -275,6 +298,18 @@ std::int64_t Model::reclaimable() const {
     std::int64_t sum = 0;
     for (const Finding& finding : m_findings) sum = saturatingAdd(sum, finding.measurement.bytes);
     return sum;
+}
+
+void Model::markSelectedFindings() {
+    m_selectedFindings = {};
+    m_findingSelected.assign(m_findings.size(), false);
+    if (m_selected.empty()) return;
+    for (std::size_t i = 0; i < m_findings.size(); ++i) {
+        if (!m_selected.contains(m_findings[i].path)) continue;
+        m_findingSelected[i] = true;
+        ++m_selectedFindings.count;
+        m_selectedFindings.bytes += m_findings[i].measurement.bytes;
+    }
 }
 
 std::int64_t Model::orphanBytes() const {

@@ -125,6 +125,20 @@ public:
     void setFindings(std::vector<Finding> value);
     [[nodiscard]] const Paths& selected() const { return m_selected; }
     void setSelected(Paths value);
+    // Ticks or unticks findings()[index] alone: a click copies no selection.
+    void selectFinding(std::size_t index, bool selected);
+    // The findings whose paths are selected, how many and their bytes: kept
+    // as the findings and the selection change, so no page walks the list
+    // to show them.
+    struct SelectedFindings {
+        std::int64_t count = 0;
+        std::int64_t bytes = 0;
+    };
+    [[nodiscard]] SelectedFindings selectedFindings() const { return m_selectedFindings; }
+    // Whether findings()[index]'s path is selected, answered without a search.
+    [[nodiscard]] bool isFindingSelected(std::size_t index) const {
+        return index < m_findingSelected.size() && m_findingSelected[index];
+    }
     [[nodiscard]] bool scanned() const { return m_scanned; }
     void setScanned(bool value);
     [[nodiscard]] bool busy() const { return m_busy; }
@@ -495,6 +509,8 @@ private:
     std::shared_ptr<SafetyCore> makeCoreOrReport();
     // A removal is about to be planned: no banner, no skipped list, no uninstall pending.
     void clearBeforePlanning();
+    // Marks and counts the selected findings over the whole list, once per new list or selection.
+    void markSelectedFindings();
 
     // ---- cleaning operations (scan, cleanup, Trash, quitting an application): private state ----
     // The engine of the last scan, with `busy` set and the banners cleared;
@@ -538,6 +554,8 @@ private:
     bool m_hasFDA = false;
     std::vector<Finding> m_findings;
     Paths m_selected;
+    SelectedFindings m_selectedFindings;
+    std::vector<bool> m_findingSelected;  // by index into m_findings
     bool m_scanned = false;
     bool m_busy = false;
     std::optional<Section> m_section = Section::smart;

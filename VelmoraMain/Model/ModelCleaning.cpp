@@ -194,8 +194,9 @@ QCoro::Task<> Model::prepareClean() {
     const std::unordered_set<std::string> running = asLookup(m_running);
     std::vector<std::string> skipped;
     std::vector<CleanupRequest> requests;
-    for (const Finding& found : m_findings) {
-        if (!m_selected.contains(found.path)) continue;
+    for (std::size_t i = 0; i < m_findings.size(); ++i) {
+        if (!isFindingSelected(i)) continue;
+        const Finding& found = m_findings[i];
         if (!found.blockers(running).empty())
             skipped.push_back(found.name());
         else

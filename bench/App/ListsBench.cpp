@@ -4,7 +4,14 @@
 //   CleanPageOpens/50000    the cleaning page built, laid out and painted
 //                           over 50,000 findings; peakRssMiB is the
 //                           process's peak (run this one alone for it)
-//   CleanCheckBox/1000      one click on a finding's check box, answered
+//   CleanCheckBox/N         one click on a finding's check box among N
+//                           findings, the safe ones ticked, answered
+//   CleanScan/N             the window's scan: "Spustit sken" on Čištění
+//                           over a sandbox home of N separate findings
+//                           (JunkHome.h) pressed until the list found is
+//                           shown and painted (the figure); libraryScanMs
+//                           the library's scan of the same home alone in
+//                           the same round, windowOverLibrary the ratio
 //   AppsKeystroke/1000      one more letter in "Hledat" over 1,000 apps
 //   AppsBySize/1000         "Podle velikosti" switched
 //   DuplicatesCheckBox/N    one click on a copy's switch, N groups of three
@@ -15,7 +22,9 @@
 //                           a sandbox home, all found and ticked: the page's
 //                           button ("Odstranit vybrané…" on Čištění, page 0,
 //                           or "Uklidit" on Chytrý sken, page 1) pressed until
-//                           the plan dialog is shown (the figure, toDialogMs),
+//                           the plan dialog is shown (the figure, toDialogMs;
+//                           firstFrameMs: the press itself and the window's
+//                           first repaint after it),
 //                           then "Odstranit" until "Hotovo: N položek." is
 //                           shown over the list found again (toDoneMs).
 //                           enginePrepareMs is the engine's prepare() of the
@@ -36,6 +45,7 @@
 //
 //   unshare -m sh -c 'mkdir -p /tmp/t && mount -t tmpfs tmpfs /tmp/t &&
 //       TMPDIR=/tmp/t build/release/bench/ListsBench --benchmark_filter=CleanRoad'
+#include "JunkHome.h"
 #include "Model/Model.h"
 #include "QuietWorkspace.h"
 #include "Pages/Apps/AppsView.h"
@@ -48,6 +58,8 @@
 #include "Controls/RowList.h"
 #include "Safety/Fixture.h"
 #include "Scanners/DuplicateScanner.h"
+#include "Scanners/Rule.h"
+#include "Scanners/Scanner.h"
 #include "Shell/Confirmations.h"
 #include "Shell/MainWindow.h"
 
@@ -57,6 +69,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -133,6 +146,11 @@ void timeClicks(benchmark::State& state, QAbstractItemView& list, QPoint at) {
 void CleanCheckBox(benchmark::State& state) {
     Model model(nullptr, quiet());
     model.setFindings(findings(static_cast<int>(state.range(0))));
+    // Ticked as a scan leaves them: every safe finding.
+    Model::Paths safe;
+    for (const Finding& finding : model.findings())
+        if (finding.level == Level::safe) safe.insert(finding.path);
+    model.setSelected(std::move(safe));
     model.setScanned(true);
     CleanView page(model);
     page.resize(1080, 700);
@@ -142,7 +160,7 @@ void CleanCheckBox(benchmark::State& state) {
     const QRect box = FindingRowPainter::checkRect(list.visualRect(list.model()->index(1, 0)), &list);
     timeClicks(state, list, box.center());
 }
-BENCHMARK(CleanCheckBox)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CleanCheckBox)->Arg(1000)->Arg(50'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 std::vector<InstalledApp> apps(int count) {
     std::vector<InstalledApp> result;
@@ -349,6 +367,7 @@ void CleanRoad(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const bool smartPage = state.range(1) == 1;
     double toDialog = 0;
+    double firstFrame = 0;
     double toDone = 0;
     double enginePrepare = 0;
     double uiCpu = 0;
@@ -386,6 +405,8 @@ void CleanRoad(benchmark::State& state) {
         std::optional<StallMeter> meter(std::in_place);
         start = Clock::now();
         QTest::mouseClick(press, Qt::LeftButton, {}, press->rect().center());
+        window.repaint();
+        firstFrame += seconds(Clock::now() - start);
         QDialog* dialog = nullptr;
         if (!runUntil([&] {
                 dialog = window.confirmations().dialog(Confirmation::plan).openDialog();
@@ -421,6 +442,7 @@ void CleanRoad(benchmark::State& state) {
     }
     const auto average = [](double total) { return benchmark::Counter(total * 1000, benchmark::Counter::kAvgIterations); };
     state.counters["toDialogMs"] = average(toDialog);
+    state.counters["firstFrameMs"] = average(firstFrame);
     state.counters["toDoneMs"] = average(toDone);
     state.counters["enginePrepareMs"] = average(enginePrepare);
     state.counters["uiCpuMs"] = average(uiCpu);
@@ -432,6 +454,48 @@ BENCHMARK(CleanRoad)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+void CleanScan(benchmark::State& state) {
+    const auto fixture = std::make_shared<Fixture>();
+    const std::size_t planted = bench::plantJunk(*fixture, static_cast<int>(state.range(0))).size();
+    double library = 0;
+    double window = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        const std::size_t found = Scanner(fixture->pathGuard(), Rule::bundled()).scan(systemNow()).size();
+        library += seconds(Clock::now() - start);
+        if (found < planted) state.SkipWithError("the library's scan missed planted entries");
+
+        Model model(fixture, quiet());
+        MainWindow shown(model);
+        shown.resize(1080, 700);
+        shown.show();
+        if (!runUntil([&] { return shown.launchFinished(); })) state.SkipWithError("the launch did not end");
+        model.setSection(Section::clean);
+        settle();
+        shown.repaint();
+        QAbstractButton* scan = shown.findChild<QPushButton*>("scan");
+        if (!scan || !scan->isVisible()) {
+            state.SkipWithError("no scan button");
+            break;
+        }
+        start = Clock::now();
+        QTest::mouseClick(scan, Qt::LeftButton, {}, scan->rect().center());
+        if (!runUntil([&] { return model.scanned() && !model.busy(); })) {
+            state.SkipWithError("the scan did not end");
+            break;
+        }
+        settle();
+        shown.repaint();
+        const double scanned = seconds(Clock::now() - start);
+        window += scanned;
+        state.SetIterationTime(scanned);
+        if (model.findings().size() != found) state.SkipWithError("the window found another list");
+    }
+    state.counters["libraryScanMs"] = benchmark::Counter(library * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["windowOverLibrary"] = window / library;
+}
+BENCHMARK(CleanScan)->Arg(50'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

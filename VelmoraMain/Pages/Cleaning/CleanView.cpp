@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace velmora {
@@ -91,20 +92,29 @@ CleanView::CleanView(Model& model, QWidget* parent)
         case F::cloudTrash: refreshTrash(); break;
         case F::findings:
         case F::running:
+            countSelectable();
+            refresh();
+            break;
         case F::selected:
         case F::scanned:
         case F::busy: refresh(); break;
         default: break;
         }
     });
+    countSelectable();
     refresh();
 }
 
-std::int64_t CleanView::selectedBytes() const {
-    std::int64_t sum = 0;
-    for (const Finding& finding : m_model.findings())
-        if (m_model.selected().contains(finding.path)) sum += finding.measurement.bytes;
-    return sum;
+void CleanView::countSelectable() {
+    const std::unordered_set<std::string> running(m_model.running().begin(), m_model.running().end());
+    m_selectable = 0;
+    m_blocked.clear();
+    for (const Finding& finding : m_model.findings()) {
+        if (finding.blockers(running).empty())
+            ++m_selectable;
+        else
+            m_blocked.push_back(finding.path);
+    }
 }
 
 void CleanView::refresh() {
@@ -122,19 +132,12 @@ void CleanView::refresh() {
 
     m_body->setStretch(m_body->count() - 1, scanned ? 0 : 1);
 
-    // "Označit vše" reads on while every selectable finding is ticked; the
-    // page redraws on every change of `busy`, so no set of paths is built.
-    const std::unordered_set<std::string> running(m_model.running().begin(), m_model.running().end());
-    bool anySelectable = false;
-    bool allTicked = true;
-    for (const Finding& finding : m_model.findings()) {
-        if (!finding.blockers(running).empty()) continue;
-        anySelectable = true;
-        if (!m_model.selected().contains(finding.path)) {
-            allTicked = false;
-            break;
-        }
-    }
+    // "Označit vše" reads on while every selectable finding is ticked: the
+    // ticked findings less the ticked blocked ones (few) are all of them.
+    const auto tickedBlocked =
+        std::ranges::count_if(m_blocked, [this](const std::string& path) { return m_model.selected().contains(path); });
+    const bool anySelectable = m_selectable > 0;
+    const bool allTicked = m_model.selectedFindings().count - tickedBlocked == m_selectable;
     m_selectAll->setChecked(anySelectable && allTicked);
     m_selectAll->setEnabled(anySelectable && !busy);
     m_emptyTrash->setEnabled(!busy && m_model.trash() && !m_model.trash()->items.empty());

@@ -16,6 +16,10 @@
 
 #include <QWidget>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -35,12 +39,13 @@ class CleanView : public Page {
 public:
     explicit CleanView(Model& model, QWidget* parent = nullptr);
 
-    [[nodiscard]] std::int64_t selectedBytes() const;
+    [[nodiscard]] std::int64_t selectedBytes() const { return m_model.selectedFindings().bytes; }
 
     // The findings list: category headers, findings, the Trash (FindingRows).
     [[nodiscard]] RowListView* findingList() const { return m_list; }
 
 private:
+    void countSelectable();
     void refresh();
     void refreshTrash();
     void placeTrash();
@@ -64,6 +69,10 @@ private:
     QLabel* m_cloudTrash = nullptr;
     QPushButton* m_emptyTrash = nullptr;
     QWidget* m_trash;
+    // What "Označit vše" compares with, counted when the findings or the
+    // running applications change, so that a click costs no walk of the list.
+    std::int64_t m_selectable = 0;
+    std::vector<std::string> m_blocked;
 };
 
 } // namespace velmora

@@ -116,20 +116,14 @@ QVariant FindingRows::data(const QModelIndex& index, int role) const {
     case safeRole: return finding.level == Level::safe;
     case blockedRole: return !finding.blockers(m_running).empty();
     case bytesRole: return byteText(finding.measurement.bytes);
-    case Qt::CheckStateRole: return m_model.selected().contains(finding.path) ? Qt::Checked : Qt::Unchecked;
+    case Qt::CheckStateRole: return m_model.isFindingSelected(row.index) ? Qt::Checked : Qt::Unchecked;
     default: return {};
     }
 }
 
 bool FindingRows::setData(const QModelIndex& index, const QVariant& value, int role) {
-    const std::string* path = pathAt(index.row());
-    if (role != Qt::CheckStateRole || !path || data(index, blockedRole).toBool()) return false;
-    Model::Paths selected = m_model.selected();
-    if (value.toInt() == Qt::Checked)
-        selected.insert(*path);
-    else
-        selected.erase(*path);
-    m_model.setSelected(std::move(selected));
+    if (role != Qt::CheckStateRole || !pathAt(index.row()) || data(index, blockedRole).toBool()) return false;
+    m_model.selectFinding(m_rows[static_cast<std::size_t>(index.row())].index, value.toInt() == Qt::Checked);
     return true;
 }
 

@@ -8,7 +8,8 @@
 // anew when the findings or the running applications change (a running
 // application adds a line); a change of the selection or `busy` repaints
 // the rows shown. Checking a row writes
-// Model::selected; a finding whose application runs cannot be checked.
+// Model::selected through Model::selectFinding(), one path and no copy of
+// the rest; a finding whose application runs cannot be checked.
 //
 // FindingRowPainter paints a finding as the page always showed it: check
 // box, level dot, name over its explanation (wrapped) and the amber

@@ -259,6 +259,41 @@ TEST_F(ScanHome, FindingsComeLargestFirst) {
     EXPECT_EQ(order, (Names{"large", "medium", "small"}));
 }
 
+// A scan reads the protected places when it starts, and each scan anew: a
+// never-delete entry that appears between two scans as another name of a
+// cache file keeps that file out of the next scan by the same scanner.
+TEST_F(ScanHome, EachScanSeesTheProtectedPlacesAsTheyAreThen) {
+    const std::string cache = file("Library/Caches/sdílený.bin");
+    const std::string kept = m_home + "/Downloads/smlouva.pdf";
+    fs::create_directories(parentPath(kept));
+    const Scanner scanner(PathGuard(m_home, path("Applications"), {kept}), {makeRule("Library/Caches")});
+    EXPECT_EQ(names(scanner.scan(kScanNow)), (Names{"sdílený.bin"}));
+
+    fs::create_hard_link(cache, kept);
+    EXPECT_TRUE(scanner.scan(kScanNow).empty());
+}
+
+// Findings of one size come in the order of their paths, whatever order
+// the folders list them in, so a list shown twice does not reshuffle.
+TEST_F(ScanHome, FindingsOfEqualSizeComeInTheOrderOfTheirPaths) {
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "stejné-" + std::to_string(i);
+        file("Library/Caches/" + name, 100);
+        file("Library/Logs/" + name, 100);
+        expected.push_back(m_home + "/Library/Caches/" + name);
+        expected.push_back(m_home + "/Library/Logs/" + name);
+    }
+    file("Library/Logs/větší", 100'000);
+    std::ranges::sort(expected);
+    expected.insert(expected.begin(), m_home + "/Library/Logs/větší");
+
+    const auto findings = scan({makeRule("Library/Logs"), makeRule("Library/Caches")});
+    std::vector<std::string> order;
+    for (const Finding& finding : findings) order.push_back(finding.path);
+    EXPECT_EQ(order, expected);
+}
+
 // The shipped table over a home where every rule's folder holds an entry it
 // selects: each rule finds something, and no finding lies inside another,
 // which would count its bytes twice.

@@ -1,7 +1,9 @@
 // The cleaning page: categories by total, the rows it lists and their ticks,
 // blocked rows, "Označit vše", the Trash section's buttons, and the page
 // before the first scan.
+#include "Controls/ByteText.h"
 #include "Controls/RowList.h"
+#include "Controls/SelectionSummary.h"
 #include "Model/Model.h"
 #include "Pages/Cleaning/CleanView.h"
 #include "Pages/Cleaning/FindingRows.h"
@@ -11,10 +13,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace velmora {
 namespace {
@@ -185,6 +190,55 @@ TEST_F(CleanList, ACheckBoxTicksItsOwnFindingAndTheListKeepsItsPlace) {
     m_model.setFindings(m_model.findings());
     QApplication::processEvents();
     EXPECT_TRUE(empty->isVisible()) << "and comes back after the findings are listed anew";
+}
+
+// The total beside "Odstranit vybrané…" and the state of "Označit vše"
+// after each step of a user's clicking, and after the list is found anew.
+TEST_F(CleanList, TheSelectedTotalFollowsEveryTickSelectAllAndANewList) {
+    QAbstractItemView& list = *m_view.findingList();
+    auto* summary = m_view.findChild<SelectionSummary*>();
+    auto* selectAll = m_view.findChild<QCheckBox*>("selectAll");
+    ASSERT_NE(summary, nullptr);
+    ASSERT_NE(selectAll, nullptr);
+    const auto tick = [&](int row) {
+        return [&, row] { test::clickRow(list, row, [](const QRect& r) { return FindingRowPainter::checkRect(r, nullptr); }); };
+    };
+    const auto clickSelectAll = [&] { QTest::mouseClick(selectAll, Qt::LeftButton, {}, QPoint(6, selectAll->height() / 2)); };
+    Finding grown = m_model.findings()[0];
+    grown.measurement.bytes = 1'000'000;
+    const Finding fresh = finding("/h/Library/Caches/nový", "Mezipaměti", 7'000'000);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::int64_t count;  // the selected paths, as the summary shows them
+        std::int64_t bytes;
+        bool all;
+    };
+    // Rows: 1 "a" (3 MB, ticked), 2 "%1 <b>x.log" (2 MB), 4 "velký.log" (4 MB).
+    const std::vector<Step> steps{
+        {"as listed", [] {}, 1, 3'000'000, false},
+        {"ticked", tick(2), 2, 5'000'000, false},
+        {"unticked again", tick(2), 1, 3'000'000, false},
+        {"the first unticked", tick(1), 0, 0, false},
+        {"another category ticked", tick(4), 1, 4'000'000, false},
+        {"all selected", clickSelectAll, 3, 9'000'000, true},
+        {"one unticked after all", tick(4), 2, 5'000'000, false},
+        {"ticked back", tick(4), 3, 9'000'000, true},
+        {"nothing selected", clickSelectAll, 0, 0, false},
+        {"all selected again", clickSelectAll, 3, 9'000'000, true},
+        {"a new list keeps the paths that remain",
+         [&] { m_model.setFindings({grown, fresh}); }, 3, 1'000'000, false},
+        {"the newcomer ticked", [&] { QApplication::processEvents(); tick(2)(); }, 4, 8'000'000, true},
+        {"a new selection", [&] { m_model.setSelected({fresh.path, "/h/gone"}); }, 2, 7'000'000, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(summary->countText(), QLocale().toString(static_cast<qlonglong>(step.count))) << step.what;
+        EXPECT_EQ(summary->bytesText(), byteText(step.bytes)) << step.what;
+        EXPECT_EQ(m_view.selectedBytes(), step.bytes) << step.what;
+        EXPECT_EQ(selectAll->isChecked(), step.all) << step.what;
+    }
 }
 
 TEST(CleanPage, RowsAreMeasuredAgainForANewWidthNotForANewHeight) {
