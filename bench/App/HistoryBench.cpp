@@ -32,6 +32,7 @@
 #include "Model/Model.h"
 #include "Pages/Safety/HistoryRows.h"
 #include "Pages/Safety/HistoryView.h"
+#include "MainThreadWatch.h"
 #include "QuietWorkspace.h"
 #include "Safety/Fixture.h"
 #include "Shell/Confirmations.h"
@@ -58,9 +59,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace velmora;
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
+using bench::Clock;
+using bench::runUntil;
+using bench::seconds;
+using bench::StallMeter;
 
 double peakRssMiB() {
     rusage usage{};
@@ -88,44 +90,6 @@ void setAside(const Fixture& fixture, int count) {
     const CleanupPlan plan = core->prepare(requests);
     if (plan.items.size() != requests.size()) std::abort();
     (void)core->execute(plan, false);
-}
-
-// The longest the main thread kept a 10 ms timer waiting while it runs,
-// and a look at the page on every tick.
-class StallMeter {
-public:
-    explicit StallMeter(std::function<void()> look = [] {}) : m_look(std::move(look)) {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const auto now = Clock::now();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-            m_look();
-        });
-        m_last = Clock::now();
-        m_timer.start();
-    }
-    [[nodiscard]] double longest() const { return seconds(std::max(m_longest, Clock::now() - m_last)); }
-
-private:
-    std::function<void()> m_look;
-    QTimer m_timer;
-    Clock::time_point m_last;
-    Clock::duration m_longest{};
-};
-
-// Runs the event loop until `done` holds; false after five minutes.
-template <typename Done>
-bool runUntil(Done done) {
-    const auto limit = Clock::now() + std::chrono::minutes(5);
-    QTimer wake;
-    wake.start(5);
-    while (!done()) {
-        if (Clock::now() > limit) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
 }
 
 int rows(const HistoryView* page) { return page ? page->list()->model()->rowCount() : -1; }

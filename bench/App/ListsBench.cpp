@@ -47,6 +47,7 @@
 //       TMPDIR=/tmp/t build/release/bench/ListsBench --benchmark_filter=CleanRoad'
 #include "JunkHome.h"
 #include "Model/Model.h"
+#include "MainThreadWatch.h"
 #include "QuietWorkspace.h"
 #include "Pages/Apps/AppsView.h"
 #include "Pages/Cleaning/CleanView.h"
@@ -87,15 +88,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace velmora;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::runUntil;
+using bench::seconds;
+using bench::StallMeter;
 
 ModelFacilities quiet() { return quietFacilities("/nonexistent/bench-home"); }
 
 void settle() {
     for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
 }
-
-double seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
 
 std::vector<Finding> findings(int count) {
     std::vector<Finding> result;
@@ -318,43 +320,6 @@ double threadCpuSeconds() {
     getrusage(RUSAGE_THREAD, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// The longest the main thread kept a 10 ms timer waiting while it runs.
-class StallMeter {
-public:
-    StallMeter() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const auto now = Clock::now();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_last = Clock::now();
-        m_timer.start();
-    }
-    [[nodiscard]] double longest() const { return seconds(std::max(m_longest, Clock::now() - m_last)); }
-
-private:
-    QTimer m_timer;
-    Clock::time_point m_last;
-    Clock::duration m_longest{};
-};
-
-// Runs the event loop until `done` holds; false after two minutes. The loop
-// sleeps between events (a timer wakes it to look again), so the main
-// thread's processor time is the app's work, not this wait's.
-template <typename Done>
-bool runUntil(Done done) {
-    const auto limit = Clock::now() + std::chrono::minutes(2);
-    QTimer wake;
-    wake.start(5);
-    while (!done()) {
-        if (Clock::now() > limit) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
 }
 
 QAbstractButton* visibleButton(QWidget& root, const QString& text) {
