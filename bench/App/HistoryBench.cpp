@@ -33,6 +33,7 @@
 #include "Pages/Safety/HistoryRows.h"
 #include "Pages/Safety/HistoryView.h"
 #include "MainThreadWatch.h"
+#include "OffscreenMain.h"
 #include "QuietWorkspace.h"
 #include "Safety/Fixture.h"
 #include "Shell/Confirmations.h"
@@ -40,8 +41,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFont>
-#include <QLocale>
 #include <QTest>
 #include <QTimer>
 
@@ -246,13 +245,4 @@ BENCHMARK(HistoryPurgeAll)->Arg(20'000)->Arg(50'000)->UseManualTime()->Unit(benc
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
-    QApplication app(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return velmora::bench::runOffscreenBenchmarks(argc, argv); }

@@ -48,6 +48,7 @@
 #include "JunkHome.h"
 #include "Model/Model.h"
 #include "MainThreadWatch.h"
+#include "OffscreenMain.h"
 #include "QuietWorkspace.h"
 #include "Pages/Apps/AppsView.h"
 #include "Pages/Cleaning/CleanView.h"
@@ -66,9 +67,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFont>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -464,13 +463,4 @@ BENCHMARK(CleanScan)->Arg(50'000)->UseManualTime()->Unit(benchmark::kMillisecond
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
-    QApplication app(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return velmora::bench::runOffscreenBenchmarks(argc, argv); }

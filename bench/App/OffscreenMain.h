@@ -1,0 +1,24 @@
+// OffscreenMain.h: the main() of the app's page benchmarks: the real widgets
+// offscreen, in Czech with DejaVu Sans, as the tests and screenshots run them.
+#pragma once
+
+#include <QApplication>
+#include <QFont>
+#include <QLocale>
+
+#include <benchmark/benchmark.h>
+
+namespace velmora::bench {
+
+inline int runOffscreenBenchmarks(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+    QApplication app(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace velmora::bench
