@@ -36,6 +36,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -117,6 +118,22 @@ int askVersion(const std::string& socket) {
     } catch (...) {
         return 2;
     }
+}
+
+// Whether a socket bound at `path` takes connections (the kernel's table
+// marks a listening socket with __SO_ACCEPTCON), found without connecting,
+// which would start a helper.
+bool isListening(const std::string& path) {
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    std::getline(table, line);  // the column names
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, references, protocol, flags, type, state, inode, bound;
+        fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> bound;
+        if (bound == path && (std::stoul(flags, nullptr, 16) & 0x10000) != 0) return true;
+    }
+    return false;
 }
 
 // Lets this process hold `count` descriptors and a few more.
@@ -241,7 +258,8 @@ protected:
         EXPECT_GT(child, 0);
         ::setpgid(child, child);
         m_launchers.push_back(child);
-        EXPECT_TRUE(eventually([&] { return fs::exists(socket); }, 10s)) << "the launcher made no socket";
+        // The socket's file is there from bind() on, but it takes connections only once listen() is done.
+        EXPECT_TRUE(eventually([&] { return isListening(socket); }, 10s)) << "the launcher made no socket";
         return socket;
     }
 
@@ -483,7 +501,9 @@ TEST_F(SilentCrowd, AnotherClientIsServedWhileTheCrowdStaysConnected) {
 
 TEST_F(SilentCrowd, DoesNotKeepTheHelperFromEndingWhenIdle) {
     const std::string socket = launch({.idle = 500ms, .tick = 100ms, .request = 60s});
-    EXPECT_EQ(askVersion(socket), 0);
+    // On a loaded machine the helper may end idle before it takes this first
+    // connection; the launcher starts it again for the next.
+    EXPECT_TRUE(eventually([&] { return askVersion(socket) == 0; }, 10s));
     const std::vector<UniqueFd> crowd = openCrowd(socket);
     EXPECT_TRUE(eventually([&] { return !isRunning(m_host); }, 10s))
         << "connections that sent no request kept the helper running";

@@ -171,7 +171,10 @@ TEST(SafetyWalkThrough, RestoredThingsComeBackOnTheirPages) {
     auto* history = qobject_cast<HistoryView*>(pages.currentPage());
     ASSERT_NE(history, nullptr);
     for (const char* name : {"Písař.app", "org.zanikla.kreslic", "org.zanikla.kreslic.plist"}) {
-        ASSERT_TRUE(clickRowButton(*history->list(), QString::fromUtf8(name), "restore")) << name;
+        // The list follows the history's check on a worker thread: a row may come a moment after the report.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return clickRowButton(*history->list(), QString::fromUtf8(name), "restore"); }, 20000))
+            << name;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (model.message() || model.error()) && !model.busy(); }, 20000));
         ASSERT_EQ(model.message(), QStringLiteral("Obnoveno.")) << name << ": " << model.error()->toStdString();
     }
