@@ -118,7 +118,7 @@ void Model::setQuitting(std::optional<RunningApp> value) {
     storeAlways(m_quitting, std::move(value), Field::quitting);
 }
 void Model::setConfirmQuit(bool value) { storeIfChanged(m_confirmQuit, value, Field::confirmQuit); }
-void Model::setPurgingAll(std::vector<LogRecord> value) {
+void Model::setPurgingAll(RecordList value) {
     storeIfChanged(m_purgingAll, std::move(value), Field::purgingAll);
 }
 void Model::setConfirmPurgeAll(bool value) { storeIfChanged(m_confirmPurgeAll, value, Field::confirmPurgeAll); }
@@ -223,8 +223,8 @@ void Model::setSkippedRunning(std::vector<std::string> value) {
 void Model::setMessage(std::optional<QString> value) { storeIfChanged(m_message, std::move(value), Field::message); }
 void Model::setHistory(std::vector<LogRecord> value) {
     requireMainThread();
-    if (m_history != value) {
-        m_history = std::move(value);
+    if (*m_history != value) {
+        letGoOnWorker(std::exchange(m_history, shareRecords(std::move(value))));
         m_storedStale = m_storedChecks;
         emit changed(Field::history);
     } else if (m_stored) {
@@ -244,8 +244,18 @@ void Model::setHistory(std::vector<LogRecord> value) {
         },
         Qt::QueuedConnection);
 }
-void Model::setStored(std::optional<std::vector<LogRecord>> value) {
-    storeIfChanged(m_stored, std::move(value), Field::stored);
+void Model::setStored(RecordList value) {
+    requireMainThread();
+    if (m_stored == value) return;
+    // Checks that overlapped compared with an older list; a new list of the
+    // same records would have the page compare 50,000 rows for nothing.
+    if (m_stored && value && *m_stored == *value) {
+        letGoOnWorker(std::move(value));
+        return;
+    }
+    RecordList before = std::exchange(m_stored, std::move(value));
+    emit changed(Field::stored);
+    letGoOnWorker(std::move(before));
 }
 void Model::setExclusions(std::vector<std::string> value) {
     storeIfChanged(m_exclusions, std::move(value), Field::exclusions);

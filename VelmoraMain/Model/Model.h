@@ -34,6 +34,7 @@
 #include "Apps/RelatedFile.h"
 #include "Apps/UnusedApps.h"
 #include "Model/CancelFlag.h"
+#include "Model/RecordList.h"
 #include "Model/RunningApp.h"
 #include "Model/Section.h"
 #include "Model/SystemAction.h"
@@ -168,8 +169,9 @@ public:
     void setQuitting(std::optional<RunningApp> value);
     [[nodiscard]] bool confirmQuit() const { return m_confirmQuit; }
     void setConfirmQuit(bool value);
-    [[nodiscard]] const std::vector<LogRecord>& purgingAll() const { return m_purgingAll; }
-    void setPurgingAll(std::vector<LogRecord> value);
+    // Never null; empty when nothing is to be deleted.
+    [[nodiscard]] const RecordList& purgingAll() const { return m_purgingAll; }
+    void setPurgingAll(RecordList value);
     [[nodiscard]] bool confirmPurgeAll() const { return m_confirmPurgeAll; }
     void setConfirmPurgeAll(bool value);
     // How far a running purgeAll() has come; absent when none runs.
@@ -264,15 +266,16 @@ public:
     void setSkippedRunning(std::vector<std::string> value);
     [[nodiscard]] const std::optional<QString>& message() const { return m_message; }
     void setMessage(std::optional<QString> value);
-    [[nodiscard]] const std::vector<LogRecord>& history() const { return m_history; }
+    [[nodiscard]] const std::vector<LogRecord>& history() const { return *m_history; }
     // A changed list, and the first one even if unchanged (the history is
     // then known), also has `stored` checked again (recheckStored()) once
     // control is back in the event loop.
     void setHistory(std::vector<LogRecord> value);
     // The `history` records for which isSetAside() holds, in history order,
-    // as last checked; absent until a history has been read and checked.
-    [[nodiscard]] const std::optional<std::vector<LogRecord>>& stored() const { return m_stored; }
-    void setStored(std::optional<std::vector<LogRecord>> value);
+    // as last checked; null until a history has been read and checked.
+    // Given a list of the records it holds, it keeps its own and tells no change.
+    [[nodiscard]] const RecordList& stored() const { return m_stored; }
+    void setStored(RecordList value);
     [[nodiscard]] const std::vector<std::string>& exclusions() const { return m_exclusions; }
     void setExclusions(std::vector<std::string> value);
     [[nodiscard]] const Paths& running() const { return m_running; }
@@ -393,7 +396,7 @@ public:
     // Deletes each record's item in turn under `busy`; the message counts
     // those deleted and those that failed. `purgeProgress` counts the
     // records settled while it runs. The Trash plan follows as above.
-    QCoro::Task<> purgeAll(std::vector<LogRecord> records);
+    QCoro::Task<> purgeAll(RecordList records);
     // Add a path to, or take one off, the never-delete list file, then scan
     // again: the new engine's guard follows the list, and the findings, the
     // selection and the Trash plan are the new engine's. The file is read and
@@ -570,7 +573,7 @@ private:
     bool m_confirmPurge = false;
     std::optional<RunningApp> m_quitting;
     bool m_confirmQuit = false;
-    std::vector<LogRecord> m_purgingAll;
+    RecordList m_purgingAll = shareRecords({});
     bool m_confirmPurgeAll = false;
     Progress m_purgeProgress;
     std::vector<InstalledApp> m_installed;
@@ -617,8 +620,8 @@ private:
     std::optional<InstalledApp> m_uninstalling;
     std::vector<std::string> m_skippedRunning;
     std::optional<QString> m_message;
-    std::vector<LogRecord> m_history;
-    std::optional<std::vector<LogRecord>> m_stored;
+    RecordList m_history = shareRecords({});
+    RecordList m_stored;
     std::vector<std::string> m_exclusions;
     Paths m_running;
     std::vector<TestStep> m_steps;

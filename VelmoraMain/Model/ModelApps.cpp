@@ -24,18 +24,28 @@ std::string Model::applicationsDir() const { return m_fixture ? m_fixture->appli
 
 QCoro::Task<> Model::loadApps() {
     setBusy(true);
+    const auto fail = [this](const std::exception& error) {
+        setError(QString::fromStdString(userDescription(error)));
+        setBusy(false);
+    };
     std::shared_ptr<SafetyCore> core;
     try {
         core = makeCore();
-        setHistory(core->log().current());
     } catch (const std::exception& error) {
-        setError(QString::fromStdString(userDescription(error)));
-        setBusy(false);
+        fail(error);
         co_return;
     }
+    const QPointer<Model> alive(this);
+    QCoro::Task<bool> reading = reloadHistory(core, [&fail](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& thrown) {
+            fail(thrown);
+        }
+    });
+    if (!co_await std::move(reading) || !alive) co_return;
     refreshRunning();
 
-    const QPointer<Model> alive(this);
     const AppCatalog catalog(pathGuard(), applicationsDir(), kCaskroom);
     QFuture<std::vector<InstalledApp>> listing =
         QtConcurrent::run([catalog] { return catalog.installed(spotlightLastUsed); });

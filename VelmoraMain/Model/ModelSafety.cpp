@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <expected>
@@ -59,22 +60,21 @@ bool isDestinationExists(const std::exception_ptr& error) {
     }
 }
 
-// The records whose stored item the shown Trash plan lists.
-std::vector<LogRecord> listedInTrash(const std::optional<TrashPlan>& trash, std::vector<LogRecord> records) {
-    if (!trash) return {};
+// Whether the shown Trash plan lists the stored item of any of `records`.
+bool anyListedInTrash(const std::optional<TrashPlan>& trash, const std::vector<LogRecord>& records) {
+    if (!trash) return false;
     std::unordered_set<std::string_view> paths;
     for (const TrashItem& item : trash->items) paths.insert(item.path);
-    std::erase_if(records, [&](const LogRecord& record) {
-        return !record.storedPath || !paths.contains(std::string_view(*record.storedPath));
+    return std::ranges::any_of(records, [&](const LogRecord& record) {
+        return record.storedPath && paths.contains(std::string_view(*record.storedPath));
     });
-    return records;
 }
 
 // Deleting a stored item that lay in the Trash leaves the Trash plan listing
 // an entry that is gone, and emptying it would report that entry failed. The
 // engine that deleted it plans the Trash again.
-QCoro::Task<> planTrashWithout(Model& model, std::shared_ptr<SafetyCore> core, std::vector<LogRecord> deleted) {
-    if (listedInTrash(model.trash(), std::move(deleted)).empty()) co_return;
+QCoro::Task<> planTrashWithout(Model& model, std::shared_ptr<SafetyCore> core, RecordList deleted) {
+    if (!anyListedInTrash(model.trash(), *deleted)) co_return;
     const QPointer<Model> alive(&model);
     QFuture<TrashPlan> planning = QtConcurrent::run([core] { return core->prepareEmptyTrash(); });
     TrashPlan plan = co_await planning;
@@ -86,17 +86,23 @@ QCoro::Task<> planTrashWithout(Model& model, std::shared_ptr<SafetyCore> core, s
 
 QCoro::Task<> Model::recheckStored() {
     const std::uint64_t check = ++m_storedChecks;
-    std::vector<LogRecord> finished;
-    for (const LogRecord& record : m_history)
-        if (record.phase == Phase::done && record.storedPath) finished.push_back(record);
     const QPointer<Model> alive(this);
-    QFuture<std::vector<LogRecord>> checking = QtConcurrent::run([finished = std::move(finished)]() mutable {
-        std::erase_if(finished, [](const LogRecord& record) { return !isSetAside(record); });
-        return std::move(finished);
+    QFuture<RecordList> checking = QtConcurrent::run([history = m_history, before = m_stored]() -> RecordList {
+        std::vector<LogRecord> stored;
+        for (const LogRecord& record : *history)
+            if (record.phase == Phase::done && record.storedPath && isSetAside(record)) stored.push_back(record);
+        // The list shown stays when nothing changed, and the page has nothing to compare.
+        if (before && *before == stored) return before;
+        return shareRecords(std::move(stored));
     });
-    std::vector<LogRecord> stored = co_await checking;
+    QFuture<void> checked(checking);  // taken, not copied: see reloadHistory()
+    co_await checked;
+    RecordList stored = checking.takeResult();
     // Stale when the history changed after it began, or when a later check has answered already.
-    if (!alive || check <= m_storedStale || check <= m_storedAnswered) co_return;
+    if (!alive || check <= m_storedStale || check <= m_storedAnswered) {
+        letGoOnWorker(std::move(stored));
+        co_return;
+    }
     m_storedAnswered = check;
     setStored(std::move(stored));
 }
@@ -113,8 +119,11 @@ QCoro::Task<bool> Model::reloadHistory(std::shared_ptr<SafetyCore> core,
             }
         });
     const QPointer<Model> alive(this);
-    std::expected<std::vector<LogRecord>, std::exception_ptr> history = co_await reading;
+    // QCoro's co_await on a QFuture copies the result: the records are moved out instead.
+    QFuture<void> read(reading);
+    co_await read;
     if (!alive) co_return false;
+    std::expected<std::vector<LogRecord>, std::exception_ptr> history = reading.takeResult();
     if (!history) {
         fail(history.error());
         co_return false;
@@ -176,7 +185,7 @@ QCoro::Task<> Model::purge(LogRecord record) {
     const bool purged = co_await std::move(purging);
     if (!alive || !purged) co_return;
     setMessage(tr("Trvale smazáno."));
-    QCoro::Task<> replanning = planTrashWithout(*this, m_core, {std::move(record)});
+    QCoro::Task<> replanning = planTrashWithout(*this, m_core, shareRecords({std::move(record)}));
     co_await std::move(replanning);
 }
 
@@ -202,7 +211,7 @@ QCoro::Task<bool> Model::onStoredItem(std::function<void(SafetyCore&)> act,
     co_return true;
 }
 
-QCoro::Task<> Model::purgeAll(std::vector<LogRecord> records) {
+QCoro::Task<> Model::purgeAll(RecordList records) {
     setError(std::nullopt);
     setMessage(std::nullopt);
     setBusy(true);
@@ -218,13 +227,10 @@ QCoro::Task<> Model::purgeAll(std::vector<LogRecord> records) {
         setBusy(false);
         co_return;
     }
-    const auto total = static_cast<std::int64_t>(records.size());
+    const auto total = static_cast<std::int64_t>(records->size());
     std::vector<Uuid> ids;
-    ids.reserve(records.size());
-    for (const LogRecord& record : records) ids.push_back(record.id);
-    // The ids are all the engine needs; of the records only those the Trash
-    // plan lists matter afterwards, and a long list need not be held twice.
-    records = listedInTrash(trash(), std::move(records));
+    ids.reserve(records->size());
+    for (const LogRecord& record : *records) ids.push_back(record.id);
     setPurgeProgress(std::pair<std::int64_t, std::int64_t>(0, total));
 
     const QPointer<Model> alive(this);

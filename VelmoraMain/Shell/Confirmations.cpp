@@ -129,11 +129,11 @@ DialogSpec purgeAllDialog() {
         [](const Model& m) -> std::optional<DialogTexts> {
             std::int64_t bytes = 0;
             std::size_t quarantined = 0;
-            for (const LogRecord& record : m.purgingAll()) {
+            for (const LogRecord& record : *m.purgingAll()) {
                 bytes += record.bytes;
                 if (record.destination == Destination::quarantine) ++quarantined;
             }
-            const std::size_t all = m.purgingAll().size();
+            const std::size_t all = m.purgingAll()->size();
             return DialogTexts{
                 Confirmations::tr("Trvale smazat všech %1 položek (%2)?").arg(QString::number(all), byteText(bytes)),
                 Confirmations::tr("Tohle nejde vrátit zpět. Smaže se %1 položek z karantény a %2 z koše. "

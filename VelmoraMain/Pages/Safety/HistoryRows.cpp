@@ -28,14 +28,17 @@ QString purgeText() { return HistoryRows::tr("Smazat trvale…"); }
 // stretch moves every row after it and has the view follow once more.
 constexpr std::size_t kMostStretches = 64;
 
+const LogRecord& at(const std::vector<LogRecord>& list, std::size_t row) { return list[row]; }
+const LogRecord& at(const std::vector<const LogRecord*>& rows, std::size_t row) { return *rows[row]; }
+
 // The stretches of `whole` that `part` lacks, as [first, end) row pairs in
 // order, when `part` is `whole` with only those left out, order kept.
-std::optional<std::vector<std::pair<std::size_t, std::size_t>>> leftOut(const std::vector<LogRecord>& part,
-                                                                        const std::vector<LogRecord>& whole) {
+template <typename Part, typename Whole>
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> leftOut(const Part& part, const Whole& whole) {
     std::vector<std::pair<std::size_t, std::size_t>> stretches;
     std::size_t kept = 0;
     for (std::size_t row = 0; row < whole.size(); ++row) {
-        if (kept < part.size() && whole[row] == part[kept]) {
+        if (kept < part.size() && at(whole, row) == at(part, kept)) {
             ++kept;
             continue;
         }
@@ -52,46 +55,58 @@ std::optional<std::vector<std::pair<std::size_t, std::size_t>>> leftOut(const st
 
 HistoryRows::HistoryRows(Model& model, QObject* parent) : QAbstractListModel(parent), m_model(model) {}
 
-void HistoryRows::setRecords(const std::vector<LogRecord>& records) {
-    if (records == m_records) return;
-    if (records.size() < m_records.size()) {
-        if (const auto gone = leftOut(records, m_records); gone && gone->size() <= kMostStretches) {
+void HistoryRows::setRecords(RecordList records) {
+    if (records == m_shown) return;
+    // The list shown before lives until every row points into the new one.
+    RecordList before = std::exchange(m_shown, std::move(records));
+    moveRows();
+    for (std::size_t row = 0; row < m_rows.size(); ++row) m_rows[row] = &(*m_shown)[row];
+    letGoOnWorker(std::move(before));
+}
+
+void HistoryRows::moveRows() {
+    const std::vector<LogRecord>& now = *m_shown;
+    if (now.size() < m_rows.size()) {
+        if (const auto gone = leftOut(now, m_rows); gone && gone->size() <= kMostStretches) {
             // From the last stretch back, so the rows of those still to go keep their numbers.
             for (auto stretch = gone->rbegin(); stretch != gone->rend(); ++stretch) {
                 const auto [first, end] = *stretch;
                 beginRemoveRows({}, static_cast<int>(first), static_cast<int>(end) - 1);
-                m_records.erase(m_records.begin() + static_cast<std::ptrdiff_t>(first),
-                                m_records.begin() + static_cast<std::ptrdiff_t>(end));
+                m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(first),
+                             m_rows.begin() + static_cast<std::ptrdiff_t>(end));
                 endRemoveRows();
             }
             return;
         }
     }
-    if (records.size() > m_records.size()) {
-        if (const auto added = leftOut(m_records, records); added && added->size() <= kMostStretches) {
+    if (now.size() > m_rows.size()) {
+        if (const auto added = leftOut(m_rows, now); added && added->size() <= kMostStretches) {
             // In order: each stretch's rows are numbered as in the new list once those before it are in.
             for (const auto& [first, end] : *added) {
                 beginInsertRows({}, static_cast<int>(first), static_cast<int>(end) - 1);
-                m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(first),
-                                 records.begin() + static_cast<std::ptrdiff_t>(first),
-                                 records.begin() + static_cast<std::ptrdiff_t>(end));
+                m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(first), end - first, nullptr);
+                for (std::size_t row = first; row < end; ++row) m_rows[row] = &now[row];
                 endInsertRows();
             }
             return;
         }
     }
+    // The same records in a list of their own: nothing to draw anew.
+    if (std::ranges::equal(m_rows, now, [](const LogRecord* row, const LogRecord& record) { return *row == record; }))
+        return;
     beginResetModel();
-    m_records = records;
+    m_rows.resize(now.size());
+    for (std::size_t row = 0; row < now.size(); ++row) m_rows[row] = &now[row];
     endResetModel();
 }
 
 int HistoryRows::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_records.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
 QVariant HistoryRows::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const LogRecord& record = m_records[static_cast<std::size_t>(index.row())];
+    const LogRecord& record = *m_rows[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole: return QString::fromStdString(lastPathComponent(record.originalPath));
     case Qt::ToolTipRole: return QString::fromStdString(record.originalPath);
@@ -103,13 +118,13 @@ QVariant HistoryRows::data(const QModelIndex& index, int role) const {
 
 void HistoryRows::restore(int row) const {
     if (row < 0 || row >= rowCount()) return;
-    QCoro::Task<> restoring = m_model.restore(m_records[static_cast<std::size_t>(row)]);
+    QCoro::Task<> restoring = m_model.restore(*m_rows[static_cast<std::size_t>(row)]);
     (void)restoring;  // runs on by itself on the main thread
 }
 
 void HistoryRows::askPurge(int row) const {
     if (row < 0 || row >= rowCount()) return;
-    m_model.setPurging(m_records[static_cast<std::size_t>(row)]);
+    m_model.setPurging(*m_rows[static_cast<std::size_t>(row)]);
     if (!m_model.confirmPurge()) m_model.setConfirmPurge(true);
 }
 

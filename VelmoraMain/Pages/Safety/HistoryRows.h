@@ -1,11 +1,12 @@
 // HistoryRows.h: the history page's list as a model and its row painter.
 //
-// HistoryRows holds the set-aside records as the page last drew them. A new
-// set of records that only lacks some of them (a restore, a deletion) removes
-// just those rows, and one that only adds some inserts just those, a
-// stretch of neighbouring rows at a time, so the list keeps its place and
-// the rows around stay put; any other change, or one scattered over more
-// than a few dozen stretches, lays the rows out anew.
+// HistoryRows shows the set-aside records as the page last drew them,
+// sharing the Model's list rather than copying it. A new set of records that
+// only lacks some of them (a restore, a deletion) removes just those rows,
+// and one that only adds some inserts just those, a stretch of neighbouring
+// rows at a time, so the list keeps its place and the rows around stay put;
+// any other change, or one scattered over more than a few dozen stretches,
+// lays the rows out anew.
 //
 // HistoryRowPainter paints a row as the page always showed it: the item's
 // name over its date, status and size, and the buttons "Obnovit" and
@@ -13,10 +14,11 @@
 // item's original path.
 #pragma once
 
+#include "Controls/RowList.h"
+#include "Model/RecordList.h"
 #include "Safety/LogRecord.h"
 
 #include <QAbstractListModel>
-#include "Controls/RowList.h"
 
 #include <vector>
 
@@ -33,9 +35,10 @@ public:
 
     explicit HistoryRows(Model& model, QObject* parent = nullptr);
 
-    // Shows `records`, moving as few rows as the change allows.
-    void setRecords(const std::vector<LogRecord>& records);
-    [[nodiscard]] const std::vector<LogRecord>& records() const { return m_records; }
+    // Shows `records` (never null), moving as few rows as the change allows.
+    void setRecords(RecordList records);
+    // What the rows show, in their order.
+    [[nodiscard]] const RecordList& records() const { return m_shown; }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -45,8 +48,14 @@ public:
     void askPurge(int row) const;
 
 private:
+    // Brings `m_rows` to `m_shown`, telling the view.
+    void moveRows();
+
     Model& m_model;
-    std::vector<LogRecord> m_records;
+    RecordList m_shown = shareRecords({});
+    // Row by row into `m_shown`; while rows come and go, the rows not yet
+    // changed still point into the list shown before.
+    std::vector<const LogRecord*> m_rows;
 };
 
 class HistoryRowPainter : public RowPainter {

@@ -85,10 +85,11 @@ void HistoryView::showProgress() {
 
 void HistoryView::refresh() {
     m_deleteAll->setEnabled(!m_model.busy());
-    const bool known = m_model.stored().has_value();
+    const bool known = m_model.stored() != nullptr;
     m_loading->setVisible(!known);
-    static const std::vector<LogRecord> kNone;
-    const std::vector<LogRecord>& stored = known ? *m_model.stored() : kNone;
+    static const RecordList kNone = shareRecords({});
+    const RecordList& shown = known ? m_model.stored() : kNone;
+    const std::vector<LogRecord>& stored = *shown;
     int quarantined = 0;
     int trashed = 0;
     std::int64_t bytes = 0;
@@ -100,7 +101,7 @@ void HistoryView::refresh() {
     m_header->setVisible(!stored.empty());
     m_summary->setText(tr("Odloženo: %1 v karanténě, %2 v koši, %3")
                            .arg(QString::number(quarantined), QString::number(trashed), byteText(bytes)));
-    m_rows->setRecords(stored);
+    m_rows->setRecords(shown);
 }
 
 } // namespace velmora

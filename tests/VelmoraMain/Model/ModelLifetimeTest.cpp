@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         Operation{"restore", cleanedOne, [](Model& model) { return model.restore(setAsideRecords(model).front()); }},
         Operation{"purge", cleanedOne, [](Model& model) { return model.purge(setAsideRecords(model).front()); }},
-        Operation{"purgeAll", cleanedOne, [](Model& model) { return model.purgeAll(setAsideRecords(model)); }},
+        Operation{"purgeAll", cleanedOne, [](Model& model) { return model.purgeAll(shareRecords(setAsideRecords(model))); }},
         Operation{"addExclusion", asBuilt,
                   [](Model& model) { return model.addExclusion(model.home() + "/Library/Caches/org.other.tool"); }}),
     [](const auto& info) { return std::string(info.param.name); });

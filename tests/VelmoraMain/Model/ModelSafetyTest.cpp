@@ -182,7 +182,7 @@ TEST_F(SafetyActions, PurgeAllCountsTheDeletedAndTheFailed) {
         if (field == Model::Field::purgeProgress) progress.push_back(m_model.purgeProgress());
     });
 
-    test::waitFor(m_model.purgeAll(m_model.history()));
+    test::waitFor(m_model.purgeAll(shareRecords(m_model.history())));
 
     EXPECT_EQ(m_model.message(), QStringLiteral("Trvale smazáno: 2 položek. Nepodařilo se: 1."));
     EXPECT_EQ(m_model.error(), std::nullopt);
@@ -203,7 +203,7 @@ TEST_F(SafetyActions, PurgeAllWithAnUnreadableJournalCountsEveryItemAsFailed) {
     const std::vector<LogRecord> records = m_model.history();
     fs::remove(m_model.core()->log().path());
 
-    test::waitFor(m_model.purgeAll(records));
+    test::waitFor(m_model.purgeAll(shareRecords(records)));
 
     EXPECT_EQ(m_model.message(), QStringLiteral("Trvale smazáno: 0 položek. Nepodařilo se: 2."));
     EXPECT_FALSE(m_model.busy());
@@ -214,7 +214,7 @@ TEST_F(SafetyActions, PurgeAllOfNothingStillReportsAndReadsTheHistory) {
     setAside({{"Downloads/instalace.dmg", Destination::trash}});
     m_model.setHistory({});
 
-    test::waitFor(m_model.purgeAll({}));
+    test::waitFor(m_model.purgeAll(shareRecords({})));
 
     EXPECT_EQ(m_model.message(), QStringLiteral("Trvale smazáno: 0 položek."));
     EXPECT_EQ(m_model.history().size(), 1u);
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
     Purges, DeletedFromTheTrash,
     ::testing::Values(
         TrashPurgeCase{"purgeOne", [](Model& model, const LogRecord& record) { return model.purge(record); }},
-        TrashPurgeCase{"purgeAll", [](Model& model, const LogRecord& record) { return model.purgeAll({record}); }}),
+        TrashPurgeCase{"purgeAll", [](Model& model, const LogRecord& record) { return model.purgeAll(shareRecords({record})); }}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 TEST_F(SafetyActions, AnEngineThatCannotBeBuiltIsTheActionsFailure) {
@@ -266,7 +266,7 @@ TEST_F(SafetyActions, AnEngineThatCannotBeBuiltIsTheActionsFailure) {
     test::waitFor(fresh.restore(record));
     ASSERT_TRUE(fresh.error());
     EXPECT_TRUE(fresh.error()->startsWith(QStringLiteral("Obnovit nejde: "))) << fresh.error()->toStdString();
-    test::waitFor(fresh.purgeAll({record}));
+    test::waitFor(fresh.purgeAll(shareRecords({record})));
     ASSERT_TRUE(fresh.error());
     EXPECT_TRUE(fresh.error()->startsWith(QStringLiteral("Smazat nejde: "))) << fresh.error()->toStdString();
     EXPECT_FALSE(fresh.busy());

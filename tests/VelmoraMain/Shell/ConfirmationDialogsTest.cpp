@@ -73,7 +73,7 @@ TEST_F(Dialogs, EachDialogStatesWhatHappensVerbatim) {
     m_model.setPurging(record);
     LogRecord inTrash = record;
     inTrash.destination = Destination::trash;
-    m_model.setPurgingAll({record, inTrash, inTrash});
+    m_model.setPurgingAll(shareRecords({record, inTrash, inTrash}));
     StartupItem login;
     login.label = "com.example.agent";
     login.running = true;
@@ -122,7 +122,7 @@ TEST_F(Dialogs, EachDialogStatesWhatHappensVerbatim) {
         << "\"Zrušit\" resets every flag";
     EXPECT_TRUE(m_model.plan() && m_model.trash() && m_model.purging() && m_model.disabling() && m_model.quitting())
         << "and keeps every value";
-    EXPECT_EQ(m_model.purgingAll().size(), 3u);
+    EXPECT_EQ(m_model.purgingAll()->size(), 3u);
     EXPECT_TRUE(m_doubles.workspace->calls.empty()) << "\"Zrušit\" on the quit dialog quits nothing";
 }
 

@@ -74,9 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("Trvale smazat 3 položek z koše (1,23 GB)?")},
         SizeCase{"purgeAll", Confirmation::purgeAll,
                  [](Model& model) {
-                     model.setPurgingAll({stored("/h/Library/Caches/A", Destination::quarantine, 450'000'000),
-                                          stored("/h/Downloads/b.dmg", Destination::trash, 2'000'000'000),
-                                          stored("/h/Downloads/c.zip", Destination::trash, 60'000'000)});
+                     model.setPurgingAll(shareRecords({stored("/h/Library/Caches/A", Destination::quarantine, 450'000'000),
+                                                        stored("/h/Downloads/b.dmg", Destination::trash, 2'000'000'000),
+                                                        stored("/h/Downloads/c.zip", Destination::trash, 60'000'000)}));
                      model.setConfirmPurgeAll(true);
                  },
                  QStringLiteral("Trvale smazat všech 3 položek (2,51 GB)?")},

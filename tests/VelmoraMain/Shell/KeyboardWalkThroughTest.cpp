@@ -68,7 +68,8 @@ TEST(KeyboardWalkThrough, DuplicatesFoundTickedAndTrashedWithKeysAlone) {
     ASSERT_EQ(model.dupFolders().size(), 2u);
     ASSERT_TRUE(tabTo(named("search")));
     press(Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.dupBusy(); }, 20000));
+    // The arrows passed "Aplikace" on the way, which reads the applications; nothing is ticked while that runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.dupBusy() && !model.busy(); }, 20000));
     ASSERT_TRUE(model.duplicates());
     ASSERT_EQ(model.duplicates()->groups.size(), 1u);
     QApplication::processEvents();  // the new rows are shown by the event loop

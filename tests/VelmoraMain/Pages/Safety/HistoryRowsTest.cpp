@@ -1,7 +1,8 @@
 // The history list's model: what a new set of records tells the view. A
 // restore or a deletion takes out just its rows, a deletion of everything
 // in one step, and new records go in where they stand; the view hears of a
-// whole new layout only when the change is neither.
+// whole new layout only when the change is neither. Each list is a new one,
+// and the list before is let go: the rows must read the new list alone.
 #include "Model/Model.h"
 #include "Pages/Safety/HistoryRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
@@ -58,7 +59,7 @@ TEST_P(HistoryRowsChange, TellsTheViewJustWhatChanged) {
     const auto pick = [&](const std::vector<int>& numbers) {
         std::vector<LogRecord> records;
         for (const int number : numbers) records.push_back(all.at(static_cast<std::size_t>(number)));
-        return records;
+        return shareRecords(std::move(records));
     };
     HistoryRows rows(m_model);
     rows.setRecords(pick(c.before));
@@ -76,7 +77,7 @@ TEST_P(HistoryRowsChange, TellsTheViewJustWhatChanged) {
     rows.setRecords(pick(c.after));
 
     EXPECT_EQ(told, c.told);
-    EXPECT_EQ(rows.records(), pick(c.after));
+    EXPECT_EQ(*rows.records(), *pick(c.after));
     ASSERT_EQ(rows.rowCount(), static_cast<int>(c.after.size()));
     for (int row = 0; row < rows.rowCount(); ++row)
         EXPECT_EQ(rows.index(row).data().toString().toStdString(),

@@ -13,6 +13,7 @@
 #include "VelmoraMain/Doubles/WaitFor.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -111,9 +112,45 @@ TEST_F(HistoryPage, ListsOnlyWhatIsStillSetAsideAndCountsItsRecordedBytes) {
     EXPECT_EQ(rowText(page, 1, Qt::DisplayRole), QStringLiteral("com.example.app"));
 
     QTest::mouseClick(page.deleteAllButton(), Qt::LeftButton);
-    EXPECT_EQ(m_model.purgingAll(), *m_model.stored()) << "exactly the rows shown";
-    EXPECT_EQ(m_model.purgingAll().size(), 2u);
+    EXPECT_EQ(m_model.purgingAll(), m_model.stored()) << "exactly the rows shown, the very list";
+    EXPECT_EQ(m_model.purgingAll()->size(), 2u);
     EXPECT_TRUE(m_model.confirmPurgeAll());
+}
+
+// At 50,000 records every copy, comparison or relayout of the list holds the
+// window: checks that find what the page shows, even checks that overlapped,
+// change nothing at all.
+TEST_F(HistoryPage, ChecksThatFindTheSameItemsKeepTheListAndItsRows) {
+    HistoryView page(m_model);
+    std::vector<CleanupRequest> requests{{m_fixture->path("Library/Caches/com.example.app"), "Test", Destination::quarantine, std::nullopt},
+                                         {m_fixture->path("Downloads/instalace.dmg"), "Test", Destination::trash, std::nullopt}};
+    const auto core = m_model.makeCore();
+    (void)core->execute(core->prepare(requests), false);
+    QSignalSpy told(&m_model, &Model::changed);
+    m_model.setHistory(core->log().current());
+    // Begun together, before any has answered: none compares with a list the others made.
+    QCoro::Task<> first = m_model.recheckStored();
+    QCoro::Task<> second = m_model.recheckStored();
+    test::waitFor(std::move(first));
+    test::waitFor(std::move(second));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(page) == 2; }, 10000));
+    EXPECT_EQ(std::ranges::count(told, QVariantList{QVariant::fromValue(Model::Field::stored)}), 1);
+
+    const RecordList shown = m_model.stored();
+    QSignalSpy changed(&m_model, &Model::changed);
+    QAbstractItemModel& list = *page.list()->model();
+    QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
+
+    m_model.setHistory(std::vector<LogRecord>(m_model.history()));  // read again, the same
+    test::waitFor(m_model.recheckStored());
+
+    EXPECT_EQ(m_model.stored(), shown);
+    EXPECT_TRUE(changed.empty());
+    EXPECT_TRUE(reset.empty());
+    EXPECT_TRUE(removed.empty());
+    EXPECT_TRUE(inserted.empty());
 }
 
 TEST_F(HistoryPage, WhileBusyOnlyTheDeleteAllButtonIsDisabled) {
