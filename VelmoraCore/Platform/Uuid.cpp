@@ -3,6 +3,7 @@
 #include <sys/random.h>
 #include <uuid/uuid.h>
 
+#include <array>
 #include <cerrno>
 
 #include <cctype>
@@ -29,11 +30,33 @@ Uuid Uuid::random() {
 }
 
 std::optional<Uuid> Uuid::parse(std::string_view text) {
-    // uuid_parse accepts exactly the 36-character form, in either case.
+    // Exactly the 36-character form uuid_parse() accepts, in either case, read
+    // here: uuid_parse() wants a C string and reads its groups with strtoul,
+    // and the journal's readers parse one id a line.
     if (text.size() != 36) return std::nullopt;
-    std::string copy(text);
+    static constexpr auto kNibbles = [] {
+        std::array<std::int8_t, 256> nibbles{};
+        nibbles.fill(-1);
+        for (int i = 0; i < 10; ++i) nibbles['0' + i] = static_cast<std::int8_t>(i);
+        for (int i = 0; i < 6; ++i) {
+            nibbles['a' + i] = static_cast<std::int8_t>(10 + i);
+            nibbles['A' + i] = static_cast<std::int8_t>(10 + i);
+        }
+        return nibbles;
+    }();
     Uuid id;
-    if (uuid_parse(copy.c_str(), id.m_bytes.data()) != 0) return std::nullopt;
+    std::size_t at = 0;
+    for (std::uint8_t& byte : id.m_bytes) {
+        if (at == 8 || at == 13 || at == 18 || at == 23) {
+            if (text[at] != '-') return std::nullopt;
+            ++at;
+        }
+        const int high = kNibbles[static_cast<unsigned char>(text[at])];
+        const int low = kNibbles[static_cast<unsigned char>(text[at + 1])];
+        if (high < 0 || low < 0) return std::nullopt;
+        byte = static_cast<std::uint8_t>(high * 16 + low);
+        at += 2;
+    }
     return id;
 }
 

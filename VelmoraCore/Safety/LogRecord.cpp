@@ -8,6 +8,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -159,6 +160,41 @@ void appendJsonMember(std::string& line, std::string_view key, std::string_view 
     line += '"';
 }
 
+// What a text's bytes ask of its reader: unescaping (a backslash or a control
+// character below U+0020) or a check of its UTF-8 (a byte beyond ASCII).
+struct TextBytes {
+    bool escaped = false;
+    bool ascii = true;
+};
+
+// Eight bytes a step, as most of a journal line is its texts. Subtracting
+// 0x20 from every byte of a word sets the high bit of each byte below 0x20
+// (and, masked with ~word, of no byte that had it set already); a borrow can
+// mark a byte above one too, but only where there is such a byte, and only
+// whether there is one counts. The same finds a zero byte after the xor with
+// backslashes.
+TextBytes examineText(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = kOnes * 0x80;
+    std::uint64_t escaped = 0;
+    std::uint64_t bits = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        const std::uint64_t backslashes = word ^ (kOnes * '\\');
+        escaped |= ((word - kOnes * 0x20) & ~word) | ((backslashes - kOnes) & ~backslashes);
+        bits |= word;
+    }
+    escaped &= kHighBits;
+    for (; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        escaped |= static_cast<std::uint64_t>((byte == '\\') | (byte < 0x20));
+        bits |= byte;
+    }
+    return {escaped != 0, (bits & kHighBits) == 0};
+}
+
 // Reads a line of exactly the shape journalLine() writes, without the JSON
 // library: the engine reads the whole journal, two lines per item it ever
 // moved, before it purges a list. Every step answers false at anything
@@ -168,25 +204,25 @@ class WrittenLine {
 public:
     explicit WrittenLine(std::string_view line) : m_rest(line) {}
 
-    bool literal(std::string_view text) {
-        if (!m_rest.starts_with(text)) return false;
-        m_rest.remove_prefix(text.size());
+    // `text` is a string literal: its length is known when compiled, and the
+    // comparison needs no call.
+    template <std::size_t N>
+    bool literal(const char (&text)[N]) {
+        const std::string_view expected(text, N - 1);
+        if (!m_rest.starts_with(expected)) return false;
+        m_rest.remove_prefix(expected.size());
         return true;
     }
 
     // A text with nothing to unescape, as valid UTF-8.
     bool text(std::string_view& out) {
         if (!literal("\"")) return false;
-        bool ascii = true;
-        std::size_t end = 0;
-        for (; end < m_rest.size() && m_rest[end] != '"'; ++end) {
-            const auto byte = static_cast<unsigned char>(m_rest[end]);
-            if (byte == '\\' || byte < 0x20) return false;
-            if (byte >= 0x80) ascii = false;
-        }
-        if (end == m_rest.size()) return false;
-        out = m_rest.substr(0, end);
-        if (!ascii && !isValidUtf8(out)) return false;
+        const std::size_t end = m_rest.find('"');
+        if (end == std::string_view::npos) return false;
+        const std::string_view candidate = m_rest.substr(0, end);
+        const TextBytes bytes = examineText(candidate);
+        if (bytes.escaped || (!bytes.ascii && !isValidUtf8(candidate))) return false;
+        out = candidate;
         m_rest.remove_prefix(end + 1);
         return true;
     }
@@ -210,18 +246,36 @@ private:
     std::string_view m_rest;
 };
 
-std::optional<LogRecord> decodeWrittenLine(std::string_view line) {
+// The members of a line of exactly the shape journalLine() writes, its texts
+// as they stand in the line: every check a direct reading makes, without
+// building a text.
+struct WrittenMembers {
+    Uuid id;
+    Date date;
+    Phase phase = Phase::intent;
+    Destination destination = Destination::quarantine;
+    std::string_view originalPath;
+    std::optional<std::string_view> storedPath;
+    FileIdentity identity;
+    std::int64_t bytes = 0;
+    std::string_view reason;
+    std::optional<std::string_view> message;
+    std::optional<Date> born;
+};
+
+std::optional<WrittenMembers> readWrittenLine(std::string_view line) {
     WrittenLine in(line);
-    LogRecord record;
+    WrittenMembers members;
     std::string_view date, destination, id, originalPath, phase, reason, message, storedPath;
     std::int64_t device = 0;
     std::int64_t born = 0;
-    const bool hasBorn = in.literal("{\"born\":");
-    if ((hasBorn && !in.integer(born)) || !in.literal(hasBorn ? ",\"bytes\":" : "{\"bytes\":") ||
-        !in.integer(record.bytes) || !in.literal(",\"date\":") || !in.text(date) ||
+    if (!in.literal("{")) return std::nullopt;
+    const bool hasBorn = in.literal("\"born\":");
+    if ((hasBorn && (!in.integer(born) || !in.literal(","))) || !in.literal("\"bytes\":") ||
+        !in.integer(members.bytes) || !in.literal(",\"date\":") || !in.text(date) ||
         !in.literal(",\"destination\":") || !in.text(destination) || !in.literal(",\"id\":") || !in.text(id) ||
         !in.literal(",\"identity\":{\"device\":") || !in.integer(device) || !in.literal(",\"inode\":") ||
-        !in.integer(record.identity.inode) || !in.literal("}"))
+        !in.integer(members.identity.inode) || !in.literal("}"))
         return std::nullopt;
     const bool hasMessage = in.literal(",\"message\":");
     if ((hasMessage && !in.text(message)) || !in.literal(",\"originalPath\":") || !in.text(originalPath) ||
@@ -237,16 +291,34 @@ std::optional<LogRecord> decodeWrittenLine(std::string_view line) {
     if (!uuid || !when || !phaseValue || !destinationValue || device < std::numeric_limits<std::int32_t>::min() ||
         device > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
-    record.id = *uuid;
-    record.date = *when;
-    record.phase = *phaseValue;
-    record.destination = *destinationValue;
-    record.originalPath = originalPath;
-    if (hasStoredPath) record.storedPath = std::string(storedPath);
-    record.identity.device = static_cast<std::int32_t>(device);
-    record.reason = reason;
-    if (hasMessage) record.message = std::string(message);
-    if (hasBorn) record.born = dateOfNanoseconds(born);
+    members.id = *uuid;
+    members.date = *when;
+    members.phase = *phaseValue;
+    members.destination = *destinationValue;
+    members.originalPath = originalPath;
+    if (hasStoredPath) members.storedPath = storedPath;
+    members.identity.device = static_cast<std::int32_t>(device);
+    members.reason = reason;
+    if (hasMessage) members.message = message;
+    if (hasBorn) members.born = dateOfNanoseconds(born);
+    return members;
+}
+
+std::optional<LogRecord> decodeWrittenLine(std::string_view line) {
+    const auto members = readWrittenLine(line);
+    if (!members) return std::nullopt;
+    LogRecord record;
+    record.id = members->id;
+    record.date = members->date;
+    record.phase = members->phase;
+    record.destination = members->destination;
+    record.originalPath = members->originalPath;
+    if (members->storedPath) record.storedPath = std::string(*members->storedPath);
+    record.identity = members->identity;
+    record.bytes = members->bytes;
+    record.reason = members->reason;
+    if (members->message) record.message = std::string(*members->message);
+    record.born = members->born;
     return record;
 }
 
@@ -333,6 +405,11 @@ std::string journalLine(const LogRecord& record) {
 std::optional<LogRecord> decodeJournalLine(std::string_view line) {
     if (auto written = decodeWrittenLine(line)) return written;
     return decodeJournalObject(line);
+}
+
+std::optional<Uuid> journalLineId(std::string_view line) {
+    const auto members = readWrittenLine(line);
+    return members ? std::optional(members->id) : std::nullopt;
 }
 
 std::optional<LogRecord> decodeJournalObject(std::string_view line) {

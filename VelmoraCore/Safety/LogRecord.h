@@ -71,6 +71,10 @@ struct LogRecord {
 // A line of the shape journalLine() writes is read directly, any other
 // through the JSON library, with the same result either way.
 [[nodiscard]] std::optional<LogRecord> decodeJournalLine(std::string_view line);
+// The operation of a line that decodeJournalLine() reads directly, and so
+// certainly decodes; nothing for any other line, which may still decode
+// through the JSON library. Cheaper than decoding: it builds no text.
+[[nodiscard]] std::optional<Uuid> journalLineId(std::string_view line);
 // decodeJournalLine() through the JSON library alone, whatever the line's
 // shape: the reading the direct one must equal.
 [[nodiscard]] std::optional<LogRecord> decodeJournalObject(std::string_view line);

@@ -7,12 +7,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -44,6 +48,37 @@ bool endsInsideLine(int fd, const std::string& path) {
         if (got < 0) fail("Cannot read the journal", path);
         return got == 0 || last != '\n';
     }
+}
+
+// Hands `each` every non-empty line of the file with its offset, the last
+// line even without its LF, reading a block at a time: a journal of years
+// need not fit in memory whole.
+template <typename Each>
+void forEachLine(int fd, const std::string& path, Each each) {
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::string buffer;
+    off_t read = 0;        // the file's bytes read so far
+    std::size_t held = 0;  // the start of a line whose LF has not come yet
+    for (;;) {
+        buffer.resize(held + kBlock);
+        const ssize_t got = ::pread(fd, buffer.data() + held, kBlock, read);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) fail("Cannot read the journal", path);
+        if (got == 0) break;
+        read += got;
+        const std::string_view bytes(buffer.data(), held + static_cast<std::size_t>(got));
+        const off_t bytesAt = read - static_cast<off_t>(bytes.size());
+        std::size_t start = 0;
+        // The held bytes hold no LF: a line longer than a block is searched once.
+        for (std::size_t end = bytes.find('\n', held); end != std::string_view::npos;
+             end = bytes.find('\n', start)) {
+            if (end > start) each(bytesAt + static_cast<off_t>(start), bytes.substr(start, end - start));
+            start = end + 1;
+        }
+        held = bytes.size() - start;
+        if (start > 0) std::memmove(buffer.data(), buffer.data() + start, held);
+    }
+    if (held > 0) each(read - static_cast<off_t>(held), std::string_view(buffer.data(), held));
 }
 
 } // namespace
@@ -110,16 +145,55 @@ std::vector<LogRecord> OperationLog::records() const {
 }
 
 std::vector<LogRecord> OperationLog::current() const {
-    std::vector<LogRecord> all = records();
-    std::unordered_map<Uuid, std::size_t> latest;  // id → index of its last record
-    std::vector<Uuid> firstSeen;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const auto [it, isNew] = latest.insert_or_assign(all[i].id, i);
-        if (isNew) firstSeen.push_back(all[i].id);
+    // Most lines are of the shape journalLine() writes: of those the first
+    // reading takes only the id, and the second decodes the last line of
+    // each operation whole. A line of any other shape (a torn one, one
+    // another writer left) is decoded at once, so it counts only where it
+    // decodes. The lock holds the file still between the two readings.
+    struct Latest {
+        off_t offset = 0;  // of its last line of the written shape, when record is empty
+        std::size_t length = 0;
+        std::unique_ptr<LogRecord> record;
+    };
+    std::vector<Latest> operations;  // in order of their first decodable record
+    std::unordered_map<Uuid, std::size_t> indexOf;
+    const auto latestOf = [&](const Uuid& id) -> Latest& {
+        const auto [it, isNew] = indexOf.try_emplace(id, operations.size());
+        if (isNew) operations.emplace_back();
+        return operations[it->second];
+    };
+    std::lock_guard guard(m_mutex);
+    UniqueFd fd = openJournal(m_path, O_RDONLY);
+    lockFile(fd.get(), LOCK_SH, m_path);
+    forEachLine(fd.get(), m_path, [&](off_t offset, std::string_view line) {
+        if (const auto id = journalLineId(line)) {
+            latestOf(*id) = Latest{offset, line.size(), nullptr};
+        } else if (auto record = decodeJournalLine(line)) {
+            latestOf(record->id).record = std::make_unique<LogRecord>(std::move(*record));
+        }
+    });
+
+    // Newest first; the lines still to decode, in file order.
+    std::vector<LogRecord> result(operations.size());
+    struct Pending {
+        off_t offset;
+        std::size_t length;
+        std::size_t index;  // in result
+    };
+    std::vector<Pending> pending;
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        Latest& latest = operations[operations.size() - 1 - i];
+        if (latest.record) result[i] = std::move(*latest.record);
+        else pending.push_back({latest.offset, latest.length, i});
     }
-    std::vector<LogRecord> result;
-    result.reserve(firstSeen.size());
-    for (auto id = firstSeen.rbegin(); id != firstSeen.rend(); ++id) result.push_back(std::move(all[latest[*id]]));
+    std::ranges::sort(pending, {}, &Pending::offset);
+    auto next = pending.begin();
+    forEachLine(fd.get(), m_path, [&](off_t offset, std::string_view line) {
+        if (next == pending.end() || next->offset != offset) return;
+        // The very bytes journalLineId() answered for, so they decode.
+        result[next->index] = decodeJournalLine(line.substr(0, next->length)).value();
+        ++next;
+    });
     return result;
 }
 

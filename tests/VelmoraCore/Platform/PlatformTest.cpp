@@ -34,7 +34,12 @@ TEST(UuidText, IsUpperCaseAndRoundTrips) {
         ASSERT_EQ(Uuid::parse(lower), id) << "either case parses";
         ASSERT_TRUE(seen.insert(text).second);
     }
-    for (const char* bad : {"", "not-a-uuid", "E621E1F8-C36C-495A-93FC-0C247A3E6E5", "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}"})
+    EXPECT_EQ(Uuid::parse("e621E1f8-c36C-495a-93FC-0c247a3e6e5F"), Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
+    for (const char* bad : {"", "not-a-uuid", "E621E1F8-C36C-495A-93FC-0C247A3E6E5", "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}",
+                            "E621E1F8-C36C-495A-93FC-0C247A3E6E5G", "E621E1F8C-36C-495A-93FC-0C247A3E6E5F",
+                            "E621E1F8-C36C-495A-93FC-0C247A3E6E5F\n", "E621E1F8-C36C-495A-93FC+0C247A3E6E5F",
+                            "E621E1F8-C36C-495A-93FC-0C247A3E6E 5", "0x21E1F8-C36C-495A-93FC-0C247A3E6E5F",
+                            "E621E1F8-C36C-495A-93FC-0C247A3E6E5\xC5"})
         EXPECT_FALSE(Uuid::parse(bad)) << bad;
 }
 

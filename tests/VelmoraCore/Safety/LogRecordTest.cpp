@@ -189,7 +189,12 @@ TEST(JournalLine, IsReadAsTheJsonLibraryReadsIt) {
     std::vector<std::string> lines = written;
     lines.insert(lines.end(), odd.begin(), odd.end());
     const auto check = [](const std::string& line, const std::string& how) {
-        EXPECT_EQ(decodeJournalLine(line), decodeJournalObject(line)) << how << ": " << line;
+        const auto record = decodeJournalObject(line);
+        EXPECT_EQ(decodeJournalLine(line), record) << how << ": " << line;
+        // The id alone is read only where the whole line is certain to decode.
+        if (const auto id = journalLineId(line)) {
+            EXPECT_EQ(record ? std::optional(record->id) : std::nullopt, id) << how << ": " << line;
+        }
     };
     for (const std::string& line : lines) check(line, "whole");
     // A few written lines torn anywhere, or with any one byte changed.

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -190,6 +193,204 @@ TEST_F(OperationLogTest, CurrentKeepsTheLastRecordInOrderOfFirstAppearanceNewest
     EXPECT_EQ(current[0], recordOf(c, Phase::intent));
     EXPECT_EQ(current[1], recordOf(b, Phase::failed));
     EXPECT_EQ(current[2], recordOf(a, Phase::restored)) << "a later record does not move an operation forward";
+}
+
+// What current() answers by definition: every line decoded on its own, the
+// last record of each operation kept, operations in order of their first
+// decodable record, newest first.
+std::vector<LogRecord> lastRecordOfEachOperation(std::string_view bytes) {
+    std::map<Uuid, LogRecord> last;
+    std::vector<Uuid> firstSeen;
+    while (!bytes.empty()) {
+        const std::size_t end = std::min(bytes.find('\n'), bytes.size());
+        if (auto record = decodeJournalLine(bytes.substr(0, end))) {
+            if (!last.contains(record->id)) firstSeen.push_back(record->id);
+            last.insert_or_assign(record->id, std::move(*record));
+        }
+        bytes.remove_prefix(std::min(end + 1, bytes.size()));
+    }
+    std::vector<LogRecord> result;
+    for (auto id = firstSeen.rbegin(); id != firstSeen.rend(); ++id) result.push_back(last.at(*id));
+    return result;
+}
+
+// Three operations with names a test can read back.
+const Uuid kA = *Uuid::parse("A0000000-0000-4000-8000-00000000000A");
+const Uuid kB = *Uuid::parse("B0000000-0000-4000-8000-00000000000B");
+const Uuid kC = *Uuid::parse("C0000000-0000-4000-8000-00000000000C");
+
+std::string line(const Uuid& id, Phase phase, std::string path = "/home/ann/.cache/x") {
+    return journalLine(recordOf(id, phase, std::move(path))) + "\n";
+}
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) ADD_FAILURE() << "no \"" << from << "\" in " << text;
+    else text.replace(at, from.size(), to);
+    return text;
+}
+
+// A line cut short by a crash, `missing` bytes before its end; the next
+// append closes it with an LF.
+std::string torn(const Uuid& id, Phase phase, std::size_t missing = 12) {
+    const std::string whole = journalLine(recordOf(id, phase));
+    return whole.substr(0, whole.size() - missing);
+}
+
+// The same object with its keys in reverse order, as another writer may leave it.
+std::string keysReversed(const std::string& text) {
+    const auto object = nlohmann::ordered_json::parse(text);
+    nlohmann::ordered_json reversed = nlohmann::ordered_json::object();
+    std::vector<std::pair<std::string, nlohmann::ordered_json>> members;
+    for (const auto& [key, value] : object.items()) members.emplace_back(key, value);
+    for (auto member = members.rbegin(); member != members.rend(); ++member) reversed[member->first] = member->second;
+    return reversed.dump() + "\n";
+}
+
+// "c:intent a:done": the operations' names and phases, as current() lists them.
+std::string summary(const std::vector<LogRecord>& records) {
+    std::string out;
+    for (const LogRecord& record : records) {
+        if (!out.empty()) out += ' ';
+        out += record.id == kA ? "a" : record.id == kB ? "b" : record.id == kC ? "c" : "?";
+        out += ':';
+        out += rawValue(record.phase);
+    }
+    return out;
+}
+
+struct JournalCase {
+    const char* rule;
+    std::string (*bytes)();
+    const char* current;
+    friend std::ostream& operator<<(std::ostream& out, const JournalCase& c) { return out << c.rule; }
+};
+
+class CurrentRecords : public OperationLogTest, public ::testing::WithParamInterface<JournalCase> {};
+
+TEST_P(CurrentRecords, AreTheLastDecodableRecordOfEachOperation) {
+    const JournalCase& c = GetParam();
+    OperationLog log(journal());
+    const std::string bytes = c.bytes();
+    appendRaw(bytes);
+    const std::vector<LogRecord> expected = lastRecordOfEachOperation(bytes);
+    EXPECT_EQ(summary(expected), c.current) << "the definition itself";
+    EXPECT_EQ(log.current(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, CurrentRecords,
+    ::testing::Values(
+        JournalCase{"emptyFile", [] { return std::string(); }, ""},
+        JournalCase{"blankLinesOnly", [] { return std::string("\n\n\n"); }, ""},
+        JournalCase{"recordsOfOneOperationSpreadOut",
+                    [] {
+                        return line(kA, Phase::intent) + line(kB, Phase::intent) + line(kC, Phase::intent) +
+                               line(kA, Phase::done) + "\n" + line(kB, Phase::done) + line(kC, Phase::failed) +
+                               line(kA, Phase::done, "/home/ann/.cache/y") + line(kB, Phase::purged) +
+                               line(kA, Phase::purged);
+                    },
+                    "c:failed b:purged a:purged"},
+        JournalCase{"tornLastLineLeavesTheEarlierRecord",
+                    [] {
+                        return line(kA, Phase::intent) + line(kA, Phase::done) + line(kB, Phase::intent) +
+                               torn(kA, Phase::purged) + "\n" + line(kB, Phase::done);
+                    },
+                    "b:done a:done"},
+        JournalCase{"tornFirstLineDoesNotPlaceTheOperation",
+                    [] { return torn(kA, Phase::intent) + "\n" + line(kB, Phase::intent) + line(kA, Phase::done); },
+                    "a:done b:intent"},
+        JournalCase{"tornLineAtTheEndWithoutLF",
+                    [] { return line(kA, Phase::intent) + line(kB, Phase::intent) + torn(kA, Phase::done, 1); },
+                    "b:intent a:intent"},
+        JournalCase{"wholeLastLineWithoutLF",
+                    [] {
+                        std::string last = line(kA, Phase::done);
+                        last.pop_back();
+                        return line(kA, Phase::intent) + line(kB, Phase::intent) + last;
+                    },
+                    "b:intent a:done"},
+        JournalCase{"garbageBetweenRecords",
+                    [] {
+                        return std::string("{}\n\xFF\xFE\nnot json\n[1,2]\n") + line(kA, Phase::intent) +
+                               "{\"id\":\"" + kB.text() + "\"}\n" + line(kA, Phase::done) + "null\n";
+                    },
+                    "a:done"},
+        JournalCase{"linesOfTheWrittenShapeWithValuesNoReaderTakes",
+                    [] {
+                        const std::string done = line(kA, Phase::done);
+                        return line(kA, Phase::intent) +
+                               replaced(done, "\"phase\":\"done\"", "\"phase\":\"moved\"") +
+                               replaced(done, "08:15:00Z", "08:15:00.5Z") +
+                               replaced(done, "08:15:00Z", "08:15:61Z") +
+                               replaced(done, "\"device\":2049", "\"device\":4294967296") +
+                               replaced(done, "\"destination\":\"trash\"", "\"destination\":\"bin\"") +
+                               replaced(done, kA.text(), "A0000000-0000-4000-8000-00000000000Z") +
+                               replaced(done, "/home/ann", "/home/\xFF") + replaced(done, "\"}\n", "\"}x\n") +
+                               replaced(line(kB, Phase::intent), "\"bytes\":8192", "\"bytes\":\"8192\"");
+                    },
+                    "a:intent"},
+        JournalCase{"keysInAnotherOrderReadThroughJson",
+                    [] {
+                        return line(kA, Phase::intent) + line(kB, Phase::intent) +
+                               keysReversed(line(kA, Phase::done)) + keysReversed(line(kC, Phase::failed));
+                    },
+                    "c:failed b:intent a:done"},
+        JournalCase{"escapedTextsReadThroughJson",
+                    [] {
+                        return line(kA, Phase::intent, "/home/ann/\"quoted\"\\and\nnew line") +
+                               line(kB, Phase::intent) +
+                               replaced(line(kA, Phase::done), "/home/ann/.cache/x", "\\/home\\/ann\\/\\u017e") +
+                               replaced(line(kB, Phase::done), "\"reason\":\"Mezipam", "\"reason\":\"\\u004dezipam");
+                    },
+                    "b:done a:done"},
+        JournalCase{"spacesAndCarriageReturnsReadThroughJson",
+                    [] {
+                        std::string crlf = line(kB, Phase::intent);
+                        crlf.insert(crlf.size() - 1, "\r");
+                        return " " + line(kA, Phase::intent) + crlf + replaced(line(kA, Phase::done), ",", " , ");
+                    },
+                    "b:intent a:done"},
+        JournalCase{"idInLowerCaseIsTheSameOperation",
+                    [] {
+                        std::string lower = kA.text();
+                        std::ranges::transform(lower, lower.begin(), [](char ch) { return std::tolower(ch); });
+                        return line(kA, Phase::intent) + line(kB, Phase::intent) +
+                               replaced(line(kA, Phase::done), kA.text(), lower);
+                    },
+                    "b:intent a:done"},
+        JournalCase{"aLaterDuplicateIdKeyNamesTheOperation",
+                    [] {
+                        const std::string purged = line(kA, Phase::purged);
+                        return line(kA, Phase::intent) + line(kB, Phase::intent) +
+                               purged.substr(0, purged.size() - 2) + ",\"id\":\"" + kB.text() + "\"}\n";
+                    },
+                    "b:purged a:intent"}),
+    [](const ::testing::TestParamInfo<JournalCase>& info) { return std::string(info.param.rule); });
+
+// Many operations whose lines take every path through the readers, mixed.
+TEST_F(OperationLogTest, CurrentOfALongMixedJournalIsTheLastDecodableRecordOfEachOperation) {
+    OperationLog log(journal());
+    std::vector<Uuid> ids(300);
+    for (Uuid& id : ids) id = Uuid::random();
+    std::string bytes;
+    for (std::size_t i = 0; i < 3 * ids.size(); ++i) {
+        const Uuid& id = ids[(i * 7) % ids.size()];
+        const Phase phase = static_cast<Phase>(i % 6);
+        const std::string whole = line(id, phase, "/home/ann/.cache/" + std::to_string(i));
+        switch (i % 9) {
+        case 0: bytes += torn(id, phase, i % 40 + 1) + "\n"; break;
+        case 1: bytes += keysReversed(whole); break;
+        case 2: bytes += replaced(whole, "08:15:00Z", "08:15:00.25Z"); break;
+        case 3: bytes += "garbage " + whole; break;
+        default: bytes += whole;
+        }
+    }
+    bytes += torn(ids[5], Phase::purged);
+    appendRaw(bytes);
+    const std::vector<LogRecord> expected = lastRecordOfEachOperation(bytes);
+    EXPECT_EQ(log.current(), expected);
+    EXPECT_GT(expected.size(), ids.size() / 2) << "the journal holds a good share of decodable operations";
 }
 
 TEST_F(OperationLogTest, AMissingFileFailsAndIsNotRecreated) {
