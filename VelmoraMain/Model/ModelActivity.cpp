@@ -1,5 +1,6 @@
 // The activity operations: the monitor's samples and the Full Disk Access re-test.
 #include "Model/Model.h"
+#include "Model/WorkPool.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -14,7 +15,7 @@ QCoro::Task<> Model::refreshMonitor() {
     // ps runs until it has listed every process, so it waits on a worker.
     const QPointer<Model> alive(this);
     QFuture<std::vector<ProcessUsage>> listing =
-        QtConcurrent::run([run = m_runner] { return SystemStats::processes(run); });
+        QtConcurrent::run(workPool(), [run = m_runner] { return SystemStats::processes(run); });
     std::vector<ProcessUsage> top = co_await listing;
     if (!alive) co_return;
     setTop(std::move(top));

@@ -4,6 +4,7 @@
 
 #include "Apps/AppCatalog.h"
 #include "Apps/LastUsed.h"
+#include "Model/WorkPool.h"
 #include "Support/Error.h"
 #include "System/SystemLeftovers.h"
 
@@ -48,7 +49,7 @@ QCoro::Task<> Model::loadApps() {
 
     const AppCatalog catalog(pathGuard(), applicationsDir(), kCaskroom);
     QFuture<std::vector<InstalledApp>> listing =
-        QtConcurrent::run([catalog] { return catalog.installed(spotlightLastUsed); });
+        QtConcurrent::run(workPool(), [catalog] { return catalog.installed(spotlightLastUsed); });
     const std::vector<InstalledApp> apps = co_await listing;
     if (!alive) co_return;
     // Published before the leftover search, so the list shows while it runs.
@@ -60,7 +61,7 @@ QCoro::Task<> Model::loadApps() {
         identifierFolders.emplace_back("/System/Library/CoreServices");
     }
     QFuture<std::set<std::string>> identifying =
-        QtConcurrent::run([identifierFolders] { return AppCatalog::knownIdentifiers(identifierFolders); });
+        QtConcurrent::run(workPool(), [identifierFolders] { return AppCatalog::knownIdentifiers(identifierFolders); });
     std::set<std::string> known = co_await identifying;
     if (!alive) co_return;
     known.insert(m_running.begin(), m_running.end());
@@ -72,7 +73,7 @@ QCoro::Task<> Model::loadApps() {
     // Linux keeps no registry of applications beyond the folders read above
     // and the running programs, which the known set already holds; nothing
     // else can vouch for an identifier.
-    QFuture<std::vector<Orphan>> searching = QtConcurrent::run([catalog, known, names] {
+    QFuture<std::vector<Orphan>> searching = QtConcurrent::run(workPool(), [catalog, known, names] {
         return catalog.orphans(known, names, [](const std::string&) { return false; });
     });
     std::vector<Orphan> orphans = co_await searching;
@@ -106,7 +107,7 @@ QCoro::Task<> Model::pick(std::optional<std::string> path) {
     const QPointer<Model> alive(this);
     const AppCatalog catalog(pathGuard(), applicationsDir(), kCaskroom);
     QFuture<std::vector<RelatedFile>> reading =
-        QtConcurrent::run([catalog, app, others = m_installed] { return catalog.related(app, others); });
+        QtConcurrent::run(workPool(), [catalog, app, others = m_installed] { return catalog.related(app, others); });
     std::vector<RelatedFile> related = co_await reading;
     // The user may have chosen again while the files were read.
     if (!alive || m_pickedApp != path) co_return;
@@ -137,7 +138,7 @@ QCoro::Task<> Model::uninstall(InstalledApp app) {
         if (m_selectedRelated.contains(file.path))
             requests.push_back({file.path, reason, Destination::trash, std::nullopt});
     const QPointer<Model> alive(this);
-    QFuture<CleanupPlan> preparing = QtConcurrent::run([core, requests] { return core->prepare(requests); });
+    QFuture<CleanupPlan> preparing = QtConcurrent::run(workPool(), [core, requests] { return core->prepare(requests); });
     CleanupPlan plan = co_await preparing;
     if (!alive) co_return;
 
@@ -163,7 +164,7 @@ QCoro::Task<> Model::removeOrphans() {
             if (m_selectedOrphans.contains(file.path))
                 requests.push_back({file.path, "Zbytek po aplikaci", Destination::quarantine, std::nullopt});
     const QPointer<Model> alive(this);
-    QFuture<CleanupPlan> preparing = QtConcurrent::run([core, requests] { return core->prepare(requests); });
+    QFuture<CleanupPlan> preparing = QtConcurrent::run(workPool(), [core, requests] { return core->prepare(requests); });
     CleanupPlan plan = co_await preparing;
     if (!alive) co_return;
     setPlan(std::move(plan));

@@ -7,6 +7,7 @@
 #include "Apps/Dock.h"
 #include "Apps/LastUsed.h"
 #include "Apps/UnusedApps.h"
+#include "Model/WorkPool.h"
 #include "Safety/SafetyError.h"
 #include "Scanners/Rule.h"
 #include "Scanners/Scanner.h"
@@ -124,7 +125,7 @@ QCoro::Task<> Model::scan() {
     const Date scanTime = now();
     const QPointer<Model> alive(this);
     QFuture<std::vector<Finding>> finding =
-        QtConcurrent::run([guard, rules, scanTime] { return Scanner(guard, rules).scan(scanTime); });
+        QtConcurrent::run(workPool(), [guard, rules, scanTime] { return Scanner(guard, rules).scan(scanTime); });
     // QCoro's co_await on a QFuture copies the result; 50,000 findings, a
     // plan or a journal of as many items are awaited as a void future and
     // then moved out.
@@ -139,7 +140,7 @@ QCoro::Task<> Model::scan() {
         if (found.level == Level::safe && found.blockers(running).empty()) preselected.insert(found.path);
     setSelected(std::move(preselected));
 
-    QFuture<TrashPlan> trashPlanning = QtConcurrent::run([core] { return core->prepareEmptyTrash(); });
+    QFuture<TrashPlan> trashPlanning = QtConcurrent::run(workPool(), [core] { return core->prepareEmptyTrash(); });
     QFuture<void> trashPlanned(trashPlanning);
     co_await trashPlanned;
     if (!alive) co_return;
@@ -147,7 +148,7 @@ QCoro::Task<> Model::scan() {
 
     const std::vector<std::string> dirs{m_fixture ? m_fixture->applications() : "/Applications",
                                         m_home + "/Applications"};
-    QFuture<std::vector<UnusedApp>> unusedSearch = QtConcurrent::run([dirs, running, scanTime] {
+    QFuture<std::vector<UnusedApp>> unusedSearch = QtConcurrent::run(workPool(), [dirs, running, scanTime] {
         return unusedApps(dirs, running, kUnusedDays, scanTime, spotlightLastUsed);
     });
     std::vector<UnusedApp> unused = co_await unusedSearch;
@@ -206,7 +207,7 @@ QCoro::Task<> Model::prepareClean() {
 
     const QPointer<Model> alive(this);
     QFuture<CleanupPlan> planning =
-        QtConcurrent::run([core, requests = std::move(requests)] { return core->prepare(requests); });
+        QtConcurrent::run(workPool(), [core, requests = std::move(requests)] { return core->prepare(requests); });
     QFuture<void> planned(planning);
     co_await planned;
     if (!alive) co_return;
@@ -273,7 +274,7 @@ QCoro::Task<> Model::executePlan(CleanupPlan plan) {
     }
 
     const bool stopOnFailure = app.has_value();
-    QFuture<std::expected<std::vector<ItemResult>, std::string>> executing = QtConcurrent::run(
+    QFuture<std::expected<std::vector<ItemResult>, std::string>> executing = QtConcurrent::run(workPool(),
         [core, plan = std::move(plan), stopOnFailure]() -> std::expected<std::vector<ItemResult>, std::string> {
             try {
                 return core->execute(plan, stopOnFailure);
@@ -300,7 +301,7 @@ QCoro::Task<> Model::emptyTrash(TrashPlan plan) {
     if (!core) co_return;
 
     QFuture<std::expected<TrashOutcome, std::string>> emptying =
-        QtConcurrent::run([core, plan = std::move(plan)]() -> std::expected<TrashOutcome, std::string> {
+        QtConcurrent::run(workPool(), [core, plan = std::move(plan)]() -> std::expected<TrashOutcome, std::string> {
             try {
                 return emptyOnCurrentEngine(*core, plan);
             } catch (const std::exception& error) {
@@ -357,7 +358,7 @@ QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_p
 
     // The journal holds a record per item and step: read on a worker thread.
     const QPointer<Model> alive(this);
-    QFuture<std::vector<LogRecord>> reading = QtConcurrent::run([core] {
+    QFuture<std::vector<LogRecord>> reading = QtConcurrent::run(workPool(), [core] {
         try {
             return core->log().current();
         } catch (const std::exception&) {

@@ -2,6 +2,7 @@
 #include "Model/Model.h"
 
 #include "Apps/AppProcess.h"
+#include "Model/WorkPool.h"
 #include "Platform/MemoryTrim.h"
 #include "Scanners/DuplicateScanner.h"
 #include "Scanners/StorageScanner.h"
@@ -81,7 +82,7 @@ QCoro::Task<> Model::findDuplicates() {
             Qt::QueuedConnection);
     };
     QFuture<DuplicateReport> search =
-        QtConcurrent::run([folders = m_dupFolders, home = m_home, minBytes = m_dupMinBytes,
+        QtConcurrent::run(workPool(), [folders = m_dupFolders, home = m_home, minBytes = m_dupMinBytes,
                            cancelled = cancel->callback(), progress = std::move(progress)] {
             return DuplicateScanner::scan(folders, home, minBytes, cancelled, flaggedDataless, progress);
         });
@@ -145,7 +146,7 @@ QCoro::Task<> Model::trashDuplicates() {
     const std::shared_ptr<SafetyCore> core = makeCoreOrReport();
     if (!core) co_return;
     std::vector<CleanupRequest> requests = DuplicateScanner::requests(m_duplicates->groups, m_dupSelected);
-    QFuture<CleanupPlan> preparing = QtConcurrent::run([core, requests = std::move(requests)] {
+    QFuture<CleanupPlan> preparing = QtConcurrent::run(workPool(), [core, requests = std::move(requests)] {
         return core->prepare(requests);
     });
     const QPointer<Model> alive(this);
@@ -174,7 +175,7 @@ QCoro::Task<> Model::scanStorage() {
     // The future keeps its result as long as it lives, and awaiting it copies
     // the result: the map is shared and moved out, never held twice.
     QFuture<std::shared_ptr<StorageMap>> walk =
-        QtConcurrent::run([roots = storageRoots(), cancelled = cancel->callback()] {
+        QtConcurrent::run(workPool(), [roots = storageRoots(), cancelled = cancel->callback()] {
             return std::make_shared<StorageMap>(StorageScanner::scan(roots, cancelled, flaggedDataless));
         });
     const QPointer<Model> alive(this);
@@ -213,7 +214,7 @@ QCoro::Task<> Model::trashStorageItem(StorageItem item) {
     if (!core) co_return;
     const CleanupRequest request{item.path, "Úložiště", Destination::trash, std::nullopt};
     const bool bundle = endsWith(item.name(), ".app");
-    QFuture<std::pair<CleanupPlan, bool>> preparing = QtConcurrent::run([core, request, bundle] {
+    QFuture<std::pair<CleanupPlan, bool>> preparing = QtConcurrent::run(workPool(), [core, request, bundle] {
         CleanupPlan plan = core->prepare({request});
         // Listing processes reads the process table, so it stays off the main thread too.
         const bool running = bundle && !plan.items.empty() && !processes(request.path).empty();

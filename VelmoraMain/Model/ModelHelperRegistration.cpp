@@ -6,6 +6,7 @@
 // destructors inside a co_await expression (a lambda's captures were destroyed twice).
 #include "Model/Model.h"
 
+#include "Model/WorkPool.h"
 #include "Services/HelperRegistry.h"
 
 #include <QCoroFuture>
@@ -15,13 +16,13 @@ namespace velmora {
 
 QCoro::Task<std::optional<std::string>> Model::registerHelper() {
     QFuture<std::optional<std::string>> registering =
-        QtConcurrent::run([registry = m_registry] { return registry->registerHelper(); });
+        QtConcurrent::run(workPool(), [registry = m_registry] { return registry->registerHelper(); });
     co_return co_await registering;
 }
 
 QCoro::Task<std::optional<std::string>> Model::unregisterHelper() {
     QFuture<std::optional<std::string>> unregistering =
-        QtConcurrent::run([registry = m_registry] { return registry->unregisterHelper(); });
+        QtConcurrent::run(workPool(), [registry = m_registry] { return registry->unregisterHelper(); });
     co_return co_await unregistering;
 }
 

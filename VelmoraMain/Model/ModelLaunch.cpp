@@ -2,6 +2,7 @@
 // and the launch sequence.
 #include "Model/Model.h"
 
+#include "Model/WorkPool.h"
 #include "Safety/Exclusions.h"
 #include "Safety/SystemTrash.h"
 #include "Services/HelperRegistry.h"
@@ -69,7 +70,7 @@ QCoro::Task<> Model::start() {
     }
 
     // The engine serialises its own operations; the main thread stays free meanwhile.
-    QFuture<std::expected<int, std::string>> settling = QtConcurrent::run([core]() -> std::expected<int, std::string> {
+    QFuture<std::expected<int, std::string>> settling = QtConcurrent::run(workPool(), [core]() -> std::expected<int, std::string> {
         try {
             core->reconcile();
             return core->purgeExpired();

@@ -4,6 +4,7 @@
 
 #include "Model/PurgeInterrupted.h"
 #include "Model/SetAside.h"
+#include "Model/WorkPool.h"
 #include "Safety/Exclusions.h"
 #include "Safety/SafetyError.h"
 #include "Support/Error.h"
@@ -28,7 +29,7 @@ namespace {
 // back as it was thrown, so the main thread can tell its kind.
 template <typename Step>
 QFuture<std::exception_ptr> onWorker(Step step) {
-    return QtConcurrent::run([step = std::move(step)]() -> std::exception_ptr {
+    return QtConcurrent::run(workPool(), [step = std::move(step)]() -> std::exception_ptr {
         try {
             step();
             return nullptr;
@@ -76,7 +77,7 @@ bool anyListedInTrash(const std::optional<TrashPlan>& trash, const std::vector<L
 QCoro::Task<> planTrashWithout(Model& model, std::shared_ptr<SafetyCore> core, RecordList deleted) {
     if (!anyListedInTrash(model.trash(), *deleted)) co_return;
     const QPointer<Model> alive(&model);
-    QFuture<TrashPlan> planning = QtConcurrent::run([core] { return core->prepareEmptyTrash(); });
+    QFuture<TrashPlan> planning = QtConcurrent::run(workPool(), [core] { return core->prepareEmptyTrash(); });
     TrashPlan plan = co_await planning;
     if (!alive) co_return;
     model.setTrash(std::move(plan));
@@ -87,7 +88,7 @@ QCoro::Task<> planTrashWithout(Model& model, std::shared_ptr<SafetyCore> core, R
 QCoro::Task<> Model::recheckStored() {
     const std::uint64_t check = ++m_storedChecks;
     const QPointer<Model> alive(this);
-    QFuture<RecordList> checking = QtConcurrent::run([history = m_history, before = m_stored]() -> RecordList {
+    QFuture<RecordList> checking = QtConcurrent::run(workPool(), [history = m_history, before = m_stored]() -> RecordList {
         std::vector<LogRecord> stored;
         for (const LogRecord& record : *history)
             if (record.phase == Phase::done && record.storedPath && isSetAside(record)) stored.push_back(record);
@@ -111,7 +112,7 @@ QCoro::Task<bool> Model::reloadHistory(std::shared_ptr<SafetyCore> core,
                                        std::function<void(const std::exception_ptr&)> fail) {
     // A journal of many operations takes long enough to read that the window would stand still.
     QFuture<std::expected<std::vector<LogRecord>, std::exception_ptr>> reading =
-        QtConcurrent::run([core]() -> std::expected<std::vector<LogRecord>, std::exception_ptr> {
+        QtConcurrent::run(workPool(), [core]() -> std::expected<std::vector<LogRecord>, std::exception_ptr> {
             try {
                 return core->log().current();
             } catch (const std::exception&) {
@@ -247,7 +248,7 @@ QCoro::Task<> Model::purgeAll(RecordList records) {
             Qt::QueuedConnection);
     };
     QFuture<std::expected<int, std::string>> purging =
-        QtConcurrent::run([core, ids = std::move(ids), progress]() -> std::expected<int, std::string> {
+        QtConcurrent::run(workPool(), [core, ids = std::move(ids), progress]() -> std::expected<int, std::string> {
             try {
                 return core->purge(ids, progress);
             } catch (const std::exception& error) {

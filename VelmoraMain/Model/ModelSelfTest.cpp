@@ -1,6 +1,7 @@
 // The safety self-test: the real engine on a throw-away sandbox.
 #include "Model/Model.h"
 
+#include "Model/WorkPool.h"
 #include "Support/Error.h"
 
 #include <QCoroFuture>
@@ -69,7 +70,7 @@ QCoro::Task<> Model::runSelfTest() {
     };
 
     const QPointer<Model> alive(this);
-    QFuture<CleanupPlan> planning = QtConcurrent::run([engine, requests] { return engine->prepare(requests); });
+    QFuture<CleanupPlan> planning = QtConcurrent::run(workPool(), [engine, requests] { return engine->prepare(requests); });
     const CleanupPlan plan = co_await planning;
     if (!alive) co_return;
     addStep(tr("Suchý běh nic nezměnil"), exists(cache));
@@ -78,7 +79,7 @@ QCoro::Task<> Model::runSelfTest() {
     addStep(tr("Dokument byl odmítnut"), refused == std::vector<std::string>{document});
 
     using Results = std::expected<std::vector<ItemResult>, std::string>;
-    QFuture<Results> executing = QtConcurrent::run([engine, plan]() -> Results {
+    QFuture<Results> executing = QtConcurrent::run(workPool(), [engine, plan]() -> Results {
         try {
             return engine->execute(plan, false);
         } catch (const std::exception& error) {
@@ -107,7 +108,7 @@ QCoro::Task<> Model::runSelfTest() {
 
     for (const ItemResult& result : *results) {
         QFuture<std::optional<std::string>> restoring =
-            QtConcurrent::run([engine, id = result.id]() -> std::optional<std::string> {
+            QtConcurrent::run(workPool(), [engine, id = result.id]() -> std::optional<std::string> {
                 try {
                     engine->restore(id);
                     return std::nullopt;

@@ -1,6 +1,7 @@
 // The login and background items: listing them and switching one.
 #include "Model/Model.h"
 
+#include "Model/WorkPool.h"
 #include "Support/Error.h"
 
 #include <QCoroFuture>
@@ -11,7 +12,7 @@ namespace velmora {
 
 QCoro::Task<> Model::loadStartup() {
     const QPointer<Model> alive(this);
-    QFuture<std::vector<StartupItem>> listing = QtConcurrent::run([store = startupStore()] { return store.items(); });
+    QFuture<std::vector<StartupItem>> listing = QtConcurrent::run(workPool(), [store = startupStore()] { return store.items(); });
     std::vector<StartupItem> items = co_await listing;
     if (!alive) co_return;
     setStartup(std::move(items));
@@ -26,7 +27,7 @@ QCoro::Task<> Model::setStartup(StartupItem item, bool enabled) {
     setStartupSwitching(std::move(under));
     // launchctl runs here, so the switch happens on a worker thread.
     QFuture<std::optional<std::string>> switching =
-        QtConcurrent::run([store = startupStore(), item, enabled]() -> std::optional<std::string> {
+        QtConcurrent::run(workPool(), [store = startupStore(), item, enabled]() -> std::optional<std::string> {
             try {
                 store.set(item, enabled);
                 return std::nullopt;

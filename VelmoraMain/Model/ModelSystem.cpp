@@ -10,6 +10,7 @@
 #include "Apps/AppCatalog.h"
 #include "Apps/Dock.h"
 #include "Apps/LastUsed.h"
+#include "Model/WorkPool.h"
 #include "Safety/Exclusions.h"
 #include "Scanners/SystemCatalog.h"
 #include "Services/HelperRegistry.h"
@@ -92,12 +93,12 @@ QCoro::Task<> Model::refreshSystem() {
     if (owners.empty()) {
         // Serves this inventory only; the applications page keeps its own list.
         QFuture<std::vector<InstalledApp>> scanning =
-            QtConcurrent::run([catalog] { return catalog.installed(spotlightLastUsed); });
+            QtConcurrent::run(workPool(), [catalog] { return catalog.installed(spotlightLastUsed); });
         owners = co_await scanning;
         if (!alive) co_return;
     }
     QFuture<std::vector<SystemItem>> listing =
-        QtConcurrent::run([inventory, owners, exclusions, runner] { return inventory.items(owners, exclusions, runner); });
+        QtConcurrent::run(workPool(), [inventory, owners, exclusions, runner] { return inventory.items(owners, exclusions, runner); });
     std::vector<SystemItem> items = co_await listing;
     if (!alive) co_return;
     setSystemItems(std::move(items));
@@ -202,7 +203,7 @@ QCoro::Task<> Model::runSystemAction(SystemAction action) {
                     QStringList failures;
                     std::optional<std::vector<LogRecord>> history;
                 };
-                QFuture<Executed> executing = QtConcurrent::run([core, plan = uninstall->plan] {
+                QFuture<Executed> executing = QtConcurrent::run(workPool(), [core, plan = uninstall->plan] {
                     Executed result;
                     try {
                         for (const ItemResult& item : core->execute(plan, false)) {
@@ -294,7 +295,7 @@ QCoro::Task<> Model::prepareSystemUninstall(InstalledApp app) {
         if (m_selectedRelated.contains(file.path))
             requests.push_back({file.path, "Odinstalace: " + app.name, Destination::trash, std::nullopt});
     const QPointer<Model> alive(this);
-    QFuture<CleanupPlan> planning = QtConcurrent::run([core, requests] { return core->prepare(requests); });
+    QFuture<CleanupPlan> planning = QtConcurrent::run(workPool(), [core, requests] { return core->prepare(requests); });
     CleanupPlan plan = co_await planning;
     if (!alive) co_return;
     setSystemAction(SystemAction{.kind = SystemAction::Uninstall{app, approved->identity, std::move(plan)}});

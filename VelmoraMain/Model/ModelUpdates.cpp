@@ -5,6 +5,7 @@
 // the main thread. The busy flag alone keeps two checks from overlapping.
 #include "Model/Model.h"
 
+#include "Model/WorkPool.h"
 #include "Updates/UpdateChecker.h"
 
 #include <QCoroFuture>
@@ -20,7 +21,7 @@ QCoro::Task<> Model::checkUpdates() {
     const std::string applications = m_fixture ? m_fixture->applications() : "/Applications";
     const std::string brew = m_fixture ? m_home + "/brew" : "/opt/homebrew/bin/brew";
     const UpdateChecker checker(m_home, applications, brew, std::nullopt, std::nullopt, m_runner, m_fetcher);
-    QFuture<std::vector<AppUpdate>> checking = QtConcurrent::run([checker] { return checker.check(); });
+    QFuture<std::vector<AppUpdate>> checking = QtConcurrent::run(workPool(), [checker] { return checker.check(); });
     const QPointer<Model> alive(this);
     std::vector<AppUpdate> updates = co_await checking;
     if (!alive) co_return;

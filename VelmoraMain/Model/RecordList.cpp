@@ -1,5 +1,7 @@
 #include "Model/RecordList.h"
 
+#include "Model/WorkPool.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
@@ -12,7 +14,7 @@ RecordList shareRecords(std::vector<LogRecord> records) {
 
 void letGoOnWorker(RecordList list) {
     if (!list) return;
-    (void)QtConcurrent::run([list = std::move(list)]() mutable { list.reset(); });
+    (void)QtConcurrent::run(workPool(), [list = std::move(list)]() mutable { list.reset(); });
 }
 
 } // namespace velmora

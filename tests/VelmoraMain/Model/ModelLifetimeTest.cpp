@@ -1,11 +1,12 @@
 // A Model destroyed while one of its operations waits for a worker, at each
 // of the operation's waits in turn: the operation, resumed later, ends
-// quietly and touches nothing of the Model. Every worker of the shared pool
+// quietly and touches nothing of the Model. Every worker of the Model's pool
 // is held behind a gate, so the operation stays suspended at a worker step
 // while the Model goes; the test lets it through its waits one at a time.
 // Run under the address sanitizer, a touch of the destroyed Model fails the
 // test.
 #include "Model/Model.h"
+#include "Model/WorkPool.h"
 #include "Model/SetAside.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
@@ -30,12 +31,12 @@ std::vector<LogRecord> setAsideRecords(const Model& model) {
     return records;
 }
 
-// The shared pool narrowed to one thread, which waits at a gate; every task
+// The Model's pool narrowed to one thread, which waits at a gate; every task
 // started meanwhile queues behind it.
 class HeldWorkers {
 public:
     HeldWorkers() {
-        QThreadPool& pool = *QThreadPool::globalInstance();
+        QThreadPool& pool = *workPool();
         pool.waitForDone();
         m_threads = pool.maxThreadCount();
         pool.setMaxThreadCount(1);
@@ -43,8 +44,8 @@ public:
     }
     ~HeldWorkers() {
         release();
-        QThreadPool::globalInstance()->waitForDone();
-        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+        workPool()->waitForDone();
+        workPool()->setMaxThreadCount(m_threads);
     }
     HeldWorkers(const HeldWorkers&) = delete;
     HeldWorkers& operator=(const HeldWorkers&) = delete;
@@ -76,7 +77,7 @@ private:
 
     static std::shared_ptr<Gate> hold() {
         auto gate = std::make_shared<Gate>();
-        QThreadPool::globalInstance()->start([gate] {
+        workPool()->start([gate] {
             gate->entered.count_down();
             gate->open.wait();
         });

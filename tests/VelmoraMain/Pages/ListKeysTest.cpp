@@ -4,6 +4,7 @@
 // reaches a row's buttons, which Space or Enter presses.
 #include "Controls/RowList.h"
 #include "Model/Model.h"
+#include "Model/WorkPool.h"
 #include "Pages/Apps/AppsView.h"
 #include "Pages/Apps/OrphansView.h"
 #include "Pages/Cleaning/CleanView.h"
@@ -78,7 +79,7 @@ protected:
 
     void TearDown() override {
         // A page may have started a load on the pool; it ends before the model goes.
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
         for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
         m_page.reset();
         m_model.reset();

@@ -4,6 +4,7 @@
 #include "Controls/AppNames.h"
 #include "Controls/Page.h"
 #include "Model/Model.h"
+#include "Model/WorkPool.h"
 #include "Shell/AboutBox.h"
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
@@ -107,7 +108,7 @@ TEST(MainWindow, OpensAtItsSizesAndBuildsEachPageAfresh) {
     // The smart-scan page starts a load of its own that nobody awaits; let it
     // land while the model still lives, so it cannot resume in a later test.
     for (int round = 0; round < 3; ++round) {
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
         QCoreApplication::processEvents();
     }
 }

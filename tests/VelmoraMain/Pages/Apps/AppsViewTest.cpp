@@ -3,6 +3,7 @@
 // related-file switches, and the detail pane without related files.
 #include "Controls/PrimaryButton.h"
 #include "Controls/RowList.h"
+#include "Model/WorkPool.h"
 #include "Pages/Apps/AppRows.h"
 #include "Pages/Apps/AppsView.h"
 #include "Pages/Apps/FileRows.h"
@@ -28,7 +29,7 @@ namespace {
 // A pick or an operation the page started may still wait for its worker;
 // let it finish on this thread before the model it resumes in goes away.
 void settle() {
-    QThreadPool::globalInstance()->waitForDone();
+    workPool()->waitForDone();
     for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
 }
 

@@ -5,6 +5,7 @@
 #include "Apps/SystemDock.h"
 #include "Controls/PrimaryButton.h"
 #include "Model/Model.h"
+#include "Model/WorkPool.h"
 #include "Controls/RowList.h"
 #include "Pages/Apps/AppsView.h"
 #include "Shell/ContentView.h"
@@ -124,7 +125,7 @@ TEST(AppsWalkthrough, UninstallThroughThePlanDialog) {
     EXPECT_EQ(model.installed().size(), 1u);
 
     // The window's launch and the page's operations end before the model goes.
-    QThreadPool::globalInstance()->waitForDone();
+    workPool()->waitForDone();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 10000));
     QCoreApplication::processEvents();
 }

@@ -5,6 +5,7 @@
 // the move. Then the helper waiting for approval: switching it on leads to
 // the approval settings, and so does the banner's button.
 #include "Model/Model.h"
+#include "Model/WorkPool.h"
 #include "Pages/System/SystemPage.h"
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
@@ -199,7 +200,7 @@ TEST(SystemWalkThrough, TickConfirmAndSeeTheItemsInTheHelpersQuarantine) {
     EXPECT_TRUE(fs::exists(fs::path(kept) / "data.bin")) << "the unticked cache stays";
 
     // The window's launch and the page's operations end before the model goes.
-    QThreadPool::globalInstance()->waitForDone();
+    workPool()->waitForDone();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 10000));
     QCoreApplication::processEvents();
 }
@@ -235,7 +236,7 @@ TEST(SystemWalkThrough, HelperWaitingForApprovalLeadsToTheApprovalSettings) {
     QTest::mouseClick(button(), Qt::LeftButton);
     EXPECT_EQ(doubles.registry->approvalsOpened, 2) << "the banner's button opens them again";
     EXPECT_EQ(doubles.registry->calls.size(), 1u) << "and registers nothing";
-    QThreadPool::globalInstance()->waitForDone();
+    workPool()->waitForDone();
     QCoreApplication::processEvents();
 }
 

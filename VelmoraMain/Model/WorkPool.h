@@ -1,0 +1,18 @@
+// WorkPool.h: the threads the app's own work runs on.
+//
+// Qt's raster engine splits a large fill over the threads of
+// QThreadPool::globalInstance() and waits for them on the window's thread,
+// so a task that holds one of those threads for long (the check of 50,000
+// set-aside items, a purge, a scan) would hold the window's painting as
+// long. Every task the Model hands to a worker runs on this pool instead,
+// as many threads as the global one, and like it done with before the
+// application object goes.
+#pragma once
+
+class QThreadPool;
+
+namespace velmora {
+
+[[nodiscard]] QThreadPool* workPool();
+
+} // namespace velmora
