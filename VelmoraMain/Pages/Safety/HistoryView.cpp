@@ -56,7 +56,10 @@ HistoryView::HistoryView(Model& model, QWidget* parent)
         if (field == F::stored || field == F::busy) refresh();
         if (field == F::purgeProgress) showProgress();
         // Whatever changed on the disk meanwhile shows once the check is back.
-        if (field == F::busy || field == F::message || field == F::error) recheck();
+        // Not while an operation runs: the answer would be out of date at
+        // once, and during a purge of 50,000 items the check competed with
+        // it for the disk and built a second list of them.
+        if ((field == F::busy || field == F::message || field == F::error) && !m_model.busy()) recheck();
     });
     refresh();
     showProgress();

@@ -9,8 +9,9 @@
 // asks for the deletion of every row shown and, while that runs, counts the
 // items done. The page only fills `purging` or `purgingAll` and raises the
 // dialog's flag; the dialogs confirm. It redraws when `stored` or `busy`
-// change; when shown, and when `busy` or the banners change, it has the
-// items checked against the disk again, on a worker thread.
+// change; when shown, and when `busy` or the banners change while no
+// operation runs, it has the items checked against the disk again, on a
+// worker thread.
 #pragma once
 
 #include "Controls/Page.h"
