@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(velmora::appName());
     velmora::installQtTranslations(app);
+    // Dates and numbers are written as in Czech whatever the system's locale, as every text is.
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
     // Qt's own search path lacks the desktop's icon folders on some platforms
     // (the offscreen one among them), so the theme is found through the data folders.
     QStringList iconPaths = QIcon::themeSearchPaths();

@@ -5,7 +5,10 @@
 #include <QCoroSignal>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QListView>
+#include <QLocale>
 #include <QPointer>
 #include <QTreeView>
 
@@ -20,6 +23,20 @@ public:
     }
 };
 
+// Qt's file model writes the modification dates in the system's locale,
+// which need not be Czech; they are written in the app's own here.
+class CzechDates final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int kModifiedColumn = 3;
+        if (index.column() == kModifiedColumn && role == Qt::DisplayRole)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 } // namespace
 
 QCoro::Task<std::vector<std::string>> DialogFolderPicker::pickFolders(QWidget* parent, QString message,
@@ -31,6 +48,7 @@ QCoro::Task<std::vector<std::string>> DialogFolderPicker::pickFolders(QWidget* p
     // The dialog does not own its provider; this one lives as long as the app.
     static CzechFolderTypes folderTypes;
     dialog->setIconProvider(&folderTypes);
+    dialog->setProxyModel(new CzechDates(dialog));
     dialog->setLabelText(QFileDialog::Accept, QCoreApplication::translate("FolderPicker", "Vybrat"));
     // The dialog picks one folder unless its views allow a wider selection.
     for (auto* view : dialog->findChildren<QListView*>()) view->setSelectionMode(QAbstractItemView::ExtendedSelection);

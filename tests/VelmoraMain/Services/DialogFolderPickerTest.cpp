@@ -1,12 +1,17 @@
 // The folder dialog: Qt's own, opened without blocking in the folder it was
-// given, confirmed with "Vybrat", its folders typed "Složka", answering every folder chosen, or none when
-// cancelled.
+// given, confirmed with "Vybrat", its folders typed "Složka" and dated as
+// the app dates, whatever the system's locale, answering every folder
+// chosen, or none when cancelled.
 #include "Services/DialogFolderPicker.h"
 #include "Support/ThrowawayTree.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +65,27 @@ TEST_F(FolderDialog, AnswersEveryChosenFolder) {
 
     ASSERT_TRUE(m_chosen);
     EXPECT_EQ(*m_chosen, (std::vector<std::string>{path("Fotky"), path("Hudba a zvuky")}));
+}
+
+TEST_F(FolderDialog, DatesItsFoldersInTheAppsLocale) {
+    fs::create_directories(m_root / "Fotky");
+    QFileDialog* dialog = startPick();
+    ASSERT_NE(dialog, nullptr);
+    auto* details = dialog->findChild<QTreeView*>();
+    ASSERT_NE(details, nullptr);
+    QAbstractItemModel& shown = *details->model();
+    QModelIndex folder;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QModelIndex root = details->rootIndex();
+        for (int row = 0; row < shown.rowCount(root); ++row)
+            if (shown.index(row, 0, root).data().toString() == QStringLiteral("Fotky")) folder = shown.index(row, 3, root);
+        return folder.isValid();
+    }, 10000));
+    const QDateTime modified = QFileInfo(QString::fromStdString(path("Fotky"))).lastModified();
+    EXPECT_EQ(folder.data().toString(), QLocale().toString(modified, QLocale::ShortFormat))
+        << "not " << QLocale::system().toString(modified, QLocale::ShortFormat).toStdString() << " of the system's locale";
+    dialog->reject();
+    waitForAnswer();
 }
 
 TEST_F(FolderDialog, AnswersNothingWhenCancelled) {
