@@ -12,11 +12,11 @@
 //
 //   taskset -c 6-7 build/release/bench/OperationLogBench --benchmark_filter=/50000
 //   TMPDIR=/dev/shm taskset -c 6-7 build/release/bench/OperationLogBench --benchmark_filter=/50000
+#include "PeakMemory.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/OperationLog.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
@@ -26,14 +26,9 @@
 namespace {
 
 using namespace velmora;
+using bench::peakRssMiB;
 
 constexpr std::size_t kChunk = 500;
-
-double peakRssMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 void writeJournal(OperationLog& log, std::size_t count) {
     const std::string home = "/home/bench";

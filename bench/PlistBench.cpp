@@ -9,11 +9,11 @@
 // holding the same bomb under another key. Each reports the process's peak
 // resident memory after its runs as peak_rss_MiB: run one benchmark per
 // process (--benchmark_filter) to read a benchmark's own peak.
+#include "PeakMemory.h"
 #include "Platform/PropertyList.h"
 #include "Support/BinaryPlist.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <string>
@@ -36,12 +36,6 @@ std::string binaryList(std::vector<std::string> objects, std::size_t size) {
 
 constexpr std::size_t kListBytes = 3'999'999;
 
-double peakResidentMiB() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
-}
-
 void BM_wholeList(benchmark::State& state) {
     const std::string list = binaryList({sharedArray(1'300, 1), sharedArray(3'000, 2), "\x09"}, kListBytes);
     bool read = false;
@@ -52,7 +46,7 @@ void BM_wholeList(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(list.size());
     state.counters["read"] = read ? 1 : 0;
-    state.counters["peak_rss_MiB"] = peakResidentMiB();
+    state.counters["peak_rss_MiB"] = velmora::bench::peakRssMiB();
 }
 BENCHMARK(BM_wholeList)->Unit(benchmark::kMillisecond);
 
@@ -68,7 +62,7 @@ void BM_oneKey(benchmark::State& state) {
         benchmark::DoNotOptimize(value);
     }
     state.counters["read"] = read ? 1 : 0;
-    state.counters["peak_rss_MiB"] = peakResidentMiB();
+    state.counters["peak_rss_MiB"] = velmora::bench::peakRssMiB();
 }
 BENCHMARK(BM_oneKey)->Unit(benchmark::kMillisecond);
 

@@ -34,6 +34,7 @@
 #include "Pages/Safety/HistoryView.h"
 #include "MainThreadWatch.h"
 #include "OffscreenMain.h"
+#include "PeakMemory.h"
 #include "QuietWorkspace.h"
 #include "Safety/Fixture.h"
 #include "Shell/Confirmations.h"
@@ -47,7 +48,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -59,15 +59,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace velmora;
 using bench::Clock;
+using bench::peakRssMiB;
 using bench::runUntil;
 using bench::seconds;
 using bench::StallMeter;
-
-double peakRssMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 // `count` small files in cache folders of 500, set aside by the sandbox's
 // engine: every fourth to the Trash, the others to the quarantine.

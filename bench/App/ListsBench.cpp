@@ -49,6 +49,7 @@
 #include "Model/Model.h"
 #include "MainThreadWatch.h"
 #include "OffscreenMain.h"
+#include "PeakMemory.h"
 #include "QuietWorkspace.h"
 #include "Pages/Apps/AppsView.h"
 #include "Pages/Cleaning/CleanView.h"
@@ -128,9 +129,7 @@ void CleanPageOpens(benchmark::State& state) {
         page.repaint();
         state.SetIterationTime(seconds(Clock::now() - start));
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peakRssMiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["peakRssMiB"] = bench::peakRssMiB();
 }
 BENCHMARK(CleanPageOpens)->Arg(50'000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
