@@ -521,6 +521,9 @@ private:
     std::shared_ptr<SafetyCore> beginRunOnCore();
     // Ends an operation of the cleanup road with an error banner.
     void failCleanup(const QString& text);
+    // Reads again the lists a cleanup or a restore changes: the findings by
+    // a new scan when `rescan`, and the applications when they were read.
+    QCoro::Task<> reloadChangedLists(bool rescan);
 
     // ---- safety operations (history, never-delete list, self-test): private state ----
     // `core`, or a new engine when there is none; throws what makeCore() throws.

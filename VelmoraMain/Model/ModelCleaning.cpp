@@ -104,6 +104,19 @@ void Model::failCleanup(const QString& text) {
     setError(text);
 }
 
+QCoro::Task<> Model::reloadChangedLists(bool rescan) {
+    const QPointer<Model> alive(this);
+    if (rescan) {
+        QCoro::Task<> rescanning = scan();
+        co_await std::move(rescanning);
+        if (!alive) co_return;
+    }
+    if (!m_installed.empty()) {
+        QCoro::Task<> reloading = loadApps();
+        co_await std::move(reloading);
+    }
+}
+
 QCoro::Task<> Model::scan() {
     setBusy(true);
     setError(std::nullopt);
@@ -373,14 +386,9 @@ QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_p
     setHistory(reading.takeResult());
     setBusy(false);
 
-    QCoro::Task<> rescanning = scan();
-    co_await std::move(rescanning);
+    QCoro::Task<> reloading = reloadChangedLists(true);
+    co_await std::move(reloading);
     if (!alive) co_return;
-    if (!m_installed.empty()) {
-        QCoro::Task<> reloading = loadApps();
-        co_await std::move(reloading);
-        if (!alive) co_return;
-    }
 
     QString report = tr("Hotovo: %1 položek.").arg(done.size());
     if (failed.empty()) {

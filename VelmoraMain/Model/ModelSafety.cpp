@@ -160,16 +160,9 @@ QCoro::Task<> Model::restore(LogRecord record) {
     // findings, an application or its leftovers in the catalog, and the Trash
     // plan no longer holds what left the Trash. Each list read before is read
     // again; the scan clears the banners, so the report comes after.
-    if (m_scanned) {
-        QCoro::Task<> rescanning = scan();
-        co_await std::move(rescanning);
-        if (!alive) co_return;
-    }
-    if (!m_installed.empty()) {
-        QCoro::Task<> reloading = loadApps();
-        co_await std::move(reloading);
-        if (!alive) co_return;
-    }
+    QCoro::Task<> reloading = reloadChangedLists(m_scanned);
+    co_await std::move(reloading);
+    if (!alive) co_return;
     setMessage(done);
 }
 
