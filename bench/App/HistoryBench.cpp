@@ -111,6 +111,15 @@ struct HistoryWindow {
         stall = meter.longest();
         return listed;
     }
+    // The launch before the figure of an action: unmeasured, skipping the benchmark when it fails.
+    bool launchForAction(benchmark::State& state, int count) {
+        bool saidNothing = false;
+        double stall = 0;
+        double toList = 0;
+        if (launch(count, saidNothing, stall, toList)) return true;
+        state.SkipWithError("the list never showed every item");
+        return false;
+    }
     [[nodiscard]] HistoryView* page() const { return window->findChild<HistoryView*>(); }
 
     std::shared_ptr<Fixture> fixture;
@@ -136,13 +145,7 @@ BENCHMARK(HistoryLaunch)->Arg(50'000)->UseManualTime()->Unit(benchmark::kMillise
 void HistoryRestore(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     HistoryWindow shown(count);
-    bool saidNothing = false;
-    double launchStall = 0;
-    double toList = 0;
-    if (!shown.launch(count, saidNothing, launchStall, toList)) {
-        state.SkipWithError("the list never showed every item");
-        return;
-    }
+    if (!shown.launchForAction(state, count)) return;
     double stall = 0;
     int left = count;
     for (auto _ : state) {
@@ -187,13 +190,7 @@ void HistoryPurgeAll(benchmark::State& state) {
     }
 
     HistoryWindow shown(count);
-    bool saidNothing = false;
-    double launchStall = 0;
-    double toList = 0;
-    if (!shown.launch(count, saidNothing, launchStall, toList)) {
-        state.SkipWithError("the list never showed every item");
-        return;
-    }
+    if (!shown.launchForAction(state, count)) return;
     double stall = 0;
     double toDone = 0;
     double setupRss = peakRssMiB();
