@@ -1,8 +1,9 @@
 // WindowScan.h: the start of the whole-window walk-throughs.
 //
-// scanFromStartPage() shows the window, waits for the app's launch to end,
-// clicks the start page's round scan button and waits until the scan is
-// done; false when any of it does not happen.
+// showLaunched() shows the window and waits until it is on screen and the
+// app's launch has ended. scanFromStartPage() does so, then clicks the start
+// page's round scan button and waits until the scan is done. Each answers
+// false when any of it does not happen.
 #pragma once
 
 #include "Controls/RoundButton.h"
@@ -14,10 +15,13 @@
 
 namespace velmora::test {
 
-inline bool scanFromStartPage(MainWindow& window, const Model& model) {
+inline bool showLaunched(MainWindow& window) {
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return false;
-    if (!QTest::qWaitFor([&] { return window.launchFinished(); }, 20000)) return false;
+    return QTest::qWaitForWindowExposed(&window) && QTest::qWaitFor([&] { return window.launchFinished(); }, 20000);
+}
+
+inline bool scanFromStartPage(MainWindow& window, const Model& model) {
+    if (!showLaunched(window)) return false;
     auto* smart = window.findChild<SmartView*>();
     auto* scan = smart ? smart->findChild<RoundButton*>("roundScan") : nullptr;
     if (!scan) return false;

@@ -9,6 +9,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
+#include "VelmoraMain/Doubles/WindowScan.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -54,9 +55,7 @@ TEST(KeyboardWalkThrough, DuplicatesFoundTickedAndTrashedWithKeysAlone) {
     doubles.folderPicker->answer = {fixture->path("Downloads/Older"), fixture->path("Downloads/Newer")};
     Model model(fixture, doubles.facilities());
     MainWindow window(model);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
+    ASSERT_TRUE(test::showLaunched(window));
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }));
 

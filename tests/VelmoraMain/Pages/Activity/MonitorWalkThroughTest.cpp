@@ -10,6 +10,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
+#include "VelmoraMain/Doubles/WindowScan.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -56,9 +57,7 @@ TEST(MonitorWalkThrough, QuitsTheTestsOwnApplicationThroughTheDialog) {
     facilities.workspace.reset();  // the real desktop: running applications and ending one
     Model model(fixture, facilities);
     MainWindow window(model);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
+    ASSERT_TRUE(test::showLaunched(window));
 
     model.setSection(Section::monitor);
     auto* page = qobject_cast<MonitorView*>(window.content().pageHost().currentPage());

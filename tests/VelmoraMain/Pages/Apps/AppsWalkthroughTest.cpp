@@ -13,6 +13,7 @@
 #include "Shell/PageHost.h"
 #include "VelmoraMain/Doubles/PlantedApps.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
+#include "VelmoraMain/Doubles/WindowScan.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -66,9 +67,7 @@ TEST(AppsWalkthrough, UninstallThroughThePlanDialog) {
     Model model(fixture, doubles.facilities());
     model.setDock(std::make_shared<SystemDock>(fixture->home(), model.runner()));
     MainWindow window(model);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
+    ASSERT_TRUE(test::showLaunched(window));
 
     model.setSection(Section::apps);
     auto* page = qobject_cast<AppsView*>(window.content().pageHost().currentPage());

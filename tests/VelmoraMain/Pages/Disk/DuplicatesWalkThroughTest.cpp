@@ -10,6 +10,7 @@
 #include "VelmoraMain/Doubles/DialogButtons.h"
 #include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
+#include "VelmoraMain/Doubles/WindowScan.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -46,9 +47,7 @@ TEST(DuplicatesWalkThrough, KeepsOneCopyAndMovesTheOthersToTheSandboxTrash) {
     test::TestFacilities doubles;
     Model model(fixture, doubles.facilities());
     MainWindow window(model);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
+    ASSERT_TRUE(test::showLaunched(window));
     model.setSection(Section::duplicates);
     QWidget* page = window.content().pageHost().currentPage();
     ASSERT_NE(page, nullptr);

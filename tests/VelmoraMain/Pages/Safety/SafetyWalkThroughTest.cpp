@@ -21,6 +21,7 @@
 #include "VelmoraMain/Doubles/PlantedApps.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
+#include "VelmoraMain/Doubles/WindowScan.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -54,9 +55,7 @@ TEST(SafetyWalkThrough, RestoreOneDeleteTheOtherThenRunTheSelfTest) {
     test::TestFacilities doubles;
     Model model(fixture, doubles.facilities());
     MainWindow window(model);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
+    ASSERT_TRUE(test::showLaunched(window));
     ASSERT_EQ(model.error(), std::nullopt) << model.error()->toStdString();
 
     // Cleaned through the model's own engine, as the plan dialog would.
@@ -135,9 +134,7 @@ TEST(SafetyWalkThrough, RestoredThingsComeBackOnTheirPages) {
     test::TestFacilities doubles;
     Model model(fixture, doubles.facilities());
     MainWindow window(model);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
+    ASSERT_TRUE(test::showLaunched(window));
     PageHost& pages = window.content().pageHost();
 
     model.setSection(Section::apps);

@@ -15,6 +15,7 @@
 #include "VelmoraMain/Doubles/DialogButtons.h"
 #include "VelmoraMain/Doubles/PlantedApps.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
+#include "VelmoraMain/Doubles/WindowScan.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -113,9 +114,7 @@ TEST(SystemWalkThrough, TickConfirmAndSeeTheItemsInTheHelpersQuarantine) {
     facilities.system = std::make_shared<PlayedHelper>(doubles.system, fs::path(fixture->root()) / "sys/quarantine");
     Model model(fixture, std::move(facilities));
     MainWindow window(model);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.launchFinished(); }, 20000));
+    ASSERT_TRUE(test::showLaunched(window));
 
     QTest::mouseClick(window.content().sidebar().row(Section::system), Qt::LeftButton);
     ASSERT_EQ(model.section(), Section::system);
