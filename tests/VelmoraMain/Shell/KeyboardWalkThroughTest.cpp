@@ -96,6 +96,8 @@ TEST(KeyboardWalkThrough, DuplicatesFoundTickedAndTrashedWithKeysAlone) {
         dialog = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         return dialog != nullptr && dialog->isVisible();
     }));
+    // The dialog takes the keys once the window system has made it active.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isAncestorOf(QApplication::focusWidget()); }));
     ASSERT_TRUE(tabTo([](QWidget* widget) {
         auto* button = qobject_cast<QAbstractButton*>(widget);
         return button && button->text() == QStringLiteral("Odstranit");
