@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 
@@ -64,6 +65,14 @@ void TextButton::paintEvent(QPaintEvent*) {
     }
     painter.drawText(QRect(left + symbolWidth(), inside.top(), inside.right() - left - symbolWidth() + 1, inside.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    // Reached by the keyboard: a ring in the label's colour just inside the
+    // edge, which reads on the button's own fill where the style's would not.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setOpacity(1.0);
+        painter.setPen(QPen(m_look.label, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
+    }
 }
 
 PrimaryButton::PrimaryButton(const QString& text, QWidget* parent)

@@ -16,6 +16,7 @@
 #include <QLayout>
 #include <QPaintEvent>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,37 @@ TEST(Controls, DrawTheirEdgeStates) {
     SelectionSummary summary(12345, 1'534'000'000);
     EXPECT_EQ(summary.countText(), QStringLiteral("12\u00A0345")) << "grouped as the locale groups digits";
     EXPECT_EQ(summary.bytesText(), QStringLiteral("1,53 GB"));
+}
+
+// A filled button reached by Tab shows it: "Odstranit vybrané…" took the
+// keys without a sign. A click gives no ring.
+TEST(TextButtons, ShowTheKeyboardsFocus) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new PillButton(QStringLiteral("Skenovat znovu"), &window);
+    auto* primary = new PrimaryButton(QStringLiteral("Odstranit vybrané…"), &window);
+    auto* pill = new PillButton(QStringLiteral("Najít zbytky"), &window);
+    for (QWidget* button : {static_cast<QWidget*>(before), static_cast<QWidget*>(primary), static_cast<QWidget*>(pill)}) {
+        button->setFocusPolicy(Qt::StrongFocus);
+        column->addWidget(button);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    const QImage primaryAlone = primary->grab().toImage();
+    const QImage pillAlone = pill->grab().toImage();
+    QTest::mouseClick(primary, Qt::LeftButton);
+    primary->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(primary->grab().toImage(), primaryAlone) << "no ring after a click";
+
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(primary->hasFocus());
+    EXPECT_NE(primary->grab().toImage(), primaryAlone);
+    QTest::keyClick(primary, Qt::Key_Tab);
+    ASSERT_TRUE(pill->hasFocus());
+    EXPECT_NE(pill->grab().toImage(), pillAlone);
+    EXPECT_EQ(primary->grab().toImage(), primaryAlone) << "the ring goes with the focus";
 }
 
 TEST(RoundButton, BreathesOnlyWhenEnabledAndMoving) {
