@@ -7,4 +7,14 @@ std::string userDescription(const std::exception& error) {
     return error.what();
 }
 
+std::string userDescription(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& thrown) {
+        return userDescription(thrown);
+    } catch (...) {
+        return "?";
+    }
+}
+
 } // namespace velmora

@@ -30,5 +30,7 @@ private:
 
 // The user's sentence for any exception: ours give their explanation, others their what().
 [[nodiscard]] std::string userDescription(const std::exception& error);
+// The same for an exception carried to another thread; "?" for one that is no std::exception.
+[[nodiscard]] std::string userDescription(const std::exception_ptr& error);
 
 } // namespace velmora

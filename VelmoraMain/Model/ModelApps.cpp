@@ -25,24 +25,18 @@ std::string Model::applicationsDir() const { return m_fixture ? m_fixture->appli
 
 QCoro::Task<> Model::loadApps() {
     setBusy(true);
-    const auto fail = [this](const std::exception& error) {
-        setError(QString::fromStdString(userDescription(error)));
-        setBusy(false);
-    };
     std::shared_ptr<SafetyCore> core;
     try {
         core = makeCore();
     } catch (const std::exception& error) {
-        fail(error);
+        setError(QString::fromStdString(userDescription(error)));
+        setBusy(false);
         co_return;
     }
     const QPointer<Model> alive(this);
-    QCoro::Task<bool> reading = reloadHistory(core, [&fail](const std::exception_ptr& error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& thrown) {
-            fail(thrown);
-        }
+    QCoro::Task<bool> reading = reloadHistory(core, [this](const std::exception_ptr& error) {
+        setError(QString::fromStdString(userDescription(error)));
+        setBusy(false);
     });
     if (!co_await std::move(reading) || !alive) co_return;
     refreshRunning();

@@ -87,12 +87,8 @@ QCoro::Task<> Model::start() {
     }
     if (*purged > 0) setMessage(tr("Z karantény odstraněno po 30 dnech: %1").arg(*purged));
 
-    QCoro::Task<bool> reading = reloadHistory(core, [&fail](const std::exception_ptr& error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& thrown) {
-            fail(thrown);
-        }
+    QCoro::Task<bool> reading = reloadHistory(core, [this](const std::exception_ptr& error) {
+        setError(tr("Start: %1").arg(QString::fromStdString(userDescription(error))));
     });
     if (!co_await std::move(reading)) co_return;
 

@@ -40,16 +40,7 @@ QFuture<std::exception_ptr> onWorker(Step step) {
 }
 
 QString describe(const std::exception& error) { return QString::fromStdString(userDescription(error)); }
-
-QString describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& thrown) {
-        return describe(thrown);
-    } catch (...) {
-        return QStringLiteral("?");
-    }
-}
+QString describe(const std::exception_ptr& error) { return QString::fromStdString(userDescription(error)); }
 
 bool isDestinationExists(const std::exception_ptr& error) {
     try {
