@@ -13,9 +13,11 @@ bool purgeBegan(const LogRecord& record) {
 }
 
 std::optional<std::string> storedItemPath(const LogRecord& record) {
-    if (!record.storedPath) return std::nullopt;
-    if (!purgeBegan(record) || fileInfo(*record.storedPath)) return record.storedPath;
-    return parentPath(*record.storedPath) + "/" + purgeRemainsName(record.id);
+    if (!record.storedPath || !purgeBegan(record)) return record.storedPath;
+    // The remains first: the name they freed may belong to a newcomer by now.
+    std::string remains = parentPath(*record.storedPath) + "/" + purgeRemainsName(record.id);
+    if (fileInfo(remains)) return remains;
+    return record.storedPath;
 }
 
 } // namespace velmora

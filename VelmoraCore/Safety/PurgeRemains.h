@@ -8,7 +8,11 @@
 // (purgeRemainsName), and only then emptied. So an item still under its
 // stored name is whole whatever the journal says, and one under the remains'
 // name may miss part of itself. A file goes in one unlink and keeps its name
-// until then. Nothing here changes the disk.
+// until then. The rename frees the stored name, and the user's Trash gives a
+// free name to the next item of that name, whoever trashes it; so once a
+// purge began, the remains are the item wherever they stand, and an entry
+// under the stored name beside them is a newcomer. Nothing here changes the
+// disk.
 #pragma once
 
 #include "Platform/Uuid.h"
@@ -25,9 +29,9 @@ namespace velmora {
 // Whether the record's latest step is the note that a purge of its item began.
 [[nodiscard]] bool purgeBegan(const LogRecord& record);
 
-// Where the record's item lies now: its stored path, or, once its purge
-// began and nothing stands under the stored name, the remains' path beside
-// it. None without a stored path. One lstat at most; never throws.
+// Where the record's item lies now: once its purge began, the remains' path
+// beside its stored path when anything stands there; else its stored path.
+// None without a stored path. One lstat at most; never throws.
 [[nodiscard]] std::optional<std::string> storedItemPath(const LogRecord& record);
 
 } // namespace velmora

@@ -390,6 +390,55 @@ TEST_F(StoredItems, AFolderWhoseDeletionStoppedIsTakenOnFromItsRemains) {
     }
 }
 
+// The user's Trash gives a freed name to the next item of that name, so the
+// stored name of a folder whose deletion stopped after its remains' rename
+// can pass to a newcomer of the same name. The remains are still the item:
+// every way on takes it from there, and the newcomer stays its own record's.
+TEST_F(StoredItems, RemainsKeepTheirClaimWhenTheTrashGivesTheirNameAway) {
+    for (const WayOn way : {WayOn::purge, WayOn::purgeList, WayOn::restore}) {
+        fixture.emplace();
+        const std::string folder = path("Library/Caches/com.example.app");
+        auto engine = core(Mode::live, {}, std::make_shared<SystemTrash>(fixture->trash()));
+        const auto first = removeAway(*engine, {request(folder, Destination::trash)});
+        ASSERT_EQ(first.size(), 1u);
+        const LogRecord record = *latest(*engine, first[0]);
+        const std::string how = "way " + std::to_string(int(way));
+        ASSERT_EQ(test::purgeStoppedAfter(*engine, first, 2), 1) << how;
+        const std::string remains = parentPath(*record.storedPath) + "/" + purgeRemainsName(first[0]);
+        ASSERT_TRUE(exists(remains)) << how;
+
+        fixture->write("Library/Caches/com.example.app/nový.txt", "newcomer");
+        const auto second = removeAway(*engine, {request(folder, Destination::trash)});
+        ASSERT_EQ(second.size(), 1u);
+        const LogRecord newcomer = *latest(*engine, second[0]);
+        ASSERT_EQ(newcomer.storedPath, record.storedPath) << how << ": the Trash gave the freed name away";
+
+        const auto before = engine->log().records().size();
+        engine->reconcile();
+        EXPECT_EQ(engine->log().records().size(), before) << how << ": both items are still kept";
+        switch (way) {
+        case WayOn::purge: EXPECT_NO_THROW(engine->purge(first[0])) << how; break;
+        case WayOn::purgeList: EXPECT_EQ(engine->purge(first), 0) << how; break;
+        case WayOn::expiry: break;
+        case WayOn::restore: EXPECT_NO_THROW(engine->restore(first[0])) << how; break;
+        }
+        EXPECT_FALSE(exists(remains)) << how;
+        if (way == WayOn::restore) {
+            EXPECT_EQ(latest(*engine, first[0])->phase, Phase::restored) << how;
+            EXPECT_EQ(fileInfo(folder)->identity, record.identity) << how;
+            EXPECT_EQ(test::readWholeFile(folder + "/data.bin").size(), 50'000u) << how;
+        } else {
+            EXPECT_EQ(latest(*engine, first[0])->phase, Phase::purged) << how;
+        }
+        EXPECT_EQ(test::readWholeFile(*newcomer.storedPath + "/nový.txt"), "newcomer") << how;
+        EXPECT_EQ(latest(*engine, second[0])->phase, Phase::done) << how;
+        if (way != WayOn::restore) {
+            EXPECT_NO_THROW(engine->restore(second[0])) << how << ": the newcomer is still its own record's";
+            EXPECT_EQ(test::readWholeFile(folder + "/nový.txt"), "newcomer") << how;
+        }
+    }
+}
+
 // What stands at the stored place after a purge was interrupted, and whether
 // that proves the stored item gone.
 struct LeftOver {

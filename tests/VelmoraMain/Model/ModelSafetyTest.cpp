@@ -325,6 +325,14 @@ INSTANTIATE_TEST_SUITE_P(
                          fs::rename(*r.storedPath, parentPath(*r.storedPath) + "/" + purgeRemainsName(r.id));
                      },
                      true},
+        // The Trash gives a freed name to the next item of that name.
+        SetAsideCase{"remainsBesideANewcomerUnderTheStoredName",
+                     [](LogRecord& r) {
+                         r.message = "Trvalé mazání zahájeno";
+                         fs::rename(*r.storedPath, parentPath(*r.storedPath) + "/" + purgeRemainsName(r.id));
+                         fs::create_directory(*r.storedPath);
+                     },
+                     true},
         SetAsideCase{"underTheRemainsNameWithNoPurgeNoted",
                      [](LogRecord& r) {
                          fs::rename(*r.storedPath, parentPath(*r.storedPath) + "/" + purgeRemainsName(r.id));
