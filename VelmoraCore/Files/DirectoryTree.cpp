@@ -1,6 +1,9 @@
 #include "Files/DirectoryTree.h"
 
+#include "Platform/DurableStep.h"
 #include "Platform/FileInfo.h"
+#include "Platform/FileStatus.h"
+#include "Platform/HeldEntry.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -69,6 +72,15 @@ int removeEntry(int directoryFd, const std::string& name, std::int32_t device, b
     return ::unlinkat(directoryFd, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : lastErrno();
 }
 
+// Everything inside the open folder, below the start of a removal.
+int removeContents(int folderFd, std::int32_t device) {
+    const auto names = directoryEntries(folderFd);
+    if (!names) return lastErrno();
+    for (const std::string& child : *names)
+        if (const int result = removeEntry(folderFd, child, device, false); result != 0) return result;
+    return 0;
+}
+
 } // namespace
 
 UniqueFd openDirectoryChain(const std::vector<std::string>& components) {
@@ -121,6 +133,48 @@ int removeTree(int directoryFd, const std::string& name, std::int32_t device) {
     // "a/b" or ".." would reach past the folder the caller holds.
     if (!isPlainName(name)) return EINVAL;
     return removeEntry(directoryFd, name, device, true);
+}
+
+std::optional<ProvenEntry> proveEntry(int directoryFd, const std::string& name,
+                                      const std::function<bool(const FileInfo&)>& isItem) {
+    if (!isPlainName(name)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    UniqueFd held = holdEntry(directoryFd, name);
+    if (!held) return std::nullopt;
+    // Read by name once it is held, so the name is known to show the held entry.
+    const auto info = fileInfo(directoryFd, name);
+    if (!info) return std::nullopt;
+    if (openedIdentity(held.get()) != info->identity || !isItem(*info)) {
+        errno = ESTALE;
+        return std::nullopt;
+    }
+    return ProvenEntry{std::move(held), *info};
+}
+
+int removeProven(int directoryFd, const std::string& name, const ProvenEntry& entry, std::int32_t device) {
+    if (!isPlainName(name)) return EINVAL;
+    const auto named = fileInfo(directoryFd, name);
+    if (!named) return lastErrno();
+    if (named->identity != entry.info.identity) return ESTALE;
+    if (leavesDevice(entry.info, device, true)) return EXDEV;
+    if (entry.info.isDirectory) {
+        const UniqueFd folder{::openat(entry.held.get(), ".", kDirectoryFlags)};
+        if (!folder) return lastErrno();
+        if (const int result = removeContents(folder.get(), device); result != 0) return result;
+    }
+    // The name alone goes by name, so it is the last step: whatever took it
+    // since, the kernel removes a folder only when empty, and the proven
+    // entry's own count of names tells whether it was the one that went.
+    const auto before = heldLinks(entry.held.get());
+    if (!before) return lastErrno();
+    durableStepAhead();
+    if (::unlinkat(directoryFd, name.c_str(), entry.info.isDirectory ? AT_REMOVEDIR : 0) != 0) return lastErrno();
+    const auto after = heldLinks(entry.held.get());
+    if (!after) return lastErrno();
+    const bool gone = entry.info.isDirectory ? *after == 0 : *after < *before;
+    return gone ? 0 : ESTALE;
 }
 
 } // namespace velmora

@@ -5,12 +5,16 @@
 // it. Nothing throws; failures are an empty result or an errno value.
 // removeTree() never leaves the device it was given: an entry below its
 // starting point on another device, or at the root of another mount (a bind
-// mount keeps the device number), stops it with EXDEV.
+// mount keeps the device number), stops it with EXDEV. removeProven() does
+// the same for an entry proven first and held since (Platform/HeldEntry.h),
+// so what it deletes is what was proven, whatever takes the name meanwhile.
 #pragma once
 
+#include "Platform/FileInfo.h"
 #include "Platform/UniqueFd.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,5 +42,27 @@ namespace velmora {
 // errno (EXDEV at another device or mount). What was deleted before a
 // failure stays deleted; the folders above the failure stay in place.
 [[nodiscard]] int removeTree(int directoryFd, const std::string& name, std::int32_t device);
+
+// An entry held while it was proven, with what its name showed then.
+struct ProvenEntry {
+    UniqueFd held;
+    FileInfo info;
+};
+
+// The entry `name` inside `directoryFd`, held, when the name still shows the
+// held entry once it is held and `isItem` accepts what it shows; empty
+// otherwise (errno ESTALE when the entry is not the item).
+[[nodiscard]] std::optional<ProvenEntry> proveEntry(int directoryFd, const std::string& name,
+                                                    const std::function<bool(const FileInfo&)>& isItem);
+
+// Deletes the proven entry, found under `name` inside `directoryFd`, limited
+// to `device`: a folder is emptied through its own descriptor, so nothing
+// swapped in for it is ever entered, and only then does the name go, just
+// after durableStepAhead(). 0 once the proven entry itself has lost the name
+// (a folder: its last one). ESTALE when the name shows another entry, or the
+// name went but the proven entry kept it (another entry's was taken in its
+// stead); else the first failing call's errno.
+[[nodiscard]] int removeProven(int directoryFd, const std::string& name, const ProvenEntry& entry,
+                               std::int32_t device);
 
 } // namespace velmora

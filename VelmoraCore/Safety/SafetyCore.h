@@ -165,7 +165,6 @@ private:
     struct PurgeTarget {
         LogRecord record;
         std::string item;
-        bool isFolder = false;
         bool alreadyDeleted = false;
     };
     // Throws the refusal.
@@ -183,13 +182,16 @@ private:
     int finishPurgeChunk(PurgeInProgress& chunk);
     [[nodiscard]] LogRecord purgedRecord(const LogRecord& record) const;
     // Journals the purge begun, deletes the item found at `item`, journals it purged.
-    void deleteStored(const LogRecord& record, const std::string& item, bool isFolder);
-    // Deletes the stored item found at `item`; a folder still under its
-    // stored name is first renamed to the remains' name (PurgeRemains.h). A
-    // quarantined item goes through the quarantine folder's descriptor when
-    // one is given (not negative). Touches nothing but the item, so the items
-    // of a chunk go on several threads at once.
-    void deleteStoredTarget(const LogRecord& record, const std::string& item, bool isFolder, int quarantineFd) const;
+    void deleteStored(const LogRecord& record, const std::string& item);
+    // Deletes the stored item found at `item`, proven there again and held
+    // while it goes, and records nothing; a folder still under its stored
+    // name is first renamed to the remains' name (PurgeRemains.h). Throws
+    // notRestorable when the entry there is not the item, or was not the
+    // entry deleted. A quarantined item goes through the quarantine folder's
+    // descriptor when one is given (not negative), and its emptied folder
+    // after it. Touches nothing but the item, so the items of a chunk go on
+    // several threads at once.
+    void deleteStoredTarget(const LogRecord& record, const std::string& item, int quarantineFd) const;
     [[nodiscard]] bool storedItemGone(const LogRecord& record) const;
     [[nodiscard]] bool backAtOrigin(const LogRecord& record) const;
     // The outcome an interruption kept from the journal.

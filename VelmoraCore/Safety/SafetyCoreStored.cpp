@@ -111,13 +111,12 @@ int SafetyCore::purgeExpired() {
     for (const LogRecord& record : expiredLocked()) {
         if (!record.storedPath) continue;
         const std::string item = *storedItemPath(record);
-        std::optional<FileInfo> info;
         try {
-            info = verifyStored(record, item, -1);
+            (void)verifyStored(record, item, -1);
         } catch (const SafetyError&) {
             continue;
         }
-        deleteStored(record, item, info->isDirectory);
+        deleteStored(record, item);
         ++count;
     }
     return count;
@@ -194,7 +193,7 @@ void SafetyCore::purgeLocked(const std::optional<LogRecord>& record,
     if (target.alreadyDeleted)
         settleInterrupted(target.record, Phase::purged);
     else
-        deleteStored(target.record, target.item, target.isFolder);
+        deleteStored(target.record, target.item);
 }
 
 SafetyCore::PurgeTarget SafetyCore::purgeable(const std::optional<LogRecord>& record,
@@ -204,11 +203,11 @@ SafetyCore::PurgeTarget SafetyCore::purgeable(const std::optional<LogRecord>& re
     // A purge interrupted after its deletion left the item gone and the
     // operation open; finish it instead of refusing it for ever. An item
     // back at its origin was restored after the purge began: nothing to purge.
-    if (purgeBegan(*record) && storedItemGone(*record) && !backAtOrigin(*record)) return {*record, {}, false, true};
+    if (purgeBegan(*record) && storedItemGone(*record) && !backAtOrigin(*record)) return {*record, {}, true};
     std::string item = *storedItemPath(*record);
     const FileInfo info = verifyStored(*record, item, quarantineFd);
     if (m_guard.isProtected(info, protectedOwn)) throw SafetyError::notRestorable();
-    return {*record, std::move(item), info.isDirectory, false};
+    return {*record, std::move(item), false};
 }
 
 struct SafetyCore::PurgeInProgress {
@@ -245,7 +244,7 @@ std::unique_ptr<SafetyCore::PurgeInProgress> SafetyCore::beginPurgeChunk(
         try {
             const FileInfo info = verifyStored(target.record, target.item, quarantineFd);
             if (m_guard.isProtected(info, protectedOwn)) return;
-            deleteStoredTarget(target.record, target.item, info.isDirectory, quarantineFd);
+            deleteStoredTarget(target.record, target.item, quarantineFd);
             state->deleted[i] = true;
         } catch (...) {
             // Not deleted; counted when the chunk finishes.
@@ -288,42 +287,56 @@ LogRecord SafetyCore::purgedRecord(const LogRecord& record) const {
     return purged;
 }
 
-void SafetyCore::deleteStored(const LogRecord& record, const std::string& item, bool isFolder) {
+void SafetyCore::deleteStored(const LogRecord& record, const std::string& item) {
     LogRecord began = record;
     began.message = std::string(journal::kPurgeBegan);
     m_log.append(began);
     if (!record.storedPath) throw SafetyError::notRestorable();
-    deleteStoredTarget(record, item, isFolder, -1);
+    deleteStoredTarget(record, item, -1);
     m_log.append(purgedRecord(record));
 }
 
-void SafetyCore::deleteStoredTarget(const LogRecord& record, const std::string& item, bool isFolder,
-                                    int quarantineFd) const {
-    // A quarantined item goes with its whole id folder; a trashed one alone.
+void SafetyCore::deleteStoredTarget(const LogRecord& record, const std::string& item, int quarantineFd) const {
+    // A quarantined item goes from its own folder, which goes after it; a trashed one from the Trash folder.
     const bool quarantined = record.destination == Destination::quarantine;
-    const std::string folder = quarantined ? m_quarantineRoot : parentPath(item);
-    std::string name = quarantined ? record.id.text() : lastPathComponent(item);
-    UniqueFd opened;
-    int parent = quarantined ? quarantineFd : -1;
-    if (parent < 0) {
-        opened = openDirectoryChain(pathComponents(folder));
-        if (!opened) throw std::system_error(errno, std::generic_category(), "Mazání " + folder);
-        parent = opened.get();
+    UniqueFd quarantine;
+    if (quarantined && quarantineFd < 0) {
+        quarantine = openDirectoryChain(pathComponents(m_quarantineRoot));
+        quarantineFd = quarantine.get();
     }
-    if (isFolder && item == record.storedPath) {
+    const UniqueFd holder = !quarantined      ? openDirectoryChain(pathComponents(parentPath(item)))
+                            : quarantineFd >= 0 ? openChildDirectory(quarantineFd, record.id.text())
+                                                : UniqueFd{};
+    if (!holder) throw std::system_error(errno, std::generic_category(), "Mazání " + parentPath(item));
+    const std::string stored = lastPathComponent(item);
+    // Held from its proof to its end, so what goes is the entry proven here,
+    // whatever takes its name in between.
+    const auto proven = proveEntry(holder.get(), stored, [&](const FileInfo& entry) {
+        return isRecordedItem(entry, record);
+    });
+    if (!proven) throw SafetyError::notRestorable();
+    std::string name = stored;
+    if (proven->info.isDirectory && item == record.storedPath) {
         // A folder's first step is its rename to the remains' name, beside
         // itself. It is not synced on its own: the journalling file systems
         // we run on (ext4, xfs, btrfs) commit changes to names in the order
         // they were made, so no deletion inside it reaches the disk before it.
-        const UniqueFd itemFolder = quarantined ? openChildDirectory(parent, name) : UniqueFd{};
-        const int holder = quarantined ? itemFolder.get() : parent;
-        const int error =
-            holder < 0 ? errno : renameExclusive(holder, lastPathComponent(item), holder, purgeRemainsName(record.id));
-        if (error != 0) throw std::system_error(error, std::generic_category(), "Mazání " + item);
-        if (!quarantined) name = purgeRemainsName(record.id);
+        name = purgeRemainsName(record.id);
+        if (const int error = renameExclusive(holder.get(), stored, holder.get(), name))
+            throw std::system_error(error, std::generic_category(), "Mazání " + item);
+        // Another entry that took the item's place just before the rename
+        // went in its stead; it goes back, never over what came since.
+        const auto arrived = fileInfo(holder.get(), name);
+        if (!arrived || arrived->identity != proven->info.identity) {
+            (void)renameExclusive(holder.get(), name, holder.get(), stored);
+            throw SafetyError::notRestorable();
+        }
     }
-    const int error = removeTree(parent, name, record.identity.device);
-    if (error != 0) throw std::system_error(error, std::generic_category(), "Mazání " + folder + "/" + name);
+    const int error = removeProven(holder.get(), name, *proven, record.identity.device);
+    if (error == ESTALE) throw SafetyError::notRestorable();
+    if (error != 0) throw std::system_error(error, std::generic_category(), "Mazání " + parentPath(item) + "/" + name);
+    // The item's emptied folder goes with it, in the same step; rmdir keeps one that still holds anything.
+    if (quarantined) (void)::unlinkat(quarantineFd, record.id.text().c_str(), AT_REMOVEDIR);
     durableStepTaken();
 }
 

@@ -214,11 +214,18 @@ void SystemStore::purgeLocked(const Uuid& id) {
     stored = locate(id);
     const UniqueFd dir = openDirectoryChain(pathComponents(stored.folder));
     if (!dir) throw SystemError::notRestorable();
+    // Held from its proof to its end, so what goes is the entry proven here,
+    // whatever takes its name in between.
+    const auto proven = proveEntry(dir.get(), stored.name, [&](const FileInfo& entry) {
+        return isRecordedItem(entry, stored.record);
+    });
+    if (!proven) throw SystemError::notRestorable();
 
     stored.record.message = std::string(journal::kPurgeBegan);
     m_log.append(stored.record);
-    const int result = removeTree(dir.get(), stored.name, stored.record.identity.device);
+    const int result = removeProven(dir.get(), stored.name, *proven, stored.record.identity.device);
     durableStepTaken();
+    if (result == ESTALE) throw SystemError::notRestorable();
     if (result != 0) throw SystemError::posix(SystemError::Step::delete_, result);
     finishPurge(stored, std::nullopt);
 }

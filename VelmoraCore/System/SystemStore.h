@@ -54,7 +54,9 @@ public:
     Uuid quarantine(const std::string& path, const FileIdentity& expecting, const std::string& reason);
     // Puts the stored item back; never replaces what stands at its original place.
     void restore(const Uuid& id);
-    // Deletes the stored item for good.
+    // Deletes the stored item for good: the entry proven there, held while it
+    // goes (Files/DirectoryTree.h); notRestorable, and nothing recorded purged,
+    // when the entry deleted would not be that one.
     void purge(const Uuid& id);
     // Deletes every stored item older than 30 days; answers how many were deleted.
     int purgeExpired();

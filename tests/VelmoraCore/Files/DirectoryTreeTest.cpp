@@ -97,6 +97,42 @@ TEST_F(DirectoryTree, ReportsTheFailureAndKeepsTheRest) {
     EXPECT_TRUE(fs::exists(m_root / "folder/file"));
 }
 
+// removeProven() deletes the entry held since its proof, whatever its name shows by then.
+TEST_F(DirectoryTree, RemovesOnlyTheProvenEntry) {
+    const UniqueFd dir = openRoot();
+    const auto any = [](const FileInfo&) { return true; };
+
+    write("item/inner/file", "data");
+    fs::create_directory_symlink(m_root / "outside", m_root / "item/inner/toOutside");
+    write("outside/keep", "keep");
+    const auto folder = proveEntry(dir.get(), "item", any);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(removeProven(dir.get(), "item", *folder, rootDevice()), 0) << "a whole folder";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_root / "item")));
+    EXPECT_EQ(test::readWholeFile(m_root / "outside/keep"), "keep") << "a link inside goes as a link";
+
+    write("linked", "data");
+    fs::create_hard_link(m_root / "linked", m_root / "second name");
+    const auto file = proveEntry(dir.get(), "linked", any);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(removeProven(dir.get(), "linked", *file, rootDevice()), 0) << "a file loses the one name";
+    EXPECT_EQ(test::readWholeFile(m_root / "second name"), "data");
+
+    write("refused", "data");
+    EXPECT_FALSE(proveEntry(dir.get(), "refused", [](const FileInfo&) { return false; }));
+    EXPECT_EQ(errno, ESTALE) << "not the item";
+    EXPECT_FALSE(proveEntry(dir.get(), "..", any));
+
+    write("swapped", "item");
+    const auto swapped = proveEntry(dir.get(), "swapped", any);
+    ASSERT_TRUE(swapped);
+    fs::rename(m_root / "swapped", m_root / "aside");
+    fs::create_directory_symlink(m_root / "outside", m_root / "swapped");
+    EXPECT_EQ(removeProven(dir.get(), "swapped", *swapped, rootDevice()), ESTALE) << "the name shows another entry";
+    EXPECT_TRUE(fs::is_symlink(m_root / "swapped")) << "nothing touched";
+    EXPECT_EQ(test::readWholeFile(m_root / "aside"), "item");
+}
+
 // The starting entry may be a mount root; anything below at a mount root
 // is another file system, even when a bind mount keeps the device number.
 TEST_F(DirectoryTree, StopsAtAMountBelowTheStart) {

@@ -3,8 +3,10 @@
 #include "Platform/DurableStep.h"
 #include "Safety/FolderTrash.h"
 #include "Safety/JournalTexts.h"
+#include "Safety/PurgeRemains.h"
 #include "Safety/SafetyError.h"
 #include "Safety/SystemTrash.h"
+#include "Support/PathText.h"
 #include "Support/ThrowawayTree.h"
 
 #include <algorithm>
@@ -252,6 +254,93 @@ TEST_F(Swaps, ReconcileNamesAnImpostorAnInterruptionLeftInTheQuarantine) {
     EXPECT_TRUE(fs::is_empty(engine->quarantineRoot())) << "the impostor can be deleted like any stored item";
     EXPECT_EQ(test::readWholeFile(item), "planned");
 }
+
+// A purge proves its stored item and then deletes it. Whatever is swapped in
+// for the item at an instant between the two that no check sees is left
+// alone, and the purge is recorded only once the proven item is gone.
+enum class PurgeHook { ahead, taken };
+
+struct PurgeSwap {
+    const char* rule;
+    bool folder;        // the stored item: a folder, else a file
+    PurgeHook hook;     // the hook before a rename or removal, or the one after a durable step
+    int call;           // its n-th call in the purge
+    bool atRemains;     // the name swapped: the remains' name, else the stored name
+    bool linkSwappedIn; // what takes the name: a link to a stranger's folder, else that folder itself
+};
+
+void PrintTo(const PurgeSwap& c, std::ostream* os) { *os << c.rule; }
+
+class PurgeSwaps : public Swaps, public ::testing::WithParamInterface<PurgeSwap> {};
+
+TEST_P(PurgeSwaps, NeitherDeleteTheStrangerNorRecordTheItemPurged) {
+    const PurgeSwap& c = GetParam();
+    for (const Destination destination : {Destination::quarantine, Destination::trash}) {
+        for (const bool asList : {false, true}) {
+            fixture.emplace();
+            const std::string how = std::string(rawValue(destination)) + (asList ? ", as a list" : ", alone");
+            const std::string keep = fixture->write("Documents/Cizí/keep", "keep");
+            fs::create_hard_link(keep, path("Documents/witness"));  // tells whether the stranger's file lost its name
+            auto engine = core();
+            const std::string original = path(c.folder ? "Library/Caches/com.example.app" : "Downloads/instalace.dmg");
+            const CleanupPlan plan = engine->prepare({request(original, destination)});
+            ASSERT_EQ(plan.items.size(), 1u) << how;
+            ASSERT_FALSE(engine->execute(plan, false).at(0).error) << how;
+            const Uuid id = plan.items[0].id;
+            const LogRecord record = *latest(*engine, id);
+            const std::string holder = parentPath(*record.storedPath);
+            const std::string name = c.atRemains ? holder + "/" + purgeRemainsName(id) : *record.storedPath;
+
+            int calls = 0;
+            bool swapped = false;
+            const auto swap = [&] {
+                if (++calls != c.call || !fileInfo(name)) return;
+                fs::rename(name, holder + "/aside");
+                if (c.linkSwappedIn)
+                    fs::create_directory_symlink(path("Documents/Cizí"), name);
+                else
+                    fs::rename(path("Documents/Cizí"), name);
+                swapped = true;
+            };
+            if (c.hook == PurgeHook::ahead)
+                setDurableStepAheadHook(swap);
+            else
+                setDurableStepHook(swap);
+            bool failed = false;
+            if (asList) {
+                failed = engine->purge(std::vector{id}) == 1;
+            } else {
+                try {
+                    engine->purge(id);
+                } catch (const std::exception&) {
+                    failed = true;
+                }
+            }
+            setDurableStepAheadHook({});
+            setDurableStepHook({});
+
+            ASSERT_TRUE(swapped) << how;
+            EXPECT_TRUE(failed) << how;
+            EXPECT_EQ(fileInfo(path("Documents/witness"))->links, 2) << how << ": the stranger's file is kept";
+            EXPECT_EQ(test::readWholeFile(path("Documents/witness")), "keep") << how;
+            ASSERT_TRUE(fileInfo(holder + "/aside")) << how;
+            EXPECT_EQ(fileInfo(holder + "/aside")->identity, record.identity) << how << ": the item still stands";
+            EXPECT_EQ(latest(*engine, id)->phase, Phase::done) << how << ": never recorded purged while it stands";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instants, PurgeSwaps,
+    ::testing::Values(
+        PurgeSwap{"aFolderAtTheStoredNameJustBeforeTheRemainsRename", true, PurgeHook::ahead, 1, false, false},
+        PurgeSwap{"aLinkAtTheStoredNameJustBeforeTheRemainsRename", true, PurgeHook::ahead, 1, false, true},
+        // The began record is the first durable step, the rename the second.
+        PurgeSwap{"aLinkAtTheRemainsNameJustAfterTheRename", true, PurgeHook::taken, 2, true, true},
+        PurgeSwap{"aLinkAtTheRemainsNameJustBeforeTheirLastRemoval", true, PurgeHook::ahead, 2, true, true},
+        PurgeSwap{"aLinkAtTheFilesNameJustBeforeItsRemoval", false, PurgeHook::ahead, 1, false, true},
+        PurgeSwap{"aFolderAtTheFilesNameJustBeforeItsRemoval", false, PurgeHook::ahead, 1, false, false}),
+    [](const auto& info) { return std::string(info.param.rule); });
 
 INSTANTIATE_TEST_SUITE_P(
     Places, StrandedImpostor,

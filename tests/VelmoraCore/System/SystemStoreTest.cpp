@@ -230,6 +230,68 @@ TEST_F(SystemStoreTest, ReconcileNamesAnImpostorAnInterruptionLeftInTheStore) {
     EXPECT_EQ(test::readWholeFile(cache), "planned");
 }
 
+// A purge proves the stored item and then deletes it. Whatever is swapped in
+// for it at an instant between the two that no check sees is left alone,
+// and the purge is recorded only once the proven item is gone.
+struct StorePurgeSwap {
+    const char* rule;
+    bool folder;  // the stored item: a folder, else a file
+    bool ahead;   // the hook just before the removal, else the one after the began record
+};
+
+void PrintTo(const StorePurgeSwap& c, std::ostream* os) { *os << c.rule; }
+
+class StorePurgeSwaps : public SystemStoreTest, public ::testing::WithParamInterface<StorePurgeSwap> {
+protected:
+    void TearDown() override {
+        setDurableStepHook({});
+        setDurableStepAheadHook({});
+        SystemStoreTest::TearDown();
+    }
+};
+
+TEST_P(StorePurgeSwaps, NeitherDeleteTheStrangerNorRecordTheItemPurged) {
+    const StorePurgeSwap& c = GetParam();
+    const std::string keep = write("Users/Shared/Cizí/keep", "keep");
+    fs::create_hard_link(keep, path("Users/Shared/witness"));  // tells whether the stranger's file lost its name
+    const std::string item =
+        c.folder ? fs::path(write("Library/Caches/com.example.f/data", "planned")).parent_path().string()
+                 : write("Library/Caches/com.example.c", "planned");
+    const Uuid id = quarantine(item);
+    const LogRecord record = store().history().at(0);
+    ASSERT_TRUE(record.storedPath);
+    const std::string stored = *record.storedPath;
+    const std::string aside = quarantineFolder() + "/" + id.text() + "/aside";
+
+    bool swapped = false;
+    const auto swap = [&] {
+        if (std::exchange(swapped, true)) return;
+        fs::rename(stored, aside);
+        fs::create_directory_symlink(path("Users/Shared/Cizí"), stored);
+    };
+    if (c.ahead)
+        setDurableStepAheadHook(swap);
+    else
+        setDurableStepHook(swap);
+    const std::string failure = failureOf([&] { store().purge(id); });
+    setDurableStepAheadHook({});
+    setDurableStepHook({});
+
+    EXPECT_TRUE(swapped);
+    EXPECT_NE(failure, "no error");
+    EXPECT_EQ(fileInfo(path("Users/Shared/witness"))->links, 2) << "the stranger's file is kept";
+    ASSERT_TRUE(fileInfo(aside));
+    EXPECT_EQ(fileInfo(aside)->identity, record.identity) << "the item still stands";
+    EXPECT_EQ(store().history().at(0).phase, Phase::done) << "never recorded purged while it stands";
+}
+
+INSTANTIATE_TEST_SUITE_P(Instants, StorePurgeSwaps,
+                         ::testing::Values(StorePurgeSwap{"aFolderJustAfterTheBeganRecord", true, false},
+                                           StorePurgeSwap{"aFolderJustBeforeItsRemoval", true, true},
+                                           StorePurgeSwap{"aFileJustAfterTheBeganRecord", false, false},
+                                           StorePurgeSwap{"aFileJustBeforeItsRemoval", false, true}),
+                         [](const auto& info) { return std::string(info.param.rule); });
+
 TEST_F(SystemStoreTest, RestoreNeverOverwrites) {
     const std::string cache = write("Library/Caches/com.example.c", "old");
     const Uuid id = quarantine(cache);
