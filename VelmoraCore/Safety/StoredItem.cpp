@@ -14,4 +14,10 @@ bool isRecordedItem(const FileInfo& entry, const LogRecord& record) {
     return floor<seconds>(storedBirth(entry)) <= floor<seconds>(record.date);
 }
 
+bool isItemAtOrigin(const FileInfo& entry, const LogRecord& record) {
+    if (entry.identity != record.identity) return false;
+    if (record.born && entry.born) return *entry.born == *record.born;
+    return true;
+}
+
 } // namespace velmora

@@ -37,4 +37,10 @@ namespace velmora {
 // Whether `entry`, found at the record's stored path, is the recorded item.
 [[nodiscard]] bool isRecordedItem(const FileInfo& entry, const LogRecord& record);
 
+// Whether `entry`, found at the record's original path, is the recorded item
+// put back: a rename keeps its birth, though not its last status change, so
+// records that kept only that (and those that kept nothing) prove device and
+// inode here.
+[[nodiscard]] bool isItemAtOrigin(const FileInfo& entry, const LogRecord& record);
+
 } // namespace velmora

@@ -67,8 +67,9 @@ bool isGone(const std::string& folder, const std::string& name) {
 }
 
 bool backAtOrigin(const LogRecord& record) {
+    // A newcomer at the origin that took the item's freed inode is not the item put back.
     const std::optional<FileInfo> info = fileInfo(record.originalPath);
-    return info && info->identity == record.identity;
+    return info && isItemAtOrigin(*info, record);
 }
 
 } // namespace

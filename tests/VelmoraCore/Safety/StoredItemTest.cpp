@@ -69,5 +69,44 @@ INSTANTIATE_TEST_SUITE_P(
         BirthCase{"birthTimeOutweighsALaterChange", std::nullopt, kItem, kSetAside - 1h, kSetAside + 24h, true}),
     [](const auto& info) { return std::string(info.param.rule); });
 
+// At the origin, where the restore's rename has set a new status change.
+struct OriginCase {
+    const char* rule;
+    std::optional<Date> recordedBirth;
+    FileIdentity identity;
+    std::optional<Date> born;
+    bool putBack;
+};
+
+void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.rule; }
+
+class ItemAtOriginRule : public ::testing::TestWithParam<OriginCase> {};
+
+TEST_P(ItemAtOriginRule, TellsTheItemPutBackFromANewcomerWithItsInode) {
+    const OriginCase& c = GetParam();
+    LogRecord record;
+    record.date = kSetAside;
+    record.identity = kItem;
+    record.born = c.recordedBirth;
+    FileInfo entry;
+    entry.identity = c.identity;
+    entry.born = c.born;
+    entry.changed = kSetAside + 24h;
+    EXPECT_EQ(isItemAtOrigin(entry, record), c.putBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ItemAtOriginRule,
+    ::testing::Values(OriginCase{"theRecordedBirth", kItemBorn, kItem, kItemBorn, true},
+                      OriginCase{"aNewcomersBirth", kItemBorn, kItem, kSetAside + 24h, false},
+                      OriginCase{"bornANanosecondLater", kItemBorn, kItem, kItemBorn + 1ns, false},
+                      OriginCase{"otherInode", kItemBorn, FileIdentity{7, 4243}, kItemBorn, false},
+                      // The status change an older record kept is changed by the rename itself.
+                      OriginCase{"noBirthTimeTheStandInChanged", kItemBorn, kItem, std::nullopt, true},
+                      OriginCase{"aRecordWithoutBirth", std::nullopt, kItem, kSetAside + 24h, true},
+                      OriginCase{"aRecordWithoutBirthOtherDevice", std::nullopt, FileIdentity{8, 4242},
+                                 kSetAside - 1h, false}),
+    [](const auto& info) { return std::string(info.param.rule); });
+
 } // namespace
 } // namespace velmora
