@@ -214,7 +214,7 @@ TEST_F(SystemStoreTest, ReconcileNamesAnImpostorAnInterruptionLeftInTheStore) {
     const Uuid id = Uuid::random();
     const std::string folder = quarantineFolder() + "/" + id.text();
     const LogRecord intent{id,   m_now, Phase::intent, Destination::quarantine, cache, folder + "/com.example.c",
-                           identityOf(cache), 7,     "test",        std::nullopt, std::nullopt};
+                           identityOf(cache), 7,     "test",        std::nullopt, std::nullopt, std::nullopt};
     OperationLog(store().log().path()).append(intent);
     // Interrupted after the impostor had arrived and its way back had failed.
     fs::create_directory(folder);
