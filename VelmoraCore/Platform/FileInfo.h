@@ -1,8 +1,10 @@
-// FileInfo.h: what one no-follow status call tells of a path.
+// FileInfo.h: what a no-follow status call tells of a path.
 //
 // fileInfo() examines the entry itself: a symbolic link is reported as the
-// link, with its own identity and size. Nothing here follows a link or
-// throws; a failure is an empty result with errno set by the call.
+// link, with its own identity and size. Where the file system keeps no birth
+// time, a file or folder is also opened, never following a link, to read its
+// inode's generation. Nothing here follows a link or throws; a failure is an
+// empty result with errno set by the status call.
 #pragma once
 
 #include "Platform/Clock.h"
@@ -28,6 +30,11 @@ struct FileInfo {
     bool isMountRoot = false;
     // When the entry was made; absent where the file system keeps no birth time.
     std::optional<Date> born;
+    // Only where there is no birth: the generation the file system gave the
+    // inode when it was made (a reused inode gets another, a rename keeps
+    // it). Absent where the file system keeps none, and for an entry that is
+    // neither a file nor a folder or that cannot be opened for reading.
+    std::optional<std::uint32_t> generation;
     // Its last status change: a rename, a new link, a mode or a write sets it.
     Date changed;
 

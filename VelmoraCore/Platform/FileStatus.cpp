@@ -1,6 +1,10 @@
 #include "Platform/FileStatus.h"
 
+#include "Platform/UniqueFd.h"
+
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -15,7 +19,29 @@ Date dateOf(const struct statx_timestamp& time) {
                                                            std::chrono::nanoseconds(time.tv_nsec))};
 }
 
-std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int flags) {
+// The generation the file system gave the inode when it was made: ext2, ext3
+// and ext4 give every new inode another one, and a rename keeps it. Read
+// through a descriptor, so only of a file or a folder (opening anything else
+// could block or wake a device), and only when that descriptor is the entry
+// examined: one swapped in meanwhile gives nothing.
+std::optional<std::uint32_t> generationOf(int directoryFd, const std::string& name, int flags,
+                                          const struct statx& seen) {
+    const unsigned type = seen.stx_mode & S_IFMT;
+    if (type != S_IFREG && type != S_IFDIR) return std::nullopt;
+    const int follow = (flags & AT_SYMLINK_NOFOLLOW) != 0 ? O_NOFOLLOW : 0;
+    const UniqueFd fd{::openat(directoryFd, name.c_str(),
+                               O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | follow |
+                                   (type == S_IFDIR ? O_DIRECTORY : 0))};
+    struct stat opened {};
+    if (!fd || ::fstat(fd.get(), &opened) != 0 || opened.st_ino != seen.stx_ino ||
+        ::major(opened.st_dev) != seen.stx_dev_major || ::minor(opened.st_dev) != seen.stx_dev_minor)
+        return std::nullopt;
+    int generation = 0;
+    if (::ioctl(fd.get(), FS_IOC_GETVERSION, &generation) != 0) return std::nullopt;
+    return static_cast<std::uint32_t>(generation);
+}
+
+std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int flags, bool withGeneration) {
     // The kernel would stop at a NUL byte and examine another path.
     if (name.find('\0') != std::string::npos) {
         errno = EINVAL;
@@ -42,6 +68,12 @@ std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int f
     info.isMountRoot = (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     // The kernel leaves STATX_BTIME out of the answer where the file system keeps no birth time.
     if ((st.stx_mask & STATX_BTIME) != 0) info.born = dateOf(st.stx_btime);
+    // Without a birth, the generation tells a reused inode from the item that had it.
+    if (withGeneration && !info.born) {
+        const int error = errno;
+        info.generation = generationOf(directoryFd, name, flags, st);
+        errno = error;
+    }
     info.changed = dateOf(st.stx_ctime);
     return EntryStatus{info, type == S_IFREG, static_cast<std::int64_t>(st.stx_size), st.stx_mtime.tv_sec,
                        st.stx_mtime.tv_nsec};
@@ -50,17 +82,18 @@ std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int f
 } // namespace
 
 std::optional<FileInfo> statEntry(int directoryFd, const std::string& name) {
-    const auto status = statx(directoryFd, name, AT_SYMLINK_NOFOLLOW);
+    const auto status = statx(directoryFd, name, AT_SYMLINK_NOFOLLOW, true);
     return status ? std::optional(status->info) : std::nullopt;
 }
 
 std::optional<FileInfo> statFollowing(const std::string& path) {
-    const auto status = statx(AT_FDCWD, path, 0);
+    const auto status = statx(AT_FDCWD, path, 0, true);
     return status ? std::optional(status->info) : std::nullopt;
 }
 
 std::optional<EntryStatus> entryStatus(int directoryFd, const std::string& name) {
-    return statx(directoryFd, name, AT_SYMLINK_NOFOLLOW);
+    // A walk meets every entry of a tree; none of them is proven stored.
+    return statx(directoryFd, name, AT_SYMLINK_NOFOLLOW, false);
 }
 
 std::optional<FileIdentity> openedIdentity(int fd) {

@@ -3,7 +3,8 @@
 // statEntry() examines the entry itself (a symbolic link is reported as the
 // link) relative to a directory descriptor, or to the current folder with
 // AT_FDCWD. statFollowing() follows links, for the few places that must.
-// entryStatus() adds what a tree walk needs. openedIdentity() tells what an
+// entryStatus() adds what a tree walk needs, and leaves out the generation
+// statEntry() reads where there is no birth time (Platform/FileInfo.h). openedIdentity() tells what an
 // open descriptor refers to without looking up any name. All answer nothing
 // on failure, leaving errno as the call set it.
 #pragma once

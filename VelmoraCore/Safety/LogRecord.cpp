@@ -67,6 +67,14 @@ Date dateOfNanoseconds(std::int64_t nanoseconds) {
     return Date{std::chrono::duration_cast<Date::duration>(std::chrono::nanoseconds(nanoseconds))};
 }
 
+std::optional<std::uint32_t> optionalGeneration(const json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return std::nullopt;
+    if (!it->is_number_unsigned() || it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
+        throw DecodingError(std::string("Expected to decode UInt32 for key \"") + key + "\".");
+    return it->get<std::uint32_t>();
+}
+
 std::optional<Date> optionalNanoseconds(const json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return std::nullopt;
@@ -96,6 +104,7 @@ LogRecord decodeRecord(const json& object, ReadDate readDate) {
     record.reason = requiredText(object, "reason");
     record.message = optionalText(object, "message");
     record.born = optionalNanoseconds(object, "born");
+    record.generation = optionalGeneration(object, "generation");
     return record;
 }
 
@@ -130,6 +139,7 @@ std::string historyObject(const LogRecord& record) {
     out += ",\"reason\":" + quoted(record.reason);
     if (record.message) out += ",\"message\":" + quoted(*record.message);
     if (record.born) out += ",\"born\":" + std::to_string(nanosecondsSince1970(*record.born));
+    if (record.generation) out += ",\"generation\":" + std::to_string(*record.generation);
     return out + "}";
 }
 
@@ -261,6 +271,7 @@ struct WrittenMembers {
     std::string_view reason;
     std::optional<std::string_view> message;
     std::optional<Date> born;
+    std::optional<std::uint32_t> generation;
 };
 
 std::optional<WrittenMembers> readWrittenLine(std::string_view line) {
@@ -269,11 +280,15 @@ std::optional<WrittenMembers> readWrittenLine(std::string_view line) {
     std::string_view date, destination, id, originalPath, phase, reason, message, storedPath;
     std::int64_t device = 0;
     std::int64_t born = 0;
+    std::uint32_t generation = 0;
     if (!in.literal("{")) return std::nullopt;
     const bool hasBorn = in.literal("\"born\":");
     if ((hasBorn && (!in.integer(born) || !in.literal(","))) || !in.literal("\"bytes\":") ||
         !in.integer(members.bytes) || !in.literal(",\"date\":") || !in.text(date) ||
-        !in.literal(",\"destination\":") || !in.text(destination) || !in.literal(",\"id\":") || !in.text(id) ||
+        !in.literal(",\"destination\":") || !in.text(destination))
+        return std::nullopt;
+    const bool hasGeneration = in.literal(",\"generation\":");
+    if ((hasGeneration && !in.integer(generation)) || !in.literal(",\"id\":") || !in.text(id) ||
         !in.literal(",\"identity\":{\"device\":") || !in.integer(device) || !in.literal(",\"inode\":") ||
         !in.integer(members.identity.inode) || !in.literal("}"))
         return std::nullopt;
@@ -301,6 +316,7 @@ std::optional<WrittenMembers> readWrittenLine(std::string_view line) {
     members.reason = reason;
     if (hasMessage) members.message = message;
     if (hasBorn) members.born = dateOfNanoseconds(born);
+    if (hasGeneration) members.generation = generation;
     return members;
 }
 
@@ -319,6 +335,7 @@ std::optional<LogRecord> decodeWrittenLine(std::string_view line) {
     record.reason = members->reason;
     if (members->message) record.message = std::string(*members->message);
     record.born = members->born;
+    record.generation = members->generation;
     return record;
 }
 
@@ -366,6 +383,7 @@ std::string journalLine(const LogRecord& record) {
         if (record.storedPath) object["storedPath"] = *record.storedPath;
         if (record.message) object["message"] = *record.message;
         if (record.born) object["born"] = nanosecondsSince1970(*record.born);
+        if (record.generation) object["generation"] = *record.generation;
         return object.dump();
     }
     // Written directly, keys in the journal's (sorted) order, as nlohmann::json
@@ -384,7 +402,12 @@ std::string journalLine(const LogRecord& record) {
     line += iso8601(record.date);
     line += "\",\"destination\":\"";
     line += rawValue(record.destination);
-    line += "\",\"id\":\"";
+    line += '"';
+    if (record.generation) {
+        line += ",\"generation\":";
+        line += std::to_string(*record.generation);
+    }
+    line += ",\"id\":\"";
     line += record.id.text();
     line += "\",\"identity\":{\"device\":";
     line += std::to_string(record.identity.device);

@@ -10,6 +10,8 @@
 // "born", added after the first journals were written, is an integer of
 // nanoseconds since 1970 in both forms, left out when absent; records
 // written before it simply lack it, and readers that predate it ignore it.
+// "generation", added later still, is kept the same way: an integer from 0
+// to 2^32 - 1, left out when absent.
 #pragma once
 
 #include "Platform/Clock.h"
@@ -57,9 +59,13 @@ struct LogRecord {
     std::int64_t bytes = 0;
     std::string reason;                     // why the operation was made
     std::optional<std::string> message;     // failure text or progress note
-    // The stored entry's birth as storedBirth() reads it once the item is
-    // in its keeping (Safety/StoredItem.h); absent before it is stored.
+    // The stored entry's birth as keepMark() keeps it once the item is in
+    // its keeping (Safety/StoredItem.h); absent before it is stored, and
+    // where the file system keeps no birth time.
     std::optional<Date> born;
+    // Where the file system keeps no birth time: the stored entry's inode
+    // generation, read by the same look (Safety/StoredItem.h).
+    std::optional<std::uint32_t> generation;
 
     friend bool operator==(const LogRecord&, const LogRecord&) = default;
 };

@@ -175,7 +175,7 @@ void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemRes
             if (moves[k].trashedTo) done.storedPath = std::move(moves[k].trashedTo);
             done.phase = Phase::done;
             done.date = moves[k].ended;
-            done.born = storedBirth(moves[k].stored);
+            keepMark(done, moves[k].stored);
             outcomes.push_back(std::move(done));
             moved.push_back(i);
         } catch (const StrandedEntry& stranded) {
@@ -188,7 +188,7 @@ void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemRes
             kept.date = moves[k].ended;
             kept.storedPath = stranded.path();
             kept.identity = stranded.identity();
-            kept.born = storedBirth(stranded.entry());
+            keepMark(kept, stranded.entry());
             kept.bytes = measure(stranded.path()).bytes;
             kept.message = std::string(journal::kStranded);
             outcomes.push_back(std::move(kept));
@@ -219,6 +219,9 @@ LogRecord SafetyCore::intentRecord(const PlanItem& item, PathGuard::Scope& scope
     if (!sameApproval(*approved, item.approved)) throw SafetyError::changedSincePlan();
     if (item.twin && (item.approved.isDirectory || !item.twin->verify(item.approved.path, item.approved.identity)))
         throw SafetyError::changedSincePlan();
+    // Stored, it could never be told from a newcomer given its inode.
+    if (const auto info = fileInfo(item.approved.path); info && !isRecognisable(*info))
+        throw SafetyError::system(std::string(kUnrecognisable));
 
     const std::string quarantined = m_quarantineRoot + "/" + item.id.text() + "/" + lastPathComponent(item.approved.path);
     return LogRecord{item.id,
@@ -230,6 +233,7 @@ LogRecord SafetyCore::intentRecord(const PlanItem& item, PathGuard::Scope& scope
                      item.approved.identity,
                      item.measurement.bytes,
                      item.reason,
+                     std::nullopt,
                      std::nullopt,
                      std::nullopt};
 }

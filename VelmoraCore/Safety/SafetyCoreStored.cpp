@@ -352,8 +352,9 @@ bool SafetyCore::storedItemGone(const LogRecord& record) const {
 }
 
 bool SafetyCore::backAtOrigin(const LogRecord& record) const {
+    // A newcomer at the origin that took the item's freed inode is not the item put back.
     const auto info = fileInfo(record.originalPath);
-    return info && info->identity == record.identity;
+    return info && isItemAtOrigin(*info, record);
 }
 
 LogRecord SafetyCore::settledRecord(const LogRecord& record, Phase phase) const {

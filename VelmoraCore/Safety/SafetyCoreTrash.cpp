@@ -33,11 +33,11 @@ void nameStrandedEntry(LogRecord& settled, const FileInfo& entry) {
     settled.message = std::string(journal::kStranded);
 }
 
-// A move settled as done keeps the birth of what it found stored, as a move
-// that finished keeps the birth of what it moved.
-void keepBirth(LogRecord& settled) {
+// A move settled as done keeps the mark of what it found stored, as a move
+// that finished keeps the mark of what it moved.
+void keepFoundMark(LogRecord& settled) {
     const auto entry = fileInfo(*settled.storedPath);
-    if (entry && entry->identity == settled.identity) settled.born = storedBirth(*entry);
+    if (entry && entry->identity == settled.identity) keepMark(settled, *entry);
 }
 
 } // namespace
@@ -106,6 +106,7 @@ ItemResult SafetyCore::emptyTrashItem(const TrashItem& item) {
                      item.identity,
                      item.measurement.bytes,
                      std::string(journal::kEmptyTrashReason),
+                     std::nullopt,
                      std::nullopt,
                      std::nullopt};
     try {
@@ -181,7 +182,7 @@ void SafetyCore::reconcile() {
             settled.phase = Phase::failed;
             settled.message = std::string(journal::kNotMoved);
         }
-        if (settled.phase == Phase::done) keepBirth(settled);
+        if (settled.phase == Phase::done) keepFoundMark(settled);
         m_log.append(settled);
     }
 }

@@ -4,14 +4,27 @@
 
 namespace velmora {
 
-Date storedBirth(const FileInfo& entry) { return entry.born.value_or(entry.changed); }
+bool isRecognisable(const FileInfo& entry) { return entry.born || entry.generation; }
+
+void keepMark(LogRecord& record, const FileInfo& entry) {
+    record.born = entry.born;
+    record.generation = entry.born ? std::nullopt : entry.generation;
+}
 
 bool isRecordedItem(const FileInfo& entry, const LogRecord& record) {
     if (entry.identity != record.identity) return false;
-    if (record.born) return storedBirth(entry) == *record.born;
+    if (record.generation) return entry.generation == record.generation;
+    if (record.born) return entry.born.value_or(entry.changed) == *record.born;
     using std::chrono::floor;
     using std::chrono::seconds;
-    return floor<seconds>(storedBirth(entry)) <= floor<seconds>(record.date);
+    return floor<seconds>(entry.born.value_or(entry.changed)) <= floor<seconds>(record.date);
+}
+
+bool isItemAtOrigin(const FileInfo& entry, const LogRecord& record) {
+    if (entry.identity != record.identity) return false;
+    if (record.generation) return entry.generation == record.generation;
+    if (record.born && entry.born) return *entry.born == *record.born;
+    return true;
 }
 
 } // namespace velmora

@@ -15,26 +15,46 @@
 // milliseconds at most, before the item was even set aside) would carry
 // its birth.
 //
-// Where the file system keeps no birth time, the entry's last status change
-// stands in, recorded the same way: the move into keeping set it, and
-// anything that changes the entry since (a new link, a change of mode or
-// owner, a write) makes it refused, never wrongly trusted.
+// Where the file system keeps no birth time (ext2, ext3, ext4 with small
+// inodes), the inode's generation takes its place (LogRecord::generation):
+// the file system gives every inode it makes another one, and a rename, a
+// deletion inside a folder or a change of mode leaves it as it is. So the
+// remains of a stopped purge, renamed and partly deleted, are still the
+// item, and a newcomer of any second is not. An item that has neither is
+// not stored at all (kUnrecognisable): nothing would tell it from a
+// newcomer later, and a stored item that cannot be proven could never be
+// restored or deleted.
 //
-// Records written before births were kept lack one; for them the record's
-// date stands in, compared by the second as the journal keeps it: births
-// up to the record's second pass, later ones do not.
+// Older records keep the rules they were written under. Those that kept
+// the entry's last status change in place of a missing birth still require
+// exactly it; those written before births were kept have the record's date
+// stand in, compared by the second as the journal keeps it: births up to
+// the record's second pass, later ones do not.
 #pragma once
 
-#include "Platform/Clock.h"
 #include "Platform/FileInfo.h"
 #include "Safety/LogRecord.h"
 
+#include <string_view>
+
 namespace velmora {
 
-// What an outcome record keeps of a stored entry to know it again.
-[[nodiscard]] Date storedBirth(const FileInfo& entry);
+// Why an item the file system cannot tell from a later newcomer stays where it is.
+inline constexpr std::string_view kUnrecognisable =
+    "Disk neuchovává, kdy položka vznikla, takže by ji aplikace později nepoznala. Zůstává na místě.";
+
+// Whether `entry` carries a birth or a generation to be known again by.
+[[nodiscard]] bool isRecognisable(const FileInfo& entry);
+
+// Keeps in an outcome record what `entry`, the item where it is now stored, is known by.
+void keepMark(LogRecord& record, const FileInfo& entry);
 
 // Whether `entry`, found at the record's stored path, is the recorded item.
 [[nodiscard]] bool isRecordedItem(const FileInfo& entry, const LogRecord& record);
+
+// Whether `entry`, found at the record's original path, is the recorded item
+// put back: a rename keeps its birth and its generation, though not its last
+// status change, so records that kept only that prove device and inode here.
+[[nodiscard]] bool isItemAtOrigin(const FileInfo& entry, const LogRecord& record);
 
 } // namespace velmora

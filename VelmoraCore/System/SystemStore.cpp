@@ -67,8 +67,9 @@ bool isGone(const std::string& folder, const std::string& name) {
 }
 
 bool backAtOrigin(const LogRecord& record) {
+    // A newcomer at the origin that took the item's freed inode is not the item put back.
     const std::optional<FileInfo> info = fileInfo(record.originalPath);
-    return info && info->identity == record.identity;
+    return info && isItemAtOrigin(*info, record);
 }
 
 } // namespace
@@ -98,6 +99,9 @@ Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expect
     const auto approved = m_guardian.check(path);
     if (!approved) throw SystemError::refused(approved.error());
     if (approved->identity != expecting) throw SystemError::changed();
+    // Stored, it could never be told from a newcomer given its inode.
+    if (const auto info = fileInfo(path); info && !isRecognisable(*info))
+        throw SystemError::system(std::string(kUnrecognisable));
 
     const std::vector<std::string> components = pathComponents(path);
     const std::string& name = components.back();
@@ -108,7 +112,7 @@ Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expect
     const std::string folder = m_quarantine + "/" + id.text();
     LogRecord record{id,       m_now(), Phase::intent, Destination::quarantine, path, folder + "/" + name,
                      expecting, measure(path).bytes, firstCharacters(reason, kReasonLength), std::nullopt,
-                     std::nullopt};
+                     std::nullopt, std::nullopt};
     m_log.append(record);
 
     std::optional<FileInfo> stranded;  // an entry swapped in for the item that could not go back
@@ -137,7 +141,7 @@ Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expect
     if (!failure) {
         // Should this append fail, the item stays stored and reconcile() settles it.
         record.phase = Phase::done;
-        record.born = storedBirth(*moved);
+        keepMark(record, *moved);
         m_log.append(record);
         return id;
     }
@@ -147,7 +151,7 @@ Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expect
         // any stored item, and the caller learns the item changed.
         record.phase = Phase::done;
         record.identity = stranded->identity;
-        record.born = storedBirth(*stranded);
+        keepMark(record, *stranded);
         record.bytes = measure(*record.storedPath).bytes;
         record.message = std::string(journal::kStranded);
         m_log.append(record);
@@ -273,8 +277,8 @@ void SystemStore::reconcile() {
                 settled.bytes = measure(*record.storedPath).bytes;
                 settled.message = std::string(journal::kStranded);
             }
-            // What it found stored is known again by its birth, as after a move that finished.
-            if (info) settled.born = storedBirth(*info);
+            // What it found stored is known again by its mark, as after a move that finished.
+            if (info) keepMark(settled, *info);
             m_log.append(settled);
         } else if (record.phase == Phase::done) {
             // A purge or restore interrupted after it had acted leaves a done

@@ -58,6 +58,13 @@ TEST(JournalLine, IsCompactSortedAndUnescaped) {
     stored.born = kStoredBirth;
     EXPECT_EQ(journalLine(stored), "{\"born\":1740809554123456789," + journalLine(goldenRecord()).substr(1))
         << "the birth first, in nanoseconds";
+
+    LogRecord generation = goldenRecord();
+    generation.generation = 4294967295u;
+    const std::string golden = journalLine(goldenRecord());
+    const std::size_t id = golden.find(",\"id\":");
+    EXPECT_EQ(journalLine(generation), golden.substr(0, id) + ",\"generation\":4294967295" + golden.substr(id))
+        << "the generation in its sorted place, between the destination and the id";
 }
 
 TEST(JournalLine, RoundTripsEveryPhaseAndDestination) {
@@ -74,6 +81,12 @@ TEST(JournalLine, RoundTripsEveryPhaseAndDestination) {
             for (const Date born : {kStoredBirth, Date{std::chrono::nanoseconds(-1)}, Date{}}) {
                 record.born = born;
                 EXPECT_EQ(decodeJournalLine(journalLine(record)), record) << rawValue(phase);
+            }
+            for (const std::uint32_t generation : {0u, 1u, 4294967295u}) {
+                record.born.reset();
+                record.generation = generation;
+                EXPECT_EQ(decodeJournalLine(journalLine(record)), record) << rawValue(phase);
+                EXPECT_EQ(decodeJournalObject(journalLine(record)), record) << rawValue(phase);
             }
         }
     }
@@ -94,6 +107,7 @@ TEST(JournalLine, WritesTheBytesOfTheJsonLibrary) {
         if (record.storedPath) object["storedPath"] = *record.storedPath;
         if (record.message) object["message"] = *record.message;
         if (record.born) object["born"] = record.born->time_since_epoch().count();
+        if (record.generation) object["generation"] = *record.generation;
         return object.dump();
     };
     const std::vector<std::string> texts{
@@ -114,6 +128,10 @@ TEST(JournalLine, WritesTheBytesOfTheJsonLibrary) {
             record.message = optionals ? std::optional("message " + text) : std::nullopt;
             record.born = optionals ? std::optional(kStoredBirth) : std::nullopt;
             EXPECT_EQ(journalLine(record), reference(record)) << text;
+            record.born.reset();
+            record.generation = optionals ? std::optional(3'141'592'653u) : std::nullopt;
+            EXPECT_EQ(journalLine(record), reference(record)) << text;
+            record.generation.reset();
         }
     }
 }
@@ -134,6 +152,9 @@ TEST(JournalLine, IsReadAsTheJsonLibraryReadsIt) {
             record.storedPath = optionals ? std::optional(text + "/stored") : std::nullopt;
             record.message = optionals ? std::optional("message " + text) : std::nullopt;
             record.born = optionals ? std::optional(kStoredBirth) : std::nullopt;
+            written.push_back(journalLine(record));
+            record.born.reset();
+            record.generation = optionals ? std::optional(3'141'592'653u) : std::nullopt;
             written.push_back(journalLine(record));
         }
     }
@@ -157,6 +178,10 @@ TEST(JournalLine, IsReadAsTheJsonLibraryReadsIt) {
     const std::string stored = journalLine(storedRecord);
     const auto bornAs = [&](std::string_view text) {
         return "{\"born\":" + std::string(text) + stored.substr(stored.find(",\"bytes\":"));
+    };
+    const auto generationAs = [&](std::string_view text) {
+        const std::size_t id = golden.find(",\"id\":");
+        return golden.substr(0, id) + ",\"generation\":" + std::string(text) + golden.substr(id);
     };
     const auto replaced = [&](std::string_view from, std::string_view to) {
         std::string line = golden;
@@ -185,7 +210,11 @@ TEST(JournalLine, IsReadAsTheJsonLibraryReadsIt) {
         replaced("\"bytes\":4096,", "\"bytes\":4096,\"bytes\":5,"), "", "{}", "[]", "garbage", bornAs("-0"),
         bornAs("01"), bornAs("1.5"), bornAs("1e9"), bornAs("\"1\""), bornAs("null"), bornAs("9223372036854775808"),
         bornAs("-9223372036854775809"), bornAs("-9223372036854775808"), bornAs("1740809554123456789,\"born\":2"),
-        golden.substr(0, golden.size() - 1) + ",\"born\":1740809554123456789}"};
+        golden.substr(0, golden.size() - 1) + ",\"born\":1740809554123456789}", generationAs("-0"),
+        generationAs("-1"), generationAs("01"), generationAs("1.0"), generationAs("1e3"), generationAs("\"7\""),
+        generationAs("null"), generationAs("4294967296"), generationAs("18446744073709551616"),
+        generationAs("7,\"generation\":8"), golden.substr(0, golden.size() - 1) + ",\"generation\":7}",
+        "{\"born\":1740809554123456789," + generationAs("7").substr(1)};
     std::vector<std::string> lines = written;
     lines.insert(lines.end(), odd.begin(), odd.end());
     const auto check = [](const std::string& line, const std::string& how) {
@@ -262,6 +291,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"a birth", "{\"born\":-12," RECORD_KEYS("2025-03-01T08:15:00Z", "done") "}", true},
         LineCase{"a birth that is no integer", "{\"born\":1.5," RECORD_KEYS("2025-03-01T08:15:00Z", "done") "}",
                  false},
+        LineCase{"a generation", "{" RECORD_KEYS("2025-03-01T08:15:00Z", "done") ",\"generation\":4294967295}",
+                 true},
+        LineCase{"a generation beyond 32 bits",
+                 "{" RECORD_KEYS("2025-03-01T08:15:00Z", "done") ",\"generation\":4294967296}", false},
+        LineCase{"a negative generation", "{" RECORD_KEYS("2025-03-01T08:15:00Z", "done") ",\"generation\":-1}",
+                 false},
         LineCase{"not an object", "[]", false}, LineCase{"not JSON", "garbage", false}));
 
 TEST(HistoryText, UsesDeclarationOrderReferenceSecondsAndEscapedSlashes) {
@@ -285,6 +320,17 @@ TEST(HistoryText, CarriesABirthLastInNanoseconds) {
     const std::string without = historyText({goldenRecord()});
     EXPECT_EQ(text, without.substr(0, without.size() - 2) + ",\"born\":1740809554123456789}]");
     EXPECT_EQ(decodeHistoryText(text), std::vector{record});
+}
+
+TEST(HistoryText, CarriesAGenerationLast) {
+    LogRecord record = goldenRecord();
+    record.generation = 4294967295u;
+    const std::string text = historyText({record});
+    const std::string without = historyText({goldenRecord()});
+    EXPECT_EQ(text, without.substr(0, without.size() - 2) + ",\"generation\":4294967295}]");
+    EXPECT_EQ(decodeHistoryText(text), std::vector{record});
+    EXPECT_THROW((void)decodeHistoryText(without.substr(0, without.size() - 2) + ",\"generation\":-1}]"),
+                 DecodingError);
 }
 
 TEST(HistoryText, RoundTripsFractionalDatesAndAbsentFields) {

@@ -1,7 +1,9 @@
 #include "VelmoraCore/Safety/MountNamespace.h"
 
 #include <fcntl.h>
+#include <linux/loop.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,6 +67,56 @@ std::string bindMount(const std::string& source, const std::string& target) {
 
 std::string mountTmpfs(const std::string& target) {
     return ::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=1m") == 0 ? std::string{} : failure("tmpfs");
+}
+
+bool loopDevicesAvailable() {
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    if (control < 0) return false;
+    const int free = ::ioctl(control, LOOP_CTL_GET_FREE);
+    ::close(control);
+    return free >= 0 && ::access(("/dev/loop" + std::to_string(free)).c_str(), R_OK | W_OK) == 0;
+}
+
+std::string mountImage(const std::string& image, const std::string& type, const std::string& target) {
+    const int file = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+    if (file < 0) return failure("image");
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    if (control < 0) {
+        ::close(file);
+        return failure("loop-control");
+    }
+    std::string result = "no free loop device";
+    // Another process may take the device between the question and the attachment.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+        if (number < 0) {
+            result = failure("free loop device");
+            break;
+        }
+        const std::string device = "/dev/loop" + std::to_string(number);
+        const int loop = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+        if (loop < 0) {
+            result = failure("loop device");
+            break;
+        }
+        loop_config config{};
+        config.fd = static_cast<std::uint32_t>(file);
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        if (::ioctl(loop, LOOP_CONFIGURE, &config) != 0) {
+            const bool taken = errno == EBUSY;
+            result = failure("attach");
+            ::close(loop);
+            if (taken) continue;
+            break;
+        }
+        result = ::mount(device.c_str(), target.c_str(), type.c_str(), 0, nullptr) == 0 ? std::string{}
+                                                                                      : failure("mount");
+        ::close(loop);
+        break;
+    }
+    ::close(control);
+    ::close(file);
+    return result;
 }
 
 } // namespace velmora::test

@@ -19,4 +19,10 @@ namespace velmora::test {
 [[nodiscard]] std::string bindMount(const std::string& source, const std::string& target);
 [[nodiscard]] std::string mountTmpfs(const std::string& target);
 
+// Outside the body: whether this machine lets root attach an image to a loop device.
+[[nodiscard]] bool loopDevicesAvailable();
+// Inside the body: the file system of `type` in the image file, through a
+// free loop device that lets go of the image once the mount is gone.
+[[nodiscard]] std::string mountImage(const std::string& image, const std::string& type, const std::string& target);
+
 } // namespace velmora::test

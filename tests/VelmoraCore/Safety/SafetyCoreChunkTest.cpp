@@ -66,6 +66,7 @@ protected:
                          item.measurement.bytes,
                          item.reason,
                          std::nullopt,
+                         std::nullopt,
                          std::nullopt};
         if (item.destination == Destination::quarantine)
             intent.storedPath = engine.quarantineRoot() + "/" + item.id.text() + "/" + lastPathComponent(item.approved.path);
@@ -148,7 +149,7 @@ TEST_F(Chunks, ABatchedRunJournalsTheRecordsOfARunItemByItem) {
             if (!journalledError && !records.empty() && records.back().storedPath) {
                 const auto kept = fileInfo(*records.back().storedPath);
                 EXPECT_TRUE(kept) << where;
-                if (kept) expected.back().born = storedBirth(*kept);
+                if (kept) keepMark(expected.back(), *kept);
             }
             EXPECT_EQ(records, expected) << where;
             EXPECT_EQ(exists(item.approved.path), journalledError.has_value())

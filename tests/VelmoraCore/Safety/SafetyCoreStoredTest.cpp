@@ -231,6 +231,43 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).place) + "_" + std::get<1>(info.param).when;
     });
 
+// The stored entry removed by another program (the Trash emptied in a file
+// manager, say), or by a purge stopped right after its deletion, and then a
+// new file made at the item's origin that took the freed inode: the item did
+// not come back, and reconcile must not record that it did.
+class NewcomerAtOrigin : public StoredItems,
+                         public ::testing::WithParamInterface<std::tuple<KeepingCase, bool>> {};
+
+TEST_P(NewcomerAtOrigin, IsNotRecordedAsTheItemPutBack) {
+    const auto& [keeping, purgeBegan] = GetParam();
+    const std::string item = fixture->write("Downloads/cache.db", "the item");
+    auto engine = core(Mode::live, {}, keeping.trasher(*fixture));
+    const auto ids = removeAway(*engine, {request(item, keeping.destination)});
+    ASSERT_EQ(ids.size(), 1u);
+    LogRecord record = *latest(*engine, ids[0]);
+    ASSERT_TRUE(record.storedPath);
+    if (purgeBegan) {
+        record.message = std::string(journal::kPurgeBegan);
+        OperationLog(fixture->dataDir() + "/operations.jsonl").append(record);
+    }
+    if (!test::replaceWithNewcomer(*record.storedPath, path("Downloads"), Date{}, "a newcomer"))
+        GTEST_SKIP() << "this file system does not hand out a freed inode again";
+    fs::rename(*record.storedPath, item);  // the application writes its cache again
+    ASSERT_EQ(fileInfo(item)->identity, record.identity) << "the newcomer carries the recorded identity";
+
+    engine->reconcile();
+    const LogRecord settled = *latest(*engine, ids[0]);
+    EXPECT_NE(settled.phase, Phase::restored);
+    EXPECT_EQ(settled.phase, purgeBegan ? Phase::purged : Phase::done) << "a begun purge had deleted it";
+    EXPECT_EQ(test::readWholeFile(item), "a newcomer") << "the newcomer is untouched";
+}
+
+INSTANTIATE_TEST_SUITE_P(PlacesAndPurges, NewcomerAtOrigin, ::testing::Combine(kPlaces, ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).place) +
+                                    (std::get<1>(info.param) ? "_afterAStoppedPurge" : "_storedEntryRemoved");
+                         });
+
 // The item itself, set aside a moment after it was written, is still the
 // item whatever the engine's clock said then: a clock stepped back, or a
 // home on a file server whose clock runs ahead of this computer's.

@@ -238,7 +238,7 @@ TEST_F(Swaps, ReconcileNamesAnImpostorAnInterruptionLeftInTheQuarantine) {
     const Uuid id = Uuid::random();
     const std::string folder = engine->quarantineRoot() + "/" + id.text();
     const LogRecord intent{id,   clockNow, Phase::intent, Destination::quarantine, item, folder + "/report.pdf",
-                           fileInfo(item)->identity, 7,  "test",        std::nullopt, std::nullopt};
+                           fileInfo(item)->identity, 7,  "test",        std::nullopt, std::nullopt, std::nullopt};
     OperationLog(engine->log().path()).append(intent);
     // Interrupted after the impostor had arrived and its way back had failed.
     fs::create_directory(folder);

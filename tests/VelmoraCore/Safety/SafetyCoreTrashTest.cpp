@@ -109,7 +109,7 @@ TEST_F(TrashEmptying, ReconcileSettlesEveryKindOfOpenOperation) {
     const auto intent = [&](const std::string& original, Destination destination, std::optional<std::string> stored,
                             std::string_view reason, Uuid id = Uuid::random()) {
         LogRecord record{id, clockNow, Phase::intent, destination, original, std::move(stored),
-                         fileInfo(original)->identity, 1, std::string(reason), std::nullopt, std::nullopt};
+                         fileInfo(original)->identity, 1, std::string(reason), std::nullopt, std::nullopt, std::nullopt};
         journalFile.append(record);
         return record.id;
     };

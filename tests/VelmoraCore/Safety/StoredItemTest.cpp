@@ -24,6 +24,9 @@ struct BirthCase {
     std::optional<Date> born;
     Date changed;
     bool recorded;
+    // Where the file system keeps no birth time: the record's and the entry's.
+    std::optional<std::uint32_t> recordedGeneration = std::nullopt;
+    std::optional<std::uint32_t> generation = std::nullopt;
 };
 
 void PrintTo(const BirthCase& c, std::ostream* os) { *os << c.rule; }
@@ -36,10 +39,12 @@ TEST_P(StoredItemRule, TellsTheItemFromANewcomerWithItsInode) {
     record.date = kSetAside;
     record.identity = kItem;
     record.born = c.recordedBirth;
+    record.generation = c.recordedGeneration;
     FileInfo entry;
     entry.identity = c.identity;
     entry.born = c.born;
     entry.changed = c.changed;
+    entry.generation = c.generation;
     EXPECT_EQ(isRecordedItem(entry, record), c.recorded);
 }
 
@@ -66,7 +71,78 @@ INSTANTIATE_TEST_SUITE_P(
         BirthCase{"otherDevice", std::nullopt, FileIdentity{8, 4242}, kSetAside - 1h, kSetAside - 1h, false},
         BirthCase{"noBirthTimeChangedByTheMove", std::nullopt, kItem, std::nullopt, kSetAside + 200ms, true},
         BirthCase{"noBirthTimeChangedLater", std::nullopt, kItem, std::nullopt, kSetAside + 5s, false},
-        BirthCase{"birthTimeOutweighsALaterChange", std::nullopt, kItem, kSetAside - 1h, kSetAside + 24h, true}),
+        BirthCase{"birthTimeOutweighsALaterChange", std::nullopt, kItem, kSetAside - 1h, kSetAside + 24h, true},
+        // Without birth times the generation, whatever happened to the status change.
+        BirthCase{"theRecordedGeneration", std::nullopt, kItem, std::nullopt, kSetAside, true, 77, 77},
+        BirthCase{"theRecordedGenerationChangedSince", std::nullopt, kItem, std::nullopt, kSetAside + 24h, true, 77,
+                  77},
+        BirthCase{"aNewcomersGenerationInTheSameSecond", std::nullopt, kItem, std::nullopt, kSetAside, false, 77, 78},
+        BirthCase{"noGenerationToBeRead", std::nullopt, kItem, std::nullopt, kSetAside, false, 77, std::nullopt},
+        BirthCase{"theRecordedGenerationOtherInode", std::nullopt, FileIdentity{7, 4243}, std::nullopt, kSetAside,
+                  false, 77, 77}),
+    [](const auto& info) { return std::string(info.param.rule); });
+
+TEST(KeepMark, KeepsTheBirthElseTheGeneration) {
+    FileInfo entry;
+    entry.changed = kSetAside;
+    entry.generation = 77;
+    LogRecord record;
+    record.born = kItemBorn;  // whatever an earlier look kept
+    EXPECT_FALSE(isRecognisable(FileInfo{}));
+    EXPECT_TRUE(isRecognisable(entry));
+    keepMark(record, entry);
+    EXPECT_EQ(record.born, std::nullopt) << "no status change stands in any more";
+    EXPECT_EQ(record.generation, 77u);
+    entry.born = kItemBorn;
+    keepMark(record, entry);
+    EXPECT_EQ(record.born, kItemBorn);
+    EXPECT_EQ(record.generation, std::nullopt) << "a birth is the mark where there is one";
+}
+
+// At the origin, where the restore's rename has set a new status change.
+struct OriginCase {
+    const char* rule;
+    std::optional<Date> recordedBirth;
+    FileIdentity identity;
+    std::optional<Date> born;
+    bool putBack;
+    std::optional<std::uint32_t> recordedGeneration = std::nullopt;
+    std::optional<std::uint32_t> generation = std::nullopt;
+};
+
+void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.rule; }
+
+class ItemAtOriginRule : public ::testing::TestWithParam<OriginCase> {};
+
+TEST_P(ItemAtOriginRule, TellsTheItemPutBackFromANewcomerWithItsInode) {
+    const OriginCase& c = GetParam();
+    LogRecord record;
+    record.date = kSetAside;
+    record.identity = kItem;
+    record.born = c.recordedBirth;
+    record.generation = c.recordedGeneration;
+    FileInfo entry;
+    entry.identity = c.identity;
+    entry.born = c.born;
+    entry.changed = kSetAside + 24h;
+    entry.generation = c.generation;
+    EXPECT_EQ(isItemAtOrigin(entry, record), c.putBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ItemAtOriginRule,
+    ::testing::Values(OriginCase{"theRecordedBirth", kItemBorn, kItem, kItemBorn, true},
+                      OriginCase{"aNewcomersBirth", kItemBorn, kItem, kSetAside + 24h, false},
+                      OriginCase{"bornANanosecondLater", kItemBorn, kItem, kItemBorn + 1ns, false},
+                      OriginCase{"otherInode", kItemBorn, FileIdentity{7, 4243}, kItemBorn, false},
+                      // The status change an older record kept is changed by the rename itself.
+                      OriginCase{"noBirthTimeTheStandInChanged", kItemBorn, kItem, std::nullopt, true},
+                      OriginCase{"aRecordWithoutBirth", std::nullopt, kItem, kSetAside + 24h, true},
+                      OriginCase{"aRecordWithoutBirthOtherDevice", std::nullopt, FileIdentity{8, 4242},
+                                 kSetAside - 1h, false},
+                      OriginCase{"theRecordedGeneration", std::nullopt, kItem, std::nullopt, true, 77, 77},
+                      OriginCase{"aNewcomersGeneration", std::nullopt, kItem, std::nullopt, false, 77, 78},
+                      OriginCase{"noGenerationToBeRead", std::nullopt, kItem, std::nullopt, false, 77, std::nullopt}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 } // namespace

@@ -214,7 +214,7 @@ TEST_F(SystemStoreTest, ReconcileNamesAnImpostorAnInterruptionLeftInTheStore) {
     const Uuid id = Uuid::random();
     const std::string folder = quarantineFolder() + "/" + id.text();
     const LogRecord intent{id,   m_now, Phase::intent, Destination::quarantine, cache, folder + "/com.example.c",
-                           identityOf(cache), 7,     "test",        std::nullopt, std::nullopt};
+                           identityOf(cache), 7,     "test",        std::nullopt, std::nullopt, std::nullopt};
     OperationLog(store().log().path()).append(intent);
     // Interrupted after the impostor had arrived and its way back had failed.
     fs::create_directory(folder);
@@ -351,6 +351,35 @@ INSTANTIATE_TEST_SUITE_P(Times, SystemStoreNewcomer,
                                            StoreArrivalCase{"withinTheRecordsSecond", 0s, false},
                                            StoreArrivalCase{"storeClockAnHourAhead", 1h, false}),
                          [](const auto& info) { return std::string(info.param.when); });
+
+// The stored item removed by another program, or by a purge stopped right
+// after its deletion, and then a new file at the item's origin that took the
+// freed inode: reconcile must not record the item as put back.
+class SystemStoreNewcomerAtOrigin : public SystemStoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SystemStoreNewcomerAtOrigin, IsNotRecordedAsTheItemPutBack) {
+    const bool purgeBegan = GetParam();
+    const std::string cache = write("Library/Caches/com.example.c", "the item");
+    const Uuid id = quarantine(cache);
+    LogRecord record = store().history().at(0);
+    const std::string stored = quarantineFolder() + "/" + id.text() + "/com.example.c";
+    if (purgeBegan) {
+        record.message = std::string(journal::kPurgeBegan);
+        OperationLog(base() + "/operations.jsonl").append(record);
+    }
+    if (!test::replaceWithNewcomer(stored, path("Library/Caches"), Date{}, "a newcomer"))
+        GTEST_SKIP() << "this file system does not hand out a freed inode again";
+    fs::rename(stored, cache);
+    ASSERT_EQ(identityOf(cache), record.identity) << "the newcomer carries the recorded identity";
+
+    store().reconcile();
+    EXPECT_EQ(store().history().at(0).phase, purgeBegan ? Phase::purged : Phase::done);
+    EXPECT_EQ(test::readWholeFile(cache), "a newcomer") << "the newcomer is untouched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Purges, SystemStoreNewcomerAtOrigin, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "afterAStoppedPurge" : "storedItemRemoved";
+});
 
 // The item itself, set aside a moment after it was written, is still the
 // item whatever the store's clock said then.

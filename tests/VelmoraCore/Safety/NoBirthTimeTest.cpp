@@ -1,0 +1,330 @@
+// Homes on file systems that keep no birth time: ext4 with 128-byte inodes
+// and ext2, each a small image mounted from a loop device inside a private
+// mount namespace. Every place an item is kept meets a stranger given its
+// freed inode in the second it was stored, a purge stopped part way and then
+// taken up again, and a restore of the whole item after its status changed
+// (the rename to its remains, for the helper's store a change of mode), and
+// an entry nothing can be known by stays where it is.
+
+#include "VelmoraCore/Safety/MountNamespace.h"
+
+#include "Platform/FileInfo.h"
+#include "Safety/Fixture.h"
+#include "Safety/FolderTrash.h"
+#include "Safety/JournalTexts.h"
+#include "Safety/OperationLog.h"
+#include "Safety/PurgeRemains.h"
+#include "Safety/SafetyError.h"
+#include "Safety/StoredItem.h"
+#include "Safety/SystemTrash.h"
+#include "Support/PathText.h"
+#include "Support/StoppedPurge.h"
+#include "Support/ThrowawayTree.h"
+#include "System/SystemError.h"
+#include "System/SystemStore.h"
+#include "VelmoraCore/System/FakeLaunchctl.h"
+#include "VelmoraCore/System/SystemSandbox.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <tuple>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct ImageKind {
+    const char* name;
+    const char* type;  // as mount(2) names it
+    const char* mkfs;
+};
+
+enum class Keeper { quarantine, userTrash, folderTrash, helperStore };
+enum class Trial { sameSecondStranger, stoppedPurgeThenPurge, restoreAfterAStatusChange, unrecognisableEntry };
+
+// What a trial found wrong, one line each; empty when all held.
+class Findings {
+public:
+    void expect(bool held, const std::string& what) {
+        if (!held) m_text += what + "\n";
+    }
+    [[nodiscard]] const std::string& text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+// Waits (boundedly) until the file system dates a change in a later second
+// than `entry`'s last one: its status changes then carry whole seconds, so
+// only a change in another second would show the stand-in failing.
+void awaitALaterSecond(const std::string& entry) {
+    const auto before = fileInfo(entry);
+    if (!before) return;
+    const std::string probe = parentPath(entry) + "/.second-probe";
+    for (int wait = 0; wait < 300; ++wait) {
+        std::ofstream{probe}.put('x');
+        const auto info = fileInfo(probe);
+        fs::remove(probe);
+        if (info && std::chrono::floor<std::chrono::seconds>(info->changed) >
+                        std::chrono::floor<std::chrono::seconds>(before->changed))
+            return;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+// Removes the stored file and makes files in `madeIn` until one takes its
+// freed inode, which then takes its name; at once, in the same second.
+bool plantStranger(const std::string& stored, const std::string& madeIn) {
+    const auto old = fileInfo(stored);
+    if (!old) return false;
+    fs::remove(stored);
+    std::vector<std::string> others;
+    bool planted = false;
+    for (int n = 0; n < 200 && !planted; ++n) {
+        const std::string candidate = madeIn + "/.stranger-" + std::to_string(n);
+        std::ofstream{candidate} << "a stranger";
+        const auto info = fileInfo(candidate);
+        if (info && info->identity == old->identity) {
+            fs::rename(candidate, stored);
+            planted = true;
+        } else {
+            others.push_back(candidate);
+        }
+    }
+    for (const std::string& other : others) fs::remove(other);
+    return planted;
+}
+
+std::optional<LogRecord> latest(const OperationLog& log, const Uuid& id) {
+    std::optional<LogRecord> found;
+    for (LogRecord& record : log.current())
+        if (record.id == id) found = std::move(record);
+    return found;
+}
+
+template <typename Error, typename Operation>
+std::string failureOf(Operation&& operation) {
+    try {
+        operation();
+    } catch (const Error& error) {
+        return error.technicalDescription();
+    }
+    return "no error";
+}
+
+// The engine, keeping its items in the quarantine or one of the two Trash folders.
+std::string engineTrial(Keeper keeper, Trial trial) {
+    Fixture fixture;
+    Date clockNow = systemNow();
+    std::shared_ptr<const Trashing> trasher;
+    if (keeper == Keeper::userTrash) trasher = std::make_shared<SystemTrash>(fixture.trash());
+    if (keeper == Keeper::folderTrash) trasher = std::make_shared<FolderTrash>(fixture.trash());
+    const Destination destination = keeper == Keeper::quarantine ? Destination::quarantine : Destination::trash;
+    auto engine = fixture.core(Mode::live, {}, trasher, [&] { return clockNow; });
+    Findings findings;
+    const auto setAside = [&](const std::string& path) -> std::optional<ItemResult> {
+        const auto results = engine->execute(engine->prepare({CleanupRequest{path, "test", destination, {}}}), false);
+        return results.size() == 1 ? std::optional(results[0]) : std::nullopt;
+    };
+    const auto failure = [&](auto&& operation) { return failureOf<SafetyError>(operation); };
+
+    if (trial == Trial::unrecognisableEntry) {
+        const std::string link = fixture.path("Downloads/odkaz");
+        fs::create_symlink("instalace.dmg", link);
+        const auto result = setAside(link);
+        findings.expect(result && result->error && result->error->explanation() == kUnrecognisable,
+                        "a link has neither birth nor generation: refused, saying why");
+        findings.expect(fs::is_symlink(fs::symlink_status(link)), "the link stays where it was");
+        findings.expect(engine->log().records().empty(), "nothing journalled for it");
+        return findings.text();
+    }
+
+    const bool folder = trial != Trial::sameSecondStranger;
+    const std::string item = fixture.path(folder ? "Library/Caches/com.example.app" : "Downloads/instalace.dmg");
+    const auto result = setAside(item);
+    if (!result || result->error) return "not set aside: " + (result && result->error ? result->error->technicalDescription() : "");
+    const Uuid id = result->id;
+    const LogRecord record = *latest(engine->log(), id);
+    const std::string stored = *record.storedPath;
+    findings.expect(record.generation && !record.born, "the record keeps the generation");
+    findings.expect(isRecordedItem(*fileInfo(stored), record), "the item itself is listed as kept");
+    const std::string remains = parentPath(stored) + "/" + purgeRemainsName(id);
+
+    switch (trial) {
+    case Trial::sameSecondStranger: {
+        if (!plantStranger(stored, fixture.path("Downloads"))) return "no stranger took the freed inode";
+        findings.expect(!isRecordedItem(*fileInfo(stored), record), "History does not list the stranger");
+        findings.expect(failure([&] { engine->restore(id); }) == "notRestorable", "restore refuses the stranger");
+        findings.expect(!fs::exists(item), "nothing moved to the item's place");
+        findings.expect(failure([&] { engine->purge(id); }) == "notRestorable", "purge refuses the stranger");
+        findings.expect(engine->purge(std::vector{id}) == 1, "a purge list refuses the stranger");
+        clockNow += 24h * 31;
+        findings.expect(engine->purgeExpired() == 0, "expiry passes the stranger over");
+        findings.expect(test::readWholeFile(stored) == "a stranger", "the stranger is whole");
+        break;
+    }
+    case Trial::stoppedPurgeThenPurge: {
+        awaitALaterSecond(stored);
+        findings.expect(test::purgeStoppedAfter(*engine, {id}, 2) == 1, "the purge stops part way");
+        if (!fs::exists(remains)) return findings.text() + "no remains left";
+        fs::remove_all(remains + "/sub");  // as far as the deletion got
+        findings.expect(isRecordedItem(*fileInfo(remains), record), "History lists the remains");
+        const auto before = engine->log().records().size();
+        engine->reconcile();
+        findings.expect(engine->log().records().size() == before, "reconcile leaves what still stands");
+        findings.expect(failure([&] { engine->purge(id); }) == "no error", "the purge is taken up again");
+        findings.expect(latest(engine->log(), id)->phase == Phase::purged, "recorded as deleted");
+        findings.expect(!fs::exists(remains), "nothing is left of it");
+        break;
+    }
+    case Trial::restoreAfterAStatusChange: {
+        LogRecord began = record;
+        began.message = std::string(journal::kPurgeBegan);
+        OperationLog(fixture.dataDir() + "/operations.jsonl").append(began);
+        awaitALaterSecond(stored);
+        fs::rename(stored, remains);  // a purge's first step, and no more
+        findings.expect(failure([&] { engine->restore(id); }) == "no error", "the whole item is restored");
+        findings.expect(fileInfo(item) && fileInfo(item)->identity == record.identity, "back at its origin");
+        findings.expect(test::readWholeFile(item + "/data.bin").size() == 50'000, "whole");
+        findings.expect(latest(engine->log(), id)->phase == Phase::restored, "recorded as restored");
+        break;
+    }
+    case Trial::unrecognisableEntry: break;
+    }
+    return findings.text();
+}
+
+// The helper's store, in a system root on the image.
+std::string storeTrial(const std::string& root, Trial trial) {
+    test::buildSystemRoot(root);
+    test::FakeLaunchctl launchctl;
+    Date clockNow = systemNow();
+    SystemStore store(root, ::getuid(), launchctl.runner(), [&] { return clockNow; });
+    const std::string journal = root + "/Library/Application Support/Velmora System/operations.jsonl";
+    Findings findings;
+    const auto failure = [&](auto&& operation) { return failureOf<SystemError>(operation); };
+
+    if (trial == Trial::unrecognisableEntry) {
+        const std::string link = root + "/Library/Caches/com.example.link";
+        fs::create_symlink("elsewhere", link);
+        const auto identity = fileInfo(link)->identity;
+        findings.expect(failure([&] { (void)store.quarantine(link, identity, "test"); }) != "no error",
+                        "a link has neither birth nor generation: refused");
+        findings.expect(fs::is_symlink(fs::symlink_status(link)), "the link stays where it was");
+        for (const LogRecord& record : store.history())
+            findings.expect(record.phase != Phase::done, "nothing recorded as stored");
+        return findings.text();
+    }
+
+    const bool folder = trial != Trial::sameSecondStranger;
+    const std::string item = root + "/Library/Caches/com.example.c";
+    if (folder) {
+        fs::create_directories(item + "/a/b");
+        std::ofstream(item + "/a/b/c") << "c";
+        std::ofstream(item + "/data") << "data";
+    } else {
+        std::ofstream(item) << "the item";
+    }
+    const Uuid id = store.quarantine(item, fileInfo(item)->identity, "test");
+    const LogRecord record = store.history().at(0);
+    const std::string stored = *record.storedPath;
+    findings.expect(record.generation && !record.born, "the record keeps the generation");
+
+    switch (trial) {
+    case Trial::sameSecondStranger: {
+        if (!plantStranger(stored, root + "/Library/Caches")) return "no stranger took the freed inode";
+        findings.expect(failure([&] { store.restore(id); }) == "notRestorable", "restore refuses the stranger");
+        findings.expect(!fs::exists(item), "nothing moved to the item's place");
+        findings.expect(failure([&] { store.purge(id); }) == "notRestorable", "purge refuses the stranger");
+        clockNow += 24h * 31;
+        findings.expect(store.purgeExpired() == 0, "expiry passes the stranger over");
+        findings.expect(test::readWholeFile(stored) == "a stranger", "the stranger is whole");
+        break;
+    }
+    case Trial::stoppedPurgeThenPurge: {
+        LogRecord began = record;
+        began.message = std::string(journal::kPurgeBegan);
+        OperationLog(journal).append(began);
+        awaitALaterSecond(stored);
+        fs::remove_all(stored + "/a");  // as far as the deletion got
+        store.reconcile();
+        findings.expect(store.history().at(0).phase == Phase::done, "reconcile leaves what still stands");
+        findings.expect(failure([&] { store.purge(id); }) == "no error", "the purge is taken up again");
+        findings.expect(store.history().at(0).phase == Phase::purged, "recorded as deleted");
+        findings.expect(!fs::exists(stored), "nothing is left of it");
+        break;
+    }
+    case Trial::restoreAfterAStatusChange: {
+        awaitALaterSecond(stored);
+        fs::permissions(stored, fs::perms::owner_all);
+        findings.expect(failure([&] { store.restore(id); }) == "no error", "the whole item is restored");
+        findings.expect(test::readWholeFile(item + "/a/b/c") == "c", "back at its origin, whole");
+        findings.expect(store.history().at(0).phase == Phase::restored, "recorded as restored");
+        break;
+    }
+    case Trial::unrecognisableEntry: break;
+    }
+    return findings.text();
+}
+
+constexpr const char* kKeepers[] = {"quarantine", "userTrash", "folderTrash", "helperStore"};
+constexpr const char* kTrials[] = {"sameSecondStranger", "stoppedPurgeThenPurge", "restoreAfterAStatusChange",
+                                   "unrecognisableEntry"};
+
+void PrintTo(const ImageKind& kind, std::ostream* os) { *os << kind.name; }
+void PrintTo(Keeper keeper, std::ostream* os) { *os << kKeepers[int(keeper)]; }
+void PrintTo(Trial trial, std::ostream* os) { *os << kTrials[int(trial)]; }
+
+class WithoutBirthTimes : public test::ThrowawayTree,
+                          public ::testing::WithParamInterface<std::tuple<ImageKind, Keeper, Trial>> {};
+
+TEST_P(WithoutBirthTimes, TheGenerationKnowsTheItem) {
+    const auto& [kind, keeper, trial] = GetParam();
+    if (!test::runningAsRoot()) GTEST_SKIP() << "mounting an image needs root";
+    if (!test::loopDevicesAvailable()) GTEST_SKIP() << "this machine gives root no loop device";
+    const std::string image = path("home.img");
+    const std::string mounted = path("mounted");
+    fs::create_directories(mounted);
+    {
+        std::ofstream{image};
+    }
+    fs::resize_file(image, 8 << 20);
+    const std::string mkfs = std::string(kind.mkfs) + " -q -F -I 128 '" + image + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(mkfs.c_str()), 0) << mkfs;
+
+    const auto answer = test::inMountNamespace([&]() -> std::string {
+        if (auto failed = test::mountImage(image, kind.type, mounted); !failed.empty()) return "mount: " + failed;
+        if (fileInfo(mounted)->born) return "the image keeps birth times";
+        try {
+            if (keeper == Keeper::helperStore) return storeTrial(mounted + "/root", trial);
+            ::setenv("TMPDIR", mounted.c_str(), 1);
+            return engineTrial(keeper, trial);
+        } catch (const std::exception& error) {
+            return std::string("threw: ") + error.what();
+        }
+    });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, WithoutBirthTimes,
+    ::testing::Combine(::testing::Values(ImageKind{"ext4With128ByteInodes", "ext4", "mkfs.ext4"},
+                                         ImageKind{"ext2", "ext2", "mkfs.ext2"}),
+                       ::testing::Values(Keeper::quarantine, Keeper::userTrash, Keeper::folderTrash,
+                                         Keeper::helperStore),
+                       ::testing::Values(Trial::sameSecondStranger, Trial::stoppedPurgeThenPurge,
+                                         Trial::restoreAfterAStatusChange, Trial::unrecognisableEntry)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + kKeepers[int(std::get<1>(info.param))] + "_" +
+               kTrials[int(std::get<2>(info.param))];
+    });
+
+} // namespace
+} // namespace velmora
