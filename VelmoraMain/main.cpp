@@ -2,13 +2,13 @@
 #include "Controls/AppNames.h"
 #include "Model/Model.h"
 #include "Platform/UserHome.h"
+#include "Shell/AppLocale.h"
 #include "Shell/MainWindow.h"
 #include "Shell/QtTranslations.h"
 #include "Theme/DarkLook.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QLocale>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(velmora::appName());
     velmora::installQtTranslations(app);
-    // Dates and numbers are written as in Czech whatever the system's locale, as every text is.
-    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+    velmora::useUsersLocale();
     // Qt's own search path lacks the desktop's icon folders on some platforms
     // (the offscreen one among them), so the theme is found through the data folders.
     QStringList iconPaths = QIcon::themeSearchPaths();

@@ -20,6 +20,9 @@ struct DuplicateFile {
     std::string path;  // the root's canonical path followed by the names below it
     FileIdentity identity;
     Date modified;  // whole seconds
+    // What the copy takes on disk as the search met it, the measure of the
+    // space that moving it frees (the Trash, once emptied) and of every plan.
+    std::int64_t allocatedBytes = 0;
 
     friend bool operator==(const DuplicateFile&, const DuplicateFile&) = default;
 };

@@ -32,6 +32,7 @@ struct Candidate {
     std::string name;
     FileIdentity identity;
     std::int64_t size = 0;
+    std::int64_t allocatedBytes = 0;
     std::int64_t modifiedSeconds = 0;
     std::uint32_t bucket = 0;  // its length's, set once the walk is over
 };
@@ -180,14 +181,15 @@ void DuplicateSearch::file(const WalkEntry& entry) {
     // A hard link of a file already taken, or a file reached again from an overlapping root.
     if (!m_taken.insert(entry.status.info.identity).second) return;
     m_candidates.push_back(Candidate{m_inside.back(), entry.name, entry.status.info.identity, size,
-                                     entry.status.modifiedSeconds});
+                                     entry.status.info.allocatedBytes, entry.status.modifiedSeconds});
 }
 
 DuplicateFile DuplicateSearch::listed(const Candidate& candidate) const {
     std::string path = m_folders.path(candidate.folder);
     if (!path.ends_with('/')) path += '/';
     path += candidate.name;
-    return DuplicateFile{std::move(path), candidate.identity, Date{std::chrono::seconds{candidate.modifiedSeconds}}};
+    return DuplicateFile{std::move(path), candidate.identity, Date{std::chrono::seconds{candidate.modifiedSeconds}},
+                         candidate.allocatedBytes};
 }
 
 // The first stage reads the candidates folder by folder, in the order the

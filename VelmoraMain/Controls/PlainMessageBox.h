@@ -12,4 +12,9 @@ namespace velmora {
 
 void setPlainTexts(QMessageBox& box, const QString& text, const QString& informativeText);
 
+// Widens the box's message to its longest line, as far as the screen leaves
+// room, so that a path or a sentence is not broken after every few words.
+// Called again whenever the message changes.
+void fitMessageWidth(QMessageBox& box);
+
 } // namespace velmora

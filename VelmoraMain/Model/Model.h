@@ -471,7 +471,8 @@ public:
     [[nodiscard]] bool mayToggleDuplicate(const DuplicateGroup& group, const std::string& path) const;
     // Selects or unselects one copy when mayToggleDuplicate() allows it.
     void setDuplicateSelected(const DuplicateGroup& group, const std::string& path, bool selected);
-    // Bytes of one copy times the selected copies, over all groups; saturates instead of overflowing.
+    // What the selected copies take on disk, over all groups, as the plan of
+    // them measures it; saturates instead of overflowing.
     [[nodiscard]] std::int64_t dupSelectedBytes() const;
     // Plans the selected copies for the Trash, each with the proof of the copy
     // that stays, and opens the plan dialog; nothing plannable reports why.

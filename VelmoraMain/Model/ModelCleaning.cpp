@@ -334,7 +334,12 @@ QCoro::Task<> Model::emptyTrash(TrashPlan plan) {
         setBusy(false);
         const bool anything = !current->items.empty();
         setTrash(std::move(*current));
-        if (anything) setConfirmTrash(true);
+        // With nothing left to confirm the dialog has closed for good, and
+        // the banner says why nothing was deleted.
+        if (anything)
+            setConfirmTrash(true);
+        else
+            setMessage(tr("Koš už je prázdný."));
         co_return;
     }
     QCoro::Task<> applying = applyResults(std::get<std::vector<ItemResult>>(std::move(*outcome)), core);

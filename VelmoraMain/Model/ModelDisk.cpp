@@ -129,14 +129,12 @@ std::int64_t Model::dupSelectedBytes() const {
     if (!m_duplicates) return 0;
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     std::int64_t sum = 0;
-    for (const DuplicateGroup& group : m_duplicates->groups) {
-        const auto count = std::ranges::count_if(
-            group.files, [&](const DuplicateFile& file) { return m_dupSelected.contains(file.path); });
-        std::int64_t bytes = 0;
-        if (__builtin_mul_overflow(group.bytes, static_cast<std::int64_t>(count), &bytes) ||
-            __builtin_add_overflow(sum, bytes, &sum))
-            return kMax;
-    }
+    // What a copy takes on disk, not its length: the plan of the same copies
+    // is measured so, and a copy takes whole blocks, or fewer where it has
+    // holes, so its length is not the space it frees.
+    for (const DuplicateGroup& group : m_duplicates->groups)
+        for (const DuplicateFile& file : group.files)
+            if (m_dupSelected.contains(file.path) && __builtin_add_overflow(sum, file.allocatedBytes, &sum)) return kMax;
     return sum;
 }
 

@@ -24,8 +24,9 @@ public:
 };
 
 // Qt's file model writes the modification dates in the system's locale,
-// which need not be Czech; they are written in the app's own here.
-class CzechDates final : public QIdentityProxyModel {
+// which is the portable C locale where the user chose none; they are
+// written in the app's own here, as every other date of the app.
+class AppDates final : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex& index, int role) const override {
@@ -48,7 +49,7 @@ QCoro::Task<std::vector<std::string>> DialogFolderPicker::pickFolders(QWidget* p
     // The dialog does not own its provider; this one lives as long as the app.
     static CzechFolderTypes folderTypes;
     dialog->setIconProvider(&folderTypes);
-    dialog->setProxyModel(new CzechDates(dialog));
+    dialog->setProxyModel(new AppDates(dialog));
     dialog->setLabelText(QFileDialog::Accept, QCoreApplication::translate("FolderPicker", "Vybrat"));
     // The dialog picks one folder unless its views allow a wider selection.
     for (auto* view : dialog->findChildren<QListView*>()) view->setSelectionMode(QAbstractItemView::ExtendedSelection);

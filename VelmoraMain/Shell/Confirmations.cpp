@@ -54,6 +54,7 @@ QDialog* makeDialog(Model& model, QWidget* parent, const DialogSpec& spec) {
             return;
         }
         setPlainTexts(*box, texts->title, texts->message);
+        fitMessageWidth(*box);
         if (texts->confirmable && !*confirm) {
             *confirm = box->addButton(spec.confirm, spec.destructive ? QMessageBox::DestructiveRole
                                                                      : QMessageBox::AcceptRole);

@@ -60,6 +60,7 @@ QDialog* makeSystemConfirmation(Model& model, QWidget* parent) {
     box->setIcon(QMessageBox::Warning);
     // Item names come from the disk: never read them as markup.
     setPlainTexts(*box, words.title, words.message);
+    fitMessageWidth(*box);
     QPushButton* confirm = box->addButton(words.button, QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
     QPushButton* cancel = box->addButton(confirmationText("Zrušit"), QMessageBox::RejectRole);

@@ -38,7 +38,8 @@ protected:
         const auto info = fileInfo(path(relative));
         struct stat st {};
         EXPECT_EQ(::lstat(path(relative).c_str(), &st), 0);
-        return DuplicateFile{path(relative), info->identity, Date{std::chrono::seconds{st.st_mtim.tv_sec}}};
+        return DuplicateFile{path(relative), info->identity, Date{std::chrono::seconds{st.st_mtim.tv_sec}},
+                             static_cast<std::int64_t>(st.st_blocks) * 512};
     }
 
     DuplicateReport scan(const std::vector<std::string>& roots, std::int64_t minBytes = 1,

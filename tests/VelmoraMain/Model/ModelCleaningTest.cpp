@@ -251,13 +251,16 @@ TEST_F(CleaningRoad, AnExpiredOrForeignPlanReportsTheEnginesSentence) {
 
 // The Trash plan the last junk scan made, confirmed after other work: another
 // page rebuilt the engine, or the plan outlived its time. Confirming carries
-// it out when the Trash is as planned, and otherwise shows the Trash as it
-// is now for one more confirmation; it never ends in a retry that fails.
+// it out when the Trash is as planned, shows the Trash as it is now for one
+// more confirmation when it changed, and says so when it was emptied
+// meanwhile; it never ends in a retry that fails, nor in silence.
+enum class TrashMeanwhile { asPlanned, grown, emptied };
+
 struct LateTrashCase {
     const char* rule;
     bool rebuildEngine;
     std::chrono::seconds later;
-    bool trashChanged;
+    TrashMeanwhile meanwhile;
 };
 
 void PrintTo(const LateTrashCase& c, std::ostream* out) { *out << c.rule; }
@@ -274,7 +277,7 @@ protected:
                   }()};
 };
 
-TEST_P(LateTrashConfirmation, CarriesOutOrAsksOnceMore) {
+TEST_P(LateTrashConfirmation, CarriesOutOrAsksOnceMoreOrSaysWhy) {
     const LateTrashCase& c = GetParam();
     const std::string old = m_fixture->write(".Trash/stary.zip", std::string(3000, 'z'));
     const std::string photos = m_fixture->path(".Trash/Fotky");
@@ -287,15 +290,27 @@ TEST_P(LateTrashConfirmation, CarriesOutOrAsksOnceMore) {
     if (c.rebuildEngine) test::waitFor(m_model.scanStorage());
     m_offset = c.later;
     const std::string newcomer = m_fixture->path(".Trash/novy.txt");
-    if (c.trashChanged) m_fixture->write(".Trash/novy.txt", "came after the plan");
+    if (c.meanwhile == TrashMeanwhile::grown) m_fixture->write(".Trash/novy.txt", "came after the plan");
+    if (c.meanwhile == TrashMeanwhile::emptied) {
+        fs::remove(old);
+        fs::remove_all(photos);
+    }
 
     test::waitFor(m_model.emptyTrash(shown));
     EXPECT_FALSE(m_model.busy());
     EXPECT_EQ(m_model.error(), std::nullopt) << m_model.error()->toStdString();
-    if (!c.trashChanged) {
+    switch (c.meanwhile) {
+    case TrashMeanwhile::asPlanned:
         EXPECT_EQ(m_model.message(), QStringLiteral("Hotovo: 2 položek."));
         EXPECT_FALSE(fs::exists(old) || fs::exists(photos));
         return;
+    case TrashMeanwhile::emptied:
+        EXPECT_EQ(m_model.message(), QStringLiteral("Koš už je prázdný.")) << "the closed dialog is not the only word";
+        EXPECT_FALSE(m_model.confirmTrash()) << "nothing to confirm";
+        ASSERT_TRUE(m_model.trash().has_value());
+        EXPECT_TRUE(m_model.trash()->items.empty()) << "the Trash rows read it as it is now";
+        return;
+    case TrashMeanwhile::grown: break;
     }
     EXPECT_TRUE(fs::exists(old) && fs::exists(photos) && fs::exists(newcomer)) << "nothing goes unconfirmed";
     EXPECT_TRUE(m_model.confirmTrash()) << "the Trash as it is now waits for its confirmation";
@@ -311,10 +326,13 @@ TEST_P(LateTrashConfirmation, CarriesOutOrAsksOnceMore) {
 
 INSTANTIATE_TEST_SUITE_P(
     AfterOtherWork, LateTrashConfirmation,
-    ::testing::Values(LateTrashCase{"engineRebuiltTrashAsPlanned", true, std::chrono::seconds(0), false},
-                      LateTrashCase{"engineRebuiltTrashChanged", true, std::chrono::seconds(0), true},
-                      LateTrashCase{"planOutlivedItsTimeTrashAsPlanned", false, std::chrono::seconds(901), false},
-                      LateTrashCase{"planOutlivedItsTimeTrashChanged", false, std::chrono::seconds(901), true}),
+    ::testing::Values(
+        LateTrashCase{"engineRebuiltTrashAsPlanned", true, std::chrono::seconds(0), TrashMeanwhile::asPlanned},
+        LateTrashCase{"engineRebuiltTrashChanged", true, std::chrono::seconds(0), TrashMeanwhile::grown},
+        LateTrashCase{"engineRebuiltTrashEmptied", true, std::chrono::seconds(0), TrashMeanwhile::emptied},
+        LateTrashCase{"planOutlivedItsTimeTrashAsPlanned", false, std::chrono::seconds(901), TrashMeanwhile::asPlanned},
+        LateTrashCase{"planOutlivedItsTimeTrashChanged", false, std::chrono::seconds(901), TrashMeanwhile::grown},
+        LateTrashCase{"planOutlivedItsTimeTrashEmptied", false, std::chrono::seconds(901), TrashMeanwhile::emptied}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 // An application bundle whose programs are copies of /bin/sleep.

@@ -165,12 +165,12 @@ TEST_F(DiskModel, SearchFindsTheFilesOfEqualContentAndPlansTheSelectionForTheTra
     ASSERT_EQ(a.files.size(), 3u);
     m_model.setDuplicateSelected(a, a.files[1].path, true);
     m_model.setDuplicateSelected(a, a.files[2].path, true);
-    EXPECT_EQ(m_model.dupSelectedBytes(), 20);
     test::waitFor(m_model.trashDuplicates());
     EXPECT_EQ(m_model.error(), std::nullopt) << m_model.error()->toStdString();
     ASSERT_TRUE(m_model.plan());
     EXPECT_TRUE(m_model.confirmPlan());
     ASSERT_EQ(m_model.plan()->items.size(), 2u);
+    EXPECT_EQ(m_model.dupSelectedBytes(), m_model.plan()->bytes()) << "the selection is sized as its plan is";
     for (const PlanItem& item : m_model.plan()->items) {
         EXPECT_EQ(item.destination, Destination::trash);
         EXPECT_EQ(item.reason, "Duplicita");
@@ -284,17 +284,19 @@ TEST_F(DiskModel, SelectedSizeSaturatesInsteadOfOverflowing) {
     constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max() / 2 + 1;
     DuplicateReport report;
     for (const char* hash : {"b", "a"}) {
-        DuplicateGroup group{hash, kHuge, {}};
-        for (const char* name : {"/x", "/y", "/z"}) group.files.push_back({std::string(hash) + name, {}, {}});
+        DuplicateGroup group{hash, 1000, {}};
+        for (const char* name : {"/x", "/y", "/z"})
+            group.files.push_back(
+                {.path = std::string(hash) + name, .identity = {}, .modified = {}, .allocatedBytes = kHuge});
         report.groups.push_back(group);
     }
     m_model.setDuplicates(report);
     m_model.setDupSelected({"b/x"});
     EXPECT_EQ(m_model.dupSelectedBytes(), kHuge);
     m_model.setDupSelected({"b/x", "b/y"});
-    EXPECT_EQ(m_model.dupSelectedBytes(), std::numeric_limits<std::int64_t>::max()) << "product overflows";
+    EXPECT_EQ(m_model.dupSelectedBytes(), std::numeric_limits<std::int64_t>::max()) << "within a group";
     m_model.setDupSelected({"b/x", "a/x"});
-    EXPECT_EQ(m_model.dupSelectedBytes(), std::numeric_limits<std::int64_t>::max()) << "sum overflows";
+    EXPECT_EQ(m_model.dupSelectedBytes(), std::numeric_limits<std::int64_t>::max()) << "across groups";
 }
 
 TEST_F(DiskModel, ChoosingFoldersAddsNewOnesAndClearsTheReport) {

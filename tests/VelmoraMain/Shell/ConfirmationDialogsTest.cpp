@@ -1,12 +1,16 @@
 // The six app-wide confirmation dialogs: their texts, their buttons, what
-// "Zrušit" leaves behind, and the plan message as a table of plans.
+// "Zrušit" leaves behind, the plan message as a table of plans, and a plan
+// dialog wide enough to read its lines whole.
 #include "Model/Model.h"
 #include "Shell/Confirmations.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -287,6 +291,76 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "Odinstaluje Tool a přesune související položky (0) do koše. Obnovit je půjde v Historii, dokud "
                     "koš nevysypeš."}),
+    [](const auto& info) { return std::string(info.param.rule); });
+
+// A plan dialog is as wide as its longest line, within the screen: a path of
+// an ordinary depth and each sentence read on one line of their own, where a
+// dialog as wide as its title broke them after every few words and folders.
+struct WidthCase {
+    const char* rule;
+    std::function<void(Model&, CleanupPlan&)> arrange;
+};
+
+void PrintTo(const WidthCase& c, std::ostream* out) { *out << c.rule; }
+
+class PlanDialogWidth : public ::testing::TestWithParam<WidthCase> {};
+
+TEST_P(PlanDialogWidth, ReadsEachPathAndSentenceWhole) {
+    test::TestFacilities doubles;
+    Model model(nullptr, doubles.facilities("/nonexistent/home"));
+    QWidget window;
+    window.resize(1100, 720);
+    window.show();
+    Confirmations confirmations(model, &window);
+    CleanupPlan plan;
+    GetParam().arrange(model, plan);
+    model.setPlan(plan);
+    model.setConfirmPlan(true);
+    auto* dialog = qobject_cast<QMessageBox*>(confirmations.dialog(Confirmation::plan).openDialog());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* message = dialog->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_NE(message, nullptr);
+    // A line longer than a reading width may wrap, at its spaces; the
+    // quarantine sentence and a path of an ordinary depth stay whole.
+    constexpr int kReadingWidth = 600;
+    const QFontMetrics metrics(message->font());
+    const int room = message->contentsRect().width();
+    for (const QString& line : dialog->informativeText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int length = metrics.horizontalAdvance(line);
+        const bool whole = line.startsWith(QLatin1Char('/')) || line.startsWith(QStringLiteral("Do karantény"));
+        EXPECT_GE(room, whole ? length : std::min(length, kReadingWidth))
+            << "broken: " << line.toStdString() << " (" << length << " px) in a dialog " << dialog->width() << " px wide";
+    }
+    const QRect screen = dialog->screen()->availableGeometry();
+    EXPECT_LE(dialog->frameGeometry().width(), screen.width()) << "within the screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, PlanDialogWidth,
+    ::testing::Values(
+        WidthCase{"fewFindings",
+                  [](Model&, CleanupPlan& p) { p.items = {item("/h/a", "Mezipaměť", Destination::quarantine, 900)}; }},
+        WidthCase{"storageItem",
+                  [](Model&, CleanupPlan& p) {
+                      p.items = {item("/home/ann/Documents/Projekty 2024/Výroční zpráva/Podklady/fotky-archiv.zip",
+                                      "Úložiště", Destination::trash, 40'000'000)};
+                  }},
+        WidthCase{"duplicates",
+                  [](Model&, CleanupPlan& p) {
+                      p.items = {item("/home/ann/Downloads/Older/report (final).pdf", "Duplicita", Destination::trash),
+                                 item("/home/ann/Pictures/2023/Dovolená u moře/IMG_20230712_101512.jpg", "Duplicita",
+                                      Destination::trash)};
+                  }},
+        WidthCase{"uninstallWithUncertainFiles",
+                  [](Model& m, CleanupPlan& p) {
+                      InstalledApp app;
+                      app.name = "Editor";
+                      m.setUninstalling(app);
+                      p.items = {item("/Applications/Editor.app", "Odinstalace: Editor", Destination::trash),
+                                 item("/h/Library/Application Support/Editor", "Odinstalace: Editor", Destination::trash)};
+                      m.setRelated({related("/h/Library/Application Support/Editor", false)});
+                  }}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 } // namespace

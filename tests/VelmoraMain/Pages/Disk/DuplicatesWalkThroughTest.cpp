@@ -1,7 +1,10 @@
 // The duplicates road on the whole window, in the sandbox's home: choose two
 // folders, search, keep one copy of a group, confirm the plan dialog, and
-// find the other copies in the sandbox's Trash while the kept one is untouched.
+// find the other copies in the sandbox's Trash while the kept one is untouched;
+// and the size the page offers to free is the size the dialog asks about.
+#include "Controls/ByteText.h"
 #include "Controls/RowList.h"
+#include "Controls/SelectionSummary.h"
 #include "Model/Model.h"
 #include "Pages/Disk/DuplicateRows.h"
 #include "Shell/ContentView.h"
@@ -21,6 +24,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace velmora {
 namespace {
@@ -97,6 +102,65 @@ TEST(DuplicatesWalkThrough, KeepsOneCopyAndMovesTheOthersToTheSandboxTrash) {
     EXPECT_EQ(trashed, (std::vector<std::string>{"report copy.pdf", "report.pdf"}));
     EXPECT_TRUE(model.dupSelected().empty());
     EXPECT_TRUE(model.duplicates()->groups.empty()) << "a group left with one copy disappears";
+}
+
+// Copies with a hole: each is 3 MB long and takes a tenth of that on disk,
+// so a size read from the lengths and one read from the disk tell apart.
+TEST(DuplicatesWalkThrough, ThePageAndItsDialogSizeTheSelectionAlike) {
+    auto fixture = std::make_shared<Fixture>();
+    constexpr std::uintmax_t kLength = 3'000'000;
+    std::vector<std::string> copies;
+    for (const char* name : {"Downloads/disk.img", "Downloads/Old/disk.img", "Downloads/Old/disk copy.img"}) {
+        copies.push_back(fixture->write(name, std::string(300'000, 'd')));
+        fs::resize_file(copies.back(), kLength);
+    }
+    const auto allocated = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        return static_cast<std::int64_t>(st.st_blocks) * 512;
+    };
+
+    test::TestFacilities doubles;
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    ASSERT_TRUE(test::showLaunched(window));
+    model.setSection(Section::duplicates);
+    QWidget* page = window.content().pageHost().currentPage();
+    ASSERT_NE(page, nullptr);
+    doubles.folderPicker->answer = {fixture->path("Downloads")};
+    QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("chooseFolders")), Qt::LeftButton);
+    QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("search")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.dupBusy(); }, 20000));
+    ASSERT_TRUE(model.duplicates());
+    ASSERT_EQ(model.duplicates()->groups.size(), 1u);
+    ASSERT_EQ(model.duplicates()->groups[0].files.size(), 3u);
+
+    QApplication::processEvents();
+    auto* list = page->findChild<RowListView*>(QStringLiteral("groups"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 4);
+    const auto switchOf = [list](const QRect& row) { return DuplicateRowPainter::switchRect(row, list); };
+    test::clickRow(*list, 2, switchOf);
+    test::clickRow(*list, 3, switchOf);
+    ASSERT_EQ(model.dupSelected().size(), 2u);
+    std::int64_t onDisk = 0;
+    for (const std::string& path : model.dupSelected()) onDisk += allocated(path);
+    const QString size = byteText(onDisk);
+    ASSERT_NE(size, byteText(2 * static_cast<std::int64_t>(kLength))) << "the fixture's copies take less than their length";
+
+    auto* summary = page->findChild<SelectionSummary*>();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->bytesText(), size) << "the page: K uvolnění";
+
+    QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("trash")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.confirmPlan(); }, 20000))
+        << model.error().value_or(QString()).toStdString();
+    QAbstractButton* cancel = test::dialogButton(window, QStringLiteral("Zrušit"));
+    ASSERT_NE(cancel, nullptr);
+    auto* dialog = qobject_cast<QMessageBox*>(cancel->window());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), QStringLiteral("Odstranit 2 položek (%1)?").arg(size)) << "the dialog";
+    QTest::mouseClick(cancel, Qt::LeftButton);
 }
 
 } // namespace

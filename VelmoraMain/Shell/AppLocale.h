@@ -1,0 +1,17 @@
+// AppLocale.h: the locale the app writes dates and numbers in.
+//
+// The user's, as the environment names it for dates and numbers (LC_ALL,
+// else LC_TIME or LC_NUMERIC, else LANG: the order in which the C library
+// and Qt's system locale read them), and Czech, the language of every text,
+// where it names none: unset, empty, "C" or "POSIX", with or without an
+// encoding. Qt's own dialogs write their dates through the same default
+// locale; texts stay Czech whatever the environment says.
+#pragma once
+
+namespace velmora {
+
+// Makes the app's default QLocale follow the process's environment; called
+// once at start, before anything is written.
+void useUsersLocale();
+
+} // namespace velmora
