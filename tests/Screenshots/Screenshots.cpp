@@ -389,17 +389,22 @@ bool duplicatesPicture(const QString& folder) {
     report.scanned = 1284;
     report.skippedPackages = 3;
     report.unreadable = 1;
-    report.groups.push_back({std::string(64, 'c'), 734'003'200,
-                             {{home + "/Downloads/Dovolená 2024.mov", {1, 11}, day},
-                              {home + "/Documents/Archiv/Dovolená 2024.mov", {1, 12}, day + std::chrono::hours(30)},
-                              {home + "/Downloads/Dovolená 2024 (1).mov", {1, 13}, day + std::chrono::hours(60)}}});
-    report.groups.push_back({std::string(64, 'b'), 48'500'000,
-                             {{home + "/Downloads/instalace.dmg", {1, 21}, day},
-                              {home + "/Downloads/Staré/instalace.dmg", {1, 22}, day + std::chrono::hours(5)}}});
-    report.groups.push_back({std::string(64, 'a'), 2'400'000,
-                             {{home + "/Downloads/faktura-03.pdf", {1, 31}, day},
-                              {home + "/Downloads/Pošta/faktura-03.pdf", {1, 32}, day},
-                              {home + "/Downloads/Pošta/faktura-03 kopie.pdf", {1, 33}, day}}});
+    // Each copy takes its length in whole blocks of 4 KiB.
+    const auto copy = [](std::string path, std::uint64_t inode, Date modified, std::int64_t length) {
+        return DuplicateFile{std::move(path), {1, inode}, modified, (length + 4095) / 4096 * 4096};
+    };
+    constexpr std::int64_t kMovie = 734'003'200, kImage = 48'500'000, kInvoice = 2'400'000;
+    report.groups.push_back({std::string(64, 'c'), kMovie,
+                             {copy(home + "/Downloads/Dovolená 2024.mov", 11, day, kMovie),
+                              copy(home + "/Documents/Archiv/Dovolená 2024.mov", 12, day + std::chrono::hours(30), kMovie),
+                              copy(home + "/Downloads/Dovolená 2024 (1).mov", 13, day + std::chrono::hours(60), kMovie)}});
+    report.groups.push_back({std::string(64, 'b'), kImage,
+                             {copy(home + "/Downloads/instalace.dmg", 21, day, kImage),
+                              copy(home + "/Downloads/Staré/instalace.dmg", 22, day + std::chrono::hours(5), kImage)}});
+    report.groups.push_back({std::string(64, 'a'), kInvoice,
+                             {copy(home + "/Downloads/faktura-03.pdf", 31, day, kInvoice),
+                              copy(home + "/Downloads/Pošta/faktura-03.pdf", 32, day, kInvoice),
+                              copy(home + "/Downloads/Pošta/faktura-03 kopie.pdf", 33, day, kInvoice)}});
     model.setDuplicates(report);
     model.setDupSelected({home + "/Downloads/Dovolená 2024 (1).mov", home + "/Downloads/Pošta/faktura-03.pdf"});
     model.setSection(Section::duplicates);

@@ -25,9 +25,10 @@ DuplicateReport reportOf(int groups, int copies, const std::string& root) {
     DuplicateReport report;
     report.scanned = groups * copies;
     for (int g = 0; g < groups; ++g) {
+        // Copies 1000 bytes long, each in one block of 4 KiB.
         DuplicateGroup group{fmt::format("{:064}", g), 1000, {}};
         for (int c = 0; c < copies; ++c)
-            group.files.push_back({fmt::format("{}/Downloads/{}/copy{}.bin", root, g, c), {}, {}});
+            group.files.push_back({fmt::format("{}/Downloads/{}/copy{}.bin", root, g, c), {}, {}, 4096});
         report.groups.push_back(group);
     }
     return report;
@@ -139,7 +140,7 @@ TEST_F(DuplicatesPage, SwitchesFollowTheLastCopyRuleAndLockedCopiesShowALock) {
     EXPECT_TRUE(at(page, 2, DuplicateRows::enabledRole).toBool()) << "the locked copy stays, so the other may go too";
     test::clickRow(list, 2, switchOf);
     EXPECT_EQ(m_model.dupSelected().size(), 2u);
-    EXPECT_EQ(page.findChild<SelectionSummary*>()->bytesText(), QStringLiteral("2 kB"));
+    EXPECT_EQ(page.findChild<SelectionSummary*>()->bytesText(), QStringLiteral("8 kB")) << "what the copies take";
     EXPECT_TRUE(button(page, "trash")->isEnabled());
 
     m_model.setDuplicates(reportOf(1, 2, m_fixture->home()));
