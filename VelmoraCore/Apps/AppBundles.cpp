@@ -16,8 +16,8 @@ namespace {
 
 constexpr std::string_view kBundleSuffix = ".app";
 
-void addIdentifier(const std::string& bundlePath, std::set<std::string>& identifiers) {
-    if (auto identifier = infoPlistText(bundlePath, "CFBundleIdentifier")) identifiers.insert(std::move(*identifier));
+void addIdentifier(const std::string& bundlePath, IdentifierUse use, std::set<std::string>& identifiers) {
+    if (auto identifier = bundleIdentifier(bundlePath, use)) identifiers.insert(std::move(*identifier));
 }
 
 } // namespace
@@ -47,14 +47,14 @@ std::vector<std::string> appBundles(const std::string& folder) {
     return bundles;
 }
 
-std::set<std::string> embeddedIdentifiers(const std::string& bundlePath) {
+std::set<std::string> embeddedIdentifiers(const std::string& bundlePath, IdentifierUse use) {
     std::set<std::string> identifiers;
-    addIdentifier(bundlePath, identifiers);
+    addIdentifier(bundlePath, use, identifiers);
     static constexpr std::array<std::string_view, 4> kComponentFolders{
         "Contents/XPCServices", "Contents/Library/LoginItems", "Contents/PlugIns", "Contents/Frameworks"};
     for (const std::string_view sub : kComponentFolders) {
         const std::string folder = bundlePath + "/" + std::string(sub);
-        for (const std::string& entry : folderEntries(folder)) addIdentifier(folder + "/" + entry, identifiers);
+        for (const std::string& entry : folderEntries(folder)) addIdentifier(folder + "/" + entry, use, identifiers);
     }
     return identifiers;
 }

@@ -8,6 +8,8 @@
 // answer less (never an error) when a folder or property list cannot be read.
 #pragma once
 
+#include "Apps/InfoPlist.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -21,7 +23,8 @@ namespace velmora {
 
 // The bundle's "CFBundleIdentifier", and that of every bundle in its
 // Contents/XPCServices, Contents/Library/LoginItems, Contents/PlugIns and
-// Contents/Frameworks, exactly as written.
-[[nodiscard]] std::set<std::string> embeddedIdentifiers(const std::string& bundlePath);
+// Contents/Frameworks, exactly as written, each read as `use` allows.
+[[nodiscard]] std::set<std::string> embeddedIdentifiers(const std::string& bundlePath,
+                                                        IdentifierUse use = IdentifierUse::leaveAlone);
 
 } // namespace velmora

@@ -53,15 +53,19 @@ struct AppCatalog {
 
     // The Library entries attributed to `app`, certain ones first, then larger
     // first. Nothing when another application of `others` shares its identifier.
+    // They are found by the identifier only while the bundle's Info.plist,
+    // read whole, names app.bundleId (one read from a damaged list only keeps
+    // leftovers back); else by the application's name alone.
     [[nodiscard]] std::vector<RelatedFile> related(const InstalledApp& app, const std::vector<InstalledApp>& others) const;
 
     // Library entries named like the identifier of an application that is not
     // on the Mac, grouped by vendor, largest group first. `known` holds the
     // identifiers present on the Mac, `names` the installed applications' names.
     // None at all while an application of `dirs` names no identifier even
-    // read as far as its Info.plist allows: any entry might be its data.
-    [[nodiscard]] std::vector<Orphan> orphans(const std::set<std::string>& known, const std::vector<std::string>& names,
-                                              const Registered& exists) const;
+    // read as far as its Info.plist allows (any entry might be its data);
+    // the answer's `unidentified` then names each such application.
+    [[nodiscard]] Leftovers orphans(const std::set<std::string>& known, const std::vector<std::string>& names,
+                                    const Registered& exists) const;
 };
 
 } // namespace velmora

@@ -50,12 +50,13 @@ std::string joinedParts(const std::vector<std::string_view>& parts, std::size_t 
     return joined;
 }
 
-// Whether some application in `folders` names no identifier, even read as far as its Info.plist allows.
-bool anyUnidentifiedApp(const std::vector<std::string>& folders) {
+// The applications in `folders` that name no identifier, even read as far as their Info.plist allows.
+std::vector<std::string> unidentifiedApps(const std::vector<std::string>& folders) {
+    std::vector<std::string> found;
     for (const std::string& folder : folders)
-        for (const std::string& bundle : appBundles(folder))
-            if (!infoPlistText(bundle, "CFBundleIdentifier")) return true;
-    return false;
+        for (std::string& bundle : appBundles(folder))
+            if (!bundleIdentifier(bundle, IdentifierUse::leaveAlone)) found.push_back(std::move(bundle));
+    return found;
 }
 
 std::string missingAppReason(const std::string& identifier) {
@@ -66,12 +67,13 @@ std::string missingAppReason(const std::string& identifier) {
 
 } // namespace
 
-std::vector<Orphan> AppCatalog::orphans(const std::set<std::string>& known, const std::vector<std::string>& names,
-                                        const Registered& exists) const {
+Leftovers AppCatalog::orphans(const std::set<std::string>& known, const std::vector<std::string>& names,
+                              const Registered& exists) const {
     // Nothing tells which entries an installed application without an
     // identifier owns: any of them might be its data, so while one is
-    // installed nothing is offered at all.
-    if (anyUnidentifiedApp(dirs)) return {};
+    // installed nothing is offered at all, and the answer names it.
+    if (std::vector<std::string> unidentified = unidentifiedApps(dirs); !unidentified.empty())
+        return {{}, std::move(unidentified)};
     std::set<std::string> knownVendors;
     for (const std::string& identifier : known) knownVendors.insert(vendorPrefix(normalized(identifier)));
     std::set<std::string> installedNames;
@@ -115,7 +117,7 @@ std::vector<Orphan> AppCatalog::orphans(const std::set<std::string>& known, cons
         }
     }
     std::ranges::stable_sort(groups, [](const Orphan& a, const Orphan& b) { return a.bytes() > b.bytes(); });
-    return groups;
+    return {std::move(groups), {}};
 }
 
 } // namespace velmora

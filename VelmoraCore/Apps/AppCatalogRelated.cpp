@@ -2,6 +2,7 @@
 #include "Apps/AppCatalog.h"
 
 #include "Apps/AppBundles.h"
+#include "Apps/InfoPlist.h"
 #include "Files/FolderEntries.h"
 #include "Apps/LibraryFolders.h"
 #include "Apps/LibraryNames.h"
@@ -49,7 +50,11 @@ private:
 } // namespace
 
 std::vector<RelatedFile> AppCatalog::related(const InstalledApp& app, const std::vector<InstalledApp>& others) const {
-    const std::string id = normalized(app.bundleId);
+    // Files are offered by the identifier only while the bundle's Info.plist,
+    // read whole, names it; otherwise the application is matched by its name
+    // alone, as one without a specific identifier is (see IdentifierUse).
+    const bool namedWhole = bundleIdentifier(app.path, IdentifierUse::offerForRemoval) == app.bundleId;
+    const std::string id = namedWhole ? normalized(app.bundleId) : std::string();
     const std::string appName = normalized(app.name);
 
     std::vector<std::string> otherIds;
@@ -65,7 +70,8 @@ std::vector<RelatedFile> AppCatalog::related(const InstalledApp& app, const std:
     }
 
     std::set<std::string> components;
-    for (const std::string& component : embeddedIdentifiers(app.path)) components.insert(normalized(component));
+    for (const std::string& component : embeddedIdentifiers(app.path, IdentifierUse::offerForRemoval))
+        components.insert(normalized(component));
 
     const bool specific = isSpecificBundleId(id);
     const std::string idDot = id + ".";

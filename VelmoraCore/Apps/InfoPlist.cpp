@@ -17,4 +17,12 @@ std::optional<std::string> infoPlistText(const std::string& bundlePath, const st
     return salvageTextValue(infoPlistPath(bundlePath), key);
 }
 
+std::optional<std::string> bundleIdentifier(const std::string& bundlePath, IdentifierUse use) {
+    constexpr std::string_view kKey = "CFBundleIdentifier";
+    if (use == IdentifierUse::leaveAlone) return salvageTextValue(infoPlistPath(bundlePath), kKey);
+    const auto whole = readPropertyList(infoPlistPath(bundlePath), {}, kKey);
+    if (!whole || whole->dictionary() == nullptr) return std::nullopt;
+    return textValue(*whole->dictionary(), kKey);
+}
+
 } // namespace velmora

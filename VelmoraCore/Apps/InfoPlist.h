@@ -9,6 +9,11 @@
 // (salvageTextValue), so a list that is damaged or cut off after the value,
 // or too large, still yields it: catalogs use it to know what is installed
 // and so what to leave alone.
+// bundleIdentifier() reads "CFBundleIdentifier" as its use allows: to leave
+// files alone, as far as the list allows; to offer files for removal, only
+// from a list read whole. A damaged list can give a wrong text (a cut or
+// garbled binary list may point the key at another of its texts), and what
+// a wrong identifier finds must never be offered, let alone ticked.
 #pragma once
 
 #include "Platform/PropertyList.h"
@@ -20,5 +25,8 @@ namespace velmora {
 
 [[nodiscard]] std::optional<PlistDictionary> infoPlist(const std::string& bundlePath);
 [[nodiscard]] std::optional<std::string> infoPlistText(const std::string& bundlePath, const std::string& key);
+
+enum class IdentifierUse { leaveAlone, offerForRemoval };
+[[nodiscard]] std::optional<std::string> bundleIdentifier(const std::string& bundlePath, IdentifierUse use);
 
 } // namespace velmora

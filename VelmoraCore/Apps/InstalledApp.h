@@ -5,6 +5,8 @@
 // bundle whose Info.plist cannot be read whole is an application all the
 // same: it has its folder's name and what its keys give as far as the list
 // can be read, an empty identifier and version "?" where they give nothing.
+// Such an identifier keeps the application's data from being offered as
+// leftovers, but finds none of it to offer with the application's uninstall.
 #pragma once
 
 #include "Platform/Clock.h"

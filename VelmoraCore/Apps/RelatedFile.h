@@ -2,6 +2,8 @@
 //
 // Plain values. A RelatedFile is identified by its path, an Orphan group by
 // its vendor key; `why` holds the localised reason shown beside the entry.
+// Leftovers is what one leftover search gives: the groups it offers and the
+// bundles that kept them back.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,15 @@ struct Orphan {
     [[nodiscard]] std::int64_t bytes() const;
 
     friend bool operator==(const Orphan&, const Orphan&) = default;
+};
+
+struct Leftovers {
+    std::vector<Orphan> groups; // largest group first
+    // The application bundles that name no identifier, as listed: while there
+    // is one, `groups` is empty, as any entry of the Library might be its data.
+    std::vector<std::string> unidentified;
+
+    friend bool operator==(const Leftovers&, const Leftovers&) = default;
 };
 
 } // namespace velmora

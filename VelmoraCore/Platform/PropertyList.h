@@ -83,7 +83,8 @@ struct PlistRead {
 // damaged, or from the first kPlistReadLimit bytes of an XML list that is
 // cut off, damaged after the value or longer than that. Only for readers
 // that decide what to leave alone (what may still belong to an installed
-// application): nothing read from a list that is not sound may be acted on.
+// application): nothing read from a list that is not sound may be acted on,
+// so no file is ever offered for removal by such a value.
 [[nodiscard]] std::optional<std::string> salvageTextValue(const std::string& path, std::string_view key);
 
 // The value under `key` when it is text; nothing for another kind or no key.

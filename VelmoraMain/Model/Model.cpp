@@ -211,6 +211,9 @@ void Model::setSelectedRelated(Paths value) {
     storeIfChanged(m_selectedRelated, std::move(value), Field::selectedRelated);
 }
 void Model::setOrphans(std::vector<Orphan> value) { storeAlways(m_orphans, std::move(value), Field::orphans); }
+void Model::setUnidentifiedApps(std::vector<std::string> value) {
+    storeIfChanged(m_unidentifiedApps, std::move(value), Field::unidentifiedApps);
+}
 void Model::setSelectedOrphans(Paths value) {
     storeIfChanged(m_selectedOrphans, std::move(value), Field::selectedOrphans);
 }

@@ -106,7 +106,7 @@ public:
         systemAction,
         confirmSystem, storage, storageBusy, storageCancel, storagePath, duplicates, dupFolders, dupSelected,
         dupMinBytes, dupBusy, dupCancel, dupProgress, diskTotal, diskFree, helpers, systemParts, related,
-        selectedRelated, orphans, selectedOrphans, uninstalling, skippedRunning, message, history, stored,
+        selectedRelated, orphans, unidentifiedApps, selectedOrphans, uninstalling, skippedRunning, message, history, stored,
         exclusions, running, steps, error, core,
     };
     Q_ENUM(Field)
@@ -258,6 +258,10 @@ public:
     void setSelectedRelated(Paths value);
     [[nodiscard]] const std::vector<Orphan>& orphans() const { return m_orphans; }
     void setOrphans(std::vector<Orphan> value);
+    // The application bundles that name no identifier and so keep every
+    // leftover back, as the last leftover search found them.
+    [[nodiscard]] const std::vector<std::string>& unidentifiedApps() const { return m_unidentifiedApps; }
+    void setUnidentifiedApps(std::vector<std::string> value);
     [[nodiscard]] const Paths& selectedOrphans() const { return m_selectedOrphans; }
     void setSelectedOrphans(Paths value);
     [[nodiscard]] const std::optional<InstalledApp>& uninstalling() const { return m_uninstalling; }
@@ -620,6 +624,7 @@ private:
     std::vector<RelatedFile> m_related;
     Paths m_selectedRelated;
     std::vector<Orphan> m_orphans;
+    std::vector<std::string> m_unidentifiedApps;
     Paths m_selectedOrphans;
     std::optional<InstalledApp> m_uninstalling;
     std::vector<std::string> m_skippedRunning;

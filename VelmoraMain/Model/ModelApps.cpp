@@ -67,12 +67,13 @@ QCoro::Task<> Model::loadApps() {
     // Linux keeps no registry of applications beyond the folders read above
     // and the running programs, which the known set already holds; nothing
     // else can vouch for an identifier.
-    QFuture<std::vector<Orphan>> searching = QtConcurrent::run(workPool(), [catalog, known, names] {
+    QFuture<Leftovers> searching = QtConcurrent::run(workPool(), [catalog, known, names] {
         return catalog.orphans(known, names, [](const std::string&) { return false; });
     });
-    std::vector<Orphan> orphans = co_await searching;
+    Leftovers found = co_await searching;
     if (!alive) co_return;
-    setOrphans(std::move(orphans));
+    setUnidentifiedApps(std::move(found.unidentified));
+    setOrphans(std::move(found.groups));
     setSelectedOrphans({});
 
     if (m_pickedApp) {

@@ -35,6 +35,7 @@ bool showsBadge(Model::Field field) {
     case F::installed:
     case F::updates:
     case F::orphans:
+    case F::unidentifiedApps:
     case F::duplicates:
     case F::storage:
     case F::startup:

@@ -30,6 +30,7 @@ std::optional<QString> sidebarBadge(const Model& model, Section section) {
         if (model.availableUpdates() <= 0) return std::nullopt;
         return digits(model.availableUpdates());
     case Section::orphans:
+        if (!model.unidentifiedApps().empty()) return QStringLiteral("!");
         if (model.orphans().empty()) return std::nullopt;
         return byteText(model.orphanBytes());
     case Section::duplicates:

@@ -5,7 +5,8 @@
 //   clean       after a scan with findings: the reclaimable bytes
 //   apps        installed applications, when any
 //   updates     updates available, when any (unknown and current ones do not count)
-//   orphans     leftover bytes, when there are leftovers
+//   orphans     leftover bytes, when there are leftovers; "!" while an
+//               application without identifier holds them back, as the page says
 //   duplicates  the report's extra bytes, when it has a group
 //   storage     with a map: the totals of the storage roots (a missing root adds 0)
 //   startup     every login and background item, when any

@@ -165,7 +165,8 @@ OverviewView::OverviewView(Model& model, QWidget* parent, std::chrono::milliseco
         using F = Model::Field;
         switch (field) {
         case F::hasFDA: case F::storage: case F::findings: case F::scanned: case F::busy: case F::stats:
-        case F::startup: case F::installed: case F::orphans: case F::history: refresh(); break;
+        case F::startup: case F::installed: case F::orphans: case F::unidentifiedApps:
+        case F::history: refresh(); break;
         default: break;
         }
     });
@@ -374,7 +375,9 @@ void OverviewView::refreshStatus() {
                                 Theme::textSecondary(), m_badges));
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    const bool noLeftovers = !m_model.installed().empty() && m_model.orphans().empty();
+    // Leftovers held back by an application without identifier may be there all the same.
+    const bool noLeftovers =
+        !m_model.installed().empty() && m_model.orphans().empty() && m_model.unidentifiedApps().empty();
     const bool safeStart = !items.empty() && broken == 0;
     row->addWidget(new Badge(tr("7 dní v pořádku"), "flame.fill", Theme::amberGradient(), earned->weekInOrder, m_badges), 1);
     row->addWidget(new Badge(tr("Bez zbytků"), "leaf.fill", Theme::blueGradient(), noLeftovers, m_badges), 1);

@@ -2,12 +2,15 @@
 
 #include "Controls/Card.h"
 #include "Controls/Fonts.h"
+#include "Controls/HomeRelative.h"
 #include "Controls/Notices.h"
 #include "Controls/Page.h"
 #include "Controls/PrimaryButton.h"
 #include "Controls/RowList.h"
 #include "Controls/TextLabel.h"
 #include "Pages/Apps/FileRows.h"
+#include "Pages/Apps/SymbolNote.h"
+#include "Support/PathText.h"
 #include "Theme/Theme.h"
 
 #include <QCheckBox>
@@ -19,6 +22,16 @@
 #include <algorithm>
 
 namespace velmora {
+namespace {
+
+// The name the applications page lists a bundle by: its file name without ".app".
+QString listedName(const std::string& bundle) {
+    QString name = QString::fromStdString(lastPathComponent(bundle));
+    if (name.endsWith(QStringLiteral(".app"))) name.chop(4);
+    return name;
+}
+
+} // namespace
 
 OrphansView::OrphansView(Model& model, QWidget* parent)
     : QWidget(parent),
@@ -27,6 +40,7 @@ OrphansView::OrphansView(Model& model, QWidget* parent)
       m_spinner(new QProgressBar(this)),
       m_all(new QCheckBox(tr("Označit vše"), this)),
       m_remove(new PrimaryButton(tr("Odstranit vybrané…"), this)),
+      m_heldBack(new SymbolNote("exclamationmark.triangle", Theme::warning(), bodyFont(), this)),
       m_list(new RowListView(this)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -53,6 +67,9 @@ OrphansView::OrphansView(Model& model, QWidget* parent)
     tools->addWidget(m_remove);
     page->addContent(tools);
     page->addContent(new Notices(m_model, this));
+    m_heldBack->setObjectName(QStringLiteral("heldBack"));
+    m_heldBack->setWordWrap(true);
+    page->addContent(m_heldBack);
 
     m_list->setObjectName(QStringLiteral("orphans"));
     m_list->setItemDelegate(new FileRowPainter(m_list));
@@ -66,8 +83,10 @@ OrphansView::OrphansView(Model& model, QWidget* parent)
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
         if (field == Model::Field::orphans || field == Model::Field::selectedOrphans || field == Model::Field::busy)
             refreshTools();
+        if (field == Model::Field::unidentifiedApps) refreshHeldBack();
     });
     refreshTools();
+    refreshHeldBack();
     if (m_model.installed().empty()) (void)m_model.loadApps();
 }
 
@@ -88,6 +107,25 @@ void OrphansView::refreshTools() {
     m_all->setChecked(!all.empty() && std::ranges::includes(chosen, all));
     m_all->setEnabled(!all.empty() && !busy);
     m_remove->setEnabled(!chosen.empty() && !busy);
+}
+
+void OrphansView::refreshHeldBack() {
+    const std::vector<std::string>& bundles = m_model.unidentifiedApps();
+    m_heldBack->setVisible(!bundles.empty());
+    QStringList names, places;
+    for (const std::string& bundle : bundles) {
+        names << QStringLiteral("„%1“").arg(listedName(bundle));
+        places << homeRelative(bundle, m_model.home());
+    }
+    const QString sentence =
+        bundles.size() == 1
+            ? tr("Zbytky zatím nenabízím: u aplikace %1 nejde zjistit identifikátor, takže kterýkoli soubor "
+                 "v Knihovně může patřit jí. Až ji opravíš nebo odstraníš, hledej znovu.")
+            : tr("Zbytky zatím nenabízím: u aplikací %1 nejde zjistit identifikátor, takže kterýkoli soubor "
+                 "v Knihovně může patřit jim. Až je opravíš nebo odstraníš, hledej znovu.");
+    m_heldBack->setText(bundles.empty() ? QString()
+                                        : sentence.arg(names.join(QStringLiteral(", "))) + QLatin1Char('\n') +
+                                              places.join(QLatin1Char('\n')));
 }
 
 QWidget* makeOrphansView(Model& model, QWidget* parent) { return new OrphansView(model, parent); }

@@ -25,6 +25,11 @@ SymbolNote::SymbolNote(std::string_view symbol, QColor color, const QFont& font,
 }
 
 void SymbolNote::setText(const QString& text) { m_text->setText(text); }
+
+void SymbolNote::setWordWrap(bool on) {
+    m_text->setWordWrap(on);
+    m_text->setSizePolicy(on ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Minimum);
+}
 QString SymbolNote::text() const { return m_text->text(); }
 
 void SymbolNote::paintEvent(QPaintEvent*) {

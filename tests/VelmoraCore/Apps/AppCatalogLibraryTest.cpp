@@ -12,7 +12,10 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 namespace velmora {
@@ -167,7 +170,7 @@ TEST_F(AppCatalogLibrary, SharedIdentifierOrRefusedPathsGiveNothing) {
 TEST_F(AppCatalogLibrary, EmptyLibraryGivesNothing) {
     const InstalledApp example = app("Example", "com.example.app");
     EXPECT_TRUE(catalog().related(example, {example}).empty());
-    EXPECT_TRUE(catalog().orphans({}, {}, [](const std::string&) { return false; }).empty());
+    EXPECT_EQ(catalog().orphans({}, {}, [](const std::string&) { return false; }), Leftovers{});
 }
 
 TEST_F(AppCatalogLibrary, LeftoversGroupedByVendorLargestFirst) {
@@ -181,7 +184,7 @@ TEST_F(AppCatalogLibrary, LeftoversGroupedByVendorLargestFirst) {
         asked.push_back(identifier);
         return false;
     };
-    const std::vector<Orphan> found = catalog().orphans({}, {"Ap"}, exists);
+    const std::vector<Orphan> found = catalog().orphans({}, {"Ap"}, exists).groups;
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[0].bundleId, "net.vanished");
     EXPECT_EQ(found[0].files, (std::vector<RelatedFile>{{library("Application Support/net.vanished.Editor"),
@@ -224,7 +227,8 @@ TEST_F(AppCatalogLibrary, LeftoversSkipWhatIsAccountedFor) {
                identifier == "com.middle.app.agent";
     };
     const std::vector<Orphan> found = catalog({library("Caches/com.excluded.app")})
-                                          .orphans({"com.Known.Other"}, {"Zephyr", "Ap"}, exists);
+                                          .orphans({"com.Known.Other"}, {"Zephyr", "Ap"}, exists)
+                                          .groups;
     EXPECT_TRUE(found.empty()) << found.front().bundleId;
     std::ranges::sort(asked);
     EXPECT_EQ(asked, (std::vector<std::string>{"com.excluded.app", "com.middle.app", "com.middle.app.agent",
@@ -243,6 +247,40 @@ std::string binaryDamagedBeside(const std::string& identifier) {
 std::string xmlStart(const std::string& identifier) {
     return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>" + identifier +
            "</string>";
+}
+
+// The keys the usual tools write before the identifier (they sort them by
+// name): a text, a nested dictionary holding a key of the same name, a text
+// that reads like an identifier, data and a number. Only the top
+// dictionary's own CFBundleIdentifier names the bundle.
+std::string xmlStartAfterOtherKeys(const std::string& identifier) {
+    return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+           "<key>CFBundleDevelopmentRegion</key><string>cs</string>"
+           "<key>CFBundleDocumentTypes</key><array><dict><key>CFBundleIdentifier</key>"
+           "<string>com.gone.app</string></dict></array>"
+           "<key>CFBundleExecutable</key><string>com.vexa.launcher</string>"
+           "<key>CFBundleIconFile</key><data>AAEC</data>"
+           "<key>CFBundleIconVersion</key><integer>2</integer>"
+           "<key>CFBundleIdentifier</key><string>" +
+           identifier + "</string>";
+}
+
+// One ASCII text object of a binary list.
+std::string binaryAsciiText(const std::string& text) {
+    if (text.size() < 15) return static_cast<char>(0x50 | text.size()) + text;
+    return "\x5F\x10" + std::string(1, static_cast<char>(text.size())) + text;
+}
+
+// A binary list whose top dictionary holds `entries` in this order, each
+// value an object already encoded.
+std::string binaryDictionary(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string top(1, static_cast<char>(0xD0 | entries.size()));
+    std::vector<std::string> objects{""};
+    for (const auto& [key, value] : entries) objects.push_back(binaryAsciiText(key));
+    for (const auto& [key, value] : entries) objects.push_back(value);
+    for (std::size_t i = 1; i < objects.size(); ++i) test::appendBigEndian(top, i, 2);
+    objects.front() = top;
+    return test::binaryPlist(objects);
 }
 
 struct InfoPlistCase {
@@ -291,12 +329,17 @@ TEST_P(InstalledWithADamagedInfoPlist, IsListedAndLeavesNothingOfItsOwnOffered) 
     EXPECT_EQ(listed, expected);
 
     const std::set<std::string> known = AppCatalog::knownIdentifiers(apps.dirs);
+    const Leftovers found = apps.orphans(known, names, [](const std::string&) { return false; });
     std::set<std::string> offered;
-    for (const Orphan& group : apps.orphans(known, names, [](const std::string&) { return false; }))
+    for (const Orphan& group : found.groups)
         for (const RelatedFile& file : group.files) offered.insert(file.path);
     std::set<std::string> expectedOffered;
     for (const std::string& relative : c.offered) expectedOffered.insert(library(relative));
     EXPECT_EQ(offered, expectedOffered);
+    const bool unidentified = c.listedAs && c.listedAs->empty();
+    EXPECT_EQ(found.unidentified,
+              unidentified ? std::vector<std::string>{path("Applications/Studio Pro.app")} : std::vector<std::string>{})
+        << "the bundle that keeps the leftovers back is named";
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, InstalledWithADamagedInfoPlist, ::testing::Values(
@@ -327,11 +370,115 @@ INSTANTIATE_TEST_SUITE_P(Forms, InstalledWithADamagedInfoPlist, ::testing::Value
                   [] { return std::string("<plist><dict><key>CFBundleIdentifier</key><integer>7</integer>"); }, "",
                   kNothing},
     InfoPlistCase{"noInfoPlist", [] { return std::optional<std::string>(); }, "", kNothing},
+    InfoPlistCase{"soundListOtherKeysFirst",
+                  [] { return xmlStartAfterOtherKeys("com.vexa.studio") + "</dict></plist>"; }, "com.vexa.studio",
+                  kGoneOnly},
+    InfoPlistCase{"xmlCutOffAfterTheIdentifierOtherKeysFirst",
+                  [] { return xmlStartAfterOtherKeys("com.vexa.studio") + "<key>CFBundleName</key><str"; },
+                  "com.vexa.studio", kGoneOnly},
+    InfoPlistCase{"xmlDamagedAfterTheIdentifierOtherKeysFirst",
+                  [] {
+                      return xmlStartAfterOtherKeys("com.vexa.studio") +
+                             "<key>Expires</key><date>4001-13-01</date></dict></plist>";
+                  },
+                  "com.vexa.studio", kGoneOnly},
+    InfoPlistCase{"xmlLongerThanTheReadLimitOtherKeysFirst",
+                  [] {
+                      return xmlStartAfterOtherKeys("com.vexa.studio") + "<key>Padding</key><data>" +
+                             std::string(kPlistReadLimit, 'A') + "</data></dict></plist>";
+                  },
+                  "com.vexa.studio", kGoneOnly},
+    InfoPlistCase{"xmlIdentifierBeyondTheReadLimit",
+                  [] {
+                      return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Padding</key><data>" +
+                             std::string(kPlistReadLimit, 'A') +
+                             "</data><key>CFBundleIdentifier</key><string>com.vexa.studio</string></dict></plist>";
+                  },
+                  "", kNothing},
+    InfoPlistCase{"binarySoundOtherKeysFirst",
+                  [] {
+                      return binaryDictionary({{"CFBundleDevelopmentRegion", binaryAsciiText("cs")},
+                                               {"CFBundleExecutable", binaryAsciiText("com.vexa.launcher")},
+                                               {"CFBundleIdentifier", binaryAsciiText("com.vexa.studio")}});
+                  },
+                  "com.vexa.studio", kGoneOnly},
+    InfoPlistCase{"binaryDamagedBesideTheIdentifierOtherKeysFirst",
+                  [] {
+                      return binaryDictionary({{"CFBundleDevelopmentRegion", binaryAsciiText("cs")},
+                                               {"Broken", "\x51\xFF"},
+                                               {"CFBundleExecutable", binaryAsciiText("com.vexa.launcher")},
+                                               {"CFBundleIdentifier", binaryAsciiText("com.vexa.studio")}});
+                  },
+                  "com.vexa.studio", kGoneOnly},
     InfoPlistCase{"appleIdentifierCutOff", [] { return xmlStart("com.apple.Studio") + "<key>Ver"; }, std::nullopt,
                   kEveryEntry},
     InfoPlistCase{"ownIdentifierDamagedBeside", [] { return binaryDamagedBeside("com.sorvanto.app"); }, std::nullopt,
                   kEveryEntry}),
     [](const ::testing::TestParamInfo<InfoPlistCase>& info) { return std::string(info.param.rule); });
+
+// Leftovers are held back while any bundle of the searched folders names
+// no identifier, and the search says which: each of them, whether it has no
+// Info.plist or a sound one without the key, in the order of the folders.
+// Once each names one, the same Library gives its leftovers again.
+TEST_F(AppCatalogLibrary, LeftoversHeldBackNameEveryBundleWithoutAnIdentifier) {
+    fs::create_directories(path("Applications/Bez Info.app/Contents"));
+    plantApp(m_root / "Applications/Steady.app", "org.steady.app");
+    const std::string keyless = test::plantBundle(m_root / "home/Applications/Nástroje/Bez klíče.app",
+                                                  {{"CFBundleName", "Bez klíče"}, {"CFBundleShortVersionString", "2"}});
+    entry("Caches/com.gone.app");
+    const auto search = [&] { return catalog().orphans({"org.steady.app"}, {"Steady"}, [](const std::string&) {
+        return false;
+    }); };
+
+    const Leftovers held = search();
+    EXPECT_TRUE(held.groups.empty());
+    EXPECT_EQ(held.unidentified, (std::vector<std::string>{path("Applications/Bez Info.app"), keyless}));
+
+    plantApp(m_root / "Applications/Bez Info.app", "org.bezinfo.app");
+    plantApp(keyless, "org.bezklice.app");
+    const Leftovers offered = search();
+    EXPECT_TRUE(offered.unidentified.empty());
+    ASSERT_EQ(offered.groups.size(), 1u);
+    EXPECT_EQ(offered.groups[0].files.at(0).path, library("Caches/com.gone.app"));
+}
+
+// Files offered with an application for its uninstall are attributed by an
+// identifier only as a list read whole names it. One read as far as a
+// damaged Info.plist allows may be wrong (a cut or garbled list can give
+// another text of the list), and what it finds would be offered, the
+// certain files ticked: it only keeps leftovers back. The application is
+// then matched by its name alone, as one without a specific identifier is.
+TEST_F(AppCatalogLibrary, RelatedFilesNeedAnIdentifierFromAListReadWhole) {
+    entry("Caches/com.vexa.studio");
+    entry("Preferences/com.vexa.studio.plist");
+    entry("Caches/com.vexa.studio.helper");
+    entry("Caches/Studio");
+    const auto relatedOf = [&](const std::string& contents) {
+        write("Applications/Studio.app/Contents/Info.plist", contents);
+        InstalledApp studio;
+        studio.path = path("Applications/Studio.app");
+        studio.name = "Studio";
+        studio.bundleId = "com.vexa.studio";
+        return attributions(catalog().related(studio, {studio}));
+    };
+    const std::set<Attribution> byNameOnly{{library("Caches/Studio"), kName, false}};
+    EXPECT_EQ(relatedOf(xmlStart("com.vexa.studio") + "<key>CFBundleVersion</key><str"), byNameOnly) << "cut off";
+    EXPECT_EQ(relatedOf(binaryDamagedBeside("com.vexa.studio")), byNameOnly) << "damaged beside the key";
+    EXPECT_EQ(relatedOf(xmlStart("com.vexa.studio") + "<key>Padding</key><data>" + std::string(kPlistReadLimit, 'A') +
+                        "</data></dict></plist>"),
+              byNameOnly)
+        << "longer than the read limit";
+
+    // A component whose own list is damaged does not make its entries certain.
+    write("Applications/Studio.app/Contents/XPCServices/Helper.xpc/Contents/Info.plist",
+          xmlStart("com.vexa.studio.helper") + "<key>CFBundleVersion</key><str");
+    EXPECT_EQ(relatedOf(xmlStart("com.vexa.studio") + "</dict></plist>"),
+              (std::set<Attribution>{{library("Caches/com.vexa.studio"), kSame, true},
+                                     {library("Preferences/com.vexa.studio.plist"), kSame, true},
+                                     {library("Caches/com.vexa.studio.helper"), kSimilar, false},
+                                     {library("Caches/Studio"), kName, false}}))
+        << "a sound list of the application itself";
+}
 
 struct PrefixCase {
     const char* identifier;

@@ -95,6 +95,13 @@ TEST(Sidebar, BadgesFollowTheModel) {
     EXPECT_EQ(sidebar.shownBadge(Section::startup), QStringLiteral("3")) << "every item counts, not only broken ones";
     EXPECT_NE(sidebar.shownBadge(Section::overview), QStringLiteral("100")) << "a broken item lowers the score";
 
+    EXPECT_EQ(sidebar.shownBadge(Section::orphans), std::nullopt) << "no leftovers";
+    model.setUnidentifiedApps({"/Applications/Bez identifikátoru.app"});
+    EXPECT_EQ(sidebar.shownBadge(Section::orphans), QStringLiteral("!")) << "leftovers held back ask for a look";
+    model.setUnidentifiedApps({});
+    model.setOrphans({Orphan{"org.zanikla", {{"/h/Library/Caches/org.zanikla.a", "Po A", false, 3000}}}});
+    EXPECT_EQ(sidebar.shownBadge(Section::orphans), QStringLiteral("3 kB"));
+
     model.setExclusions({"/a", "/b"});
     EXPECT_EQ(sidebar.shownBadge(Section::exclusions), QStringLiteral("2"));
     for (Section section : {Section::smart, Section::monitor, Section::system, Section::history, Section::test,

@@ -179,6 +179,13 @@ TEST_F(OverviewPage, TilesAndBadgesFollowTheModel) {
     EXPECT_FALSE(badges[1]->lit()) << "no catalog loaded yet";
     EXPECT_FALSE(badges[2]->lit()) << "a broken login item";
     EXPECT_FALSE(badges[3]->lit());
+
+    InstalledApp app;
+    app.path = "/A/X.app";
+    m_model->setInstalled({app});
+    EXPECT_TRUE(page.findChildren<Badge*>().at(1)->lit()) << "a catalog without leftovers";
+    m_model->setUnidentifiedApps({"/A/Bez identifikátoru.app"});
+    EXPECT_FALSE(page.findChildren<Badge*>().at(1)->lit()) << "leftovers held back are no proof of none";
     settle(page);
 }
 

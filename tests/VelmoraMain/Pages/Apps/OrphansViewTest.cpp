@@ -7,6 +7,7 @@
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -98,6 +99,36 @@ TEST_F(OrphansPage, MarkAllFollowsEveryRowAndBusyLeavesOnlyTheRows) {
     m_model->setOrphans(m_model->orphans());
     m_model->setSelectedOrphans({});
     EXPECT_FALSE(m_all->isChecked()) << "a new search ticks nothing";
+}
+
+// The note names every application that holds the leftovers back, with its
+// place (the home as "~"), exactly as written; it goes once none does.
+TEST_F(OrphansPage, HeldBackLeftoversNameEachApplicationAndItsPlace) {
+    const std::string home = m_model->home();
+    show();
+    const auto noteTexts = [this] {
+        QStringList texts;
+        for (const QLabel* label : m_view->findChildren<QLabel*>())
+            if (label->isVisibleTo(m_view.get()) && label->text().contains(QStringLiteral("nenabízím")))
+                texts << label->text();
+        return texts;
+    };
+    EXPECT_TRUE(noteTexts().isEmpty());
+
+    m_model->setUnidentifiedApps({"/Applications/<b>Studio</b>.app"});
+    EXPECT_EQ(noteTexts(), QStringList{QStringLiteral(
+                               "Zbytky zatím nenabízím: u aplikace „<b>Studio</b>“ nejde zjistit identifikátor, takže "
+                               "kterýkoli soubor v Knihovně může patřit jí. Až ji opravíš nebo odstraníš, hledej znovu.\n"
+                               "/Applications/<b>Studio</b>.app")});
+
+    m_model->setUnidentifiedApps({"/Applications/Studio.app", home + "/Applications/Nástroje/Bez klíče.app"});
+    EXPECT_EQ(noteTexts(), QStringList{QStringLiteral(
+                               "Zbytky zatím nenabízím: u aplikací „Studio“, „Bez klíče“ nejde zjistit identifikátor, "
+                               "takže kterýkoli soubor v Knihovně může patřit jim. Až je opravíš nebo odstraníš, hledej "
+                               "znovu.\n/Applications/Studio.app\n~/Applications/Nástroje/Bez klíče.app")});
+
+    m_model->setUnidentifiedApps({});
+    EXPECT_TRUE(noteTexts().isEmpty());
 }
 
 } // namespace
