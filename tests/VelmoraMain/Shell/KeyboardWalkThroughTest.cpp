@@ -129,7 +129,8 @@ TEST(KeyboardWalkThrough, DuplicatesFoundTickedAndTrashedWithKeysAlone) {
 
     // The report is empty and "Do koše…" has nothing to do: wherever the keys
     // went by themselves, the next Space must not drop a folder and its report.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.duplicates() && model.duplicates()->groups.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !model.busy() && model.duplicates() && model.duplicates()->groups.empty(); }));
     QApplication::processEvents();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }))
@@ -236,14 +237,17 @@ TEST(KeyboardWalkThrough, EveryStopIsInViewAndShowsTheKeys) {
     Sidebar& sidebar = window.content().sidebar();
     ASSERT_EQ(QApplication::focusWidget(), &sidebar);
 
-    SCOPED_TRACE("Chytrý sken before the scan");
-    std::vector<std::string> stops = walkRound(sidebar);
-    EXPECT_TRUE(reached(stops, "roundScan")) << "the round button takes the keys";
-    ASSERT_TRUE(tabTo(named("roundScan")));
-    enter([&] { return model.busy() || model.scanned(); }, "the round scan button");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.scanned() && !model.busy(); }, 20000));
-    QApplication::processEvents();
-    ASSERT_TRUE(tabTo([&](QWidget* widget) { return widget == &sidebar; }));
+    std::vector<std::string> stops;
+    {
+        SCOPED_TRACE("Chytrý sken before the scan");
+        stops = walkRound(sidebar);
+        EXPECT_TRUE(reached(stops, "roundScan")) << "the round button takes the keys";
+        ASSERT_TRUE(tabTo(named("roundScan")));
+        enter([&] { return model.busy() || model.scanned(); }, "the round scan button");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.scanned() && !model.busy(); }, 20000));
+        QApplication::processEvents();
+        ASSERT_TRUE(tabTo([&](QWidget* widget) { return widget == &sidebar; }));
+    }
 
     {
         SCOPED_TRACE("Chytrý sken after the scan");
