@@ -165,6 +165,14 @@ void RoundButton::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, picture);
+    // Reached by the keyboard: a white ring just outside the accent one,
+    // where an accent mark would melt into the glow.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Theme::text(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(rect()).center(), 46, 46);
+    }
 }
 
 void RoundButton::paintPicture(QPainter& painter, double phase) const {

@@ -8,7 +8,8 @@
 // with an ease-in-out of 1.3 s each way; at phase p the glow ends at radius
 // 60 + 8p and the disc is 96 + 12p wide at opacity 0.07 − 0.04p. Still or
 // disabled, it rests at phase 0. Only the circle takes clicks; a disabled
-// button does nothing and is drawn at 0.4.
+// button does nothing and is drawn at 0.4. Reached by the keyboard, it wears
+// a white ring just outside its own.
 #pragma once
 
 #include <QAbstractButton>

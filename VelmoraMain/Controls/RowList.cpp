@@ -27,6 +27,18 @@ QPalette controlPalette(const QWidget* widget) {
     return widget && widget->window() ? widget->window()->palette() : QApplication::palette();
 }
 
+// The first row the keys can stop on (not a header) becomes the current one, if any.
+void markFirstRow(QListView& view) {
+    const QAbstractItemModel* rows = view.model();
+    if (!rows || !view.selectionModel()) return;
+    for (int row = 0; row < rows->rowCount(view.rootIndex()); ++row) {
+        const QModelIndex index = rows->index(row, view.modelColumn(), view.rootIndex());
+        if (!rows->flags(index).testFlag(Qt::ItemIsEnabled)) continue;
+        view.selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        return;
+    }
+}
+
 // A row's focus mark stays inside the row, clear of the card's edge.
 QRect rowFrame(const QRect& row) { return row.adjusted(2, 1, -2, -1); }
 
@@ -63,6 +75,10 @@ void RowListView::setBottomMargin(int pixels) {
 
 void RowListView::updateGeometries() {
     QListView::updateGeometries();
+    // Laid out anew (a folder opened, a new report) while holding the keys,
+    // the list marks its first row: the keys never sit in a list that shows
+    // no trace of them.
+    if (hasFocus() && !currentIndex().isValid()) markFirstRow(*this);
     // The list's own range ends at its last row.
     if (m_bottomMargin > 0 && model() && model()->rowCount(rootIndex()) > 0)
         verticalScrollBar()->setRange(0, std::max(0, contentsSize().height() + m_bottomMargin -
@@ -173,6 +189,10 @@ bool RowListView::focusNextPrevChild(bool next) {
 void RowListView::focusInEvent(QFocusEvent* event) {
     m_button = -1;
     QListView::focusInEvent(event);
+    if (event->reason() == Qt::MouseFocusReason) return;
+    if (!currentIndex().isValid()) markFirstRow(*this);
+    // The mark is where the keys are, so the keyboard brings it into view.
+    if (currentIndex().isValid()) scrollTo(currentIndex());
 }
 
 void RowListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

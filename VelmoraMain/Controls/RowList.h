@@ -20,7 +20,9 @@
 // also select the row.
 //
 // The keyboard: the list takes focus and, while it has it, draws a mark
-// around the current row. The arrows, Page Up/Down, Home and End move the
+// around the current row. It never holds the keys without a current row (a
+// list laid out anew marks its first row), and the keyboard's focus brings
+// that row into view. The arrows, Page Up/Down, Home and End move the
 // current row over the rows whose flags say Qt::ItemIsEnabled (headers and
 // notes leave it out). A RowPainter says where a row's check box and
 // buttons are: Space switches the box, Tab and Right step to the row's

@@ -3,7 +3,7 @@
 // Titled appName(), it opens at 1080 × 700 and cannot be made smaller than
 // 960 × 640. It holds, from the back: the window background, the content
 // (sidebar and page), the two app-wide confirmation hosts and the app's
-// menus. The first time it is shown it starts the model's launch sequence,
+// menus; while it lives, the keys behave as KeyboardFocus says. The first time it is shown it starts the model's launch sequence,
 // once; page switches never repeat it. The window keeps the desktop's own
 // title bar.
 #pragma once
@@ -34,6 +34,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     Model& m_model;

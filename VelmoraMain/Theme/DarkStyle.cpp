@@ -15,6 +15,16 @@ namespace {
 
 constexpr double kDisabledOpacity = 0.35;
 
+// The keyboard's mark: an accent ring of `width` along `rect`.
+void drawRing(QPainter& painter, const QRectF& rect, double width) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Theme::accent(), width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect, 4, 4);
+    painter.restore();
+}
+
 void drawCheck(const QStyleOption& option, QPainter& painter) {
     const bool enabled = option.state.testFlag(QStyle::State_Enabled);
     const bool ticked = option.state.testFlag(QStyle::State_On);
@@ -73,6 +83,22 @@ void DarkStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void DarkStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                            const QWidget* widget) const {
+    // QFocusFrame, round a scroll area that holds the keys: Fusion draws none.
+    if (element == CE_FocusFrame) {
+        if (option->state.testFlag(State_KeyboardFocusChange))
+            drawRing(*painter, QRectF(option->rect).adjusted(1, 1, -1, -1), 2);
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+    // Fusion marks the tab that holds the keys with a line a shade off its
+    // fill; the tab wears the accent ring instead.
+    const QStyle::State keyboardFocus = State_HasFocus | State_KeyboardFocusChange;
+    if (element == CE_TabBarTab && (option->state & keyboardFocus) == keyboardFocus)
+        drawRing(*painter, QRectF(option->rect).adjusted(2.5, 2.5, -2.5, -1.5), 2);
 }
 
 } // namespace velmora

@@ -8,8 +8,10 @@
 // shows at a glance. Fusion draws the keyboard's focus frame (around a check
 // box's text, for one) in a darker shade of the outline, which the dark
 // cards swallow; DarkStyle draws it in the accent colour, on the same terms:
-// once the keyboard has moved the focus in the window. Everything else is
-// Fusion's.
+// once the keyboard has moved the focus in the window; so does the focus
+// frame around a widget (a scroll area) that holds the keys itself, which
+// Fusion leaves blank, and the tab that holds the keys, which Fusion marks
+// a shade off its fill. Everything else is Fusion's.
 #pragma once
 
 #include <QProxyStyle>
@@ -22,6 +24,8 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
 };
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 #include "Controls/Card.h"
 #include "Controls/Fonts.h"
 #include "Controls/HomeRelative.h"
+#include "Controls/KeyboardFocus.h"
 #include "Controls/Notices.h"
 #include "Controls/Page.h"
 #include "Controls/PrimaryButton.h"
@@ -54,6 +55,7 @@ public:
         row->addWidget(label);
         remove = new SymbolButton("xmark", tr("Odebrat"), 12, this);
         remove->setObjectName(QStringLiteral("removeFolder"));
+        markDiscardsWork(remove);
         row->addWidget(remove);
     }
     QAbstractButton* remove;
@@ -110,6 +112,7 @@ DuplicatesView::DuplicatesView(Model& model, QWidget* parent) : QWidget(parent),
     toolbar->addWidget(m_progress);
     m_cancel = new QPushButton(tr("Zrušit"), page);
     m_cancel->setObjectName(QStringLiteral("cancel"));
+    markDiscardsWork(m_cancel);
     toolbar->addWidget(m_cancel);
     toolbar->addStretch(1);
     m_summary = new SelectionSummary(0, 0, page);

@@ -3,6 +3,7 @@
 #include "Controls/ByteText.h"
 #include "Controls/Card.h"
 #include "Controls/Fonts.h"
+#include "Controls/KeyboardFocus.h"
 #include "Controls/Notices.h"
 #include "Controls/Page.h"
 #include "Controls/RowList.h"
@@ -58,6 +59,7 @@ StorageView::StorageView(Model& model, QWidget* parent)
     header->addWidget(m_spinner);
     m_cancel = new QPushButton(tr("Zrušit"), page);
     m_cancel->setObjectName(QStringLiteral("cancel"));
+    markDiscardsWork(m_cancel);
     header->addWidget(m_cancel);
     header->addStretch(1);
     m_free = secondaryLabel(QString(), page);

@@ -1,6 +1,7 @@
 #include "Pages/Safety/ExclusionsView.h"
 
 #include "Controls/Fonts.h"
+#include "Controls/KeyboardFocus.h"
 #include "Controls/Notices.h"
 #include "Model/Model.h"
 #include "Pages/Safety/CardList.h"
@@ -43,6 +44,7 @@ void ExclusionsView::refresh() {
         line->addStretch(1);
         auto* remove = new QPushButton(tr("Odebrat"), row);
         remove->setObjectName(QStringLiteral("remove"));
+        markDiscardsWork(remove);
         connect(remove, &QAbstractButton::clicked, this, [this, path] {
             QCoro::Task<> removing = m_model.removeExclusion(path);
             (void)removing;  // runs on by itself on the main thread

@@ -2,12 +2,20 @@
 // arrows open the duplicates page, Tab and Space choose the folders and
 // search, the arrows and Space tick two copies in the painted list, Shift+Tab
 // goes back to "Do koše…", and the plan dialog is confirmed with Tab and
-// Space. The two copies are in the sandbox's Trash, the third is untouched.
+// Space. The two copies are in the sandbox's Trash, the third is untouched;
+// the emptied list leaves the keys on no control that would drop a folder.
+// And a walk round every page a user reaches first, by Tab alone: each stop
+// is in view and shows that it holds the keys, and Enter presses the button
+// that holds them.
 #include "Controls/RowList.h"
 #include "Model/Model.h"
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
+#include "Shell/Sidebar.h"
+#include "Theme/DarkLook.h"
+#include "VelmoraMain/Doubles/FocusCheck.h"
+#include "VelmoraMain/Doubles/PlayedLaunchctl.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WindowScan.h"
 
@@ -17,22 +25,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The key goes where the window sends it: the focus widget, else the window itself.
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr) << "something holds the keys";
+    if (!focus) focus = QApplication::activeWindow();
+    ASSERT_NE(focus, nullptr) << "a window takes the keys";
     QTest::keyClick(focus, key, modifiers);
 }
 
-// Presses Tab (or Shift+Tab) until the focus is on `target`, at most 12 times.
+// Presses Tab (or Shift+Tab) until the focus is on `target`, at most 40 times.
 bool tabTo(const std::function<bool(QWidget*)>& target, bool back = false) {
-    for (int step = 0; step < 12; ++step) {
+    for (int step = 0; step < 40; ++step) {
         if (QApplication::focusWidget() && target(QApplication::focusWidget())) return true;
         press(back ? Qt::Key_Backtab : Qt::Key_Tab);
     }
@@ -112,6 +126,211 @@ TEST(KeyboardWalkThrough, DuplicatesFoundTickedAndTrashedWithKeysAlone) {
     int trashed = 0;
     for (const auto& entry : fs::directory_iterator(fixture->trash())) trashed += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(trashed, 2);
+
+    // The report is empty and "Do koše…" has nothing to do: wherever the keys
+    // went by themselves, the next Space must not drop a folder and its report.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !model.busy() && model.duplicates() && model.duplicates()->groups.empty(); }));
+    QApplication::processEvents();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }))
+        << "the window system gives the window back its keys once the dialog has gone";
+    EXPECT_EQ(test::describe(QApplication::focusWidget()).find("removeFolder"), std::string::npos)
+        << "the keys rest on " << test::describe(QApplication::focusWidget());
+    press(Qt::Key_Space);
+    EXPECT_EQ(model.dupFolders().size(), 2u) << "Space kept the folders";
+    EXPECT_TRUE(model.duplicates()) << "and the report";
+}
+
+// Tab from the sidebar once round the window back to it, checking every stop
+// on the way; answers the stops' names, in order.
+std::vector<std::string> walkRound(Sidebar& sidebar) {
+    std::vector<std::string> stops;
+    QWidget* last = &sidebar;
+    for (int step = 0; step < 60; ++step) {
+        press(Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == &sidebar) return stops;
+        stops.push_back(test::describe(focus));
+        // The sidebar keeps its own look, which the walk does not check. A
+        // painted list's Tab steps through its row's buttons; their marks
+        // are the list's own, looked at when the list is reached.
+        if (auto problem = test::focusProblem(focus, focus != last)) ADD_FAILURE() << *problem;
+        last = focus;
+    }
+    ADD_FAILURE() << "Tab never came back to the sidebar";
+    return stops;
+}
+
+bool reached(const std::vector<std::string>& stops, const std::string& name) {
+    return std::ranges::any_of(stops, [&](const std::string& stop) { return stop.find(name) != std::string::npos; });
+}
+
+// Enter on the button holding the keys; when it does nothing, Space, so the walk goes on.
+void enter(const std::function<bool()>& acted, const char* what) {
+    press(Qt::Key_Return);
+    if (QTest::qWaitFor(acted, 5000)) return;
+    ADD_FAILURE() << "Enter did not press " << what;
+    press(Qt::Key_Space);
+}
+
+// The window system gives the window back its keys once a dialog has gone.
+void activateAgain(QWidget& window) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }));
+}
+
+void closeDialog(QWidget& window) {
+    QWidget* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        dialog = QApplication::activeModalWidget();
+        return dialog != nullptr && dialog->isVisible() && dialog->isAncestorOf(QApplication::focusWidget());
+    }));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }));
+    activateAgain(window);
+}
+
+void arrowTo(Model& model, Section section) {
+    const auto& order = Sidebar::order();
+    const auto at = [&](Section which) { return std::ranges::find(order, which) - order.begin(); };
+    while (model.section().value_or(Section::smart) != section) {
+        const auto before = model.section();
+        press(at(section) < at(model.section().value_or(Section::smart)) ? Qt::Key_Up : Qt::Key_Down);
+        ASSERT_NE(model.section(), before) << "the sidebar holds the keys";
+    }
+    QApplication::processEvents();
+}
+
+// Every page a walk reaches first, by keys alone: the start page before and
+// after its scan, the cleaning page with its Trash rows below the findings,
+// the storage page before and after a scan and inside a folder, the login
+// items and the duplicates; the start page's list of all findings too. Each Tab stop lies in view and shows the focus;
+// Enter presses the round scan button, "Všechny nálezy", "Odstranit
+// vybrané…", "Vyprázdnit…" and a folder row's open button.
+TEST(KeyboardWalkThrough, EveryStopIsInViewAndShowsTheKeys) {
+    applyDarkLook(*qApp);  // the focus must show in the app's own look
+    auto fixture = std::make_shared<Fixture>();
+    for (int i = 0; i < 30; ++i)
+        fixture->write("Library/Caches/org.example.tool" + std::to_string(i) + "/cache.db",
+                       std::string(1000 + 100 * i, 'c'));
+    fixture->write(".Trash/old notes.txt", "old");
+    fixture->write(".Trash/draft.txt", "draft");
+    const std::string copy(1'200'000, 'k');
+    fixture->write("Downloads/Older/plan.pdf", copy);
+    fixture->write("Downloads/Newer/plan.pdf", copy);
+    fixture->write("Library/LaunchAgents/com.example.agent.plist",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Label</key>"
+                   "<string>com.example.agent</string><key>Program</key><string>/bin/true</string></dict></plist>\n");
+
+    test::TestFacilities doubles;
+    doubles.folderPicker->answer = {fixture->path("Downloads/Older"), fixture->path("Downloads/Newer")};
+    auto launchctl = std::make_shared<test::PlayedLaunchctl>();
+    doubles.runner = [launchctl](const std::string& program, const std::vector<std::string>& arguments) {
+        return (*launchctl)(program, arguments);
+    };
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    ASSERT_TRUE(test::showLaunched(window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+    Sidebar& sidebar = window.content().sidebar();
+    ASSERT_EQ(QApplication::focusWidget(), &sidebar);
+
+    std::vector<std::string> stops;
+    {
+        SCOPED_TRACE("Chytrý sken before the scan");
+        stops = walkRound(sidebar);
+        EXPECT_TRUE(reached(stops, "roundScan")) << "the round button takes the keys";
+        ASSERT_TRUE(tabTo(named("roundScan")));
+        enter([&] { return model.busy() || model.scanned(); }, "the round scan button");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.scanned() && !model.busy(); }, 20000));
+        QApplication::processEvents();
+        ASSERT_TRUE(tabTo([&](QWidget* widget) { return widget == &sidebar; }));
+    }
+
+    {
+        SCOPED_TRACE("Chytrý sken after the scan");
+        stops = walkRound(sidebar);
+        EXPECT_TRUE(reached(stops, "tidy")) << "the round button takes the keys";
+        ASSERT_TRUE(tabTo(named("allFindings")));
+        enter([&] { return window.findChild<QWidget*>("back") != nullptr; }, "\"Všechny nálezy\"");
+        QApplication::processEvents();
+        ASSERT_TRUE(tabTo([&](QWidget* widget) { return widget == &sidebar; }));
+    }
+
+    {
+        SCOPED_TRACE("Chytrý sken, all findings");
+        stops = walkRound(sidebar);
+        EXPECT_TRUE(reached(stops, "emptyTrash"));
+    }
+
+    {
+        SCOPED_TRACE("Čištění");
+        arrowTo(model, Section::clean);
+        ASSERT_TRUE(model.trash() && model.trash()->items.size() == 2);
+        stops = walkRound(sidebar);
+        EXPECT_TRUE(reached(stops, "emptyTrash"));
+        EXPECT_TRUE(reached(stops, "openTrash"));
+        ASSERT_TRUE(tabTo(named("clean")));
+        enter([&] { return model.confirmPlan(); }, "\"Odstranit vybrané…\"");
+        closeDialog(window);
+        ASSERT_TRUE(tabTo(named("emptyTrash")));
+        if (auto problem = test::focusProblem(QApplication::focusWidget())) ADD_FAILURE() << *problem;
+        enter([&] { return model.confirmTrash(); }, "\"Vyprázdnit…\"");
+        closeDialog(window);
+        EXPECT_EQ(model.trash()->items.size(), 2u) << "Escape kept the Trash";
+        ASSERT_TRUE(tabTo([&](QWidget* widget) { return widget == &sidebar; }));
+    }
+
+    {
+        SCOPED_TRACE("Úložiště");
+        arrowTo(model, Section::storage);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 20000)) << "the applications passed on the way";
+        ASSERT_TRUE(tabTo(named("scan")));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.storage() && !model.storageBusy(); }, 20000));
+        QApplication::processEvents();
+        ASSERT_TRUE(tabTo([&](QWidget* widget) { return widget == &sidebar; }));
+        stops = walkRound(sidebar);
+        EXPECT_TRUE(reached(stops, "QTabBar"));
+        ASSERT_TRUE(tabTo(named("folders")));
+        auto* folders = qobject_cast<RowListView*>(QApplication::focusWidget());
+        ASSERT_NE(folders, nullptr);
+        ASSERT_EQ(folders->currentIndex().row(), 0) << "the home folder";
+        press(Qt::Key_Right);
+        ASSERT_EQ(folders->focusedButton(), 0) << "its open button";
+        enter([&] { return model.storagePath().has_value(); }, "a folder row's open button");
+        ASSERT_EQ(model.storagePath(), fixture->home());
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), folders) << "the list keeps the keys inside the folder";
+        if (auto problem = test::focusProblem(folders)) ADD_FAILURE() << "inside the folder: " << *problem;
+        ASSERT_TRUE(tabTo([&](QWidget* widget) { return widget == &sidebar; }));
+    }
+
+    {
+        SCOPED_TRACE("Spouštěné položky");
+        arrowTo(model, Section::startup);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.startup().empty(); }, 20000));
+        QApplication::processEvents();
+        stops = walkRound(sidebar);
+        EXPECT_TRUE(reached(stops, "switch"));
+    }
+
+    {
+        SCOPED_TRACE("Duplicity");
+        arrowTo(model, Section::duplicates);
+        ASSERT_TRUE(tabTo(named("chooseFolders")));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(tabTo(named("search")));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.duplicates() && !model.dupBusy(); }, 20000));
+        QApplication::processEvents();
+        ASSERT_TRUE(tabTo([&](QWidget* widget) { return widget == &sidebar; }));
+        stops = walkRound(sidebar);
+        EXPECT_TRUE(reached(stops, "groups"));
+        EXPECT_TRUE(reached(stops, "removeFolder"));
+    }
 }
 
 } // namespace
