@@ -5,17 +5,24 @@
 // a chunk's items into their own quarantine folders, or the deletions of a
 // purge chunk's stored items, do not depend on each other once their
 // journal records are on disk. work(i) is called once for every i in
-// [0, count), in no fixed order, on up to three threads of the workers' own
-// and on the calling thread once it calls finish(). work must not throw, and
-// may write only what belongs to item i; what it wrote is the caller's to
-// read once finish() has returned. Anything that must stay on the calling
-// thread (the Trash mover, the journal) runs between the constructor and
-// finish(), or after it.
+// [0, count), in no fixed order, on a few threads of the workers' own: up to
+// three, and the calling thread once it calls finish(), for a caller that
+// works; up to four for a caller that watches, which calls watch() instead
+// and meanwhile hears, on its own thread, how far they have come. work must
+// not throw, and may write only what belongs to item i; what it wrote is the
+// caller's to read once finish() or watch() has returned, or once the
+// caller has read, with acquire ordering, a flag that work set last with
+// release ordering. Anything that must stay on the calling thread (the
+// Trash mover, the journal) runs between the constructor and finish(), or
+// after it, or in watch()'s tick.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -23,15 +30,21 @@ namespace velmora {
 
 class ItemWorkers {
 public:
-    // Starts taking items at once; with a single item, or when no thread can
-    // be started, the calling thread takes them all in finish().
-    ItemWorkers(std::size_t count, std::function<void(std::size_t)> work);
+    enum class Caller { works, watches };
+
+    // Starts taking items at once; with a single item and a caller that
+    // works, or when no thread can be started, the calling thread takes
+    // them all in finish() or watch().
+    ItemWorkers(std::size_t count, std::function<void(std::size_t)> work, Caller caller = Caller::works);
     ItemWorkers(const ItemWorkers&) = delete;
     ItemWorkers& operator=(const ItemWorkers&) = delete;
     ~ItemWorkers();
 
     // Takes the items left on the calling thread and waits for the workers.
     void finish();
+    // Waits for every item, calling `tick` on the calling thread each time
+    // `every` passes with an item still being worked on.
+    void watch(const std::function<void()>& tick, std::chrono::milliseconds every);
 
 private:
     void takeItems();
@@ -39,6 +52,9 @@ private:
     std::size_t m_count;
     std::function<void(std::size_t)> m_work;
     std::atomic<std::size_t> m_next{0};
+    std::mutex m_doneMutex;
+    std::condition_variable m_doneChanged;
+    std::size_t m_done = 0;
     std::vector<std::jthread> m_threads;
 };
 

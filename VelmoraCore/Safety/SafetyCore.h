@@ -100,7 +100,7 @@ public:
     // Purges each id in order; the number that failed (every id when the
     // journal cannot be read). Throws only dryRunOnly. `progress`, when
     // given, hears on the calling thread how many of the ids are settled,
-    // after each chunk and at the end.
+    // after each write of outcomes and at the end.
     int purge(const std::vector<Uuid>& ids, const std::function<void(std::size_t)>& progress = {});
 
     // The user's own Trash entries that may be deleted; never throws.
@@ -174,12 +174,16 @@ private:
     // being deleted, side by side on a few threads.
     struct PurgeInProgress;
     // Journals the purges begun in one append and starts deleting the items
-    // (none when the append failed: they then count as failed).
+    // (none when the append failed: they then count as failed). `positions`
+    // holds each target's place in the purged list.
     [[nodiscard]] std::unique_ptr<PurgeInProgress> beginPurgeChunk(
-        std::vector<PurgeTarget> targets, const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd);
-    // Waits for the deletions and journals the chunk's outcomes in item order
-    // in one append; the number that failed.
-    int finishPurgeChunk(PurgeInProgress& chunk);
+        std::vector<PurgeTarget> targets, std::vector<std::size_t> positions,
+        const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd);
+    // Waits for the deletions and journals the chunk's outcomes in item
+    // order: in one append, or, while deletions last, those ended by then in
+    // a few; after each append `journalled` hears how many targets the
+    // journal has. The number that failed.
+    int finishPurgeChunk(PurgeInProgress& chunk, const std::function<void(std::size_t)>& journalled);
     [[nodiscard]] LogRecord purgedRecord(const LogRecord& record) const;
     // Journals the purge begun, deletes the item found at `item`, journals it purged.
     void deleteStored(const LogRecord& record, const std::string& item);

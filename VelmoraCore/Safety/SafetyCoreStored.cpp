@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -38,8 +40,22 @@ bool finished(const LogRecord& record) { return record.phase == Phase::done && r
 
 // How many purges share one journal write of their began records, and one of their purged records.
 constexpr std::size_t kPurgesPerJournalWrite = 500;
+// While a chunk's deletions last longer than this (a few large items), what
+// is deleted by then is journalled and reported, so the count a caller shows
+// keeps up with the items gone from the disk. A chunk of small items ends
+// well within it, in one write of its outcomes.
+constexpr std::chrono::milliseconds kPurgeOutcomesEvery{200};
 
 } // namespace
+
+struct SafetyCore::PurgeInProgress {
+    std::vector<PurgeTarget> targets;
+    std::vector<std::size_t> positions;
+    std::unique_ptr<bool[]> deleted;
+    // Set last, with release ordering, once the target's deletion has ended either way.
+    std::unique_ptr<std::atomic<bool>[]> ended;
+    std::optional<ItemWorkers> workers;
+};
 
 FileInfo SafetyCore::verifyStored(const LogRecord& record, const std::string& stored, int quarantineFd) const {
     const std::string expected =
@@ -147,6 +163,7 @@ int SafetyCore::purge(const std::vector<Uuid>& ids, const std::function<void(std
     const UniqueFd quarantine = openDirectoryChain(pathComponents(m_quarantineRoot));
     std::unordered_set<Uuid> attempted;
     std::vector<PurgeTarget> chunk;
+    std::vector<std::size_t> positions;  // of each target's id in `ids`
     int failures = 0;
     // The chunk being deleted while the next one's items are proven.
     std::unique_ptr<PurgeInProgress> deleting;
@@ -154,16 +171,24 @@ int SafetyCore::purge(const std::vector<Uuid>& ids, const std::function<void(std
     std::size_t settled = 0;   // ids all settled once the chunk being deleted is
     std::size_t reported = 0;
     const auto finishDeleting = [&] {
-        if (deleting) failures += finishPurgeChunk(*deleting);
+        if (deleting) {
+            failures += finishPurgeChunk(*deleting, [&](std::size_t journalled) {
+                // Every id before the first target still unwritten is settled.
+                const std::size_t through =
+                    journalled < deleting->positions.size() ? deleting->positions[journalled] : settled;
+                if (progress && through > reported) progress(reported = through);
+            });
+        }
         deleting.reset();
         if (progress && settled > reported) progress(reported = settled);
     };
     const auto deleteChunk = [&] {
         // Its outcomes go before the next chunk's began records.
         finishDeleting();
-        deleting = beginPurgeChunk(std::move(chunk), protectedOwn, quarantine.get());
+        deleting = beginPurgeChunk(std::move(chunk), std::move(positions), protectedOwn, quarantine.get());
         settled = taken;
         chunk.clear();
+        positions.clear();
     };
     for (const Uuid& id : ids) {
         try {
@@ -176,6 +201,7 @@ int SafetyCore::purge(const std::vector<Uuid>& ids, const std::function<void(std
                 record = std::move(found->second);
             }
             chunk.push_back(purgeable(record, protectedOwn, quarantine.get()));
+            positions.push_back(taken);
         } catch (const std::exception&) {
             ++failures;
         }
@@ -210,18 +236,15 @@ SafetyCore::PurgeTarget SafetyCore::purgeable(const std::optional<LogRecord>& re
     return {*record, std::move(item), false};
 }
 
-struct SafetyCore::PurgeInProgress {
-    std::vector<PurgeTarget> targets;
-    std::unique_ptr<bool[]> deleted;
-    std::optional<ItemWorkers> workers;
-};
-
 std::unique_ptr<SafetyCore::PurgeInProgress> SafetyCore::beginPurgeChunk(
-    std::vector<PurgeTarget> targets, const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd) {
+    std::vector<PurgeTarget> targets, std::vector<std::size_t> positions,
+    const std::unordered_set<FileIdentity>& protectedOwn, int quarantineFd) {
     if (targets.empty()) return nullptr;
     auto chunk = std::make_unique<PurgeInProgress>();
     chunk->targets = std::move(targets);
+    chunk->positions = std::move(positions);
     chunk->deleted.reset(new bool[chunk->targets.size()]());
+    chunk->ended = std::make_unique<std::atomic<bool>[]>(chunk->targets.size());
     std::vector<LogRecord> began;
     for (const PurgeTarget& target : chunk->targets) {
         if (target.alreadyDeleted) continue;
@@ -238,44 +261,63 @@ std::unique_ptr<SafetyCore::PurgeInProgress> SafetyCore::beginPurgeChunk(
     // it: an entry swapped in since, even one given the item's freed inode,
     // stays, and so does its operation, still to be purged. The clock and
     // the journal stay on the engine's thread.
-    chunk->workers.emplace(chunk->targets.size(), [this, &protectedOwn, quarantineFd, state = chunk.get()](std::size_t i) {
-        const PurgeTarget& target = state->targets[i];
-        if (target.alreadyDeleted) return;
-        try {
-            const FileInfo info = verifyStored(target.record, target.item, quarantineFd);
-            if (m_guard.isProtected(info, protectedOwn)) return;
-            deleteStoredTarget(target.record, target.item, quarantineFd);
-            state->deleted[i] = true;
-        } catch (...) {
-            // Not deleted; counted when the chunk finishes.
-        }
-    });
+    // The calling thread watches, and journals what has ended meanwhile.
+    chunk->workers.emplace(
+        chunk->targets.size(),
+        [this, &protectedOwn, quarantineFd, state = chunk.get()](std::size_t i) {
+            const PurgeTarget& target = state->targets[i];
+            try {
+                if (!target.alreadyDeleted) {
+                    const FileInfo info = verifyStored(target.record, target.item, quarantineFd);
+                    if (!m_guard.isProtected(info, protectedOwn)) {
+                        deleteStoredTarget(target.record, target.item, quarantineFd);
+                        state->deleted[i] = true;
+                    }
+                }
+            } catch (...) {
+                // Not deleted; counted when its outcome is journalled.
+            }
+            state->ended[i].store(true, std::memory_order_release);
+        },
+        ItemWorkers::Caller::watches);
     return chunk;
 }
 
-int SafetyCore::finishPurgeChunk(PurgeInProgress& chunk) {
-    if (chunk.workers) chunk.workers->finish();
+int SafetyCore::finishPurgeChunk(PurgeInProgress& chunk, const std::function<void(std::size_t)>& journalled) {
     int failures = 0;
-    // In list order: the purged, and those an interrupted purge had deleted.
-    std::vector<LogRecord> outcomes;
-    outcomes.reserve(chunk.targets.size());
-    for (std::size_t i = 0; i < chunk.targets.size(); ++i) {
-        const PurgeTarget& target = chunk.targets[i];
-        if (target.alreadyDeleted)
-            outcomes.push_back(settledRecord(target.record, Phase::purged));
-        else if (chunk.deleted[i])
-            outcomes.push_back(purgedRecord(target.record));
-        else
-            ++failures;
-    }
-    try {
-        m_log.append(outcomes);
-    } catch (const std::exception&) {
-        // Deleted but not recorded: reconcile settles them from their began records.
-        return failures + static_cast<int>(outcomes.size());
-    }
-    for (const PurgeTarget& target : chunk.targets)
-        if (target.alreadyDeleted) removeEmptyItemFolder(target.record);
+    std::size_t written = 0;  // targets whose outcome the journal has
+    // Journals the outcomes of the targets from `written` on whose deletion
+    // has ended, up to the first still under way (to the end when `all`).
+    const auto writeEnded = [&](bool all) {
+        std::size_t end = written;
+        while (end < chunk.targets.size() && (all || chunk.ended[end].load(std::memory_order_acquire))) ++end;
+        if (end == written) return;
+        // In list order: the purged, and those an interrupted purge had deleted.
+        std::vector<LogRecord> outcomes;
+        outcomes.reserve(end - written);
+        for (std::size_t i = written; i < end; ++i) {
+            const PurgeTarget& target = chunk.targets[i];
+            if (target.alreadyDeleted)
+                outcomes.push_back(settledRecord(target.record, Phase::purged));
+            else if (chunk.deleted[i])
+                outcomes.push_back(purgedRecord(target.record));
+            else
+                ++failures;
+        }
+        const std::size_t from = std::exchange(written, end);
+        try {
+            m_log.append(outcomes);
+        } catch (const std::exception&) {
+            // Deleted but not recorded: reconcile settles them from their began records.
+            failures += static_cast<int>(outcomes.size());
+            return;
+        }
+        for (std::size_t i = from; i < end; ++i)
+            if (chunk.targets[i].alreadyDeleted) removeEmptyItemFolder(chunk.targets[i].record);
+        journalled(written);
+    };
+    if (chunk.workers) chunk.workers->watch([&] { writeEnded(false); }, kPurgeOutcomesEvery);
+    writeEnded(true);
     return failures;
 }
 

@@ -79,7 +79,7 @@ void Model::storeAlways(T& slot, T value, Field field) {
 void Model::setHasFDA(bool value) { storeIfChanged(m_hasFDA, value, Field::hasFDA); }
 void Model::setFindings(std::vector<Finding> value) {
     requireMainThread();
-    m_findings = std::move(value);
+    m_findings = std::make_shared<const std::vector<Finding>>(std::move(value));
     markSelectedFindings();
     emit changed(Field::findings);
 }
@@ -92,8 +92,8 @@ void Model::setSelected(Paths value) {
 }
 void Model::selectFinding(std::size_t index, bool selected) {
     requireMainThread();
-    if (index >= m_findings.size()) return;
-    const Finding& finding = m_findings[index];
+    if (index >= m_findings->size()) return;
+    const Finding& finding = (*m_findings)[index];
     const bool switched = selected ? m_selected.insert(finding.path).second : m_selected.erase(finding.path) > 0;
     if (!switched) return;
     m_findingSelected[index] = selected;
@@ -244,6 +244,11 @@ void Model::setHistory(std::vector<LogRecord> value) {
             m_storedCheckQueued = false;
             QCoro::Task<> checking = recheckStored();
             (void)checking;  // runs on by itself; a later check supersedes it
+            // The read that queued it ends once the check, a read of its own, has begun.
+            if (m_checkHoldsRead) {
+                m_checkHoldsRead = false;
+                endHistoryRead();
+            }
         },
         Qt::QueuedConnection);
 }
@@ -258,8 +263,18 @@ void Model::setStored(RecordList value) {
     }
     RecordList before = std::exchange(m_stored, std::move(value));
     emit changed(Field::stored);
+    if (!before) noteHistoryLoading();
     letGoOnWorker(std::move(before));
 }
+void Model::beginHistoryRead() {
+    ++m_historyReads;
+    noteHistoryLoading();
+}
+void Model::endHistoryRead() {
+    --m_historyReads;
+    noteHistoryLoading();
+}
+void Model::noteHistoryLoading() { storeIfChanged(m_historyLoading, !m_stored && m_historyReads > 0, Field::historyLoading); }
 void Model::setExclusions(std::vector<std::string> value) {
     storeIfChanged(m_exclusions, std::move(value), Field::exclusions);
 }
@@ -309,19 +324,19 @@ std::string Model::dataDir() const { return m_home + "/Library/Application Suppo
 
 std::int64_t Model::reclaimable() const {
     std::int64_t sum = 0;
-    for (const Finding& finding : m_findings) sum = saturatingAdd(sum, finding.measurement.bytes);
+    for (const Finding& finding : *m_findings) sum = saturatingAdd(sum, finding.measurement.bytes);
     return sum;
 }
 
 void Model::markSelectedFindings() {
     m_selectedFindings = {};
-    m_findingSelected.assign(m_findings.size(), false);
+    m_findingSelected.assign(m_findings->size(), false);
     if (m_selected.empty()) return;
-    for (std::size_t i = 0; i < m_findings.size(); ++i) {
-        if (!m_selected.contains(m_findings[i].path)) continue;
+    for (std::size_t i = 0; i < m_findings->size(); ++i) {
+        if (!m_selected.contains((*m_findings)[i].path)) continue;
         m_findingSelected[i] = true;
         ++m_selectedFindings.count;
-        m_selectedFindings.bytes += m_findings[i].measurement.bytes;
+        m_selectedFindings.bytes += (*m_findings)[i].measurement.bytes;
     }
 }
 

@@ -107,7 +107,7 @@ public:
         confirmSystem, storage, storageBusy, storageCancel, storagePath, duplicates, dupFolders, dupSelected,
         dupMinBytes, dupBusy, dupCancel, dupProgress, diskTotal, diskFree, helpers, systemParts, related,
         selectedRelated, orphans, unidentifiedApps, selectedOrphans, uninstalling, skippedRunning, message, history, stored,
-        exclusions, running, steps, error, core,
+        historyLoading, exclusions, running, steps, error, core,
     };
     Q_ENUM(Field)
 
@@ -122,7 +122,7 @@ public:
     // ---- observable state, in declaration order ----
     [[nodiscard]] bool hasFDA() const { return m_hasFDA; }
     void setHasFDA(bool value);
-    [[nodiscard]] const std::vector<Finding>& findings() const { return m_findings; }
+    [[nodiscard]] const std::vector<Finding>& findings() const { return *m_findings; }
     void setFindings(std::vector<Finding> value);
     [[nodiscard]] const Paths& selected() const { return m_selected; }
     void setSelected(Paths value);
@@ -280,6 +280,11 @@ public:
     // Given a list of the records it holds, it keeps its own and tells no change.
     [[nodiscard]] const RecordList& stored() const { return m_stored; }
     void setStored(RecordList value);
+    // No `stored` yet, while the launch or another read of the journal, or
+    // the check of what it read, is under way. False once the history is
+    // known, and false when every read stopped before it was known: nothing
+    // is on its way then.
+    [[nodiscard]] bool historyLoading() const { return m_historyLoading; }
     [[nodiscard]] const std::vector<std::string>& exclusions() const { return m_exclusions; }
     void setExclusions(std::vector<std::string> value);
     [[nodiscard]] const Paths& running() const { return m_running; }
@@ -360,7 +365,8 @@ public:
     [[nodiscard]] static std::int64_t cloudTrashCount(const std::string& home);
     // Paths of the findings whose owning applications do not run.
     [[nodiscard]] Paths selectablePaths() const;
-    // The chosen, unblocked findings as a plan of the last scan's engine, then `confirmPlan`.
+    // The chosen, unblocked findings as a plan of the last scan's engine, then
+    // `confirmPlan`; the choice is gone through on a worker, with the plan.
     QCoro::Task<> prepareClean();
     // Carries out a confirmed plan after its gates; an uninstall ends the
     // application's helpers first and stops at its first failure.
@@ -393,7 +399,8 @@ public:
     // reports in one of them; on success `history` is read again, and a purge
     // of an entry of the Trash plan plans the Trash again. A restore reads
     // again each list what came back belongs on (a new scan when one ran, the
-    // applications when read), then reports. Restoring an item whose
+    // applications when read), then reports, a failed history read beside
+    // its success (the scan clears the banners). Restoring an item whose
     // permanent deletion was interrupted says it came back incomplete.
     QCoro::Task<> restore(LogRecord record);
     QCoro::Task<> purge(LogRecord record);
@@ -543,6 +550,14 @@ private:
     // with the error given to `fail`, when it cannot be read.
     QCoro::Task<bool> reloadHistory(std::shared_ptr<SafetyCore> core,
                                     std::function<void(const std::exception_ptr&)> fail);
+    // Counts a read of the history (the launch's too) as under way, then done,
+    // and brings `historyLoading` up to date.
+    void beginHistoryRead();
+    void endHistoryRead();
+    void noteHistoryLoading();
+    int m_historyReads = 0;
+    // A read that stored a history counts on until the check it queued has begun.
+    bool m_checkHoldsRead = false;
     // The checks of `stored` begun, the last begun before `history` last
     // changed, and the last whose answer was kept.
     std::uint64_t m_storedChecks = 0;
@@ -563,7 +578,8 @@ private:
     std::function<SystemStats()> m_statsSource = [] { return SystemStats::read(); };
 
     bool m_hasFDA = false;
-    std::vector<Finding> m_findings;
+    // Shared with the workers that read it, never copied on the window's thread.
+    std::shared_ptr<const std::vector<Finding>> m_findings = std::make_shared<const std::vector<Finding>>();
     Paths m_selected;
     SelectedFindings m_selectedFindings;
     std::vector<bool> m_findingSelected;  // by index into m_findings
@@ -631,6 +647,7 @@ private:
     std::optional<QString> m_message;
     RecordList m_history = shareRecords({});
     RecordList m_stored;
+    bool m_historyLoading = false;
     std::vector<std::string> m_exclusions;
     Paths m_running;
     std::vector<TestStep> m_steps;

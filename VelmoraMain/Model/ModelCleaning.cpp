@@ -149,7 +149,7 @@ QCoro::Task<> Model::scan() {
 
     const std::unordered_set<std::string> running = asLookup(m_running);
     Paths preselected;
-    for (const Finding& found : m_findings)
+    for (const Finding& found : *m_findings)
         if (found.level == Level::safe && found.blockers(running).empty()) preselected.insert(found.path);
     setSelected(std::move(preselected));
 
@@ -194,7 +194,7 @@ std::int64_t Model::cloudTrashCount(const std::string& home) {
 Model::Paths Model::selectablePaths() const {
     const std::unordered_set<std::string> running = asLookup(m_running);
     Paths paths;
-    for (const Finding& found : m_findings)
+    for (const Finding& found : *m_findings)
         if (found.blockers(running).empty()) paths.insert(found.path);
     return paths;
 }
@@ -205,26 +205,35 @@ QCoro::Task<> Model::prepareClean() {
     setUninstalling(std::nullopt);
     refreshRunning();
 
-    const std::unordered_set<std::string> running = asLookup(m_running);
-    std::vector<std::string> skipped;
-    std::vector<CleanupRequest> requests;
-    for (std::size_t i = 0; i < m_findings.size(); ++i) {
-        if (!isFindingSelected(i)) continue;
-        const Finding& found = m_findings[i];
-        if (!found.blockers(running).empty())
-            skipped.push_back(found.name());
-        else
-            requests.push_back(found.request());
-    }
-    setSkippedRunning(std::move(skipped));
-
+    // Going through 50,000 findings held the window a third of a second
+    // under load: the pass runs on a worker, over the findings the Model
+    // shares and a copy of their ticks, and the press returns at once.
+    struct Prepared {
+        CleanupPlan plan;
+        std::vector<std::string> skipped;
+    };
+    QFuture<Prepared> planning = QtConcurrent::run(
+        workPool(), [core, findings = m_findings, ticked = m_findingSelected, running = asLookup(m_running)] {
+            Prepared prepared;
+            std::vector<CleanupRequest> requests;
+            for (std::size_t i = 0; i < findings->size() && i < ticked.size(); ++i) {
+                if (!ticked[i]) continue;
+                const Finding& found = (*findings)[i];
+                if (!found.blockers(running).empty())
+                    prepared.skipped.push_back(found.name());
+                else
+                    requests.push_back(found.request());
+            }
+            prepared.plan = core->prepare(requests);
+            return prepared;
+        });
     const QPointer<Model> alive(this);
-    QFuture<CleanupPlan> planning =
-        QtConcurrent::run(workPool(), [core, requests = std::move(requests)] { return core->prepare(requests); });
     QFuture<void> planned(planning);
     co_await planned;
     if (!alive) co_return;
-    setPlan(planning.takeResult());
+    Prepared prepared = planning.takeResult();
+    setSkippedRunning(std::move(prepared.skipped));
+    setPlan(std::move(prepared.plan));
     setConfirmPlan(true);
 }
 
@@ -275,7 +284,7 @@ QCoro::Task<> Model::executePlan(CleanupPlan plan) {
     const std::unordered_set<std::string> running = asLookup(m_running);
     OwnerKeys ownerKey;
     std::unordered_set<std::string> blocked;
-    for (const Finding& found : m_findings)
+    for (const Finding& found : *m_findings)
         if (!found.blockers(running).empty()) blocked.insert(ownerKey(found.path));
     if (!blocked.empty()) {
         for (const PlanItem& item : plan.items) {

@@ -12,6 +12,7 @@
 
 #include <QCoroFuture>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <expected>
@@ -57,6 +58,13 @@ void Model::refreshRunning() {
 void Model::refreshHelperState() { setHelper(m_fixture ? HelperState::on : m_registry->status()); }
 
 QCoro::Task<> Model::start() {
+    // The history is on its way from the first step: each step before its
+    // read may stop the launch, and then nothing is.
+    beginHistoryRead();
+    const QPointer<Model> alive(this);
+    const auto ended = qScopeGuard([this, alive] {
+        if (alive) endHistoryRead();
+    });
     auto fail = [this](const std::exception& error) {
         setError(tr("Start: %1").arg(QString::fromStdString(userDescription(error))));
     };
@@ -78,7 +86,6 @@ QCoro::Task<> Model::start() {
             return std::unexpected(userDescription(error));
         }
     });
-    const QPointer<Model> alive(this);
     const std::expected<int, std::string> purged = co_await settling;
     if (!alive) co_return;
     if (!purged) {

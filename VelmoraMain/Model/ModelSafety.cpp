@@ -11,6 +11,7 @@
 
 #include <QCoroFuture>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -79,6 +80,12 @@ QCoro::Task<> planTrashWithout(Model& model, std::shared_ptr<SafetyCore> core, R
 QCoro::Task<> Model::recheckStored() {
     const std::uint64_t check = ++m_storedChecks;
     const QPointer<Model> alive(this);
+    // The first check is the last step of loading the history.
+    const bool first = !m_stored;
+    if (first) beginHistoryRead();
+    const auto ended = qScopeGuard([this, alive, first] {
+        if (first && alive) endHistoryRead();
+    });
     QFuture<RecordList> checking = QtConcurrent::run(workPool(), [history = m_history, before = m_stored]() -> RecordList {
         std::vector<LogRecord> stored;
         for (const LogRecord& record : *history)
@@ -101,6 +108,12 @@ QCoro::Task<> Model::recheckStored() {
 
 QCoro::Task<bool> Model::reloadHistory(std::shared_ptr<SafetyCore> core,
                                        std::function<void(const std::exception_ptr&)> fail) {
+    beginHistoryRead();
+    const QPointer<Model> alive(this);
+    // Ends with the read, unless the read stored a history whose check it leaves queued.
+    auto ended = qScopeGuard([this, alive] {
+        if (alive) endHistoryRead();
+    });
     // A journal of many operations takes long enough to read that the window would stand still.
     QFuture<std::expected<std::vector<LogRecord>, std::exception_ptr>> reading =
         QtConcurrent::run(workPool(), [core]() -> std::expected<std::vector<LogRecord>, std::exception_ptr> {
@@ -110,7 +123,6 @@ QCoro::Task<bool> Model::reloadHistory(std::shared_ptr<SafetyCore> core,
                 return std::unexpected(std::current_exception());
             }
         });
-    const QPointer<Model> alive(this);
     // QCoro's co_await on a QFuture copies the result: the records are moved out instead.
     QFuture<void> read(reading);
     co_await read;
@@ -121,6 +133,10 @@ QCoro::Task<bool> Model::reloadHistory(std::shared_ptr<SafetyCore> core,
         co_return false;
     }
     setHistory(std::move(*history));
+    if (m_storedCheckQueued && !m_checkHoldsRead) {
+        m_checkHoldsRead = true;
+        ended.dismiss();
+    }
     co_return true;
 }
 
@@ -146,6 +162,8 @@ QCoro::Task<> Model::restore(LogRecord record) {
         onStoredItem([id = record.id](SafetyCore& core) { core.restore(id); }, fail);
     const bool restored = co_await std::move(restoring);
     if (!alive || !restored) co_return;
+    // Restored, so any error now is the history's read, which stays beside the report.
+    const std::optional<QString> unread = m_error;
 
     // What came back belongs on other pages' lists: a cache among the scan's
     // findings, an application or its leftovers in the catalog, and the Trash
@@ -155,6 +173,7 @@ QCoro::Task<> Model::restore(LogRecord record) {
     co_await std::move(reloading);
     if (!alive) co_return;
     setMessage(done);
+    if (unread) setError(unread);
 }
 
 QCoro::Task<> Model::purge(LogRecord record) {

@@ -32,7 +32,8 @@
 //                           processor time over both roads, the app's own
 //                           work; stallMs the longest the main thread left
 //                           a 10 ms timer waiting (how long the window did
-//                           not repaint)
+//                           not repaint), pressStallMs the same from the
+//                           press until the dialog shows
 //
 // Each "answered" figure runs from the mouse or key event to the end of the
 // repaint it causes. The pages live in a cs_CZ, DejaVu, offscreen app, as
@@ -335,6 +336,7 @@ void CleanRoad(benchmark::State& state) {
     double enginePrepare = 0;
     double uiCpu = 0;
     double stall = 0;
+    double pressStall = 0;
     for (auto _ : state) {
         auto fixture = std::make_shared<Fixture>();
         std::vector<Finding> found = sandboxFindings(*fixture, count);
@@ -366,6 +368,7 @@ void CleanRoad(benchmark::State& state) {
         }
         const double cpuBefore = threadCpuSeconds();
         std::optional<StallMeter> meter(std::in_place);
+        std::optional<StallMeter> pressMeter(std::in_place);
         start = Clock::now();
         QTest::mouseClick(press, Qt::LeftButton, {}, press->rect().center());
         window.repaint();
@@ -378,6 +381,8 @@ void CleanRoad(benchmark::State& state) {
             state.SkipWithError("no plan dialog");
             break;
         }
+        pressStall = std::max(pressStall, pressMeter->longest());
+        pressMeter.reset();
         settle();
         dialog->repaint();
         const double shown = seconds(Clock::now() - start);
@@ -410,6 +415,7 @@ void CleanRoad(benchmark::State& state) {
     state.counters["enginePrepareMs"] = average(enginePrepare);
     state.counters["uiCpuMs"] = average(uiCpu);
     state.counters["stallMs"] = stall * 1000;
+    state.counters["pressStallMs"] = pressStall * 1000;
 }
 BENCHMARK(CleanRoad)
     ->ArgsProduct({{5'000, 50'000}, {0, 1}})

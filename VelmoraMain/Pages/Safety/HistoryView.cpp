@@ -54,6 +54,7 @@ HistoryView::HistoryView(Model& model, QWidget* parent)
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
         using F = Model::Field;
         if (field == F::stored || field == F::busy) refresh();
+        if (field == F::historyLoading) m_loading->setVisible(m_model.historyLoading());
         if (field == F::purgeProgress) showProgress();
         // Whatever changed on the disk meanwhile shows once the check is back.
         // Not while an operation runs: the answer would be out of date at
@@ -89,7 +90,7 @@ void HistoryView::showProgress() {
 void HistoryView::refresh() {
     m_deleteAll->setEnabled(!m_model.busy());
     const bool known = m_model.stored() != nullptr;
-    m_loading->setVisible(!known);
+    m_loading->setVisible(m_model.historyLoading());
     static const RecordList kNone = shareRecords({});
     const RecordList& shown = known ? m_model.stored() : kNone;
     const std::vector<LogRecord>& stored = *shown;

@@ -2,8 +2,10 @@
 //
 // Lists the items the app has set aside in its quarantine or the Trash and
 // that are still there (Model::stored()), newest operation first, with a
-// header counting them and their recorded size. Until the history is known
-// it says it is loading it, never that nothing is set aside. Each row
+// header counting them and their recorded size. While the history is being
+// read and checked it says it is loading it, never that nothing is set
+// aside; when no read is under way and none has told (the launch stopped
+// before it), it says neither, and the banner says why. Each row
 // restores its item or asks for its permanent deletion, and a restore or
 // deletion takes out just its row, so the list keeps its place; the header
 // asks for the deletion of every row shown and, while that runs, counts the

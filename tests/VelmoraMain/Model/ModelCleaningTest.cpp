@@ -4,17 +4,21 @@
 // report after a cleanup.
 #include "Apps/AppProcess.h"
 #include "Model/Model.h"
+#include "Model/WorkPool.h"
 #include "Safety/Fixture.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
 #include <QProcess>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -163,6 +167,38 @@ TEST_F(CleaningRoad, TheCleanPlanAsksWhichApplicationsRunAtCleanTimeNotAtTheScan
                                      [&](const PlanItem& item) { return item.approved.path == cachePath(); }))
         << "the application started after the scan keeps its cache";
     EXPECT_EQ(m_model.skippedRunning(), std::vector<std::string>{"com.example.app"});
+}
+
+// The selection is gone through on the Model's workers, not on the window's
+// thread: with every worker held, the press returns and nothing of it is
+// there yet, the skipped applications (found in the same pass as the
+// requests) included; once the workers are free, all of it arrives.
+TEST_F(CleaningRoad, ThePressGoesThroughTheSelectionOnAWorkerAndReturnsAtOnce) {
+    test::waitFor(m_model.scan());
+    ASSERT_TRUE(m_model.selected().contains(cachePath()));
+    runExampleApp();
+
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    struct Release {
+        std::promise<void>& promise;
+        bool done = false;
+        void operator()() { if (!std::exchange(done, true)) promise.set_value(); }
+        ~Release() { (*this)(); }
+    } freeWorkers{release};
+    for (int i = 0; i < workPool()->maxThreadCount(); ++i) workPool()->start([released] { released.wait(); });
+
+    QCoro::Task<> pressing = m_model.prepareClean();
+    EXPECT_EQ(m_model.skippedRunning(), std::vector<std::string>{}) << "the selection was gone through at the press";
+    EXPECT_FALSE(m_model.confirmPlan());
+
+    freeWorkers();
+    test::waitFor(std::move(pressing));
+    EXPECT_EQ(m_model.skippedRunning(), std::vector<std::string>{"com.example.app"});
+    ASSERT_TRUE(m_model.plan().has_value());
+    EXPECT_TRUE(std::ranges::any_of(m_model.plan()->items,
+                                    [&](const PlanItem& item) { return item.approved.path == logPath(); }));
+    EXPECT_TRUE(m_model.confirmPlan());
 }
 
 TEST_F(CleaningRoad, EmptyingTheTrashDeletesThePlannedEntriesRecordsThemAndPlansAgain) {

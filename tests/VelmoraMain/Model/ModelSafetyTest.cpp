@@ -2,6 +2,7 @@
 // self-test sandbox: what each reports, what it moves and what it leaves.
 #include "Model/Model.h"
 #include "Model/SetAside.h"
+#include "Platform/DurableStep.h"
 #include "Safety/Exclusions.h"
 #include "Safety/PurgeRemains.h"
 #include "Support/PathText.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace velmora {
 namespace {
@@ -131,6 +133,32 @@ TEST_F(SafetyActions, RestoreOntoAnOccupiedPlaceSaysSoAloneAndMovesNothing) {
     EXPECT_EQ(m_model.history()[0].phase, Phase::done);
 }
 
+// The history read after a restore fails, and the restore rescans (a scan
+// had run): the rescan clears the banners, and the failure must not go with them.
+TEST_F(SafetyActions, ARestoreWhoseHistoryReadFailsKeepsThatErrorBesideItsReport) {
+    setAside({{"Downloads/instalace.dmg", Destination::trash}});
+    const LogRecord record = recordOf("Downloads/instalace.dmg");
+    m_model.setScanned(true);
+    const std::string journal = m_model.core()->log().path();
+    // Once the restore is journalled, the journal becomes a folder nothing can read as one.
+    setDurableStepHook([&] {
+        std::ifstream file(journal);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        if (text.find("\"restored\"") == std::string::npos) return;
+        fs::rename(journal, journal + ".kept");
+        fs::create_directory(journal);
+        setDurableStepHook({});
+    });
+
+    test::waitFor(m_model.restore(record));
+    setDurableStepHook({});
+
+    EXPECT_EQ(test::readWholeFile(m_fixture->path("Downloads/instalace.dmg")), "dmg") << "the restore itself happened";
+    EXPECT_EQ(m_model.message(), QStringLiteral("Obnoveno."));
+    ASSERT_TRUE(m_model.error().has_value()) << "the failed history read is still reported";
+    EXPECT_TRUE(m_model.error()->startsWith(QStringLiteral("Obnovit nejde: "))) << m_model.error()->toStdString();
+}
+
 TEST_F(SafetyActions, AnyOtherRestoreFailureCarriesItsPrefix) {
     setAside({{"Downloads/instalace.dmg", Destination::trash}});
     const LogRecord record = recordOf("Downloads/instalace.dmg");
@@ -189,8 +217,14 @@ TEST_F(SafetyActions, PurgeAllCountsTheDeletedAndTheFailed) {
     EXPECT_FALSE(m_model.busy());
     EXPECT_EQ(busy.size(), 2u) << "busy while deleting, then clear";
     using Count = std::pair<std::int64_t, std::int64_t>;
-    EXPECT_EQ(progress, std::vector<Model::Progress>({Count(0, 3), Count(3, 3), std::nullopt}))
-        << "none of three, then all of them settled, the failed one too, then no deletion running";
+    // None of three, then all of them settled, the failed one too, then no
+    // deletion running; items whose deletion takes long are counted on the way too.
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress.front(), Count(0, 3));
+    EXPECT_EQ(progress[progress.size() - 2], Count(3, 3));
+    EXPECT_EQ(progress.back(), std::nullopt);
+    for (std::size_t i = 1; i + 1 < progress.size(); ++i)
+        EXPECT_LT(progress[i - 1]->first, progress[i]->first) << "every count comes further";
     EXPECT_EQ(test::readWholeFile(*failing.storedPath), "jiný");
     int purged = 0;
     for (const LogRecord& record : m_model.history()) purged += record.phase == Phase::purged;

@@ -58,16 +58,25 @@ protected:
     }
 };
 
-TEST_F(HistoryPage, BeforeTheHistoryIsReadItSaysItIsLoadingNotThatNothingIsThere) {
+TEST_F(HistoryPage, WhileTheHistoryIsReadItSaysItIsLoadingNotThatNothingIsThere) {
     HistoryView page(m_model);
+    EXPECT_FALSE(page.loadingTextShown()) << "nothing is being read";
+    EXPECT_FALSE(page.emptyTextShown()) << "the journal has not been read";
+
+    QCoro::Task<> launching = m_model.start();
     EXPECT_TRUE(page.loadingTextShown());
     EXPECT_FALSE(page.emptyTextShown()) << "the journal has not been read yet";
     EXPECT_FALSE(page.headerShown());
-
-    m_model.setHistory({});
-    EXPECT_FALSE(page.emptyTextShown()) << "read, but not yet checked against the disk";
+    test::waitFor(std::move(launching));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.emptyTextShown(); }, 10000));
     EXPECT_FALSE(page.loadingTextShown());
+
+    Model later{m_fixture, m_doubles.facilities()};
+    HistoryView laterPage(later);
+    later.setHistory({});
+    EXPECT_FALSE(laterPage.emptyTextShown()) << "read, but not yet checked against the disk";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return laterPage.emptyTextShown(); }, 10000));
+    EXPECT_FALSE(laterPage.loadingTextShown());
 }
 
 TEST_F(HistoryPage, AnEmptyHistoryShowsItsSentenceAndAnEmptyList) {
@@ -213,7 +222,14 @@ TEST_F(HistoryPage, DeletingEverythingCountsTheItemsDoneInTheHeader) {
     QTest::mouseClick(page.deleteAllButton(), Qt::LeftButton);
     test::waitFor(m_model.purgeAll(m_model.purgingAll()));
 
-    EXPECT_EQ(shown, QStringList({QStringLiteral("Mažu trvale 0 z 3"), QStringLiteral("Mažu trvale 3 z 3"), QString()}));
+    // Items whose deletion takes long are counted on the way as well; three small ones usually are not.
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_EQ(shown.front(), QStringLiteral("Mažu trvale 0 z 3"));
+    EXPECT_EQ(shown[shown.size() - 2], QStringLiteral("Mažu trvale 3 z 3"));
+    EXPECT_EQ(shown.back(), QString());
+    const auto done = [](const QString& text) { return text.section(QLatin1Char(' '), 2, 2).toInt(); };
+    for (qsizetype i = 1; i + 1 < shown.size(); ++i)
+        EXPECT_LT(done(shown[i - 1]), done(shown[i])) << "every count comes further";
     EXPECT_EQ(m_model.message(), QStringLiteral("Trvale smazáno: 3 položek."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows(page) == 0; }, 10000));
     EXPECT_TRUE(page.emptyTextShown());

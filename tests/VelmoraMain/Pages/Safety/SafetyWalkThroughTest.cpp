@@ -3,7 +3,8 @@
 // deleted for good through its confirmation dialog; then the self-test run from
 // its page, leaving no sandbox behind. And an uninstalled application and
 // removed leftovers restored from the history: each is back on its page
-// without a reload of the page's own.
+// without a reload of the page's own. And a launch that stops before the
+// history is read: History says why in the banner, never that it is loading.
 #include "Controls/PrimaryButton.h"
 #include "Model/Model.h"
 #include "Controls/RowList.h"
@@ -15,6 +16,8 @@
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
+#include "Shell/Sidebar.h"
+#include "Shell/SidebarRow.h"
 #include "Support/ThrowawayTree.h"
 #include "VelmoraMain/Doubles/DialogButtons.h"
 #include "VelmoraMain/Doubles/ListRows.h"
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace velmora {
 namespace {
@@ -190,6 +194,34 @@ TEST(SafetyWalkThrough, RestoredThingsComeBackOnTheirPages) {
 
     // The window's operations end before the model goes.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 10000));
+}
+
+TEST(SafetyWalkThrough, ALaunchStoppedByAnUnreadableNeverDeleteListLeavesNoHistoryLoading) {
+    auto fixture = std::make_shared<Fixture>();
+    test::TestFacilities doubles;
+    Model model(fixture, doubles.facilities());
+    fs::create_directories(model.dataDir());
+    std::ofstream(model.dataDir() + "/exclusions.json") << "[\"~/Documents\"";  // cut off
+    MainWindow window(model);
+    ASSERT_TRUE(test::showLaunched(window));
+    ASSERT_TRUE(model.error().has_value());
+    EXPECT_TRUE(model.error()->startsWith(QStringLiteral("Start: "))) << model.error()->toStdString();
+
+    SidebarRow* history = window.content().sidebar().row(Section::history);
+    ASSERT_NE(history, nullptr);
+    QTest::mouseClick(history, Qt::LeftButton, {}, history->rect().center());
+    auto* page = qobject_cast<HistoryView*>(window.content().pageHost().currentPage());
+    ASSERT_NE(page, nullptr);
+    // Whatever a check queued on the way has run.
+    QTest::qWait(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(page->loadingTextShown()) << "nothing is being read";
+    EXPECT_FALSE(page->emptyTextShown()) << "the journal was never read: nothing says it is empty";
+    QStringList shown;
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        if (label->isVisible()) shown << label->text();
+    EXPECT_TRUE(shown.contains(*model.error())) << "the launch's error stays on the page: " << shown.join(" | ").toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Načítám historii…")));
 }
 
 } // namespace
