@@ -48,6 +48,7 @@ void writeJournal(OperationLog& log, std::size_t count) {
                                         5,
                                         "Mezipaměť",
                                         std::nullopt,
+                                        std::nullopt,
                                         std::nullopt});
         }
         std::vector<LogRecord> done = intents;

@@ -49,7 +49,7 @@ enum class Keeper { quarantine, userTrash, folderTrash, helperStore };
 enum class Trial { sameSecondStranger, stoppedPurgeThenPurge, restoreAfterAStatusChange, unrecognisableEntry };
 
 // What a trial found wrong, one line each; empty when all held.
-class Findings {
+class TrialFindings {
 public:
     void expect(bool held, const std::string& what) {
         if (!held) m_text += what + "\n";
@@ -101,7 +101,7 @@ bool plantStranger(const std::string& stored, const std::string& madeIn) {
     return planted;
 }
 
-std::optional<LogRecord> latest(const OperationLog& log, const Uuid& id) {
+std::optional<LogRecord> latestOf(const OperationLog& log, const Uuid& id) {
     std::optional<LogRecord> found;
     for (LogRecord& record : log.current())
         if (record.id == id) found = std::move(record);
@@ -109,7 +109,7 @@ std::optional<LogRecord> latest(const OperationLog& log, const Uuid& id) {
 }
 
 template <typename Error, typename Operation>
-std::string failureOf(Operation&& operation) {
+std::string thrownText(Operation&& operation) {
     try {
         operation();
     } catch (const Error& error) {
@@ -127,12 +127,12 @@ std::string engineTrial(Keeper keeper, Trial trial) {
     if (keeper == Keeper::folderTrash) trasher = std::make_shared<FolderTrash>(fixture.trash());
     const Destination destination = keeper == Keeper::quarantine ? Destination::quarantine : Destination::trash;
     auto engine = fixture.core(Mode::live, {}, trasher, [&] { return clockNow; });
-    Findings findings;
+    TrialFindings findings;
     const auto setAside = [&](const std::string& path) -> std::optional<ItemResult> {
         const auto results = engine->execute(engine->prepare({CleanupRequest{path, "test", destination, {}}}), false);
         return results.size() == 1 ? std::optional(results[0]) : std::nullopt;
     };
-    const auto failure = [&](auto&& operation) { return failureOf<SafetyError>(operation); };
+    const auto failure = [&](auto&& operation) { return thrownText<SafetyError>(operation); };
 
     if (trial == Trial::unrecognisableEntry) {
         const std::string link = fixture.path("Downloads/odkaz");
@@ -150,7 +150,7 @@ std::string engineTrial(Keeper keeper, Trial trial) {
     const auto result = setAside(item);
     if (!result || result->error) return "not set aside: " + (result && result->error ? result->error->technicalDescription() : "");
     const Uuid id = result->id;
-    const LogRecord record = *latest(engine->log(), id);
+    const LogRecord record = *latestOf(engine->log(), id);
     const std::string stored = *record.storedPath;
     findings.expect(record.generation && !record.born, "the record keeps the generation");
     findings.expect(isRecordedItem(*fileInfo(stored), record), "the item itself is listed as kept");
@@ -179,7 +179,7 @@ std::string engineTrial(Keeper keeper, Trial trial) {
         engine->reconcile();
         findings.expect(engine->log().records().size() == before, "reconcile leaves what still stands");
         findings.expect(failure([&] { engine->purge(id); }) == "no error", "the purge is taken up again");
-        findings.expect(latest(engine->log(), id)->phase == Phase::purged, "recorded as deleted");
+        findings.expect(latestOf(engine->log(), id)->phase == Phase::purged, "recorded as deleted");
         findings.expect(!fs::exists(remains), "nothing is left of it");
         break;
     }
@@ -192,7 +192,7 @@ std::string engineTrial(Keeper keeper, Trial trial) {
         findings.expect(failure([&] { engine->restore(id); }) == "no error", "the whole item is restored");
         findings.expect(fileInfo(item) && fileInfo(item)->identity == record.identity, "back at its origin");
         findings.expect(test::readWholeFile(item + "/data.bin").size() == 50'000, "whole");
-        findings.expect(latest(engine->log(), id)->phase == Phase::restored, "recorded as restored");
+        findings.expect(latestOf(engine->log(), id)->phase == Phase::restored, "recorded as restored");
         break;
     }
     case Trial::unrecognisableEntry: break;
@@ -207,8 +207,8 @@ std::string storeTrial(const std::string& root, Trial trial) {
     Date clockNow = systemNow();
     SystemStore store(root, ::getuid(), launchctl.runner(), [&] { return clockNow; });
     const std::string journal = root + "/Library/Application Support/Velmora System/operations.jsonl";
-    Findings findings;
-    const auto failure = [&](auto&& operation) { return failureOf<SystemError>(operation); };
+    TrialFindings findings;
+    const auto failure = [&](auto&& operation) { return thrownText<SystemError>(operation); };
 
     if (trial == Trial::unrecognisableEntry) {
         const std::string link = root + "/Library/Caches/com.example.link";
