@@ -1,19 +1,15 @@
 #include "Platform/FileStatus.h"
 
+#include "Platform/FileTimes.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <cerrno>
-#include <chrono>
 
 namespace velmora {
 namespace {
-
-Date dateOf(const struct statx_timestamp& time) {
-    return Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds(time.tv_sec) +
-                                                           std::chrono::nanoseconds(time.tv_nsec))};
-}
 
 std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int flags) {
     // The kernel would stop at a NUL byte and examine another path.
@@ -41,8 +37,8 @@ std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int f
     info.allocatedBytes = static_cast<std::int64_t>(st.stx_blocks) * 512;
     info.isMountRoot = (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     // The kernel leaves STATX_BTIME out of the answer where the file system keeps no birth time.
-    if ((st.stx_mask & STATX_BTIME) != 0) info.born = dateOf(st.stx_btime);
-    info.changed = dateOf(st.stx_ctime);
+    if ((st.stx_mask & STATX_BTIME) != 0) info.born = dateOfFileTime(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
+    info.changed = dateOfFileTime(st.stx_ctime.tv_sec, st.stx_ctime.tv_nsec);
     return EntryStatus{info, type == S_IFREG, static_cast<std::int64_t>(st.stx_size), st.stx_mtime.tv_sec,
                        st.stx_mtime.tv_nsec};
 }
