@@ -1,6 +1,7 @@
 #include "Apps/UnusedApps.h"
 
 #include "Files/FolderEntries.h"
+#include "Platform/FileTimes.h"
 #include "Platform/PropertyList.h"
 #include "Support/Unicode.h"
 #include "Apps/InfoPlist.h"
@@ -10,7 +11,6 @@
 
 
 #include <algorithm>
-#include <chrono>
 
 namespace velmora {
 namespace {
@@ -51,7 +51,7 @@ std::vector<UnusedApp> unusedApps(const std::vector<std::string>& dirs, const st
                 continue;
             const auto used = lastUsed(path);
             if (!used) continue;
-            const double idle = std::chrono::duration<double>(now - *used).count();
+            const double idle = secondsBetween(*used, now);
             if (!(idle > days * 86'400.0)) continue;
             const std::int64_t bytes = measure(path).bytes;
             apps.push_back(UnusedApp{std::move(path), *used, bytes});

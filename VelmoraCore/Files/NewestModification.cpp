@@ -5,19 +5,7 @@
 
 #include <fcntl.h>
 
-#include <chrono>
-
 namespace velmora {
-namespace {
-
-Date modifiedOf(const EntryStatus& status) {
-    using namespace std::chrono;
-    return Date{duration_cast<Date::duration>(seconds{status.modifiedSeconds} +
-                                              nanoseconds{status.modifiedNanoseconds})};
-}
-
-} // namespace
-
 std::optional<Date> newestModification(const std::string& path) {
     auto walk = TreeWalk::start(path);
     if (!walk) return modificationDate(AT_FDCWD, path);
@@ -26,7 +14,7 @@ std::optional<Date> newestModification(const std::string& path) {
         switch (entry->event) {
         case WalkEvent::folder:
         case WalkEvent::nonFolder:
-            if (const Date date = modifiedOf(entry->status); !newest || date > *newest) newest = date;
+            if (const Date date = dateOfFileTime(entry->status.modifiedSeconds, entry->status.modifiedNanoseconds); !newest || date > *newest) newest = date;
             break;
         // A change may hide in what could not be read, so the age is unknown.
         case WalkEvent::unreadableFolder:

@@ -16,7 +16,7 @@ namespace velmora {
 
 class HelperConnectionError final : public Error {
 public:
-    // The platform's description of the failed socket call.
+    // A failed socket call, explained by its errno's phrase (Support/ErrorPhrase.h).
     explicit HelperConnectionError(std::error_code error);
     static HelperConnectionError notGenuine();
     static HelperConnectionError noReply();

@@ -1,5 +1,6 @@
 #include "Platform/FileStatus.h"
 
+#include "Platform/FileTimes.h"
 #include "Platform/UniqueFd.h"
 
 #include <fcntl.h>
@@ -9,15 +10,9 @@
 #include <sys/sysmacros.h>
 
 #include <cerrno>
-#include <chrono>
 
 namespace velmora {
 namespace {
-
-Date dateOf(const struct statx_timestamp& time) {
-    return Date{std::chrono::duration_cast<Date::duration>(std::chrono::seconds(time.tv_sec) +
-                                                           std::chrono::nanoseconds(time.tv_nsec))};
-}
 
 // The generation the file system gave the inode when it was made: ext2, ext3
 // and ext4 give every new inode another one, and a rename keeps it. Read
@@ -67,14 +62,14 @@ std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int f
     info.allocatedBytes = static_cast<std::int64_t>(st.stx_blocks) * 512;
     info.isMountRoot = (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     // The kernel leaves STATX_BTIME out of the answer where the file system keeps no birth time.
-    if ((st.stx_mask & STATX_BTIME) != 0) info.born = dateOf(st.stx_btime);
+    if ((st.stx_mask & STATX_BTIME) != 0) info.born = dateOfFileTime(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
     // Without a birth, the generation tells a reused inode from the item that had it.
     if (withGeneration && !info.born) {
         const int error = errno;
         info.generation = generationOf(directoryFd, name, flags, st);
         errno = error;
     }
-    info.changed = dateOf(st.stx_ctime);
+    info.changed = dateOfFileTime(st.stx_ctime.tv_sec, st.stx_ctime.tv_nsec);
     return EntryStatus{info, type == S_IFREG, static_cast<std::int64_t>(st.stx_size), st.stx_mtime.tv_sec,
                        st.stx_mtime.tv_nsec};
 }

@@ -11,10 +11,9 @@
 namespace velmora {
 namespace {
 
-Date dateOf(const struct timespec& time) {
-    using namespace std::chrono;
-    return Date{duration_cast<Date::duration>(seconds{time.tv_sec} + nanoseconds{time.tv_nsec})};
-}
+// The whole seconds a Date holds.
+constexpr std::chrono::sys_seconds kEarliestFileTime = std::chrono::ceil<std::chrono::seconds>(Date::min());
+constexpr std::chrono::sys_seconds kLatestFileTime = std::chrono::floor<std::chrono::seconds>(Date::max());
 
 bool hasNulByte(const std::string& text) { return text.find('\0') != std::string::npos; }
 
@@ -24,7 +23,7 @@ std::optional<Date> modificationDate(int directoryFd, const std::string& name) {
     if (hasNulByte(name)) return std::nullopt;
     struct stat st {};
     if (::fstatat(directoryFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-    return dateOf(st.st_mtim);
+    return dateOfFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
 }
 
 std::optional<Date> accessDate(const std::string& path) {
@@ -39,7 +38,24 @@ std::optional<Date> accessDate(const std::string& path) {
     // day, which is plenty for "not used for months"; noatime records nothing.
     struct statvfs volume {};
     if (::fstatvfs(file.get(), &volume) != 0 || (volume.f_flag & ST_NOATIME) != 0) return std::nullopt;
-    return dateOf(st.st_atim);
+    return dateOfFileTime(st.st_atim.tv_sec, st.st_atim.tv_nsec);
+}
+
+Date dateOfFileTime(std::int64_t seconds, std::int64_t nanoseconds) {
+    // The last whole second keeps no fraction: one nanosecond more may
+    // already lie beyond Date::max().
+    if (seconds >= kLatestFileTime.time_since_epoch().count()) return Date{kLatestFileTime};
+    if (seconds < kEarliestFileTime.time_since_epoch().count()) return Date{kEarliestFileTime};
+    return Date{std::chrono::seconds{seconds}} +
+           std::chrono::duration_cast<Date::duration>(std::chrono::nanoseconds{nanoseconds});
+}
+
+double secondsBetween(Date earlier, Date later) {
+    using Seconds = std::chrono::duration<double>;
+    Date::rep difference = 0;
+    if (!__builtin_sub_overflow(later.time_since_epoch().count(), earlier.time_since_epoch().count(), &difference))
+        return Seconds{Date::duration{difference}}.count();
+    return Seconds{later.time_since_epoch()}.count() - Seconds{earlier.time_since_epoch()}.count();
 }
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "Platform/StartFailure.h"
 
+#include "Support/ErrorPhrase.h"
 #include "Support/Localization.h"
 
 #include <fmt/format.h>
@@ -16,7 +17,7 @@ std::string startFailureText(const std::string& program, int error) {
     case EPERM: return fmt::format(fmt::runtime(localized("Program {} nejde spustit: chybí oprávnění.")), program);
     case ENOEXEC: return fmt::format(fmt::runtime(localized("Soubor {} není spustitelný program.")), program);
     default:
-        return fmt::format(fmt::runtime(localized("Program {} nejde spustit (chyba systému {}).")), program, error);
+        return fmt::format(fmt::runtime(localized("Program {} nejde spustit: {}.")), program, errorPhrase(error));
     }
 }
 

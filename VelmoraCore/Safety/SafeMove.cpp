@@ -4,6 +4,7 @@
 #include "Platform/KernelPath.h"
 #include "Platform/UniqueFd.h"
 #include "Safety/SafetyError.h"
+#include "Support/ErrorPhrase.h"
 #include "Support/Localization.h"
 #include "Support/PathText.h"
 #include "Support/Unicode.h"
@@ -59,8 +60,7 @@ MovedEntry moveExpected(int fromFd, const std::string& name, int toFd, const Can
 }
 
 SafetyError moveFailure(std::string_view step, int error) {
-    // strerror may share one buffer between threads; the category's text is the same, made safely.
-    return SafetyError::system(localized(step) + ": " + std::generic_category().message(error));
+    return SafetyError::system(localized(step) + ": " + errorPhrase(error));
 }
 
 std::string StrandedEntry::explanation() const { return SafetyError::changedSincePlan().explanation(); }

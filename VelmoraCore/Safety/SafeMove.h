@@ -18,7 +18,7 @@
 // must still know them under the texts given (after NFC and lower-casing),
 // so a folder swapped for a link anywhere on the way is refused. Throws
 // SafetyError: changedSincePlan, destinationExists, or system with
-// "otevření složky", "otevření cíle" or "přesun" and the system's error text,
+// "otevření složky", "otevření cíle" or "přesun" and the error's Czech phrase,
 // or StrandedEntry with the full path in the destination folder.
 #pragma once
 
@@ -60,8 +60,8 @@ private:
 };
 
 // SafetyError::system for a step of a move that failed with the errno
-// `error`: the step's localized name, ": " and the system's text of the
-// error, made safely while other threads move too.
+// `error`: the step's localized name, ": " and the error's phrase
+// (Support/ErrorPhrase.h).
 [[nodiscard]] SafetyError moveFailure(std::string_view step, int error);
 
 // Both answer what was read of the item where it arrived.

@@ -1,5 +1,6 @@
 #include "Scanners/DuplicateScanner.h"
 
+#include "Platform/FileTimes.h"
 #include "Platform/DatalessPolicy.h"
 #include "Platform/KernelPath.h"
 #include "Platform/UniqueFd.h"
@@ -17,7 +18,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -188,7 +188,7 @@ DuplicateFile DuplicateSearch::listed(const Candidate& candidate) const {
     std::string path = m_folders.path(candidate.folder);
     if (!path.ends_with('/')) path += '/';
     path += candidate.name;
-    return DuplicateFile{std::move(path), candidate.identity, Date{std::chrono::seconds{candidate.modifiedSeconds}},
+    return DuplicateFile{std::move(path), candidate.identity, dateOfFileTime(candidate.modifiedSeconds, 0),
                          candidate.allocatedBytes};
 }
 

@@ -1,6 +1,7 @@
 #include "Scanners/Scanner.h"
 
 #include "Files/FolderEntries.h"
+#include "Platform/FileTimes.h"
 #include "Support/Unicode.h"
 #include "Support/BundleIdentifiers.h"
 #include "Files/NewestModification.h"
@@ -8,7 +9,6 @@
 #include "Support/PathText.h"
 
 #include <algorithm>
-#include <chrono>
 #include <unordered_map>
 
 namespace velmora {
@@ -40,7 +40,7 @@ bool oldEnough(const Rule& rule, const std::string& path, Date now) {
     if (!rule.minAgeHours) return true;
     const auto newest = newestModification(path);
     if (!newest) return false;
-    const double age = std::chrono::duration<double>(now - *newest).count();
+    const double age = secondsBetween(*newest, now);
     return age > *rule.minAgeHours * 3600.0;
 }
 

@@ -2,11 +2,11 @@
 
 #include "Scanners/ScanCallbacks.h"
 #include "Files/TreeWalk.h"
+#include "Platform/FileTimes.h"
 #include "Platform/DatalessPolicy.h"
 #include "Scanners/NameText.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <unordered_set>
@@ -24,7 +24,7 @@ struct OpenFolder {
     Date modified;
 };
 
-Date wholeSeconds(const EntryStatus& status) { return Date{std::chrono::seconds{status.modifiedSeconds}}; }
+Date wholeSeconds(const EntryStatus& status) { return dateOfFileTime(status.modifiedSeconds, 0); }
 
 class StorageWalk {
 public:

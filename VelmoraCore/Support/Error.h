@@ -28,7 +28,7 @@ private:
     mutable std::string m_what;
 };
 
-// The user's sentence for any exception: ours give their explanation, others their what().
+// The user's sentence for any exception: ours give their explanation, system errors theirs in Czech, others what().
 [[nodiscard]] std::string userDescription(const std::exception& error);
 // The same for an exception carried to another thread; "?" for one that is no std::exception.
 [[nodiscard]] std::string userDescription(const std::exception_ptr& error);

@@ -1,13 +1,13 @@
 #include "System/SystemError.h"
 
 #include "Support/CaseCoding.h"
+#include "Support/ErrorPhrase.h"
 #include "Support/JsonText.h"
 #include "Support/Localization.h"
 
 #include <fmt/format.h>
 
 #include <array>
-#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -100,7 +100,7 @@ std::string SystemError::title(Step step) { return localized(kSteps[static_cast<
 std::string SystemError::explanation() const {
     switch (m_kind) {
     case Kind::refused: return m_refusal->explanation();
-    case Kind::posix: return title(m_step) + ": " + std::strerror(m_errorNumber);
+    case Kind::posix: return title(m_step) + ": " + errorPhrase(m_errorNumber);
     case Kind::system: return m_text;
     default: return localized(fixedSentence(m_kind));
     }

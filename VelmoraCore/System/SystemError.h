@@ -59,7 +59,7 @@ public:
     // The step's Czech title, through the translate hook.
     [[nodiscard]] static std::string title(Step step);
 
-    // The Czech sentence; a posix sentence ends in the untranslated strerror text.
+    // The Czech sentence; a posix sentence ends in the error's phrase (Support/ErrorPhrase.h).
     [[nodiscard]] std::string explanation() const override;
     // The case name with its payload: posix(move, 13), refused(protected("x")).
     [[nodiscard]] std::string technicalDescription() const override;

@@ -1,7 +1,7 @@
 #include "Controls/DateText.h"
 
-#include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <chrono>
 
@@ -13,10 +13,23 @@ QDateTime localDateTime(Date date) {
         std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count());
 }
 
+QString withWholeYear(QString format) {
+    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+    return format.replace(twoDigitYear, QStringLiteral("yyyy"));
+}
+
 } // namespace
 
-QString dateTimeText(Date date) { return QLocale().toString(localDateTime(date), QLocale::ShortFormat); }
+QString dateTimeText(const QDateTime& moment) {
+    const QLocale locale;
+    return locale.toString(moment, withWholeYear(locale.dateTimeFormat(QLocale::ShortFormat)));
+}
 
-QString dayText(Date date) { return QLocale().toString(localDateTime(date).date(), QLocale::ShortFormat); }
+QString dateTimeText(Date date) { return dateTimeText(localDateTime(date)); }
+
+QString dayText(Date date) {
+    const QLocale locale;
+    return locale.toString(localDateTime(date).date(), withWholeYear(locale.dateFormat(QLocale::ShortFormat)));
+}
 
 } // namespace velmora

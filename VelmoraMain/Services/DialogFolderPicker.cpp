@@ -1,5 +1,7 @@
 #include "Services/DialogFolderPicker.h"
 
+#include "Controls/DateText.h"
+
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -8,7 +10,6 @@
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QListView>
-#include <QLocale>
 #include <QPointer>
 #include <QTreeView>
 
@@ -33,7 +34,7 @@ public:
         constexpr int kModifiedColumn = 3;
         if (index.column() == kModifiedColumn && role == Qt::DisplayRole)
             if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
-                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+                return dateTimeText(files->lastModified(mapToSource(index)));
         return QIdentityProxyModel::data(index, role);
     }
 };

@@ -1,6 +1,7 @@
 #include "Pages/Disk/DuplicateRows.h"
 
 #include "Controls/ByteText.h"
+#include "Controls/DateText.h"
 #include "Controls/Fonts.h"
 #include "Controls/HomeRelative.h"
 #include "Controls/RowList.h"
@@ -12,14 +13,11 @@
 #include "Theme/Theme.h"
 
 #include <QAbstractItemView>
-#include <QDateTime>
 #include <QHelpEvent>
-#include <QLocale>
 #include <QPainter>
 #include <QToolTip>
 
 #include <algorithm>
-#include <chrono>
 
 namespace velmora {
 namespace {
@@ -33,11 +31,6 @@ constexpr int kDupSpacing = 6;  // between a row's parts, as the style's row lay
 
 DuplicateRows::Kind duplicateKindOf(const QModelIndex& index) {
     return static_cast<DuplicateRows::Kind>(index.data(DuplicateRows::kindRole).toInt());
-}
-
-QString dayOf(Date modified) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(modified.time_since_epoch()).count();
-    return QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).date(), QLocale::ShortFormat);
 }
 
 // A copy's row without its gap: the switch, the two lines and the button.
@@ -116,7 +109,7 @@ QVariant DuplicateRows::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: return QString::fromStdString(lastPathComponent(file.path));
     case Qt::ToolTipRole: return QString::fromStdString(file.path);
     case detailRole:
-        return tr("%1 · změněno %2").arg(homeRelative(parentPath(file.path), m_model.home()), dayOf(file.modified));
+        return tr("%1 · změněno %2").arg(homeRelative(parentPath(file.path), m_model.home()), dayText(file.modified));
     case lockedRole:
         if (const std::optional<Refusal> refusal = m_model.pathGuard().quickRefusal(file.path))
             return tr("Jen přehled.") + QLatin1Char(' ') + QString::fromStdString(refusal->explanation());

@@ -1,5 +1,6 @@
 #include "Apps/UnusedApps.h"
 
+#include "Apps/AppCatalog.h"
 #include "Support/ThrowawayTree.h"
 
 #include <fcntl.h>
@@ -122,6 +123,61 @@ TEST_F(UnusedAppsTree, LastUsedIsTheAccessTimeOfTheMainExecutable) {
         << "only a plain name inside Contents/MacOS";
     EXPECT_EQ(spotlightLastUsed(path("Apps/Missing.app")), std::nullopt);
 }
+
+// A time the executable's access stamp is set to, and what the catalog and
+// the unused list make of it. Times past what the clock holds (2262-04-11)
+// read as its latest second: still later than any real now.
+struct AccessTimeCase {
+    const char* rule;
+    std::int64_t seconds;       // since 1970
+    const char* catalogDate;    // the last-used date as the journal would write it
+    bool listed;                // among the apps unused for over 180 days
+};
+
+std::string accessTimeName(const ::testing::TestParamInfo<AccessTimeCase>& info) { return info.param.rule; }
+
+constexpr std::int64_t kNowSeconds = 1'750'000'000;  // 2025-06-15T15:06:40Z
+
+class AccessTimes : public UnusedAppsTree, public ::testing::WithParamInterface<AccessTimeCase> {};
+
+TEST_P(AccessTimes, StayInRangeThroughTheCatalogAndTheUnusedList) {
+    const AccessTimeCase& c = GetParam();
+    struct statvfs volume {};
+    ASSERT_EQ(::statvfs(m_root.c_str(), &volume), 0);
+    if ((volume.f_flag & ST_NOATIME) != 0) GTEST_SKIP() << "the temporary folder keeps no access times";
+
+    fs::create_directories(m_root / "home");
+    const std::string app = bundle("Applications/Daleko.app", "org.example.daleko");
+    const std::string executable = app + "/Contents/MacOS/Main";
+    const timespec times[2] = {{static_cast<time_t>(c.seconds), 0}, {0, UTIME_OMIT}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, executable.c_str(), times, 0), 0);
+    struct stat kept {};
+    ASSERT_EQ(::stat(executable.c_str(), &kept), 0);
+    if (kept.st_atim.tv_sec != c.seconds)
+        GTEST_SKIP() << "the temporary folder's file system keeps access times only up to " << kept.st_atim.tv_sec;
+
+    const AppCatalog catalog(PathGuard(path("home"), path("Applications"), {}), path("Applications"),
+                             path("Caskroom"));
+    const auto installed = catalog.installed(spotlightLastUsed);
+    ASSERT_EQ(installed.size(), 1U);
+    ASSERT_TRUE(installed.front().lastUsed.has_value());
+    EXPECT_EQ(iso8601(*installed.front().lastUsed), c.catalogDate);
+
+    const auto unused = unusedApps({path("Applications")}, {}, kDays, Date{std::chrono::seconds{kNowSeconds}},
+                                   spotlightLastUsed);
+    EXPECT_EQ(!unused.empty(), c.listed);
+    if (!unused.empty()) {
+        EXPECT_EQ(iso8601(unused.front().lastUsed), c.catalogDate);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AccessTimes,
+    ::testing::Values(AccessTimeCase{"unusedForHalfAYear", kNowSeconds - 181 * 86'400, "2024-12-16T15:06:40Z", true},
+                      AccessTimeCase{"usedTomorrow", kNowSeconds + 86'400, "2025-06-16T15:06:40Z", false},
+                      AccessTimeCase{"pastTheClocksSpan", 9'223'372'800, "2262-04-11T23:47:16Z", false},
+                      AccessTimeCase{"ext4sLatestTime", 15'032'385'535, "2262-04-11T23:47:16Z", false}),
+    accessTimeName);
 
 } // namespace
 } // namespace velmora

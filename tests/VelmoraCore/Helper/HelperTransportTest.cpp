@@ -180,13 +180,14 @@ TEST_F(HelperTransport, AConnectionWithoutAUsableReplyFails) {
     }
 }
 
-TEST_F(HelperTransport, NoHelperListeningIsAConnectionFailureWithThePlatformText) {
+TEST_F(HelperTransport, NoHelperListeningIsAConnectionFailureSaidInCzech) {
     HelperClient client(path("absent.socket"));
     try {
         (void)client.purgeExpired();
         FAIL();
     } catch (const HelperConnectionError& error) {
-        EXPECT_EQ(error.explanation(), std::error_code(ENOENT, std::system_category()).message());
+        EXPECT_EQ(error.explanation(), "soket pomocníka tu není");
+        EXPECT_EQ(error.technicalDescription(), "posix(" + std::to_string(ENOENT) + ")");
     }
 }
 

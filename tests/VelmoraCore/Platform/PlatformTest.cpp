@@ -5,6 +5,7 @@
 #include "Platform/UniqueFd.h"
 #include "Platform/Uuid.h"
 #include "Platform/FileInfo.h"
+#include "Platform/FileTimes.h"
 #include "Support/ThrowawayTree.h"
 
 #include <fcntl.h>
@@ -55,6 +56,53 @@ TEST(Iso8601, WritesWholeSecondsAndReadsOnlyThatForm) {
     EXPECT_EQ(dateFromReferenceSeconds(60.0), parseIso8601("2001-01-01T00:01:00Z"));
     for (const double bad : {1e300, -1e300, std::numeric_limits<double>::quiet_NaN(), 1e10})
         EXPECT_FALSE(dateFromReferenceSeconds(bad)) << bad;
+}
+
+// A stamp the kernel hands over and the date it reads as.
+struct FileTimeCase {
+    const char* rule;
+    std::int64_t seconds;
+    std::int64_t nanoseconds;
+    const char* date;
+};
+
+class FileTimeDates : public ::testing::TestWithParam<FileTimeCase> {};
+
+TEST_P(FileTimeDates, StayInTheClocksSpan) {
+    const FileTimeCase& c = GetParam();
+    const Date date = dateOfFileTime(c.seconds, c.nanoseconds);
+    EXPECT_EQ(iso8601(date), c.date);
+    // Later steps compare such a date with now: the order must hold.
+    const Date reference{std::chrono::seconds{1'800'000'000}};
+    EXPECT_EQ(date > reference, c.seconds > 1'800'000'000);
+    EXPECT_EQ(secondsBetween(reference, date) > 0, c.seconds > 1'800'000'000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, FileTimeDates,
+    ::testing::Values(FileTimeCase{"ordinary", 1'750'000'000, 999'999'999, "2025-06-15T15:06:40Z"},
+                      FileTimeCase{"beforeNineteenSeventy", -86'401, 500'000'000, "1969-12-30T23:59:59Z"},
+                      FileTimeCase{"lastSecondTheClockHolds", 9'223'372'036, 0, "2262-04-11T23:47:16Z"},
+                      FileTimeCase{"pastTheClocksSpan", 9'223'372'800, 0, "2262-04-11T23:47:16Z"},
+                      FileTimeCase{"ext4sLatestTime", 15'032'385'535, 999'999'999, "2262-04-11T23:47:16Z"},
+                      FileTimeCase{"largestStamp", std::numeric_limits<std::int64_t>::max(), 999'999'999,
+                                   "2262-04-11T23:47:16Z"},
+                      FileTimeCase{"firstSecondTheClockHolds", -9'223'372'036, 0, "1677-09-21T00:12:44Z"},
+                      FileTimeCase{"beforeTheClocksSpan", -9'223'372'037, 0, "1677-09-21T00:12:44Z"},
+                      FileTimeCase{"ext4sEarliestTime", -2'147'483'648, 0, "1901-12-13T20:45:52Z"},
+                      FileTimeCase{"smallestStamp", std::numeric_limits<std::int64_t>::min(), 0,
+                                   "1677-09-21T00:12:44Z"}),
+    [](const ::testing::TestParamInfo<FileTimeCase>& info) { return std::string(info.param.rule); });
+
+TEST(SecondsBetween, SpansTheWholeClockWithoutOverflow) {
+    const Date first = dateOfFileTime(std::numeric_limits<std::int64_t>::min(), 0);
+    const Date last = dateOfFileTime(std::numeric_limits<std::int64_t>::max(), 0);
+    const Date now{std::chrono::seconds{1'750'000'000}};
+    EXPECT_DOUBLE_EQ(secondsBetween(now, now + std::chrono::nanoseconds{1}), 1e-9) << "exact where it fits";
+    EXPECT_DOUBLE_EQ(secondsBetween(now, now - std::chrono::hours{24}), -86'400.0);
+    EXPECT_NEAR(secondsBetween(first, now), 1'750'000'000.0 + 9'223'372'036.0, 1.0);
+    EXPECT_NEAR(secondsBetween(now, first), -(1'750'000'000.0 + 9'223'372'036.0), 1.0);
+    EXPECT_NEAR(secondsBetween(first, last), 2 * 9'223'372'036.0, 1.0);
 }
 
 TEST(UnicodeText, NormalisesAndFolds) {

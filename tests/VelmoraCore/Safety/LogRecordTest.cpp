@@ -1,6 +1,7 @@
 #include "Safety/LogRecord.h"
 
 #include "Platform/Clock.h"
+#include "Platform/FileTimes.h"
 #include "Support/CaseCoding.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,9 @@ TEST(JournalLine, RoundTripsEveryPhaseAndDestination) {
             record.bytes = INT64_MIN;
             record.message = "\"quoted\"\n\ttab \\ / \xF0\x9F\x98\x80";
             EXPECT_EQ(decodeJournalLine(journalLine(record)), record) << rawValue(phase);
-            for (const Date born : {kStoredBirth, Date{std::chrono::nanoseconds(-1)}, Date{}}) {
+            // A birth the file system dates past what a Date holds is kept as the span's last second.
+            for (const Date born : {kStoredBirth, Date{std::chrono::nanoseconds(-1)}, Date{},
+                                    dateOfFileTime(15'032'385'535, 999'999'999), dateOfFileTime(INT64_MIN, 0)}) {
                 record.born = born;
                 EXPECT_EQ(decodeJournalLine(journalLine(record)), record) << rawValue(phase);
             }

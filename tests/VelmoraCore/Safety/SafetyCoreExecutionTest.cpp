@@ -5,12 +5,15 @@
 #include "Safety/SafetyError.h"
 #include "Safety/SystemTrash.h"
 #include "Support/Localization.h"
+#include "Support/ImmutableFlag.h"
 #include "Support/PathText.h"
 #include "Support/ThrowawayTree.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -245,7 +248,7 @@ TEST_F(Execution, AFailingTrashLeavesTheItemAndJournalsTheFailure) {
     EXPECT_EQ(latest(*engine, plan.items[0].id)->message, "system(\"koš\")");
 }
 
-TEST_F(Execution, AnItemFolderThatCannotBeMadeFailsWithTheSystemsText) {
+TEST_F(Execution, AnItemFolderThatCannotBeMadeFailsWithItsReason) {
     // A translator may touch errno; the text must still name the failure of mkdir.
     setTranslator([](std::string_view czech) {
         errno = ENOENT;
@@ -261,13 +264,52 @@ TEST_F(Execution, AnItemFolderThatCannotBeMadeFailsWithTheSystemsText) {
     fs::create_directory(folder);
     const auto results = engine->execute(plan, false);
 
-    const std::string text = std::string("vytvoření karantény: ") + std::strerror(EEXIST);
+    const std::string text = "vytvoření karantény: položka s tím názvem už existuje";
     EXPECT_EQ(results[0].error, SafetyError::system(text));
     EXPECT_TRUE(exists(dmg));
     EXPECT_EQ(phases(*engine, plan.items[0].id), (std::vector{Phase::intent, Phase::failed}));
     const auto failed = latest(*engine, plan.items[0].id);
     EXPECT_EQ(failed->message, "system(\"" + text + "\")");
     EXPECT_EQ(failed->storedPath, folder + "/instalace.dmg") << "as in the intent record";
+}
+
+// The two refusals a user meets most: a folder sealed immutable refuses even
+// root (EPERM), one the user may not write refuses them (EACCES). Both
+// reasons read in the app's own Czech words, in the result and the journal.
+TEST_F(Execution, AMoveTheSystemRefusesSaysWhyInCzech) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "sealing a folder and dropping to another user need root";
+    const std::string sealedItem = fixture->write("Library/Logs/Zamčené/immutable.log", "log");
+    const std::string lockedItem = fixture->write("Downloads/Zamčená složka/smlouva.pdf", "app");
+    // The whole sandbox becomes uid 65534's, as a home is its user's.
+    ASSERT_EQ(::chown(fixture->root().c_str(), 65534, 65534), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(fixture->root()))
+        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    fs::permissions(parentPath(lockedItem), fs::perms::owner_read | fs::perms::owner_exec);
+    const test::ImmutableFlag sealed(parentPath(sealedItem));
+    if (!sealed.isSet()) GTEST_SKIP() << "the temporary folder's file system keeps no immutable attribute";
+
+    const int status = test::runAsNobody([&] {
+        auto engine = core();
+        const CleanupPlan plan = engine->prepare({request(sealedItem), request(lockedItem)});
+        if (plan.items.size() != 2) return 1;
+        const auto results = engine->execute(plan, false);
+        const std::vector<std::string> expected{"přesun: není dovoleno", "přesun: přístup odepřen"};
+        int failures = 0;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::string said = results[i].error ? results[i].error->explanation() : "(done)";
+            const auto record = latest(*engine, plan.items[i].id);
+            const std::string journalled = record && record->message ? *record->message : "(none)";
+            if (said != expected[i] || journalled != "system(\"" + expected[i] + "\")") {
+                std::fprintf(stderr, "%s: said \"%s\", journalled \"%s\"\n", results[i].path.c_str(), said.c_str(),
+                             journalled.c_str());
+                ++failures;
+            }
+        }
+        return failures == 0 ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0) << "each reason in Czech, as the user and the journal read it";
+    EXPECT_TRUE(exists(sealedItem));
+    EXPECT_TRUE(exists(lockedItem));
 }
 
 TEST_F(Execution, StopOnFailureSkipsTheRestOnlyWhileTheFailedItemStaysInPlace) {

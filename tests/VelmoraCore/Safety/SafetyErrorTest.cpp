@@ -37,10 +37,10 @@ TEST(SafetyErrorText, EachCaseHasItsSentenceAndTechnicalForm) {
     EXPECT_EQ(SafetyError::refused(Refusal::missing()), SafetyError::refused(Refusal::missing()));
 }
 
-TEST(SafetyErrorText, OtherErrorsBecomeSystemWithTheirDescription) {
+TEST(SafetyErrorText, OtherErrorsBecomeSystemWithTheirDescriptionForTheUser) {
     const std::system_error platform(EXDEV, std::generic_category(), "Přesun");
-    EXPECT_EQ(asSafetyError(platform), SafetyError::system(platform.what()));
-    EXPECT_EQ(technicalDescription(platform), platform.what());
+    EXPECT_EQ(asSafetyError(platform), SafetyError::system("Přesun: cíl je na jiném disku"));
+    EXPECT_EQ(technicalDescription(platform), platform.what()) << "the platform's own text for a failed record";
     EXPECT_EQ(asSafetyError(SafetyError::skipped()), SafetyError::skipped());
 }
 

@@ -70,10 +70,12 @@ TEST(SystemErrorWire, RefusalKeepsItsOwnSentenceAndPayload) {
 }
 
 TEST(SystemErrorExplanation, Sentences) {
-    EXPECT_EQ(SystemError::posix(SystemError::Step::move, EACCES).explanation(),
-              std::string("přesun: ") + std::strerror(EACCES));
+    EXPECT_EQ(SystemError::posix(SystemError::Step::move, EACCES).explanation(), "přesun: přístup odepřen");
     EXPECT_EQ(SystemError::posix(SystemError::Step::store, ENOENT).explanation(),
-              std::string("systémová karanténa: ") + std::strerror(ENOENT));
+              "systémová karanténa: položka už neexistuje");
+    EXPECT_EQ(SystemError::posix(SystemError::Step::delete_, EDOM).explanation(),
+              "smazání: Numerical argument out of domain")
+        << "the rare rest keeps the system's text";
     EXPECT_EQ(SystemError::changed().explanation(), "Položka se mezitím změnila.");
     EXPECT_EQ(SystemError::destinationExists().explanation(), "Na původním místě už něco je, nic jsem nepřepsal.");
     EXPECT_EQ(SystemError::notRestorable().explanation(), "Položka v systémové karanténě není.");

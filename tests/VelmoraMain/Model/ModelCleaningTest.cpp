@@ -6,6 +6,9 @@
 #include "Model/Model.h"
 #include "Model/WorkPool.h"
 #include "Safety/Fixture.h"
+#include "Support/ImmutableFlag.h"
+#include "Support/PathText.h"
+#include "Support/ThrowawayTree.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
@@ -244,6 +247,24 @@ TEST_F(CleaningRoad, ReportNamesTheFirstFiveFailuresWithTheirReasonsAndCountsAll
     EXPECT_EQ(m_model.message(), std::nullopt) << "a result with failures is no success";
     EXPECT_EQ(m_model.error(), "Hotovo: 1 položek. Nepodařilo se 7: f1 (Operation not permitted), "
                                "f2 (Položka se mezitím změnila), f3, f4 (Přeskočeno), f5 (Přeskočeno)");
+}
+
+// A folder sealed immutable refuses even root: the engine's reason reaches
+// the report in the app's own Czech words, whole from the rename's errno on.
+TEST_F(CleaningRoad, AFailureReportSaysWhyInCzech) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "only root seals a folder";
+    test::waitFor(m_model.scan());
+    ASSERT_TRUE(m_model.selected().contains(logPath()));
+    m_model.setSelected({logPath()});
+    test::waitFor(m_model.prepareClean());
+    ASSERT_TRUE(m_model.plan().has_value());
+    ASSERT_EQ(m_model.plan()->items.size(), 1u);
+
+    const test::ImmutableFlag sealed(parentPath(logPath()));
+    if (!sealed.isSet()) GTEST_SKIP() << "the temporary folder's file system keeps no immutable attribute";
+    test::waitFor(m_model.executePlan(*m_model.plan()));
+    EXPECT_EQ(m_model.error(), "Hotovo: 0 položek. Nepodařilo se 1: org.other.tool (přesun: není dovoleno)");
+    EXPECT_TRUE(fs::exists(logPath()));
 }
 
 TEST_F(CleaningRoad, ACleanupTakesTheRemovedCopiesOutOfTheDuplicateReport) {

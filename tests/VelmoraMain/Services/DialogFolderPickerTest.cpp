@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -69,6 +72,9 @@ TEST_F(FolderDialog, AnswersEveryChosenFolder) {
 
 TEST_F(FolderDialog, DatesItsFoldersInTheAppsLocale) {
     fs::create_directories(m_root / "Fotky");
+    // The latest time ext4 keeps, long past 2262, reads as its own year.
+    const timespec times[2] = {{0, UTIME_OMIT}, {15'032'385'535, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path("Fotky").c_str(), times, 0), 0);
     QFileDialog* dialog = startPick();
     ASSERT_NE(dialog, nullptr);
     auto* details = dialog->findChild<QTreeView*>();
@@ -82,8 +88,9 @@ TEST_F(FolderDialog, DatesItsFoldersInTheAppsLocale) {
         return folder.isValid();
     }, 10000));
     const QDateTime modified = QFileInfo(QString::fromStdString(path("Fotky"))).lastModified();
-    EXPECT_EQ(folder.data().toString(), QLocale().toString(modified, QLocale::ShortFormat))
+    EXPECT_EQ(folder.data().toString(), QLocale().toString(modified, QStringLiteral("dd.MM.yyyy H:mm")))
         << "not " << QLocale::system().toString(modified, QLocale::ShortFormat).toStdString() << " of the system's locale";
+    EXPECT_TRUE(folder.data().toString().contains(QStringLiteral(".2446 "))) << folder.data().toString().toStdString();
     dialog->reject();
     waitForAnswer();
 }
