@@ -52,11 +52,17 @@ private:
 
 Delegate::Delegate(HelperProtocol& service, Lifetime& life, std::string allowedClient,
                    std::optional<gid_t> helperGroup, std::chrono::milliseconds requestDeadline)
-    : m_service(service),
-      m_life(life),
-      m_allowedClient(std::move(allowedClient)),
-      m_helperGroup(helperGroup),
-      m_requestDeadline(requestDeadline) {}
+    : Delegate(service, life,
+               [allowedClient = std::move(allowedClient), helperGroup](int connectionFd) {
+                   // The user is the boundary; the program is a filter on top,
+                   // since a process can connect and then exec the app.
+                   return isHelperUser(connectionFd, helperGroup) && isAllowedClient(connectionFd, allowedClient);
+               },
+               requestDeadline) {}
+
+Delegate::Delegate(HelperProtocol& service, Lifetime& life, PeerAdmission admission,
+                   std::chrono::milliseconds requestDeadline)
+    : m_service(service), m_life(life), m_admission(std::move(admission)), m_requestDeadline(requestDeadline) {}
 
 std::error_code Delegate::serve(int listeningFd) {
     // A connection waits behind every one queued before it and, while the
@@ -113,10 +119,8 @@ void Delegate::admit(int connectionFd, SocketDeadline requestDeadline) {
 
 bool Delegate::isAdmitted(int connectionFd) const {
     // Whoever is refused is closed and never counts in the Lifetime, nor
-    // ends the helper. The user is the boundary; the program is a filter on
-    // top, since a process can connect and then exec the app.
-    if (!isHelperUser(connectionFd, m_helperGroup)) return false;
-    if (!isAllowedClient(connectionFd, m_allowedClient)) return false;
+    // ends the helper.
+    if (!m_admission(connectionFd)) return false;
     // The journal's appends are on disk and reconcile() settles any step cut
     // short, so ending without unwinding is safe even while another thread
     // is inside the store; running destructors under it would not be.

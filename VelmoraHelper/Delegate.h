@@ -37,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -55,8 +56,15 @@ public:
     static constexpr std::size_t kClientShare = kConnectionCap / 4;
     static constexpr std::chrono::milliseconds kRequestDeadline{5'000};
 
-    // Without a helper group only root is admitted.
+    // Whether the peer of a connection may be served: its user's and its program's checks.
+    using PeerAdmission = std::function<bool(int connectionFd)>;
+
+    // Root and the members of `helperGroup` running `allowedClient` are
+    // admitted (PeerCheck.h); without a helper group only root is.
     Delegate(HelperProtocol& service, Lifetime& life, std::string allowedClient, std::optional<gid_t> helperGroup,
+             std::chrono::milliseconds requestDeadline = kRequestDeadline);
+    // The same with the peer checks given.
+    Delegate(HelperProtocol& service, Lifetime& life, PeerAdmission admission,
              std::chrono::milliseconds requestDeadline = kRequestDeadline);
 
     // Takes connections until the listening socket fails, and answers that failure.
@@ -73,8 +81,7 @@ private:
 
     HelperProtocol& m_service;
     Lifetime& m_life;
-    const std::string m_allowedClient;
-    const std::optional<gid_t> m_helperGroup;
+    const PeerAdmission m_admission;
     const std::chrono::milliseconds m_requestDeadline;
     std::atomic<std::size_t> m_held{0};  // connections with a thread of their own
     std::mutex m_sharesLock;              // guards m_shares

@@ -9,6 +9,7 @@
 #include "Platform/StartFailure.h"
 #include "Platform/UniqueFd.h"
 #include "Support/Localization.h"
+#include "Support/Unicode.h"
 #include "Support/WholeNumber.h"
 
 #include <fcntl.h>
@@ -50,8 +51,26 @@ struct Domain {
 
 RunResult standInRefusal(std::int32_t status, const std::string& text) { return {status, text + "\n"}; }
 
+// A character that shows as nothing, moves the text around it or breaks its
+// line; the blank alone is ordinary.
+bool unshowable(char32_t scalar) { return scalar != U' ' && isOtherOrSeparator(scalar); }
+
+// The caller's text with every character nobody could see written as its
+// code point ("<U+202E>"), so that a refusal never passes a trick on.
+std::string shownText(const std::string& value) {
+    std::u32string shown;
+    for (const char32_t scalar : scalars(value)) {
+        if (!unshowable(scalar)) {
+            shown += scalar;
+            continue;
+        }
+        for (const char c : fmt::format("<U+{:04X}>", static_cast<std::uint32_t>(scalar))) shown += static_cast<char32_t>(c);
+    }
+    return utf8(shown);
+}
+
 std::string standInText(std::string_view czech, const std::string& value) {
-    return fmt::format(fmt::runtime(localized(czech)), value);
+    return fmt::format(fmt::runtime(localized(czech)), shownText(value));
 }
 
 std::optional<Domain> standInDomain(const LaunchdPlaces& places, std::string_view name) {
@@ -64,12 +83,13 @@ std::optional<Domain> standInDomain(const LaunchdPlaces& places, std::string_vie
 }
 
 // A label the output forms show whole, so that no label passes for another:
-// one line (a NUL would also cut short the mark its processes carry), no
-// quote that would end it early, no blank at either end that a reader trims.
+// UTF-8 with no character a reader cannot see (a NUL would also cut short
+// the mark its processes carry, a line break would add a line, a direction
+// override would turn the rest around), no quote that would end it early,
+// no blank at either end that a reader trims.
 bool plainJobLabel(std::string_view label) {
-    return !label.empty() && label.front() != ' ' && label.back() != ' ' && std::ranges::none_of(label, [](char c) {
-        return c == '"' || static_cast<unsigned char>(c) < 0x20;
-    });
+    return !label.empty() && label.front() != ' ' && label.back() != ' ' && isValidUtf8(label) &&
+           std::ranges::none_of(scalars(label), [](char32_t c) { return c == U'"' || unshowable(c); });
 }
 
 std::vector<std::string> domainJobFolders(const LaunchdPlaces& places, const Domain& domain) {

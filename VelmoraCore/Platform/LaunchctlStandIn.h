@@ -24,11 +24,15 @@
 // does not run yet, detached and in a session of its own; bootout ends the
 // job's processes through process descriptors, killing one that outlasts the
 // job's ExitTimeOut (20 seconds unless set). A label is taken only when the
-// output forms can show it whole: one line, no quote, no NUL, no blank at
-// either end; a job file with any other label is no job, and an override
-// under such a key stays in its file but is never printed. `list` reads the
-// process table once, however many jobs there are. Refusals carry a Czech
-// sentence as the output. Nothing here throws.
+// output forms can show it whole: UTF-8 without a character of the Unicode
+// categories Other or Separator but the blank (no NUL, no line break, no
+// direction override, no invisible space), no quote, no blank at either end;
+// a job file with any other label is no job, a process that carries one is
+// never listed, and an override under such a key stays in its file but is
+// never printed. `list` reads the process table once, however many jobs
+// there are. Refusals carry a Czech sentence as the output, in which every
+// character of those categories the caller gave is written as its code
+// point ("<U+202E>"). Nothing here throws.
 //
 // withLaunchctlStandIn() puts the stand-in behind a runner at launchctl's own
 // path, so every caller runs "/bin/launchctl" as the system defines it.

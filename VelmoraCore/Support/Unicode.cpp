@@ -90,6 +90,18 @@ std::u32string scalars(std::string_view text) {
     return out;
 }
 
+std::string utf8(std::u32string_view scalars) {
+    std::string out;
+    for (const char32_t scalar : scalars) {
+        const bool valid = scalar <= 0x10FFFF && (scalar < 0xD800 || scalar > 0xDFFF);
+        uint8_t bytes[U8_MAX_LENGTH];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(bytes, length, valid ? static_cast<UChar32>(scalar) : 0xFFFD);
+        out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    }
+    return out;
+}
+
 std::vector<std::string> graphemes(std::string_view text) {
     std::vector<std::string> out;
     const icu::UnicodeString unicode = fromUtf8(text);
@@ -106,5 +118,9 @@ std::vector<std::string> graphemes(std::string_view text) {
 bool isLetter(char32_t scalar) { return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & U_GC_L_MASK) != 0; }
 
 bool isNumber(char32_t scalar) { return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & U_GC_N_MASK) != 0; }
+
+bool isOtherOrSeparator(char32_t scalar) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & (U_GC_C_MASK | U_GC_Z_MASK)) != 0;
+}
 
 } // namespace velmora

@@ -22,10 +22,17 @@ namespace velmora {
 [[nodiscard]] bool canonicallyEqual(std::string_view a, std::string_view b);
 // The text's Unicode scalar values, in order.
 [[nodiscard]] std::u32string scalars(std::string_view text);
+// UTF-8 for Unicode scalar values; anything else (a surrogate, a value past U+10FFFF) as U+FFFD.
+[[nodiscard]] std::string utf8(std::u32string_view scalars);
 // User-perceived characters (extended grapheme clusters), each as UTF-8.
 [[nodiscard]] std::vector<std::string> graphemes(std::string_view text);
 // The Unicode letter and number properties of one scalar.
 [[nodiscard]] bool isLetter(char32_t scalar);
 [[nodiscard]] bool isNumber(char32_t scalar);
+// The Unicode categories Other (C: controls, format characters, surrogates,
+// private use, unassigned) and Separator (Z: spaces, line and paragraph
+// separators): characters a reader sees as nothing, as a break, or as a
+// blank that cannot be told from another.
+[[nodiscard]] bool isOtherOrSeparator(char32_t scalar);
 
 } // namespace velmora

@@ -49,5 +49,26 @@ sed -i 's|<testcase name="Refuses" status="run" result="completed" time="0" clas
 check "a failure fails the summary" 1 "1 passed, 1 failed, 2 skipped" "$dir/results" --allowed "$dir/allowed"
 check "no results at all is a failure, not a pass" 1 "no test results in $dir/none" "$dir/none" --allowed "$dir/allowed"
 
+# The project's own list: a row that needs nothing a machine may lack is
+# never allowed to skip, though rows of the same test beside it are.
+project_list="$(dirname "$summary")/../tests/skips-allowed.txt"
+mkdir -p "$dir/own"
+cat > "$dir/own/Core.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<testsuites><testsuite name="Rules/ProtectedTemporaryFolder">
+  <testcase name="RefusesToBuildAndSaysWhereAndWhy/sharedMemoryUnderDev" status="run" result="skipped" classname="Rules/ProtectedTemporaryFolder"><skipped message="no folder"/></testcase>
+  <testcase name="RefusesToBuildAndSaysWhereAndWhy/linkIntoAProtectedPlace" status="run" result="skipped" classname="Rules/ProtectedTemporaryFolder"><skipped message="no folder"/></testcase>
+</testsuite></testsuites>
+XML
+check "the own list allows the rows that need /dev/shm" 0 "0 passed, 0 failed, 2 skipped" "$dir/own" --allowed "$project_list" --strict
+cat > "$dir/own/More.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<testsuites><testsuite name="Rules/ProtectedTemporaryFolder">
+  <testcase name="RefusesToBuildAndSaysWhereAndWhy/insideAProtectedPackage" status="run" result="skipped" classname="Rules/ProtectedTemporaryFolder"><skipped message="no folder"/></testcase>
+  <testcase name="LastUsedIsTheAccessTimeOfTheMainExecutable" status="run" result="skipped" classname="UnusedAppsTree"><skipped message="noatime"/></testcase>
+</testsuite></testsuites>
+XML
+check "the own list allows no skip of a row that needs nothing" 1 "2 test(s) skipped that must run as root on this machine" "$dir/own" --allowed "$project_list" --strict
+
 [ "$failures" -eq 0 ] && echo "test summary: all cases hold"
 exit $(( failures > 0 ))

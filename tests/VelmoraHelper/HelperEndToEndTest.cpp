@@ -13,6 +13,7 @@
 #include "Platform/UnixSocket.h"
 #include "Platform/Uuid.h"
 #include "Platform/FileInfo.h"
+#include "Support/ListeningSocket.h"
 #include "Support/ThrowawayTree.h"
 #include "System/SystemError.h"
 #include "VelmoraCore/Helper/RootOnlyTree.h"
@@ -36,7 +37,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -118,22 +118,6 @@ int askVersion(const std::string& socket) {
     } catch (...) {
         return 2;
     }
-}
-
-// Whether a socket bound at `path` takes connections (the kernel's table
-// marks a listening socket with __SO_ACCEPTCON), found without connecting,
-// which would start a helper.
-bool isListening(const std::string& path) {
-    std::ifstream table("/proc/net/unix");
-    std::string line;
-    std::getline(table, line);  // the column names
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, references, protocol, flags, type, state, inode, bound;
-        fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> bound;
-        if (bound == path && (std::stoul(flags, nullptr, 16) & 0x10000) != 0) return true;
-    }
-    return false;
 }
 
 // Lets this process hold `count` descriptors and a few more.
@@ -258,8 +242,7 @@ protected:
         EXPECT_GT(child, 0);
         ::setpgid(child, child);
         m_launchers.push_back(child);
-        // The socket's file is there from bind() on, but it takes connections only once listen() is done.
-        EXPECT_TRUE(eventually([&] { return isListening(socket); }, 10s)) << "the launcher made no socket";
+        EXPECT_TRUE(eventually([&] { return test::isListening(socket); }, 10s)) << "the launcher made no socket";
         return socket;
     }
 

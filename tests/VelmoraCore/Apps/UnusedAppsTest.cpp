@@ -2,6 +2,7 @@
 
 #include "Apps/AppCatalog.h"
 #include "Support/ThrowawayTree.h"
+#include "VelmoraCore/Safety/MountNamespace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -107,21 +108,45 @@ TEST_F(UnusedAppsTree, SearchesEveryFolderAndSortsBySize) {
     EXPECT_EQ(order, (std::vector<std::string>{path("User/Twin.app"), path("User/Middle.app"), path("System/Twin.app")}));
 }
 
-TEST_F(UnusedAppsTree, LastUsedIsTheAccessTimeOfTheMainExecutable) {
+// A file system mounted without access times dates nothing (FileTimes.h),
+// the escapes below included, so the bundles must lie where access times
+// are kept: the temporary folder, else a fresh tmpfs that root mounts.
+bool keepsAccessTimes(const fs::path& folder) {
     struct statvfs volume {};
-    ASSERT_EQ(::statvfs(m_root.c_str(), &volume), 0);
-    if ((volume.f_flag & ST_NOATIME) != 0) GTEST_SKIP() << "the temporary folder keeps no access times";
+    return ::statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_NOATIME) == 0;
+}
 
-    const std::string app = bundle("Apps/Dated.app", "org.example.dated");
-    const timespec times[2] = {{1'600'000'000, 0}, {0, UTIME_OMIT}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (app + "/Contents/MacOS/Main").c_str(), times, 0), 0);
-    EXPECT_EQ(spotlightLastUsed(app), Date{} + std::chrono::seconds{1'600'000'000});
-
-    EXPECT_EQ(spotlightLastUsed(bundle("Apps/NoExec.app", "org.example.a", 1, "")), std::nullopt);
-    EXPECT_EQ(spotlightLastUsed(bundle("Apps/Gone.app", "org.example.b", 1, "Missing")), std::nullopt);
-    EXPECT_EQ(spotlightLastUsed(bundle("Apps/Escape.app", "org.example.c", 1, "../MacOS/Main")), std::nullopt)
-        << "only a plain name inside Contents/MacOS";
-    EXPECT_EQ(spotlightLastUsed(path("Apps/Missing.app")), std::nullopt);
+TEST_F(UnusedAppsTree, LastUsedIsTheAccessTimeOfTheMainExecutable) {
+    // Run in a child when the tree needs a mount of its own: each check answers a line when it fails.
+    const auto failures = [this] {
+        std::string failed;
+        const std::string app = bundle("Apps/Dated.app", "org.example.dated");
+        const timespec times[2] = {{1'600'000'000, 0}, {0, UTIME_OMIT}};
+        if (::utimensat(AT_FDCWD, (app + "/Contents/MacOS/Main").c_str(), times, 0) != 0) failed += "utimensat failed\n";
+        if (spotlightLastUsed(app) != Date{} + std::chrono::seconds{1'600'000'000})
+            failed += "the executable's access time is not the last use\n";
+        const std::vector<std::pair<std::string, std::string>> undated{
+            {bundle("Apps/NoExec.app", "org.example.a", 1, ""), "a bundle without executable"},
+            {bundle("Apps/Gone.app", "org.example.b", 1, "Missing"), "a missing executable"},
+            {bundle("Apps/Escape.app", "org.example.c", 1, "../MacOS/Main"), "a name that leaves Contents/MacOS"},
+            {path("Apps/Missing.app"), "a missing bundle"}};
+        for (const auto& [bundlePath, what] : undated)
+            if (spotlightLastUsed(bundlePath)) failed += "dated: " + what + "\n";
+        return failed;
+    };
+    if (keepsAccessTimes(m_root)) {
+        EXPECT_EQ(failures(), "");
+        return;
+    }
+    if (!test::runningAsRoot()) GTEST_SKIP() << "the temporary folder keeps no access times, and only root can mount one";
+    const auto result = test::inMountNamespace([&] {
+        fs::create_directories(path("Apps"));
+        const std::string mounted = test::mountTmpfs(path("Apps"));
+        if (!mounted.empty()) return mounted;
+        return keepsAccessTimes(path("Apps")) ? failures() : std::string("the tmpfs keeps no access times\n");
+    });
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, "");
 }
 
 // A time the executable's access stamp is set to, and what the catalog and

@@ -5,6 +5,7 @@
 #include "Platform/LaunchctlStandIn.h"
 #include "Platform/ProgramProcesses.h"
 #include "Platform/PropertyList.h"
+#include "Platform/PropertyListWriter.h"
 #include "Startup/LaunchctlOutput.h"
 #include "Support/BinaryPlist.h"
 #include "Support/ThrowawayTree.h"
@@ -300,6 +301,81 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HostileLabelCase{"nulCutsItShort", std::string("com.example.victim\0.hidden", 26)},
                       HostileLabelCase{"lineFeedAddsALine", "com.example.own\n1\t0\tcom.example.victim"}),
     [](const auto& info) { return std::string(info.param.rule); });
+
+struct UnshowableLabelCase {
+    const char* rule;
+    std::string label;
+    std::string shown; // how a refusal names it
+};
+
+void PrintTo(const UnshowableLabelCase& c, std::ostream* os) { *os << c.rule; }
+
+class UnshowableJobLabels : public LaunchctlStandIn, public ::testing::WithParamInterface<UnshowableLabelCase> {};
+
+// A control, format or separator character (other than the blank) shows as
+// nothing, moves the text around it or breaks its line for whoever reads
+// the output: such a label is neither started nor switched, nor listed for
+// a process that carries it from before, nor printed from an overrides file
+// that holds it from before (where it stays).
+TEST_P(UnshowableJobLabels, AreRefusedStartNothingAndAreNeverPrinted) {
+    const UnshowableLabelCase& c = GetParam();
+    const std::string program = script("agent.sh", kPoliteScript);
+    const std::string plist = write("home/Library/LaunchAgents/unshowable.plist", binaryJobPlist(c.label, program));
+    m_jobs.emplace_back(program, c.label);
+
+    EXPECT_EQ(launchctl({"bootstrap", guiDomain(), plist}),
+              (RunResult{1, "Soubor " + plist + " nepopisuje žádnou službu.\n"}));
+    EXPECT_TRUE(processesOf(program, c.label).empty()) << "nothing started";
+    for (const char* verb : {"disable", "enable"})
+        EXPECT_EQ(launchctl({verb, guiDomain() + "/" + c.label}),
+                  (RunResult{113, "Služba " + guiDomain() + "/" + c.shown + " tu není.\n"}))
+            << verb;
+    EXPECT_FALSE(fs::exists(guiOverridesFile(path("home")))) << "nothing stored";
+
+    ASSERT_TRUE(startDetached(*programIdentity(program), {program}, mark(c.label)).has_value());
+    ASSERT_EQ(processesOf(program, c.label).size(), 1u);
+    EXPECT_EQ(launchctl({"list"}), (RunResult{0, "PID\tStatus\tLabel\n"})) << "a process from before is not listed";
+
+    const std::optional<std::string> before =
+        xmlPropertyList(PlistValue{PlistDictionary{{c.label, PlistValue{true}}, {"com.example.off", PlistValue{true}}}});
+    ASSERT_TRUE(before);
+    const std::string file = write("home/Library/Application Support/Velmora/Launchd/disabled.plist", *before);
+    EXPECT_EQ(launchctl({"print-disabled", guiDomain()}),
+              (RunResult{0, "disabled services = {\n\t\"com.example.off\" => disabled\n}\n"}));
+    ASSERT_EQ(launchctl({"disable", guiDomain() + "/com.example.more"}).status, 0);
+    const std::optional<PlistValue> kept = readPropertyList(file);
+    ASSERT_TRUE(kept && kept->dictionary());
+    EXPECT_TRUE(kept->dictionary()->contains(c.label)) << "the override from before stays in its file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, UnshowableJobLabels,
+    ::testing::Values(
+        UnshowableLabelCase{"delete", "com.example.\x7F", "com.example.<U+007F>"},
+        UnshowableLabelCase{"nextLine", "com.example.own\xC2\x85" "1", "com.example.own<U+0085>1"},
+        UnshowableLabelCase{"controlSequenceIntroducer", "com.example.\xC2\x9B" "2J", "com.example.<U+009B>2J"},
+        UnshowableLabelCase{"lineSeparator", "com.example.own\xE2\x80\xA8victim", "com.example.own<U+2028>victim"},
+        UnshowableLabelCase{"rightToLeftOverride", "com.example.\xE2\x80\xAEtnega", "com.example.<U+202E>tnega"},
+        UnshowableLabelCase{"zeroWidthSpace", "com.exam\xE2\x80\x8Bple.agent", "com.exam<U+200B>ple.agent"},
+        UnshowableLabelCase{"leadingByteOrderMark", "\xEF\xBB\xBF" "com.example.agent", "<U+FEFF>com.example.agent"},
+        UnshowableLabelCase{"trailingNoBreakSpace", "com.example.agent\xC2\xA0", "com.example.agent<U+00A0>"},
+        UnshowableLabelCase{"leadingIdeographicSpace", "\xE3\x80\x80" "com.example.agent", "<U+3000>com.example.agent"}),
+    [](const auto& info) { return std::string(info.param.rule); });
+
+// Letters of any script and a blank inside are shown whole, and such labels work as before.
+TEST_F(LaunchctlStandIn, OrdinaryLabelsAreTaken) {
+    const std::string program = script("agent.sh", kPoliteScript);
+    for (const std::string label : {"com.example.agent", "com.example.my agent", "cz.příklad.agent"}) {
+        const std::string plist = write("home/Library/LaunchAgents/ordinary.plist", binaryJobPlist(label, program));
+        m_jobs.emplace_back(program, label);
+        ASSERT_EQ(launchctl({"bootstrap", guiDomain(), plist}), (RunResult{0, ""})) << label;
+        EXPECT_EQ(running(), std::set<std::string>{label});
+        ASSERT_EQ(launchctl({"disable", guiDomain() + "/" + label}), (RunResult{0, ""})) << label;
+        EXPECT_TRUE(disabled(guiDomain()).contains(label)) << label;
+        ASSERT_EQ(launchctl({"bootout", guiDomain() + "/" + label}), (RunResult{0, ""})) << label;
+        EXPECT_TRUE(running().empty()) << label;
+    }
+}
 
 TEST_F(LaunchctlStandIn, AMarkWithANulStartsNothing) {
     const std::string program = script("agent.sh", kPoliteScript);

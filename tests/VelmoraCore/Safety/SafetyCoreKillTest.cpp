@@ -221,29 +221,30 @@ constexpr int kRandomKills = 8;
 constexpr int kRandomKills = 60;
 #endif
 
-// Each requires the durable steps its operation takes on this sandbox.
+// Each requires exactly the durable steps its operation takes on this
+// sandbox: a step more is a write nobody planned, a step less one skipped.
 TEST_F(Kills, Execute) {
     const int covered = exercise(Operation::execute, kRandomKills);
     std::printf("execute: %d durable steps covered\n", covered);
-    EXPECT_GE(covered, 5) << "the intents, three moves, the outcomes";
+    EXPECT_EQ(covered, 5) << "exactly the intents, three moves, the outcomes";
 }
 
 TEST_F(Kills, Restore) {
     const int covered = exercise(Operation::restore, kRandomKills);
     std::printf("restore: %d durable steps covered\n", covered);
-    EXPECT_GE(covered, 8) << "per item its move back and its record, per quarantined item its folder";
+    EXPECT_EQ(covered, 8) << "exactly, per item its move back and its record, per quarantined item its folder";
 }
 
 TEST_F(Kills, Purge) {
     const int covered = exercise(Operation::purge, kRandomKills);
     std::printf("purge: %d durable steps covered\n", covered);
-    EXPECT_GE(covered, 6) << "the began records, the folder's rename, three deletions, the purged records";
+    EXPECT_EQ(covered, 6) << "exactly the began records, the folder's rename, three deletions, the purged records";
 }
 
 TEST_F(Kills, EmptyTrash) {
     const int covered = exercise(Operation::emptyTrash, kRandomKills);
     std::printf("emptyTrash: %d durable steps covered\n", covered);
-    EXPECT_GE(covered, 9) << "per entry its intent, its deletion and its outcome";
+    EXPECT_EQ(covered, 9) << "exactly, per entry its intent, its deletion and its outcome";
 }
 
 } // namespace

@@ -136,10 +136,12 @@ TEST(RoundButton, BreathingRepaintsOnlyTheButtonAndRestsWhileItsWindowIsAway) {
     window.resize(600, 400);
     auto* button = new RoundButton(QStringLiteral("Skenovat"), &window);
     button->move(220, 120);
+    PaintedAreas first(window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(button->breathing());
-    QTest::qWait(100);  // the window's first full paint is behind us
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (QRegion(window.rect()) - first.painted).isEmpty(); }, 5000))
+        << "the window's first full paint is behind us";
 
     PaintedAreas around(window);
     PaintedAreas onButton(*button);

@@ -7,6 +7,7 @@
 #include "Platform/FileOwnership.h"
 #include "Platform/ProcessExecutable.h"
 #include "Services/XPCSystemService.h"
+#include "Support/ListeningSocket.h"
 #include "VelmoraCore/Helper/RootOnlyTree.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
@@ -73,8 +74,8 @@ protected:
             ::_exit(127);
         }
         ::setpgid(m_launcher, m_launcher);
-        for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(20ms);
-        EXPECT_TRUE(fs::exists(socket)) << "the launcher made no socket";
+        for (int i = 0; i < 500 && !test::isListening(socket); ++i) std::this_thread::sleep_for(20ms);
+        EXPECT_TRUE(test::isListening(socket)) << "the launcher's socket does not listen";
         return socket;
     }
 
