@@ -27,11 +27,14 @@ QPalette controlPalette(const QWidget* widget) {
     return widget && widget->window() ? widget->window()->palette() : QApplication::palette();
 }
 
-// The first row the keys can stop on (not a header) becomes the current one, if any.
+// The first row shown that the keys can stop on (not a header) becomes the
+// current one, if any: marking a row out of sight would scroll the list away
+// from where the user left it.
 void markFirstRow(QListView& view) {
     const QAbstractItemModel* rows = view.model();
     if (!rows || !view.selectionModel()) return;
-    for (int row = 0; row < rows->rowCount(view.rootIndex()); ++row) {
+    const QModelIndex shown = view.indexAt(QPoint(1, 1));
+    for (int row = shown.isValid() ? shown.row() : 0; row < rows->rowCount(view.rootIndex()); ++row) {
         const QModelIndex index = rows->index(row, view.modelColumn(), view.rootIndex());
         if (!rows->flags(index).testFlag(Qt::ItemIsEnabled)) continue;
         view.selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);

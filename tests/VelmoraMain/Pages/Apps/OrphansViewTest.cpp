@@ -115,11 +115,11 @@ TEST_F(OrphansPage, HeldBackLeftoversNameEachApplicationAndItsPlace) {
     };
     EXPECT_TRUE(noteTexts().isEmpty());
 
-    m_model->setUnidentifiedApps({"/Applications/<b>Studio</b>.app"});
+    m_model->setUnidentifiedApps({"/Applications/<b>Studio<br>.app"});
     EXPECT_EQ(noteTexts(), QStringList{QStringLiteral(
-                               "Zbytky zatím nenabízím: u aplikace „<b>Studio</b>“ nejde zjistit identifikátor, takže "
+                               "Zbytky zatím nenabízím: u aplikace „<b>Studio<br>“ nejde zjistit identifikátor, takže "
                                "kterýkoli soubor v Knihovně může patřit jí. Až ji opravíš nebo odstraníš, hledej znovu.\n"
-                               "/Applications/<b>Studio</b>.app")});
+                               "/Applications/<b>Studio<br>.app")});
 
     m_model->setUnidentifiedApps({"/Applications/Studio.app", home + "/Applications/Nástroje/Bez klíče.app"});
     EXPECT_EQ(noteTexts(), QStringList{QStringLiteral(
