@@ -31,13 +31,13 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
                                                            Uuid::random().text() + ".tmp"))
                                       .string();
     UniqueFd fd{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
-    if (!fd) fail("Cannot create", temporary);
+    if (!fd) fail("Vytvoření", temporary);
     try {
-        if (rule == ModeRule::exact && ::fchmod(fd.get(), mode) != 0) fail("Cannot set the mode of", temporary);
-        if (const std::error_code error = writeAll(fd.get(), bytes)) fail("Cannot write", temporary, error.value());
-        if (::fsync(fd.get()) != 0) fail("Cannot sync", temporary);
-        if (::close(fd.release()) != 0) fail("Cannot close", temporary);
-        if (::rename(temporary.c_str(), path.c_str()) != 0) fail("Cannot replace", path);
+        if (rule == ModeRule::exact && ::fchmod(fd.get(), mode) != 0) fail("Nastavení práv", temporary);
+        if (const std::error_code error = writeAll(fd.get(), bytes)) fail("Zápis", temporary, error.value());
+        if (::fsync(fd.get()) != 0) fail("Uložení na disk", temporary);
+        if (::close(fd.release()) != 0) fail("Zavření", temporary);
+        if (::rename(temporary.c_str(), path.c_str()) != 0) fail("Nahrazení", path);
     } catch (...) {
         fd.reset();
         ::unlink(temporary.c_str());
@@ -45,7 +45,7 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
     }
     // The rename is durable only once the folder holding the new entry is synced.
     const UniqueFd directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (!directory || ::fsync(directory.get()) != 0) fail("Cannot sync the folder", folder);
+    if (!directory || ::fsync(directory.get()) != 0) fail("Uložení složky na disk", folder);
     durableStepTaken();
 }
 

@@ -23,7 +23,7 @@ std::vector<std::string> Exclusions::load() const {
     const auto bytes = readRegularFile(AT_FDCWD, path, SIZE_MAX, FinalLink::follow);
     if (!bytes) {
         if (bytes.error() == std::errc::no_such_file_or_directory) return {};
-        throw std::system_error(bytes.error(), "Cannot read " + path);
+        throw std::system_error(bytes.error(), "Čtení " + path);
     }
     const nlohmann::json json = nlohmann::json::parse(*bytes, nullptr, false);
     if (json.is_discarded()) throw DecodingError("The given data was not valid JSON.");
@@ -41,7 +41,7 @@ void Exclusions::save(const std::vector<std::string>& list) const {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) throw std::system_error(error, "Cannot create the folder " + folder.string());
+    if (error) throw std::system_error(error, "Vytvoření složky " + folder.string());
 
     // Sorted by the NFC form: canonically equivalent texts meet as equal keys,
     // and byte order of UTF-8 is the order of the scalar values.

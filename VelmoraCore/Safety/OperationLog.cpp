@@ -27,25 +27,25 @@ namespace {
 
 UniqueFd openJournal(const std::string& path, int flags) {
     UniqueFd fd{::open(path.c_str(), flags | O_CLOEXEC)};
-    if (!fd) fail("Cannot open the journal", path);
+    if (!fd) fail("Otevření deníku", path);
     return fd;
 }
 
 void lockFile(int fd, int operation, const std::string& path) {
     while (::flock(fd, operation) != 0)
-        if (errno != EINTR) fail("Cannot lock the journal", path);
+        if (errno != EINTR) fail("Zamčení deníku", path);
 }
 
 // Whether the file ends in the middle of a line (a record torn by a crash).
 bool endsInsideLine(int fd, const std::string& path) {
     struct stat status{};
-    if (::fstat(fd, &status) != 0) fail("Cannot examine the journal", path);
+    if (::fstat(fd, &status) != 0) fail("Zjištění stavu deníku", path);
     if (status.st_size == 0) return false;
     char last = 0;
     for (;;) {
         const ssize_t got = ::pread(fd, &last, 1, status.st_size - 1);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) fail("Cannot read the journal", path);
+        if (got < 0) fail("Čtení deníku", path);
         return got == 0 || last != '\n';
     }
 }
@@ -63,7 +63,7 @@ void forEachLine(int fd, const std::string& path, Each each) {
         buffer.resize(held + kBlock);
         const ssize_t got = ::pread(fd, buffer.data() + held, kBlock, read);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) fail("Cannot read the journal", path);
+        if (got < 0) fail("Čtení deníku", path);
         if (got == 0) break;
         read += got;
         const std::string_view bytes(buffer.data(), held + static_cast<std::size_t>(got));
@@ -87,15 +87,15 @@ OperationLog::OperationLog(std::string path) : m_path(std::move(path)) {
     const std::filesystem::path folder = std::filesystem::path(m_path).parent_path();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) throw std::system_error(error, "Cannot create the folder " + folder.string());
+    if (error) throw std::system_error(error, "Vytvoření složky " + folder.string());
 
     UniqueFd fd{::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
     if (!fd) {
         if (errno == EEXIST) return;
-        fail("Cannot create the journal", m_path);
+        fail("Vytvoření deníku", m_path);
     }
     // The mode must not depend on the caller's umask.
-    if (::fchmod(fd.get(), 0600) != 0) fail("Cannot set the mode of the journal", m_path);
+    if (::fchmod(fd.get(), 0600) != 0) fail("Nastavení práv deníku", m_path);
 }
 
 void OperationLog::append(const LogRecord& record) { append(std::span(&record, 1)); }
@@ -113,8 +113,8 @@ void OperationLog::append(std::span<const LogRecord> records) {
         lockFile(fd.get(), LOCK_EX, m_path);
         // One write, so the repair LF and the lines land together.
         if (endsInsideLine(fd.get(), m_path)) lines.insert(lines.begin(), '\n');
-        if (const std::error_code error = writeAll(fd.get(), lines)) fail("Cannot write to the journal", m_path, error.value());
-        if (const int error = syncToDisk(fd.get())) fail("Cannot sync the journal", m_path, error);
+        if (const std::error_code error = writeAll(fd.get(), lines)) fail("Zápis do deníku", m_path, error.value());
+        if (const int error = syncToDisk(fd.get())) fail("Uložení deníku na disk", m_path, error);
     }
     durableStepTaken();
 }
@@ -126,7 +126,7 @@ std::vector<LogRecord> OperationLog::records() const {
         UniqueFd fd = openJournal(m_path, O_RDONLY);
         lockFile(fd.get(), LOCK_SH, m_path);
         auto all = readToEnd(fd.get(), std::string().max_size());
-        if (!all) fail("Cannot read the journal", m_path, all.error().value());
+        if (!all) fail("Čtení deníku", m_path, all.error().value());
         bytes = std::move(*all);
     }
     std::vector<LogRecord> result;

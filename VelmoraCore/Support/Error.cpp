@@ -1,6 +1,8 @@
 #include "Support/Error.h"
 
+#include "Support/CaseCoding.h"
 #include "Support/ErrorPhrase.h"
+#include "Support/Localization.h"
 
 #include <filesystem>
 #include <system_error>
@@ -22,6 +24,8 @@ std::string inOurWords(const std::system_error& error) {
 
 std::string userDescription(const std::exception& error) {
     if (const auto* ours = dynamic_cast<const Error*>(&error)) return ours->explanation();
+    // The decoder's words name keys and types for the journals; a user needs only to know the file is damaged.
+    if (dynamic_cast<const DecodingError*>(&error)) return localized("Data nelze načíst, protože nemají správný formát.");
     // The file system library's own words around the path are English too; the path and the reason say enough.
     if (const auto* files = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
         const std::string path = files->path1().string();

@@ -1,6 +1,7 @@
 #include "Safety/Exclusions.h"
 
 #include "Support/CaseCoding.h"
+#include "Support/Error.h"
 #include "Support/ThrowawayTree.h"
 
 #include <sys/stat.h>
@@ -50,6 +51,25 @@ TEST_F(ExclusionsTest, RefusesWhatIsNoArrayOfStrings) {
     fs::remove(path("Velmora/exclusions.json"));
     fs::create_directory(path("Velmora/exclusions.json"));
     EXPECT_THROW((void)store().load(), std::system_error) << "a folder in its place";
+}
+
+// What the launch banner says of a list it cannot use is Czech, the path as it is.
+TEST_F(ExclusionsTest, WhyAListCannotBeReadIsSaidInCzech) {
+    const auto sentence = [this] {
+        try {
+            (void)store().load();
+        } catch (const std::exception& error) {
+            return userDescription(error);
+        }
+        return std::string("read");
+    };
+    write("Velmora/exclusions.json", "[\"/x\"");
+    EXPECT_EQ(sentence(), "Data nelze načíst, protože nemají správný formát.") << "cut off";
+    write("Velmora/exclusions.json", "{\"a\":\"/x\"}");
+    EXPECT_EQ(sentence(), "Data nelze načíst, protože nemají správný formát.") << "no array";
+    fs::remove(path("Velmora/exclusions.json"));
+    fs::create_directory(path("Velmora/exclusions.json"));
+    EXPECT_EQ(sentence().rfind("Čtení " + store().path + ": ", 0), 0u) << sentence();
 }
 
 TEST_F(ExclusionsTest, FailedSaveKeepsTheOldFile) {

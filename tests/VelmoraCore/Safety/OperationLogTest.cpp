@@ -1,6 +1,7 @@
 #include "Safety/OperationLog.h"
 
 #include "Platform/DurableStep.h"
+#include "Support/Error.h"
 #include "Support/ThrowawayTree.h"
 
 #include <sys/stat.h>
@@ -399,6 +400,12 @@ TEST_F(OperationLogTest, AMissingFileFailsAndIsNotRecreated) {
     EXPECT_THROW((void)log.records(), std::system_error);
     EXPECT_THROW(log.append(recordOf(Uuid::random(), Phase::intent)), std::system_error);
     EXPECT_FALSE(fs::exists(journal()));
+    try {
+        (void)log.records();
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(userDescription(error), "Otevření deníku " + journal() + ": položka už neexistuje")
+            << "the banner's sentence is Czech";
+    }
     OperationLog again(journal());
     EXPECT_TRUE(again.records().empty());
 }
