@@ -1,6 +1,7 @@
 #include "Apps/UnusedApps.h"
 
 #include "Apps/AppCatalog.h"
+#include "Support/AccessTime.h"
 #include "Support/ThrowawayTree.h"
 #include "VelmoraCore/Safety/MountNamespace.h"
 
@@ -167,19 +168,10 @@ class AccessTimes : public UnusedAppsTree, public ::testing::WithParamInterface<
 
 TEST_P(AccessTimes, StayInRangeThroughTheCatalogAndTheUnusedList) {
     const AccessTimeCase& c = GetParam();
-    struct statvfs volume {};
-    ASSERT_EQ(::statvfs(m_root.c_str(), &volume), 0);
-    if ((volume.f_flag & ST_NOATIME) != 0) GTEST_SKIP() << "the temporary folder keeps no access times";
-
     fs::create_directories(m_root / "home");
     const std::string app = bundle("Applications/Daleko.app", "org.example.daleko");
     const std::string executable = app + "/Contents/MacOS/Main";
-    const timespec times[2] = {{static_cast<time_t>(c.seconds), 0}, {0, UTIME_OMIT}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, executable.c_str(), times, 0), 0);
-    struct stat kept {};
-    ASSERT_EQ(::stat(executable.c_str(), &kept), 0);
-    if (kept.st_atim.tv_sec != c.seconds)
-        GTEST_SKIP() << "the temporary folder's file system keeps access times only up to " << kept.st_atim.tv_sec;
+    if (const std::string why = test::setAccessTime(executable, c.seconds); !why.empty()) GTEST_SKIP() << why;
 
     const AppCatalog catalog(PathGuard(path("home"), path("Applications"), {}), path("Applications"),
                              path("Caskroom"));

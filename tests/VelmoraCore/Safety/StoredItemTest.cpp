@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 namespace velmora {
@@ -16,6 +17,27 @@ const FileIdentity kItem{7, 4242};
 
 // The birth the record keeps of the item, to the nanosecond.
 const Date kItemBorn = kSetAside - 2h + 123456789ns;
+
+// The record of the item stored, and an entry found where it was looked for.
+struct Sighting {
+    LogRecord record;
+    FileInfo entry;
+};
+
+Sighting sighting(std::optional<Date> recordedBirth, std::optional<std::uint32_t> recordedGeneration,
+                  FileIdentity identity, std::optional<Date> born, Date changed,
+                  std::optional<std::uint32_t> generation) {
+    Sighting s;
+    s.record.date = kSetAside;
+    s.record.identity = kItem;
+    s.record.born = recordedBirth;
+    s.record.generation = recordedGeneration;
+    s.entry.identity = identity;
+    s.entry.born = born;
+    s.entry.changed = changed;
+    s.entry.generation = generation;
+    return s;
+}
 
 struct BirthCase {
     const char* rule;
@@ -35,16 +57,7 @@ class StoredItemRule : public ::testing::TestWithParam<BirthCase> {};
 
 TEST_P(StoredItemRule, TellsTheItemFromANewcomerWithItsInode) {
     const BirthCase& c = GetParam();
-    LogRecord record;
-    record.date = kSetAside;
-    record.identity = kItem;
-    record.born = c.recordedBirth;
-    record.generation = c.recordedGeneration;
-    FileInfo entry;
-    entry.identity = c.identity;
-    entry.born = c.born;
-    entry.changed = c.changed;
-    entry.generation = c.generation;
+    const auto [record, entry] = sighting(c.recordedBirth, c.recordedGeneration, c.identity, c.born, c.changed, c.generation);
     EXPECT_EQ(isRecordedItem(entry, record), c.recorded);
 }
 
@@ -116,16 +129,9 @@ class ItemAtOriginRule : public ::testing::TestWithParam<OriginCase> {};
 
 TEST_P(ItemAtOriginRule, TellsTheItemPutBackFromANewcomerWithItsInode) {
     const OriginCase& c = GetParam();
-    LogRecord record;
-    record.date = kSetAside;
-    record.identity = kItem;
-    record.born = c.recordedBirth;
-    record.generation = c.recordedGeneration;
-    FileInfo entry;
-    entry.identity = c.identity;
-    entry.born = c.born;
-    entry.changed = kSetAside + 24h;
-    entry.generation = c.generation;
+    // The restore's rename set a new status change.
+    const auto [record, entry] =
+        sighting(c.recordedBirth, c.recordedGeneration, c.identity, c.born, kSetAside + 24h, c.generation);
     EXPECT_EQ(isItemAtOrigin(entry, record), c.putBack);
 }
 

@@ -6,17 +6,13 @@
 #include "Model/WorkPool.h"
 #include "Pages/Apps/AppsView.h"
 #include "Pages/Cleaning/SmartView.h"
+#include "Support/AccessTime.h"
 #include "VelmoraMain/Doubles/PlantedApps.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
 #include <QLabel>
 #include <QThreadPool>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <time.h>
 
 #include <gtest/gtest.h>
 
@@ -77,17 +73,9 @@ TEST_P(LastUsedDates, StayInRangeOnTheApplicationsPageAndInTheSmartScan) {
     const LastUseCase& c = GetParam();
     const UtcZone utc;
     auto fixture = std::make_shared<Fixture>();
-    struct statvfs volume {};
-    ASSERT_EQ(::statvfs(fixture->root().c_str(), &volume), 0);
-    if ((volume.f_flag & ST_NOATIME) != 0) GTEST_SKIP() << "the temporary folder keeps no access times";
     const std::string app = test::plantApp(fixture->applications(), "Daleko", "org.example.daleko");
     const std::string executable = app + "/Contents/MacOS/Daleko";
-    const timespec times[2] = {{static_cast<time_t>(c.seconds), 0}, {0, UTIME_OMIT}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, executable.c_str(), times, 0), 0);
-    struct stat kept {};
-    ASSERT_EQ(::stat(executable.c_str(), &kept), 0);
-    if (kept.st_atim.tv_sec != c.seconds)
-        GTEST_SKIP() << "the temporary folder's file system keeps access times only up to " << kept.st_atim.tv_sec;
+    if (const std::string why = test::setAccessTime(executable, c.seconds); !why.empty()) GTEST_SKIP() << why;
 
     test::TestFacilities doubles;
     ModelFacilities facilities = doubles.facilities();
