@@ -1,5 +1,7 @@
 #include "Safety/ItemWorkers.h"
 
+#include "Platform/UsableCores.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -15,7 +17,7 @@ constexpr unsigned kMostThreads = 4;
 ItemWorkers::ItemWorkers(std::size_t count, std::function<void(std::size_t)> work, Caller caller)
     : m_count(count), m_work(std::move(work)) {
     const std::size_t threads =
-        std::min<std::size_t>({kMostThreads, std::max(1u, std::thread::hardware_concurrency()), count});
+        std::min<std::size_t>({kMostThreads, usableCores(), count});
     // A caller that works is one of the threads.
     for (std::size_t t = caller == Caller::works ? 1 : 0; t < threads; ++t) {
         try {

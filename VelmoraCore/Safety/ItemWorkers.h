@@ -8,7 +8,8 @@
 // [0, count), in no fixed order, on a few threads of the workers' own: up to
 // three, and the calling thread once it calls finish(), for a caller that
 // works; up to four for a caller that watches, which calls watch() instead
-// and meanwhile hears, on its own thread, how far they have come. work must
+// and meanwhile hears, on its own thread, how far they have come; never
+// more threads working than the cores the caller may run on. work must
 // not throw, and may write only what belongs to item i; what it wrote is the
 // caller's to read once finish() or watch() has returned, or once the
 // caller has read, with acquire ordering, a flag that work set last with

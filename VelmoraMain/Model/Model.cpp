@@ -1,6 +1,7 @@
 #include "Model/Model.h"
 
 #include "Apps/SystemDock.h"
+#include "Model/WorkPool.h"
 #include "Platform/FullDiskAccess.h"
 #include "Platform/LaunchctlStandIn.h"
 #include "Platform/UserHome.h"
@@ -79,7 +80,7 @@ void Model::storeAlways(T& slot, T value, Field field) {
 void Model::setHasFDA(bool value) { storeIfChanged(m_hasFDA, value, Field::hasFDA); }
 void Model::setFindings(std::vector<Finding> value) {
     requireMainThread();
-    m_findings = std::make_shared<const std::vector<Finding>>(std::move(value));
+    letGoOnWorker(std::exchange(m_findings, std::make_shared<const std::vector<Finding>>(std::move(value))));
     markSelectedFindings();
     emit changed(Field::findings);
 }
@@ -106,6 +107,13 @@ void Model::setScanned(bool value) { storeIfChanged(m_scanned, value, Field::sca
 void Model::setBusy(bool value) { storeIfChanged(m_busy, value, Field::busy); }
 void Model::setSection(std::optional<Section> value) { storeIfChanged(m_section, value, Field::section); }
 void Model::setPlan(std::optional<CleanupPlan> value) { storeAlways(m_plan, std::move(value), Field::plan); }
+CleanupPlan Model::takePlan() {
+    requireMainThread();
+    CleanupPlan taken = std::move(m_plan).value_or(CleanupPlan{});
+    m_plan.reset();
+    emit changed(Field::plan);
+    return taken;
+}
 void Model::setTrash(std::optional<TrashPlan> value) { storeAlways(m_trash, std::move(value), Field::trash); }
 void Model::setConfirmPlan(bool value) { storeIfChanged(m_confirmPlan, value, Field::confirmPlan); }
 void Model::setConfirmTrash(bool value) { storeIfChanged(m_confirmTrash, value, Field::confirmTrash); }

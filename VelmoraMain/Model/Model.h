@@ -149,6 +149,9 @@ public:
     void setSection(std::optional<Section> value);
     [[nodiscard]] const std::optional<CleanupPlan>& plan() const { return m_plan; }
     void setPlan(std::optional<CleanupPlan> value);
+    // The plan, moved out for the one run it was confirmed for: a plan of
+    // many findings is handed over, not copied on the window's thread.
+    [[nodiscard]] CleanupPlan takePlan();
     [[nodiscard]] const std::optional<TrashPlan>& trash() const { return m_trash; }
     void setTrash(std::optional<TrashPlan> value);
     [[nodiscard]] bool confirmPlan() const { return m_confirmPlan; }

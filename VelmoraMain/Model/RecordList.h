@@ -3,8 +3,8 @@
 // The history runs to 50,000 records and more, and copying or freeing that
 // many holds the window for tens of milliseconds. So the Model, the history
 // page and the worker threads share one list, which never changes once
-// made, and the window's thread hands a list it has done with to a worker
-// thread, where the last reference frees it.
+// made, and the window's thread hands a list it has done with to
+// letGoOnWorker() (WorkPool.h).
 #pragma once
 
 #include "Safety/LogRecord.h"
@@ -17,8 +17,5 @@ namespace velmora {
 using RecordList = std::shared_ptr<const std::vector<LogRecord>>;
 
 [[nodiscard]] RecordList shareRecords(std::vector<LogRecord> records);
-
-// Drops this reference on a worker thread.
-void letGoOnWorker(RecordList list);
 
 } // namespace velmora

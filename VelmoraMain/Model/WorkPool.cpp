@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace velmora {
 
@@ -14,6 +17,11 @@ QThreadPool* workPool() {
     }();
     (void)waitedForAtExit;
     return &pool;
+}
+
+void letGoOnWorker(std::shared_ptr<const void> shared) {
+    if (!shared) return;
+    (void)QtConcurrent::run(workPool(), [shared = std::move(shared)]() mutable { shared.reset(); });
 }
 
 } // namespace velmora

@@ -7,12 +7,21 @@
 // long. Every task the Model hands to a worker runs on this pool instead,
 // as many threads as the global one, and like it done with before the
 // application object goes.
+//
+// A list of tens of thousands of records or findings takes tens of
+// milliseconds to free, so the window's thread hands a list it is done with
+// to letGoOnWorker(), where the last reference frees it.
 #pragma once
+
+#include <memory>
 
 class QThreadPool;
 
 namespace velmora {
 
 [[nodiscard]] QThreadPool* workPool();
+
+// Drops this reference on one of the pool's threads.
+void letGoOnWorker(std::shared_ptr<const void> shared);
 
 } // namespace velmora

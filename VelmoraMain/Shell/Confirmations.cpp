@@ -65,9 +65,13 @@ QDialog* makeDialog(Model& model, QWidget* parent, const DialogSpec& spec) {
             *confirm = nullptr;
         }
     };
-    QObject::connect(&model, &Model::changed, box, [show, spec, &model](F field) {
-        if (std::ranges::find(spec.watched, field) != spec.watched.end()) show(spec.texts(model));
-    });
+    const QMetaObject::Connection following =
+        QObject::connect(&model, &Model::changed, box, [show, spec, &model](F field) {
+            if (std::ranges::find(spec.watched, field) != spec.watched.end()) show(spec.texts(model));
+        });
+    // A closed dialog no longer follows the Model: what it started may take
+    // the value it confirmed.
+    QObject::connect(box, &QDialog::finished, box, [following] { QObject::disconnect(following); });
     show(opening);
     return box;
 }
@@ -88,7 +92,7 @@ DialogSpec planDialog() {
         Confirmations::tr("Odstranit"),
         true,
         {F::plan, F::findings, F::related, F::helpers, F::skippedRunning, F::uninstalling},
-        [](Model& m) { (void)m.executePlan(*m.plan()); },
+        [](Model& m) { (void)m.executePlan(m.takePlan()); },
     };
 }
 

@@ -337,6 +337,7 @@ void CleanRoad(benchmark::State& state) {
     double uiCpu = 0;
     double stall = 0;
     double pressStall = 0;
+    double doneStall = 0;
     for (auto _ : state) {
         auto fixture = std::make_shared<Fixture>();
         std::vector<Finding> found = sandboxFindings(*fixture, count);
@@ -394,12 +395,15 @@ void CleanRoad(benchmark::State& state) {
             break;
         }
         start = Clock::now();
+        std::optional<StallMeter> doneMeter(std::in_place);
         QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
         const QString done = QStringLiteral("Hotovo: %1 položek.").arg(count);
         if (!runUntil([&] { return !model.busy() && model.message() == done; })) {
             state.SkipWithError(model.error().value_or(QStringLiteral("no report")).toStdString().c_str());
             break;
         }
+        doneStall = std::max(doneStall, doneMeter->longest());
+        doneMeter.reset();
         settle();
         window.repaint();
         toDone += seconds(Clock::now() - start);
@@ -416,6 +420,7 @@ void CleanRoad(benchmark::State& state) {
     state.counters["uiCpuMs"] = average(uiCpu);
     state.counters["stallMs"] = stall * 1000;
     state.counters["pressStallMs"] = pressStall * 1000;
+    state.counters["doneStallMs"] = doneStall * 1000;
 }
 BENCHMARK(CleanRoad)
     ->ArgsProduct({{5'000, 50'000}, {0, 1}})

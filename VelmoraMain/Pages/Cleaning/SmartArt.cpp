@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
+
 namespace velmora {
 namespace {
 
@@ -135,7 +137,7 @@ QImage shadowOf(const QImage& picture) {
 SmartArt::SmartArt(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kind) {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TranslucentBackground);
-    m_picture = render();
+    m_picture = picture(kind);
 }
 
 QSize SmartArt::sizeHint() const { return {kArtSide + 2 * kMargin, kArtSide + 2 * kMargin}; }
@@ -171,13 +173,22 @@ void SmartArt::draw(QPainter& painter, Kind kind, QSizeF size) {
     painter.restore();
 }
 
-QImage SmartArt::render() const {
-    QImage picture(sizeHint(), QImage::Format_ARGB32_Premultiplied);
+QImage SmartArt::picture(Kind kind) {
+    // Widgets live on the window's thread alone, so this needs no lock.
+    static std::array<QImage, 3> drawn;
+    QImage& cached = drawn.at(static_cast<std::size_t>(kind));
+    if (cached.isNull()) cached = render(kind);
+    return cached;
+}
+
+QImage SmartArt::render(Kind kind) {
+    const QSize side(kArtSide + 2 * kMargin, kArtSide + 2 * kMargin);
+    QImage picture(side, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     {
         QPainter painter(&picture);
         painter.translate(kMargin, kMargin);
-        draw(painter, m_kind, QSizeF(kArtSide, kArtSide));
+        draw(painter, kind, QSizeF(kArtSide, kArtSide));
     }
     QImage result(picture.size(), QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);

@@ -27,15 +27,19 @@ public:
 
     // The illustration alone, without its shadow, scaled from 128 × 128 to `size`.
     static void draw(QPainter& painter, Kind kind, QSizeF size);
-    // The widget's picture, shadow included, at its fixed size.
-    [[nodiscard]] QImage render() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The widget's picture, shadow included, at its fixed size: drawn once
+    // per kind, for the shadow's blur is the costly part and the page builds
+    // its cards anew on every change of what they show.
+    [[nodiscard]] static QImage picture(Kind kind);
+    [[nodiscard]] static QImage render(Kind kind);
+
     Kind m_kind;
-    QImage m_picture;  // drawn once: the shadow's blur is the costly part
+    QImage m_picture;
 };
 
 } // namespace velmora

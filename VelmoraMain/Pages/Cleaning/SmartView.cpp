@@ -33,12 +33,6 @@ std::int64_t totalBytes(const std::vector<Finding>& findings) {
     return sum;
 }
 
-std::int64_t totalBytes(const std::vector<const Finding*>& findings) {
-    std::int64_t sum = 0;
-    for (const Finding* finding : findings) sum += finding->measurement.bytes;
-    return sum;
-}
-
 QLabel* centred(QLabel* label) {
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
@@ -114,20 +108,6 @@ std::optional<std::vector<StorageItem>> SmartView::oldFiles(const std::optional<
     for (const StorageItem& item : storage->largest)
         if (item.modified < now - kOldAge) old.push_back(item);
     return old;
-}
-
-std::vector<const Finding*> SmartView::selectedFindings() const {
-    std::vector<const Finding*> chosen;
-    for (const Finding& finding : m_model.findings())
-        if (m_model.selected().contains(finding.path)) chosen.push_back(&finding);
-    return chosen;
-}
-
-std::vector<const Finding*> SmartView::reviewFindings() const {
-    std::vector<const Finding*> review;
-    for (const Finding& finding : m_model.findings())
-        if (finding.level == Level::review && !m_model.selected().contains(finding.path)) review.push_back(&finding);
-    return review;
 }
 
 void SmartView::rebuild() {
@@ -213,7 +193,7 @@ QWidget* SmartView::summary() {
     column->addWidget(new Notices(m_model, view));
     column->addStretch(1);
 
-    const std::vector<const Finding*> chosen = selectedFindings();
+    const Model::SelectedFindings chosen = m_model.selectedFindings();
     const int suspicious = m_model.brokenStartup() + (m_model.hasFDA() ? 0 : 1);
     const auto old = oldFiles(m_model.storage(), m_model.now());
     std::optional<std::int64_t> oldBytes;
@@ -223,7 +203,7 @@ QWidget* SmartView::summary() {
     }
     const std::vector<CardContent> cards{
         {SmartArt::Kind::disk, tr("Úklid"), tr("Nepotřebné soubory"), splitSize(totalBytes(m_model.findings())),
-         Theme::text(), tr("Vybráno %1").arg(byteText(totalBytes(chosen))), Section::clean},
+         Theme::text(), tr("Vybráno %1").arg(byteText(chosen.bytes)), Section::clean},
         {SmartArt::Kind::shield, tr("Bezpečí"), tr("Spouštěné položky a oprávnění"),
          {suspicious > 0 ? QString::number(suspicious) : tr("OK"), QString()},
          suspicious > 0 ? Theme::warning() : Theme::success(),
@@ -262,7 +242,7 @@ QWidget* SmartView::summary() {
     column->addStretch(1);
     auto* tidy = new RoundButton(tr("Uklidit"), view);
     tidy->setObjectName("tidy");
-    tidy->setEnabled(!chosen.empty() && !m_model.busy());
+    tidy->setEnabled(chosen.count > 0 && !m_model.busy());
     connect(tidy, &QAbstractButton::clicked, this, [this] { (void)m_model.prepareClean(); });
     column->addWidget(tidy, 0, Qt::AlignHCenter);
     return view;
@@ -310,19 +290,28 @@ QWidget* SmartView::detail() {
         return result;
     };
 
-    const std::vector<const Finding*> chosen = selectedFindings();
-    const std::vector<const Finding*> review = reviewFindings();
+    // The page is rebuilt on every change of the Model: the selection's figures
+    // are the Model's own, and the review is counted by index, never by path.
+    const Model::SelectedFindings chosen = m_model.selectedFindings();
+    std::int64_t reviewCount = 0;
+    std::int64_t reviewBytes = 0;
+    for (std::size_t i = 0; i < m_model.findings().size(); ++i) {
+        const Finding& finding = m_model.findings()[i];
+        if (finding.level != Level::review || m_model.isFindingSelected(i)) continue;
+        ++reviewCount;
+        reviewBytes += finding.measurement.bytes;
+    }
     const bool busy = m_model.busy();
     list->addWidget(sectionHeader(tr("Nepotřebná data"), content));
     addRow(tr("Vybráno k odklizení"),
-           tr("%1 položek. Cache a logy do karantény na 30 dní, ostatní do koše.").arg(chosen.size()),
-           totalBytes(chosen),
+           tr("%1 položek. Cache a logy do karantény na 30 dní, ostatní do koše.").arg(chosen.count),
+           chosen.bytes,
            {button(tr("Upravit výběr"), "editSelection", true, [this] { m_model.setSection(Section::clean); }),
-            button(tr("Odklidit…"), "tidyUp", !chosen.empty() && !busy, [this] { (void)m_model.prepareClean(); })});
-    if (!review.empty())
+            button(tr("Odklidit…"), "tidyUp", chosen.count > 0 && !busy, [this] { (void)m_model.prepareClean(); })});
+    if (reviewCount > 0)
         addRow(tr("Ke kontrole"),
-               tr("%1 položek, které si máš nejdřív prohlédnout. Nejsou vybrané.").arg(review.size()),
-               totalBytes(review),
+               tr("%1 položek, které si máš nejdřív prohlédnout. Nejsou vybrané.").arg(reviewCount),
+               reviewBytes,
                {button(tr("Prohlédnout"), "inspect", true, [this] { m_model.setSection(Section::clean); })});
     const std::size_t trashCount = m_model.trash() ? m_model.trash()->items.size() : 0;
     addRow(tr("Koš tohoto Macu"),

@@ -39,10 +39,6 @@ public:
     // The storage map's largest files changed strictly more than 365 days before `now`.
     [[nodiscard]] static std::optional<std::vector<StorageItem>> oldFiles(const std::optional<StorageMap>& storage,
                                                                           Date now);
-    // The model's findings that are selected, and those to review that are not;
-    // valid until the findings change.
-    [[nodiscard]] std::vector<const Finding*> selectedFindings() const;
-    [[nodiscard]] std::vector<const Finding*> reviewFindings() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

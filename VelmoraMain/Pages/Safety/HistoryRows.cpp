@@ -5,6 +5,7 @@
 #include "Controls/Fonts.h"
 #include "Controls/RowList.h"
 #include "Model/Model.h"
+#include "Model/WorkPool.h"
 #include "Pages/Safety/HistoryStatus.h"
 #include "Support/PathText.h"
 #include "Theme/Theme.h"

@@ -1,14 +1,18 @@
 // The few threads of one operation's items: each item worked once, and a
 // caller that watches hears of the items done while another is still being
-// worked on, so what it reports can follow what is gone.
+// worked on, so what it reports can follow what is gone; no more threads
+// than the cores the caller may run on.
 #include "Safety/ItemWorkers.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace velmora {
@@ -73,6 +77,36 @@ TEST(ItemWorkers, AWatchingCallerHearsOfItemsDoneWhileAnotherIsStillWorkedOn) {
     }
     EXPECT_TRUE(freedByTheCaller) << "the caller heard nothing while the last item was worked on";
     EXPECT_TRUE(done[2]);
+}
+
+// A process pinned to one core (taskset, a container's cpuset) sees the
+// machine's count of cores all the same: threads started by that count
+// would only take turns on the one core, ahead of the window's thread.
+TEST(ItemWorkers, ACallerPinnedToOneCoreWorksEveryItemItself) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    {
+        ItemWorkers workers(100, [&](std::size_t) {
+            {
+                const std::lock_guard lock(mutex);
+                threads.insert(std::this_thread::get_id());
+            }
+            // Gives the core away, so any other thread of the workers gets its turn.
+            std::this_thread::sleep_for(1ms);
+        });
+        workers.finish();
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
 } // namespace

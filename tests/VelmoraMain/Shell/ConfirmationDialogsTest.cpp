@@ -163,6 +163,30 @@ TEST_F(Dialogs, TheOpenPlanDialogFollowsTheModel) {
     EXPECT_EQ(button(dialog, "Odstranit"), nullptr) << "a plan without items can never be confirmed";
 }
 
+// A confirmed plan is carried out once: "Odstranit" hands it over whole
+// rather than copying it on the window's thread, and the dialog, already
+// closed, does not close again as the plan leaves the Model.
+TEST_F(Dialogs, ConfirmingAPlanHandsItOverAndClosesTheDialogOnce) {
+    CleanupPlan plan;
+    plan.items = {item("/h/a", "Mezipaměť", Destination::quarantine)};
+    m_model.setPlan(plan);
+    m_model.setConfirmPlan(true);
+    QMessageBox* dialog = box(Confirmation::plan);
+    ASSERT_NE(dialog, nullptr);
+    int finished = 0;
+    QObject::connect(dialog, &QDialog::finished, [&finished] { ++finished; });
+    QAbstractButton* confirm = button(dialog, "Odstranit");
+    ASSERT_NE(confirm, nullptr);
+
+    QTest::mouseClick(confirm, Qt::LeftButton);
+
+    EXPECT_FALSE(m_model.plan().has_value()) << "the plan went to be carried out";
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(m_model.confirmPlan());
+    EXPECT_EQ(m_model.error(), QStringLiteral("Jádro není připravené. Spusť sken znovu."))
+        << "without a scan's engine nothing runs, and the user is told";
+}
+
 TEST_F(Dialogs, APlanOfManyFindingsCountsAndSumsEveryItem) {
     // Every finding chosen, every third to review, in two folders; the
     // plan's order is not the findings' order.

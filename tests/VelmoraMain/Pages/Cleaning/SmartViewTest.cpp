@@ -65,8 +65,14 @@ TEST_F(Smart, CardsCountOnlyTheFindingsThatAreSelected) {
     EXPECT_EQ(texts(view, "unit"), QStringList{"MB"});
     EXPECT_EQ(texts(view, "detail"),
               (QStringList{"Vybráno 1,5 MB", "Chybí plný přístup k disku", "Disk zatím není prozkoumaný"}));
-    ASSERT_EQ(view.selectedFindings().size(), 1u);
-    ASSERT_EQ(view.reviewFindings().size(), 1u);
+    view.setDetail(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QStringList detailTexts = texts(view, nullptr);
+    EXPECT_TRUE(detailTexts.contains("1 položek. Cache a logy do karantény na 30 dní, ostatní do koše."))
+        << detailTexts.join('|').toStdString();
+    EXPECT_TRUE(detailTexts.contains("1 položek, které si máš nejdřív prohlédnout. Nejsou vybrané."));
+    view.setDetail(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto* tidy = view.findChild<RoundButton*>("tidy");
     ASSERT_NE(tidy, nullptr);
     EXPECT_TRUE(tidy->isEnabled());
