@@ -170,7 +170,13 @@ int removeProven(int directoryFd, const std::string& name, const ProvenEntry& en
     const auto before = heldLinks(entry.held.get());
     if (!before) return lastErrno();
     durableStepAhead();
-    if (::unlinkat(directoryFd, name.c_str(), entry.info.isDirectory ? AT_REMOVEDIR : 0) != 0) return lastErrno();
+    if (::unlinkat(directoryFd, name.c_str(), entry.info.isDirectory ? AT_REMOVEDIR : 0) != 0) {
+        const int error = errno;
+        // A folder that took the name keeps it (it is not empty): that is
+        // another entry's name, not a failure to delete the proven one.
+        const auto shown = fileInfo(directoryFd, name);
+        return shown && shown->identity != entry.info.identity ? ESTALE : error;
+    }
     const auto after = heldLinks(entry.held.get());
     if (!after) return lastErrno();
     const bool gone = entry.info.isDirectory ? *after == 0 : *after < *before;

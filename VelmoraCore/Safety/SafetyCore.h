@@ -205,6 +205,8 @@ private:
     void removeEmptyItemFolder(const LogRecord& record) const;
 
     [[nodiscard]] std::optional<FileInfo> trashEntry(const std::string& path) const;
+    // The user's own entry, neither dataless nor protected.
+    [[nodiscard]] bool isEmptiable(const FileInfo& entry) const;
     [[nodiscard]] ItemResult emptyTrashItem(const TrashItem& item);
     [[nodiscard]] std::optional<std::string> findInTrash(const FileIdentity& identity) const;
     [[nodiscard]] std::vector<std::string> trashNames() const;

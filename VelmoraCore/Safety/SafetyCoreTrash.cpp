@@ -50,10 +50,12 @@ std::vector<std::string> SafetyCore::trashNames() const {
 
 std::optional<FileInfo> SafetyCore::trashEntry(const std::string& path) const {
     auto info = fileInfo(path);
-    if (!info || info->owner != ::getuid() || info->isDataless || parentPath(path) != m_trashRoot ||
-        m_guard.isProtected(*info))
-        return std::nullopt;
+    if (!info || parentPath(path) != m_trashRoot || !isEmptiable(*info)) return std::nullopt;
     return info;
+}
+
+bool SafetyCore::isEmptiable(const FileInfo& entry) const {
+    return entry.owner == ::getuid() && !entry.isDataless && !m_guard.isProtected(entry);
 }
 
 std::optional<Refusal> SafetyCore::trashMoveRefusal(const std::string& path) const {
@@ -92,8 +94,19 @@ std::vector<ItemResult> SafetyCore::emptyTrash(const TrashPlan& plan) {
 
 ItemResult SafetyCore::emptyTrashItem(const TrashItem& item) {
     ItemResult result{Uuid::random(), item.path, std::nullopt};
-    const auto entry = trashEntry(item.path);
-    if (!entry || entry->identity != item.identity) {
+    // The Trash folder is opened link by link, so a folder swapped for a link
+    // cannot send the deletion elsewhere, and the entry is held from its proof
+    // to its deletion, so what goes is the entry planned, whatever takes its
+    // name in between.
+    const UniqueFd trash = openDirectoryChain(pathComponents(m_trashRoot));
+    const std::string name = lastPathComponent(item.path);
+    const auto proven = trash && parentPath(item.path) == m_trashRoot
+                            ? proveEntry(trash.get(), name,
+                                         [&](const FileInfo& entry) {
+                                             return entry.identity == item.identity && isEmptiable(entry);
+                                         })
+                            : std::nullopt;
+    if (!proven) {
         result.error = SafetyError::changedSincePlan();
         return result;
     }
@@ -116,10 +129,7 @@ ItemResult SafetyCore::emptyTrashItem(const TrashItem& item) {
         return result;
     }
 
-    // Deleted relative to the Trash folder opened link by link, so a folder
-    // swapped for a link since the check cannot send the deletion elsewhere.
-    const UniqueFd trash = openDirectoryChain(pathComponents(m_trashRoot));
-    const int error = trash ? removeTree(trash.get(), lastPathComponent(item.path), item.identity.device) : errno;
+    const int error = removeProven(trash.get(), name, *proven, item.identity.device);
     if (error == 0) {
         durableStepTaken();
         LogRecord emptied = record;
@@ -133,6 +143,11 @@ ItemResult SafetyCore::emptyTrashItem(const TrashItem& item) {
         return result;
     }
 
+    if (error == ESTALE) {
+        result.error = SafetyError::changedSincePlan();
+        appendFailure(m_log, record, result.error->technicalDescription());
+        return result;
+    }
     const std::system_error failure(error, std::generic_category(), "Mazání " + item.path);
     appendFailure(m_log, record, technicalDescription(failure));
     result.error = asSafetyError(failure);

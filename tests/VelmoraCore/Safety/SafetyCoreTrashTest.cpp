@@ -1,5 +1,6 @@
 #include "EngineSandbox.h"
 
+#include "Platform/DurableStep.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/SafetyError.h"
 #include "Support/ThrowawayTree.h"
@@ -97,6 +98,75 @@ TEST_F(TrashEmptying, ATrashFolderTurnedIntoALinkStopsBeforeAnyDeletion) {
     EXPECT_TRUE(exists(path("Elsewhere/a.txt")));
     EXPECT_THROW((void)engine->emptyTrash(plan), SafetyError) << "the plan is used up";
 }
+
+// An entry is proven and then deleted. Whatever takes its name at an instant
+// between the two that no check sees (the journal's intent just written, or
+// just before the deletion) is left alone, and the entry is not recorded
+// emptied while it stands.
+struct NameTaken {
+    const char* rule;
+    bool folder;      // the entry: a folder, else a file
+    bool ahead;       // the hook just before a deletion, else the one after the intent's append
+    bool linkTakesIt; // what takes the name: a link to a stranger's folder, else that folder itself
+};
+
+void PrintTo(const NameTaken& c, std::ostream* os) { *os << c.rule; }
+
+class NameTakenMidway : public TrashEmptying, public ::testing::WithParamInterface<NameTaken> {
+protected:
+    void TearDown() override {
+        setDurableStepHook({});
+        setDurableStepAheadHook({});
+        TrashEmptying::TearDown();
+    }
+};
+
+TEST_P(NameTakenMidway, LeavesTheStrangerAndDoesNotRecordTheEntryEmptied) {
+    const NameTaken& c = GetParam();
+    const std::string keep = fixture->write("Documents/Cizí/keep", "keep");
+    fs::create_hard_link(keep, path("Documents/witness"));  // tells whether the stranger's file lost its name
+    const std::string entry = c.folder ? fs::path(inTrash("Fotky/a.jpg")).parent_path().string() : inTrash("a.txt");
+    const FileIdentity identity = fileInfo(entry)->identity;
+    auto engine = core();
+    const TrashPlan plan = engine->prepareEmptyTrash();
+    ASSERT_EQ(plan.items.size(), 1u);
+
+    bool swapped = false;
+    const auto swap = [&] {
+        if (swapped || !fileInfo(entry)) return;
+        fs::rename(entry, fixture->trash() + "/aside");
+        if (c.linkTakesIt)
+            fs::create_directory_symlink(path("Documents/Cizí"), entry);
+        else
+            fs::rename(path("Documents/Cizí"), entry);
+        swapped = true;
+    };
+    if (c.ahead)
+        setDurableStepAheadHook(swap);
+    else
+        setDurableStepHook(swap);
+    const auto results = engine->emptyTrash(plan);
+    setDurableStepAheadHook({});
+    setDurableStepHook({});
+
+    ASSERT_TRUE(swapped);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].error, SafetyError::changedSincePlan());
+    EXPECT_EQ(fileInfo(path("Documents/witness"))->links, 2) << "the stranger's file is kept";
+    EXPECT_EQ(test::readWholeFile(path("Documents/witness")), "keep");
+    ASSERT_TRUE(fileInfo(fixture->trash() + "/aside"));
+    EXPECT_EQ(fileInfo(fixture->trash() + "/aside")->identity, identity) << "the entry still stands";
+    EXPECT_NE(latest(*engine, results[0].id)->phase, Phase::emptied) << "never recorded emptied while it stands";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instants, NameTakenMidway,
+    ::testing::Values(NameTaken{"aFolderAtAFilesNameAfterTheIntent", false, false, false},
+                      NameTaken{"aLinkAtAFoldersNameAfterTheIntent", true, false, true},
+                      NameTaken{"aFolderAtAFoldersNameAfterTheIntent", true, false, false},
+                      NameTaken{"aLinkAtAFilesNameJustBeforeItsDeletion", false, true, true},
+                      NameTaken{"aFolderAtAFoldersNameJustBeforeItsLastDeletion", true, true, false}),
+    [](const auto& info) { return std::string(info.param.rule); });
 
 TEST_F(TrashEmptying, ReconcileSettlesEveryKindOfOpenOperation) {
     auto engine = core();
