@@ -33,7 +33,8 @@
 //                           work; stallMs the longest the main thread left
 //                           a 10 ms timer waiting (how long the window did
 //                           not repaint), pressStallMs the same from the
-//                           press until the dialog shows
+//                           press until the dialog shows, doneStallMs from
+//                           "Odstranit" until "Hotovo" shows
 //
 // Each "answered" figure runs from the mouse or key event to the end of the
 // repaint it causes. The pages live in a cs_CZ, DejaVu, offscreen app, as
