@@ -111,6 +111,8 @@ std::optional<std::vector<StorageItem>> SmartView::oldFiles(const std::optional<
 }
 
 void SmartView::rebuild() {
+    QWidget& holder = *m_layout->parentWidget();
+    m_keys.leave(holder);
     QWidget* next = nullptr;
     switch (state()) {
     case State::intro: next = intro(); break;
@@ -127,6 +129,7 @@ void SmartView::rebuild() {
     m_layout->addWidget(next);
     // A layout shows a new child only on the next event-loop turn; the state is visible at once.
     next->show();
+    m_keys.arrive(holder);
 }
 
 QWidget* SmartView::intro() {

@@ -10,6 +10,7 @@
 // Removals end in the app-wide dialogs; the page moves and quits nothing.
 #pragma once
 
+#include "Controls/KeptKeys.h"
 #include "Controls/Page.h"
 #include "Model/Model.h"
 
@@ -54,6 +55,7 @@ private:
     bool m_detail = false;
     QVBoxLayout* m_layout;
     QWidget* m_current = nullptr;
+    KeptKeys m_keys;
 };
 
 } // namespace velmora

@@ -333,5 +333,39 @@ TEST(KeyboardWalkThrough, EveryStopIsInViewAndShowsTheKeys) {
     }
 }
 
+// Chytrý sken builds its content anew on every change of the Model. The
+// keys stay on the page's round button through it all: from "Skenovat" to
+// "Uklidit" once the scan is done, through the plan dialog and back, and
+// through any other change, rather than going wherever the Tab chain leads.
+TEST(KeyboardWalkThrough, TheStartPagesRoundButtonKeepsTheKeysAsThePageIsRebuilt) {
+    auto fixture = std::make_shared<Fixture>();
+    for (int i = 0; i < 3; ++i)
+        fixture->write("Library/Caches/org.example.tool" + std::to_string(i) + "/cache.db", std::string(5000, 'c'));
+    test::TestFacilities doubles;
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    ASSERT_TRUE(test::showLaunched(window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+    const auto keysOn = [] { return test::describe(QApplication::focusWidget()); };
+
+    ASSERT_TRUE(tabTo(named("roundScan")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.scanned() && !model.busy(); }, 20000));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "tidy") << "the keys rest on " << keysOn();
+
+    press(Qt::Key_Space);
+    closeDialog(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && !model.confirmPlan(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "tidy") << "the keys rest on " << keysOn();
+    EXPECT_TRUE(QApplication::focusWidget()->isEnabled());
+
+    model.setHasFDA(!model.hasFDA());
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "tidy") << "the keys rest on " << keysOn();
+}
+
 } // namespace
 } // namespace velmora
