@@ -49,6 +49,15 @@ protected:
 
     QMessageBox* box(Confirmation kind) { return qobject_cast<QMessageBox*>(m_confirmations.dialog(kind).openDialog()); }
 
+    // The plan dialog open over a plan of one cache.
+    QMessageBox* planOfOneItem() {
+        CleanupPlan plan;
+        plan.items = {item("/h/a", "Mezipaměť", Destination::quarantine)};
+        m_model.setPlan(plan);
+        m_model.setConfirmPlan(true);
+        return box(Confirmation::plan);
+    }
+
     static QAbstractButton* button(QMessageBox* box, const QString& text) {
         for (QAbstractButton* candidate : box->buttons())
             if (candidate->text() == text) return candidate;
@@ -151,11 +160,7 @@ TEST_F(Dialogs, AnEmptyPlanOffersOnlyCancelAndAnAbsentPlanNoDialog) {
 }
 
 TEST_F(Dialogs, TheOpenPlanDialogFollowsTheModel) {
-    CleanupPlan plan;
-    plan.items = {item("/h/a", "Mezipaměť", Destination::quarantine)};
-    m_model.setPlan(plan);
-    m_model.setConfirmPlan(true);
-    QMessageBox* dialog = box(Confirmation::plan);
+    QMessageBox* dialog = planOfOneItem();
     ASSERT_NE(dialog, nullptr);
     m_model.setSkippedRunning({"Slack"});
     EXPECT_TRUE(dialog->informativeText().endsWith("\n\nVynechám, protože aplikace běží: Slack"));
@@ -167,11 +172,7 @@ TEST_F(Dialogs, TheOpenPlanDialogFollowsTheModel) {
 // rather than copying it on the window's thread, and the dialog, already
 // closed, does not close again as the plan leaves the Model.
 TEST_F(Dialogs, ConfirmingAPlanHandsItOverAndClosesTheDialogOnce) {
-    CleanupPlan plan;
-    plan.items = {item("/h/a", "Mezipaměť", Destination::quarantine)};
-    m_model.setPlan(plan);
-    m_model.setConfirmPlan(true);
-    QMessageBox* dialog = box(Confirmation::plan);
+    QMessageBox* dialog = planOfOneItem();
     ASSERT_NE(dialog, nullptr);
     int finished = 0;
     QObject::connect(dialog, &QDialog::finished, [&finished] { ++finished; });
