@@ -12,11 +12,21 @@ bool canTakeKeys(const QWidget& control) {
            !discardsWork(&control);
 }
 
+// A control of the same name is the counterpart, or none while it cannot
+// take the keys; without one, the first control of the same kind that can.
 QWidget* counterpart(const QWidget& content, const QString& name, const QByteArray& kind) {
-    const QList<QWidget*> controls = content.findChildren<QWidget*>();
-    if (!name.isEmpty())
-        for (QWidget* control : controls)
-            if (control->objectName() == name && canTakeKeys(*control)) return control;
+    QList<QWidget*> controls = content.findChildren<QWidget*>();
+    // The old content is hidden, waiting to be deleted.
+    controls.removeIf([&](const QWidget* control) { return !control->isVisibleTo(&content); });
+    bool named = false;
+    if (!name.isEmpty()) {
+        for (QWidget* control : controls) {
+            if (control->objectName() != name) continue;
+            if (canTakeKeys(*control)) return control;
+            named = true;
+        }
+    }
+    if (named) return nullptr;
     for (QWidget* control : controls)
         if (kind == control->metaObject()->className() && canTakeKeys(*control)) return control;
     return nullptr;
@@ -27,19 +37,24 @@ QWidget* counterpart(const QWidget& content, const QString& name, const QByteArr
 void KeptKeys::leave(const QWidget& content) {
     QWidget* held = content.window()->focusWidget();
     if (!held || !content.isAncestorOf(held)) return;
-    // Keys Qt parked inside the content keep waiting for the control they left.
-    if (m_waiting && held == m_parked) return;
+    // Keys Qt parked inside the content keep waiting for the control they
+    // left, and are parked afresh once the content has gone.
+    if (m_waiting && m_parkedYet && held == m_parked) {
+        m_parkedYet = false;
+        return;
+    }
     m_name = held->objectName();
     m_kind = held->metaObject()->className();
     m_waiting = true;
-    m_parked = nullptr;
+    m_parkedYet = false;
 }
 
 void KeptKeys::arrive(const QWidget& content) {
     if (!m_waiting) return;
     QWidget* now = content.window()->focusWidget();
-    // The user moved them since they were parked.
-    if (m_parked && now != m_parked) {
+    // The user moved them since they were parked, or left the page: they are
+    // the user's again.
+    if ((m_parkedYet && now != m_parked) || !content.isVisible()) {
         m_waiting = false;
         return;
     }
@@ -50,6 +65,7 @@ void KeptKeys::arrive(const QWidget& content) {
         return;
     }
     m_parked = now;
+    m_parkedYet = true;
 }
 
 } // namespace velmora

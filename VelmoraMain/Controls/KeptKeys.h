@@ -6,10 +6,12 @@
 // control inside it that holds its window's keys (a dialog may hold the
 // keys of the application meanwhile); once the new content is shown,
 // arrive() gives them to its counterpart there: the control of the same
-// name, else the first of the same kind. A counterpart that cannot take them
+// name, else, where there is none of that name, the first of the same kind
+// (one state's round button to the next one's). A counterpart that cannot take them
 // yet (disabled while the Model is busy) gets them at a later arrive(), as
-// long as the window's keys stayed where Qt put them. A control marked as
-// discarding work (KeyboardFocus.h) is never a counterpart.
+// long as the window's keys stayed where Qt put them and the content is
+// still shown. A control marked as discarding work (KeyboardFocus.h) is
+// never a counterpart.
 #pragma once
 
 #include <QByteArray>
@@ -31,6 +33,7 @@ private:
     bool m_waiting = false;
     // Where Qt put the keys while no counterpart could take them.
     QPointer<QWidget> m_parked;
+    bool m_parkedYet = false;
 };
 
 } // namespace velmora

@@ -1,0 +1,158 @@
+// The keys across a page's rebuilds: they follow their control into the new
+// content, wait while it is disabled, and give way to the user, to a page
+// left behind and to a control that discards work.
+#include "Controls/KeptKeys.h"
+#include "Controls/KeyboardFocus.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace velmora {
+namespace {
+
+// A window with two controls of its own and a holder whose content, buttons
+// "a" and "b", is built anew as a page does it.
+class Page {
+public:
+    Page() : m_outside(new QPushButton("outside", &m_window)), m_elsewhere(new QPushButton("elsewhere", &m_window)) {
+        auto* column = new QVBoxLayout(&m_window);
+        column->addWidget(m_outside);
+        column->addWidget(m_elsewhere);
+        column->addWidget(m_holder = new QWidget);
+        new QVBoxLayout(m_holder);
+        rebuild();
+        m_window.show();
+        m_window.activateWindow();
+        m_ready = QTest::qWaitForWindowActive(&m_window);
+    }
+
+    [[nodiscard]] bool ready() const { return m_ready; }
+
+    // The content anew; "b" as asked.
+    void rebuild(bool bEnabled = true, bool bDiscards = false) {
+        m_keys.leave(*m_holder);
+        if (m_content) {
+            m_holder->layout()->removeWidget(m_content);
+            m_content->hide();
+            m_content->deleteLater();
+        }
+        m_content = new QWidget(m_holder);
+        auto* column = new QVBoxLayout(m_content);
+        for (const char* name : {"a", "b"}) {
+            auto* button = new QPushButton(name, m_content);
+            button->setObjectName(name);
+            column->addWidget(button);
+        }
+        QWidget* b = m_content->findChild<QWidget*>("b");
+        b->setEnabled(bEnabled);
+        if (bDiscards) markDiscardsWork(b);
+        m_holder->layout()->addWidget(m_content);
+        m_content->show();
+        m_keys.arrive(*m_holder);
+    }
+
+    QWidget* control(const char* name) const { return m_content->findChild<QWidget*>(name); }
+    QWidget* outside() const { return m_outside; }
+    QWidget* elsewhere() const { return m_elsewhere; }
+    QWidget* holder() const { return m_holder; }
+    static QString keys() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none"; }
+
+private:
+    QWidget m_window;
+    QPushButton* m_outside;
+    QPushButton* m_elsewhere;
+    QWidget* m_holder = nullptr;
+    QWidget* m_content = nullptr;
+    KeptKeys m_keys;
+    bool m_ready = false;
+};
+
+struct Road {
+    const char* rule;
+    std::function<void(Page&)> walk;
+    const char* keysOn;  // the object name, or "outside" for a control outside the content
+};
+
+void PrintTo(const Road& road, std::ostream* os) { *os << road.rule; }
+
+class KeptKeysRoads : public ::testing::TestWithParam<Road> {};
+
+TEST_P(KeptKeysRoads, EndWithTheKeysWhereTheyBelong) {
+    Page page;
+    ASSERT_TRUE(page.ready());
+    page.outside()->setObjectName("outside");
+    page.elsewhere()->setObjectName("outside");
+    GetParam().walk(page);
+    EXPECT_EQ(Page::keys(), GetParam().keysOn);
+}
+
+// The user's own move while the keys wait: the one of the two outside
+// controls that Qt did not park them on.
+void userMoves(Page& page) {
+    (QApplication::focusWidget() == page.outside() ? page.elsewhere() : page.outside())->setFocus(Qt::TabFocusReason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rebuilds, KeptKeysRoads,
+    ::testing::Values(
+        Road{"followTheirControl",
+             [](Page& page) {
+                 page.control("b")->setFocus(Qt::TabFocusReason);
+                 page.rebuild();
+             },
+             "b"},
+        Road{"waitWhileItIsDisabled",
+             [](Page& page) {
+                 page.control("b")->setFocus(Qt::TabFocusReason);
+                 page.rebuild(false);
+                 page.rebuild(false);
+                 page.rebuild(true);
+             },
+             "b"},
+        Road{"stayWhereTheUserMovedThemMeanwhile",
+             [](Page& page) {
+                 page.control("b")->setFocus(Qt::TabFocusReason);
+                 page.rebuild(false);
+                 userMoves(page);
+                 page.rebuild(true);
+             },
+             "outside"},
+        Road{"stayOutOfAPageLeftMeanwhile",
+             [](Page& page) {
+                 page.control("b")->setFocus(Qt::TabFocusReason);
+                 page.rebuild(false);
+                 page.holder()->hide();
+                 page.rebuild(true);
+                 page.holder()->show();
+                 page.rebuild(true);
+             },
+             "outside"},
+        Road{"neverGoToAControlThatDiscardsWork",
+             [](Page& page) {
+                 page.control("b")->setFocus(Qt::TabFocusReason);
+                 page.rebuild(true, true);
+             },
+             "outside"},
+        Road{"goToTheSameKindWhereNoneHasTheName",
+             [](Page& page) {
+                 page.control("b")->setObjectName("gone");
+                 page.control("gone")->setFocus(Qt::TabFocusReason);
+                 page.rebuild();
+             },
+             "a"},
+        Road{"areNotTakenFromOutsideTheContent",
+             [](Page& page) {
+                 page.outside()->setFocus(Qt::TabFocusReason);
+                 page.rebuild();
+             },
+             "outside"}),
+    [](const auto& info) { return std::string(info.param.rule); });
+
+} // namespace
+} // namespace velmora
