@@ -99,6 +99,10 @@ void DarkStyle::drawControl(ControlElement element, const QStyleOption* option, 
     const QStyle::State keyboardFocus = State_HasFocus | State_KeyboardFocusChange;
     if (element == CE_TabBarTab && (option->state & keyboardFocus) == keyboardFocus)
         drawRing(*painter, QRectF(option->rect).adjusted(2.5, 2.5, -2.5, -1.5), 2);
+    // Fusion's hairline round a plain button reads faintly on the dark card;
+    // it wears the ring of the app's own buttons.
+    if (element == CE_PushButton && (option->state & keyboardFocus) == keyboardFocus)
+        drawRing(*painter, QRectF(option->rect).adjusted(1, 1, -1, -1), 2);
 }
 
 } // namespace velmora

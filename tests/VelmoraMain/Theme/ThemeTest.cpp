@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QImage>
 #include <QProxyStyle>
 #include <QStyle>
@@ -123,6 +124,38 @@ TEST(DarkStyle, TheKeyboardsFocusFrameReadsOnTheCard) {
     QTest::keyClick(first, Qt::Key_Tab);
     ASSERT_TRUE(second->hasFocus());
     EXPECT_GT(greenPixels(second->grab().toImage()), 10) << "the frame around the text";
+}
+
+// A plain button that Tab reached wears the accent ring the app's own
+// buttons wear, two pixels all round, not Fusion's hairline: "Vyprázdnit…"
+// and "Odklidit…" act on Space.
+TEST(DarkStyle, APlainButtonThatHoldsTheKeysWearsTheRing) {
+    QWidget window;
+    window.setPalette(darkPalette());
+    DarkStyle style;
+    auto* column = new QVBoxLayout(&window);
+    auto* first = new QPushButton(QStringLiteral("Upravit výběr"), &window);
+    auto* second = new QPushButton(QStringLiteral("Odklidit…"), &window);
+    for (QPushButton* button : {first, second}) {
+        button->setStyle(&style);
+        column->addWidget(button);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    first->setFocus(Qt::OtherFocusReason);
+    const auto accentPixels = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).rgb() == Theme::accent().rgb() ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(accentPixels(second->grab().toImage()), 0) << "no ring without the focus";
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(second->hasFocus());
+    const int perimeter = 2 * (second->width() + second->height());
+    EXPECT_GE(accentPixels(second->grab().toImage()), perimeter) << "a ring in the accent colour all round";
 }
 
 } // namespace
