@@ -75,7 +75,7 @@ AppsView::AppsView(Model& model, QWidget* parent)
     pane->setMinimumWidth(280);
     auto* paneColumn = new QVBoxLayout(pane);
     paneColumn->setContentsMargins(8, 0, 0, 0);
-    m_empty = textLabel(tr("Vyber aplikaci vlevo."), bodyFont(), Theme::textSecondary(), pane);
+    m_empty = textLabel({}, bodyFont(), Theme::textSecondary(), pane);
     m_empty->setContentsMargins(8, 8, 8, 8);
     paneColumn->addWidget(m_empty, 0, Qt::AlignTop | Qt::AlignLeft);
 
@@ -208,6 +208,10 @@ void AppsView::refreshTools() {
 
 void AppsView::refreshDetail() {
     const InstalledApp* app = pickedApp();
+    // An empty list after a load is no list to choose from: the pane says where nothing was found.
+    m_empty->setText(m_model.installed().empty() && !m_model.busy()
+                         ? tr("V /Applications ani v ~/Applications jsem žádnou aplikaci nenašel.")
+                         : tr("Vyber aplikaci vlevo."));
     m_empty->setVisible(app == nullptr);
     m_detail->setVisible(app != nullptr);
     if (!app) return;

@@ -170,6 +170,31 @@ protected:
     QAbstractItemView* m_list = nullptr;
 };
 
+// A load that finds no application says so and where it looked, rather than
+// leaving an empty list beside "Vyber aplikaci vlevo.".
+TEST(AppsPageEmpty, ALoadThatFindsNothingSaysWhereItLooked) {
+    test::TestFacilities doubles;
+    Model model(std::make_shared<Fixture>(), doubles.facilities());
+    AppsView view(model);
+    view.resize(1000, 700);
+    view.show();
+    const auto shown = [&view] {
+        QStringList texts;
+        for (QLabel* label : view.findChildren<QLabel*>())
+            if (label->isVisibleTo(&view) && !label->text().isEmpty()) texts << label->text();
+        return texts;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 20000));
+    ASSERT_TRUE(model.installed().empty());
+    EXPECT_TRUE(shown().contains("V /Applications ani v ~/Applications jsem žádnou aplikaci nenašel."))
+        << shown().join('|').toStdString();
+    EXPECT_FALSE(shown().contains("Vyber aplikaci vlevo."));
+
+    model.setInstalled({sampleApp("/A/Editor.app", "Editor", 900)});
+    EXPECT_TRUE(shown().contains("Vyber aplikaci vlevo."));
+    EXPECT_FALSE(shown().contains("V /Applications ani v ~/Applications jsem žádnou aplikaci nenašel."));
+}
+
 TEST_F(AppsPage, ChoosingARowPicksAndFilteringKeepsTheDetail) {
     ASSERT_EQ(m_list->model()->rowCount(), 2);
     EXPECT_EQ(m_view->findChild<QPushButton*>(QStringLiteral("reload"))->text(), QStringLiteral("Načíst znovu"));
