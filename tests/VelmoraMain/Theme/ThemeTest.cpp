@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 namespace velmora {
@@ -97,65 +98,63 @@ TEST(DarkStyle, CheckBoxesReadOnTheCardAndDisabledOnesLookDisabled) {
     EXPECT_LT(strongestContrast(tickedDisabled), strongestContrast(ticked));
 }
 
-// A check box that Tab reached wears a frame in the accent colour: Space
-// acts on it, so the focus must show on the dark card.
-TEST(DarkStyle, TheKeyboardsFocusFrameReadsOnTheCard) {
+// The second of two controls one above the other in a dark window, pictured
+// while the first holds the keys and again once Tab has brought them to it.
+struct AroundTab {
+    QImage without;
+    QImage with;
+};
+
+AroundTab picturedAroundTab(const std::function<QWidget*(QWidget*)>& make) {
     QWidget window;
     window.setPalette(darkPalette());
     auto* column = new QVBoxLayout(&window);
-    auto* first = new QCheckBox(QStringLiteral("Podle velikosti"), &window);
-    auto* second = new QCheckBox(QStringLiteral("Označit vše"), &window);
+    QWidget* first = make(&window);
+    QWidget* second = make(&window);
     column->addWidget(first);
     column->addWidget(second);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     first->setFocus(Qt::OtherFocusReason);
-    const auto greenPixels = [](const QImage& image) {
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                count += pixel.green() - std::max(pixel.red(), pixel.blue()) > 60 ? 1 : 0;
-            }
-        return count;
-    };
-    EXPECT_EQ(greenPixels(second->grab().toImage()), 0) << "no frame without the focus";
+    AroundTab pictures{second->grab().toImage(), {}};
     QTest::keyClick(first, Qt::Key_Tab);
-    ASSERT_TRUE(second->hasFocus());
-    EXPECT_GT(greenPixels(second->grab().toImage()), 10) << "the frame around the text";
+    EXPECT_TRUE(second->hasFocus());
+    pictures.with = second->grab().toImage();
+    return pictures;
+}
+
+int countPixels(const QImage& image, const std::function<bool(const QColor&)>& counted) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += counted(image.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
+// A check box that Tab reached wears a frame in the accent colour: Space
+// acts on it, so the focus must show on the dark card.
+TEST(DarkStyle, TheKeyboardsFocusFrameReadsOnTheCard) {
+    const AroundTab box =
+        picturedAroundTab([](QWidget* window) { return new QCheckBox(QStringLiteral("Označit vše"), window); });
+    const auto green = [](const QColor& pixel) { return pixel.green() - std::max(pixel.red(), pixel.blue()) > 60; };
+    EXPECT_EQ(countPixels(box.without, green), 0) << "no frame without the focus";
+    EXPECT_GT(countPixels(box.with, green), 10) << "the frame around the text";
 }
 
 // A plain button that Tab reached wears the accent ring the app's own
 // buttons wear, two pixels all round, not Fusion's hairline: "Vyprázdnit…"
 // and "Odklidit…" act on Space.
 TEST(DarkStyle, APlainButtonThatHoldsTheKeysWearsTheRing) {
-    QWidget window;
-    window.setPalette(darkPalette());
     DarkStyle style;
-    auto* column = new QVBoxLayout(&window);
-    auto* first = new QPushButton(QStringLiteral("Upravit výběr"), &window);
-    auto* second = new QPushButton(QStringLiteral("Odklidit…"), &window);
-    for (QPushButton* button : {first, second}) {
-        button->setStyle(&style);
-        column->addWidget(button);
-    }
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.activateWindow();
-    first->setFocus(Qt::OtherFocusReason);
-    const auto accentPixels = [](const QImage& image) {
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                count += image.pixelColor(x, y).rgb() == Theme::accent().rgb() ? 1 : 0;
-        return count;
-    };
-    EXPECT_EQ(accentPixels(second->grab().toImage()), 0) << "no ring without the focus";
-    QTest::keyClick(first, Qt::Key_Tab);
-    ASSERT_TRUE(second->hasFocus());
-    const int perimeter = 2 * (second->width() + second->height());
-    EXPECT_GE(accentPixels(second->grab().toImage()), perimeter) << "a ring in the accent colour all round";
+    const AroundTab button = picturedAroundTab([&style](QWidget* window) {
+        auto* made = new QPushButton(QStringLiteral("Odklidit…"), window);
+        made->setStyle(&style);
+        return made;
+    });
+    const auto accent = [](const QColor& pixel) { return pixel.rgb() == Theme::accent().rgb(); };
+    EXPECT_EQ(countPixels(button.without, accent), 0) << "no ring without the focus";
+    const int perimeter = 2 * (button.with.width() + button.with.height());
+    EXPECT_GE(countPixels(button.with, accent), perimeter) << "a ring in the accent colour all round";
 }
 
 } // namespace

@@ -39,6 +39,21 @@ std::string contentOf(const fs::path& path) {
     return text.str();
 }
 
+// The whole window over the sandbox's home, launched and on the duplicates
+// page; `page` is that page, or nothing when the launch did not finish.
+struct DuplicatesWindow {
+    explicit DuplicatesWindow(std::shared_ptr<Fixture> fixture) : model(std::move(fixture), doubles.facilities()) {
+        if (!test::showLaunched(window)) return;
+        model.setSection(Section::duplicates);
+        page = window.content().pageHost().currentPage();
+    }
+
+    test::TestFacilities doubles;
+    Model model;
+    MainWindow window{model};
+    QWidget* page = nullptr;
+};
+
 TEST(DuplicatesWalkThrough, KeepsOneCopyAndMovesTheOthersToTheSandboxTrash) {
     auto fixture = std::make_shared<Fixture>();
     const std::string content(1'200'000, 'd');  // above the default smallest size
@@ -49,15 +64,12 @@ TEST(DuplicatesWalkThrough, KeepsOneCopyAndMovesTheOthersToTheSandboxTrash) {
     // The copy written first is the oldest, and the oldest is listed first.
     fs::last_write_time(kept, fs::last_write_time(kept) - std::chrono::hours(48));
 
-    test::TestFacilities doubles;
-    Model model(fixture, doubles.facilities());
-    MainWindow window(model);
-    ASSERT_TRUE(test::showLaunched(window));
-    model.setSection(Section::duplicates);
-    QWidget* page = window.content().pageHost().currentPage();
-    ASSERT_NE(page, nullptr);
+    DuplicatesWindow opened(fixture);
+    ASSERT_NE(opened.page, nullptr);
+    Model& model = opened.model;
+    QWidget* page = opened.page;
 
-    doubles.folderPicker->answer = {fixture->path("Downloads/Older"), fixture->path("Downloads/Newer")};
+    opened.doubles.folderPicker->answer = {fixture->path("Downloads/Older"), fixture->path("Downloads/Newer")};
     QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("chooseFolders")), Qt::LeftButton);
     ASSERT_EQ(model.dupFolders().size(), 2u);
     auto* search = page->findChild<QAbstractButton*>(QStringLiteral("search"));
@@ -82,7 +94,7 @@ TEST(DuplicatesWalkThrough, KeepsOneCopyAndMovesTheOthersToTheSandboxTrash) {
     QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("trash")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.confirmPlan(); }, 20000))
         << model.error().value_or(QString()).toStdString();
-    QAbstractButton* remove = test::dialogButton(window, QStringLiteral("Odstranit"));
+    QAbstractButton* remove = test::dialogButton(opened.window, QStringLiteral("Odstranit"));
     ASSERT_NE(remove, nullptr) << "the plan dialog with its confirming button";
     QTest::mouseClick(remove, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.message() && model.message()->startsWith("Hotovo"); }, 20000))
@@ -120,14 +132,11 @@ TEST(DuplicatesWalkThrough, ThePageAndItsDialogSizeTheSelectionAlike) {
         return static_cast<std::int64_t>(st.st_blocks) * 512;
     };
 
-    test::TestFacilities doubles;
-    Model model(fixture, doubles.facilities());
-    MainWindow window(model);
-    ASSERT_TRUE(test::showLaunched(window));
-    model.setSection(Section::duplicates);
-    QWidget* page = window.content().pageHost().currentPage();
-    ASSERT_NE(page, nullptr);
-    doubles.folderPicker->answer = {fixture->path("Downloads")};
+    DuplicatesWindow opened(fixture);
+    ASSERT_NE(opened.page, nullptr);
+    Model& model = opened.model;
+    QWidget* page = opened.page;
+    opened.doubles.folderPicker->answer = {fixture->path("Downloads")};
     QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("chooseFolders")), Qt::LeftButton);
     QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("search")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.dupBusy(); }, 20000));
@@ -155,7 +164,7 @@ TEST(DuplicatesWalkThrough, ThePageAndItsDialogSizeTheSelectionAlike) {
     QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("trash")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.confirmPlan(); }, 20000))
         << model.error().value_or(QString()).toStdString();
-    QAbstractButton* cancel = test::dialogButton(window, QStringLiteral("Zrušit"));
+    QAbstractButton* cancel = test::dialogButton(opened.window, QStringLiteral("Zrušit"));
     ASSERT_NE(cancel, nullptr);
     auto* dialog = qobject_cast<QMessageBox*>(cancel->window());
     ASSERT_NE(dialog, nullptr);
