@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QListView>
 #include <QPointer>
@@ -27,11 +28,12 @@ public:
 // Qt's file model writes the modification dates in the system's locale,
 // which is the portable C locale where the user chose none; they are
 // written in the app's own here, as every other date of the app.
+constexpr int kModifiedColumn = 3;
+
 class AppDates final : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex& index, int role) const override {
-        constexpr int kModifiedColumn = 3;
         if (index.column() == kModifiedColumn && role == Qt::DisplayRole)
             if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
                 return dateTimeText(files->lastModified(mapToSource(index)));
@@ -54,7 +56,11 @@ QCoro::Task<std::vector<std::string>> DialogFolderPicker::pickFolders(QWidget* p
     dialog->setLabelText(QFileDialog::Accept, QCoreApplication::translate("FolderPicker", "Vybrat"));
     // The dialog picks one folder unless its views allow a wider selection.
     for (auto* view : dialog->findChildren<QListView*>()) view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    for (auto* view : dialog->findChildren<QTreeView*>()) view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (auto* view : dialog->findChildren<QTreeView*>()) {
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        // Qt sizes the column for its own shorter dates; ours carry the whole year.
+        view->header()->setSectionResizeMode(kModifiedColumn, QHeaderView::ResizeToContents);
+    }
     dialog->open();
 
     // The dialog is deleted only after the answer was read: a dialog deleted

@@ -91,6 +91,13 @@ TEST_F(FolderDialog, DatesItsFoldersInTheAppsLocale) {
     EXPECT_EQ(folder.data().toString(), QLocale().toString(modified, QStringLiteral("dd.MM.yyyy H:mm")))
         << "not " << QLocale::system().toString(modified, QLocale::ShortFormat).toStdString() << " of the system's locale";
     EXPECT_TRUE(folder.data().toString().contains(QStringLiteral(".2446 "))) << folder.data().toString().toStdString();
+    // The whole date shows: a column cut to "17.12.2…6" hides the year the date is written with.
+    dialog->resize(760, 480);
+    QApplication::processEvents();
+    // Qt's views keep this much room each side of a cell's text.
+    const int margins = 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1);
+    EXPECT_GE(details->columnWidth(3), details->fontMetrics().horizontalAdvance(folder.data().toString()) + margins)
+        << "the dates' column is " << details->columnWidth(3) << " px wide";
     dialog->reject();
     waitForAnswer();
 }
