@@ -105,6 +105,7 @@ TEST_F(TrashEmptying, ATrashFolderTurnedIntoALinkStopsBeforeAnyDeletion) {
 // emptied while it stands.
 struct NameTaken {
     const char* rule;
+    const char* name; // the entry's name in the Trash, as the Trash names what it takes in
     bool folder;      // the entry: a folder, else a file
     bool ahead;       // the hook just before a deletion, else the one after the intent's append
     bool linkTakesIt; // what takes the name: a link to a stranger's folder, else that folder itself
@@ -125,7 +126,8 @@ TEST_P(NameTakenMidway, LeavesTheStrangerAndDoesNotRecordTheEntryEmptied) {
     const NameTaken& c = GetParam();
     const std::string keep = fixture->write("Documents/Cizí/keep", "keep");
     fs::create_hard_link(keep, path("Documents/witness"));  // tells whether the stranger's file lost its name
-    const std::string entry = c.folder ? fs::path(inTrash("Fotky/a.jpg")).parent_path().string() : inTrash("a.txt");
+    const std::string entry = c.folder ? fs::path(inTrash(std::string(c.name) + "/a.jpg")).parent_path().string()
+                                       : inTrash(c.name);
     const FileIdentity identity = fileInfo(entry)->identity;
     auto engine = core();
     const TrashPlan plan = engine->prepareEmptyTrash();
@@ -161,11 +163,11 @@ TEST_P(NameTakenMidway, LeavesTheStrangerAndDoesNotRecordTheEntryEmptied) {
 
 INSTANTIATE_TEST_SUITE_P(
     Instants, NameTakenMidway,
-    ::testing::Values(NameTaken{"aFolderAtAFilesNameAfterTheIntent", false, false, false},
-                      NameTaken{"aLinkAtAFoldersNameAfterTheIntent", true, false, true},
-                      NameTaken{"aFolderAtAFoldersNameAfterTheIntent", true, false, false},
-                      NameTaken{"aLinkAtAFilesNameJustBeforeItsDeletion", false, true, true},
-                      NameTaken{"aFolderAtAFoldersNameJustBeforeItsLastDeletion", true, true, false}),
+    ::testing::Values(NameTaken{"aFolderAtAFilesNameAfterTheIntent", "a.txt", false, false, false},
+                      NameTaken{"aLinkAtAFoldersNameAfterTheIntent", "Fotky", true, false, true},
+                      NameTaken{"aFolderAtAFoldersNameAfterTheIntent", "Dovolená 2024 2", true, false, false},
+                      NameTaken{"aLinkAtAFilesNameJustBeforeItsDeletion", ".zpráva 2.txt", false, true, true},
+                      NameTaken{"aFolderAtAFoldersNameJustBeforeItsLastDeletion", "Fotky", true, true, false}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 TEST_F(TrashEmptying, ReconcileSettlesEveryKindOfOpenOperation) {
