@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real app under a throw-away X server with a throw-away home,
-# finds its window titled "Sorvanto" at 1080×700, closes it as a window
-# manager would and expects a clean exit. Exit 77 (skipped) without Xvfb or
+# finds its main window (titled "Sorvanto", with a window class, shown),
+# expects it at 1080×700, closes it as a window manager would and expects a
+# clean exit. Exit 77 (skipped) without Xvfb or
 # xwininfo. The X server picks a free display itself and tells it through a
 # descriptor (-displayfd), so servers started beside it cannot take the same
 # one.
@@ -22,7 +23,9 @@ if [ "${3:-}" != "--inside" ]; then
     home="$(mktemp -d)"
     chmod 700 "$home"
     server=""
-    trap '[ -z "$server" ] || kill "$server" 2>/dev/null || true; rm -rf "$home"' EXIT
+    # The server is waited for: one still ending removes the socket of its
+# display, which a server started next may have taken again.
+trap '[ -z "$server" ] || { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; } || true; rm -rf "$home"' EXIT
     # The server writes its display number once it accepts clients.
     Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$home/display" 2>"$home/xvfb.log" &
     server=$!
@@ -57,10 +60,20 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")
 "$app" &
 pid=$!
 info=""
+# Qt names a hidden 1×1 window of its own after the app too, and may name it
+# before the main window; a close sent there would never end the app. The
+# main window is the one with a window class.
+mainWindow() {
+    xwininfo -root -tree 2>/dev/null | awk '/ "Sorvanto": \("/ { print $1; exit }'
+}
 # Generous bounds: under the sanitizers on a busy machine the start and the
 # exit take seconds.
 for _ in $(seq 1 300); do
-    if info="$(xwininfo -name Sorvanto 2>/dev/null)"; then break; fi
+    window="$(mainWindow)"
+    if [ -n "$window" ] && info="$(xwininfo -id "$window" 2>/dev/null)" && grep -q IsViewable <<<"$info"; then
+        break
+    fi
+    info=""
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid" && status=0 || status=$?
         echo "FAIL: the app ended (status $status) before its window appeared"
@@ -76,7 +89,6 @@ fi
 
 width="$(awk '/Width:/ {print $2}' <<<"$info")"
 height="$(awk '/Height:/ {print $2}' <<<"$info")"
-window="$(awk '/Window id:/ {print $4}' <<<"$info")"
 # The launch sequence runs once the window is shown; let it finish.
 sleep 1
 "$closer" "$window"
