@@ -17,6 +17,7 @@ namespace {
 constexpr int kArtSide = 128;
 // Room around the picture for the shadow: blur 9, offset 8 down.
 constexpr int kMargin = 18;
+constexpr int kPictureSide = kArtSide + 2 * kMargin;
 constexpr double kShadowBlur = 9;
 constexpr double kShadowDrop = 8;
 
@@ -140,7 +141,7 @@ SmartArt::SmartArt(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kind) {
     m_picture = picture(kind);
 }
 
-QSize SmartArt::sizeHint() const { return {kArtSide + 2 * kMargin, kArtSide + 2 * kMargin}; }
+QSize SmartArt::sizeHint() const { return {kPictureSide, kPictureSide}; }
 
 void SmartArt::draw(QPainter& painter, Kind kind, QSizeF size) {
     const Body body = bodyOf(kind);
@@ -182,8 +183,7 @@ QImage SmartArt::picture(Kind kind) {
 }
 
 QImage SmartArt::render(Kind kind) {
-    const QSize side(kArtSide + 2 * kMargin, kArtSide + 2 * kMargin);
-    QImage picture(side, QImage::Format_ARGB32_Premultiplied);
+    QImage picture(kPictureSide, kPictureSide, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     {
         QPainter painter(&picture);
