@@ -4,10 +4,12 @@
 // freed inode in the second it was stored, a purge stopped part way and then
 // taken up again, and a restore of the whole item after its status changed
 // (the rename to its remains, for the helper's store a change of mode), and
-// an entry nothing can be known by stays where it is.
+// an entry nothing can be known by stays where it is. Emptying the Trash
+// leaves a stranger that took an entry's name once the deletion was journalled.
 
 #include "VelmoraCore/Safety/MountNamespace.h"
 
+#include "Platform/DurableStep.h"
 #include "Platform/FileInfo.h"
 #include "Safety/Fixture.h"
 #include "Safety/FolderTrash.h"
@@ -29,7 +31,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <expected>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <tuple>
 
@@ -273,6 +277,47 @@ std::string storeTrial(const std::string& root, Trial trial) {
     return findings.text();
 }
 
+// Emptying the Trash while a stranger's folder takes an entry's name right
+// after the intent to delete it is journalled: the entry proven is held from
+// its proof to its deletion, so the stranger stays whole, whatever the file system keeps to
+// tell entries apart.
+std::string emptyingTrial(const std::string& entryName, bool folder) {
+    Fixture fixture;
+    const std::string stranger = fixture.path("Documents/Cizí");
+    fixture.write("Documents/Cizí/keep", "keep");
+    const std::string entry = fixture.trash() + "/" + entryName;
+    if (folder)
+        fixture.write(".Trash/" + entryName + "/a.jpg", "jpg");
+    else
+        fixture.write(".Trash/" + entryName, "text");
+    const FileIdentity identity = fileInfo(entry)->identity;
+    auto engine = fixture.core(Mode::live, {}, std::make_shared<SystemTrash>(fixture.trash()));
+    const TrashPlan plan = engine->prepareEmptyTrash();
+    if (plan.items.size() != 1) return "the plan holds " + std::to_string(plan.items.size()) + " entries";
+
+    bool swapped = false;
+    setDurableStepHook([&] {
+        if (swapped || !fileInfo(entry)) return;
+        fs::rename(entry, fixture.trash() + "/aside");
+        fs::rename(stranger, entry);
+        swapped = true;
+    });
+    const std::vector<ItemResult> results = engine->emptyTrash(plan);
+    setDurableStepHook({});
+
+    TrialFindings findings;
+    if (!swapped) return "the name was never taken";
+    findings.expect(results.size() == 1 && results[0].error == SafetyError::changedSincePlan(),
+                    "the entry fails as changed since the plan");
+    findings.expect(test::readWholeFile(entry + "/keep") == "keep", "the stranger's folder is whole");
+    const auto aside = fileInfo(fixture.trash() + "/aside");
+    findings.expect(aside && aside->identity == identity, "the entry still stands");
+    if (results.size() == 1)
+        findings.expect(latestOf(engine->log(), results[0].id)->phase != Phase::emptied,
+                        "never recorded emptied while it stands");
+    return findings.text();
+}
+
 constexpr const char* kKeepers[] = {"quarantine", "userTrash", "folderTrash", "helperStore"};
 constexpr const char* kTrials[] = {"sameSecondStranger", "stoppedPurgeThenPurge", "restoreAfterAStatusChange",
                                    "unrecognisableEntry"};
@@ -281,33 +326,48 @@ void PrintTo(const ImageKind& kind, std::ostream* os) { *os << kind.name; }
 void PrintTo(Keeper keeper, std::ostream* os) { *os << kKeepers[int(keeper)]; }
 void PrintTo(Trial trial, std::ostream* os) { *os << kTrials[int(trial)]; }
 
-class WithoutBirthTimes : public test::ThrowawayTree,
+// A fresh image of each kind, mounted in a mount namespace of its own.
+class OnImages : public test::ThrowawayTree {
+protected:
+    void SetUp() override {
+        ThrowawayTree::SetUp();
+        if (!test::runningAsRoot()) GTEST_SKIP() << "mounting an image needs root";
+        if (!test::loopDevicesAvailable()) GTEST_SKIP() << "this machine gives root no loop device";
+    }
+
+    // What `body` answered on the mounted image, with the temporary folder on
+    // it; or why it could not run there.
+    std::expected<std::string, std::string> onImage(const ImageKind& kind,
+                                                    const std::function<std::string(const std::string&)>& body) {
+        const std::string image = path("home.img");
+        const std::string mounted = path("mounted");
+        fs::create_directories(mounted);
+        {
+            std::ofstream{image};
+        }
+        fs::resize_file(image, 8 << 20);
+        const std::string mkfs = std::string(kind.mkfs) + " -q -F -I 128 '" + image + "' >/dev/null 2>&1";
+        if (std::system(mkfs.c_str()) != 0) return std::unexpected("failed: " + mkfs);
+        return test::inMountNamespace([&]() -> std::string {
+            if (auto failed = test::mountImage(image, kind.type, mounted); !failed.empty()) return "mount: " + failed;
+            if (fileInfo(mounted)->born) return "the image keeps birth times";
+            ::setenv("TMPDIR", mounted.c_str(), 1);
+            try {
+                return body(mounted);
+            } catch (const std::exception& error) {
+                return std::string("threw: ") + error.what();
+            }
+        });
+    }
+};
+
+class WithoutBirthTimes : public OnImages,
                           public ::testing::WithParamInterface<std::tuple<ImageKind, Keeper, Trial>> {};
 
 TEST_P(WithoutBirthTimes, TheGenerationKnowsTheItem) {
     const auto& [kind, keeper, trial] = GetParam();
-    if (!test::runningAsRoot()) GTEST_SKIP() << "mounting an image needs root";
-    if (!test::loopDevicesAvailable()) GTEST_SKIP() << "this machine gives root no loop device";
-    const std::string image = path("home.img");
-    const std::string mounted = path("mounted");
-    fs::create_directories(mounted);
-    {
-        std::ofstream{image};
-    }
-    fs::resize_file(image, 8 << 20);
-    const std::string mkfs = std::string(kind.mkfs) + " -q -F -I 128 '" + image + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(mkfs.c_str()), 0) << mkfs;
-
-    const auto answer = test::inMountNamespace([&]() -> std::string {
-        if (auto failed = test::mountImage(image, kind.type, mounted); !failed.empty()) return "mount: " + failed;
-        if (fileInfo(mounted)->born) return "the image keeps birth times";
-        try {
-            if (keeper == Keeper::helperStore) return storeTrial(mounted + "/root", trial);
-            ::setenv("TMPDIR", mounted.c_str(), 1);
-            return engineTrial(keeper, trial);
-        } catch (const std::exception& error) {
-            return std::string("threw: ") + error.what();
-        }
+    const auto answer = onImage(kind, [&](const std::string& mounted) {
+        return keeper == Keeper::helperStore ? storeTrial(mounted + "/root", trial) : engineTrial(keeper, trial);
     });
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, "");
@@ -325,6 +385,32 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_" + kKeepers[int(std::get<1>(info.param))] + "_" +
                kTrials[int(std::get<2>(info.param))];
     });
+
+struct NamedEntry {
+    const char* rule;
+    const char* name;  // as the Trash names what it takes in
+    bool folder;
+};
+
+void PrintTo(const NamedEntry& entry, std::ostream* os) { *os << entry.rule; }
+
+class EmptyingWithoutBirthTimes : public OnImages,
+                                  public ::testing::WithParamInterface<std::tuple<ImageKind, NamedEntry>> {};
+
+TEST_P(EmptyingWithoutBirthTimes, LeavesTheStrangerThatTookAnEntrysName) {
+    const auto& [kind, entry] = GetParam();
+    const auto answer = onImage(kind, [&](const std::string&) { return emptyingTrial(entry.name, entry.folder); });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, EmptyingWithoutBirthTimes,
+    ::testing::Combine(::testing::Values(ImageKind{"ext4With128ByteInodes", "ext4", "mkfs.ext4"},
+                                         ImageKind{"ext2", "ext2", "mkfs.ext2"}),
+                       ::testing::Values(NamedEntry{"aFile", ".zpráva 2.txt", false},
+                                         NamedEntry{"aFolder", "Dovolená 2024 2", true})),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).rule; });
 
 } // namespace
 } // namespace velmora
