@@ -1,10 +1,11 @@
 #include "Safety/Exclusions.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/ExclusiveRename.h"
 #include "Platform/RegularFile.h"
-#include "Support/Unicode.h"
-#include "Support/CaseCoding.h"
+#include "Support/DamagedFile.h"
 #include "Support/JsonText.h"
+#include "Support/Unicode.h"
 
 #include <fcntl.h>
 
@@ -16,6 +17,14 @@
 #include <system_error>
 
 namespace velmora {
+namespace {
+
+// Bounds the search for a free name; a day holds far fewer lists set aside.
+constexpr int kSetAsideTries = 10000;
+
+bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+} // namespace
 
 Exclusions::Exclusions(const std::string& dataDir) : path((std::filesystem::path(dataDir) / "exclusions.json").string()) {}
 
@@ -25,16 +34,32 @@ std::vector<std::string> Exclusions::load() const {
         if (bytes.error() == std::errc::no_such_file_or_directory) return {};
         throw std::system_error(bytes.error(), "Čtení " + path);
     }
-    const nlohmann::json json = nlohmann::json::parse(*bytes, nullptr, false);
-    if (json.is_discarded()) throw DecodingError("The given data was not valid JSON.");
-    if (!json.is_array()) throw DecodingError("Expected to decode Array but found another type instead.");
+    if (std::ranges::all_of(*bytes, isJsonBlank)) throw DamagedFile(path, DamagedFile::Problem::empty);
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(*bytes);
+    } catch (const nlohmann::json::parse_error& error) {
+        // The parser stands past the last byte when the text ended before its value did.
+        throw DamagedFile(path, error.byte > bytes->size() ? DamagedFile::Problem::cutOff
+                                                          : DamagedFile::Problem::notJson);
+    }
+    if (!json.is_array()) throw DamagedFile(path, DamagedFile::Problem::notPathList);
     std::vector<std::string> list;
     list.reserve(json.size());
     for (const nlohmann::json& entry : json) {
-        if (!entry.is_string()) throw DecodingError("Expected to decode String but found another type instead.");
+        if (!entry.is_string()) throw DamagedFile(path, DamagedFile::Problem::notPath, list.size() + 1);
         list.push_back(entry.get<std::string>());
     }
     return list;
+}
+
+std::string Exclusions::setAside(std::string_view day) const {
+    const std::string base = path + ".poškozený-" + std::string(day);
+    const auto taken = renameToFreeName(AT_FDCWD, path, AT_FDCWD, [&](int n) {
+        return n == 1 ? base : base + "-" + std::to_string(n);
+    }, kSetAsideTries);
+    if (!taken) throw std::system_error(taken.error(), "Odložení " + path);
+    return *taken;
 }
 
 void Exclusions::save(const std::vector<std::string>& list) const {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -19,8 +20,14 @@ struct Exclusions {
     std::string path;  // dataDir + "/exclusions.json"
 
     // No file is an empty list. Throws std::system_error when the file cannot be
-    // read, DecodingError (Support/CaseCoding.h) when it is no array of strings.
+    // read, DamagedFile (Support/DamagedFile.h) naming it and what is wrong when
+    // it is no array of strings.
     [[nodiscard]] std::vector<std::string> load() const;
+    // Moves the file aside, beside itself, to "exclusions.json.poškozený-<day>"
+    // (then "-2", "-3", …: a name already taken is never replaced), so a new
+    // list starts empty and the old one keeps every byte. Answers the path it
+    // took; throws std::system_error, also when there is no file.
+    [[nodiscard]] std::string setAside(std::string_view day) const;
     // Creates the data folder when needed. Throws std::system_error, also for a
     // text that is not valid UTF-8.
     void save(const std::vector<std::string>& list) const;

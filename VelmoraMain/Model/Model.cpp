@@ -134,6 +134,7 @@ void Model::setPurgeProgress(Progress value) { storeAlways(m_purgeProgress, valu
 void Model::setInstalled(std::vector<InstalledApp> value) {
     storeAlways(m_installed, std::move(value), Field::installed);
 }
+void Model::setAppsLoad(AppsLoad value) { storeIfChanged(m_appsLoad, std::move(value), Field::appsLoad); }
 void Model::setPickedApp(std::optional<std::string> value) {
     storeIfChanged(m_pickedApp, std::move(value), Field::pickedApp);
 }
@@ -285,6 +286,9 @@ void Model::endHistoryRead() {
 void Model::noteHistoryLoading() { storeIfChanged(m_historyLoading, !m_stored && m_historyReads > 0, Field::historyLoading); }
 void Model::setExclusions(std::vector<std::string> value) {
     storeIfChanged(m_exclusions, std::move(value), Field::exclusions);
+}
+void Model::setExclusionsDamage(std::optional<QString> value) {
+    storeIfChanged(m_exclusionsDamage, std::move(value), Field::exclusionsDamage);
 }
 void Model::setRunning(Paths value) { storeIfChanged(m_running, std::move(value), Field::running); }
 void Model::setSteps(std::vector<TestStep> value) { storeAlways(m_steps, std::move(value), Field::steps); }

@@ -101,19 +101,27 @@ public:
     enum class Field {
         hasFDA, findings, selected, scanned, busy, section, plan, trash, confirmPlan, confirmTrash, cloudTrash,
         unused, apps, purging, confirmPurge, quitting, confirmQuit, purgingAll, confirmPurgeAll, purgeProgress,
-        installed, pickedApp, stats, cpu, top, startup, disabling, confirmDisable, startupSwitching, runner, dock,
+        installed, appsLoad, pickedApp, stats, cpu, top, startup, disabling, confirmDisable, startupSwitching, runner, dock,
         fetcher, updates, updatesBusy, updatesChecked, system, helper, systemItems, selectedSystem, systemHistory,
         systemAction,
         confirmSystem, storage, storageBusy, storageCancel, storagePath, duplicates, dupFolders, dupSelected,
         dupMinBytes, dupBusy, dupCancel, dupProgress, diskTotal, diskFree, helpers, systemParts, related,
         selectedRelated, orphans, unidentifiedApps, selectedOrphans, uninstalling, skippedRunning, message, history, stored,
-        historyLoading, exclusions, running, steps, error, core,
+        historyLoading, exclusions, exclusionsDamage, running, steps, error, core,
     };
     Q_ENUM(Field)
 
     using Paths = std::set<std::string>;
     using Switches = std::map<std::string, bool>;  // item path → the state it is being switched to (true = on)
     using Progress = std::optional<std::pair<std::int64_t, std::int64_t>>;  // (done, total)
+    // How the last ended load of the applications went: it read their
+    // folders, or it stopped before them for `failure` (the banner's
+    // sentence). Neither before the first load ends.
+    struct AppsLoad {
+        bool read = false;
+        std::optional<QString> failure;
+        friend bool operator==(const AppsLoad&, const AppsLoad&) = default;
+    };
 
     explicit Model(std::shared_ptr<Fixture> fixture = nullptr, ModelFacilities facilities = {},
                    QObject* parent = nullptr);
@@ -182,6 +190,8 @@ public:
     void setPurgeProgress(Progress value);
     [[nodiscard]] const std::vector<InstalledApp>& installed() const { return m_installed; }
     void setInstalled(std::vector<InstalledApp> value);
+    [[nodiscard]] const AppsLoad& appsLoad() const { return m_appsLoad; }
+    void setAppsLoad(AppsLoad value);
     [[nodiscard]] const std::optional<std::string>& pickedApp() const { return m_pickedApp; }
     void setPickedApp(std::optional<std::string> value);
     [[nodiscard]] const std::optional<SystemStats>& stats() const { return m_stats; }
@@ -290,6 +300,11 @@ public:
     [[nodiscard]] bool historyLoading() const { return m_historyLoading; }
     [[nodiscard]] const std::vector<std::string>& exclusions() const { return m_exclusions; }
     void setExclusions(std::vector<std::string> value);
+    // What is wrong with the never-delete list's file, as its last read found
+    // (DamagedFile's sentence); absent when that read gave a list, found no
+    // file or could not read it at all.
+    [[nodiscard]] const std::optional<QString>& exclusionsDamage() const { return m_exclusionsDamage; }
+    void setExclusionsDamage(std::optional<QString> value);
     [[nodiscard]] const Paths& running() const { return m_running; }
     void setRunning(Paths value);
     [[nodiscard]] const std::vector<TestStep>& steps() const { return m_steps; }
@@ -419,6 +434,12 @@ public:
     // in `error` and changes nothing more.
     QCoro::Task<> addExclusion(std::string path);
     QCoro::Task<> removeExclusion(std::string path);
+    // Moves a damaged never-delete list file aside, beside itself under a
+    // name with today's date that says it is damaged, so a new list starts
+    // empty, and runs the launch sequence again, which the damage stopped.
+    // The message names the file kept; a list that reads by now stays where
+    // it is. A failure leaves the banners' description in `error`.
+    QCoro::Task<> setAsideExclusions();
     // The safety self-test: a throw-away sandbox, a live engine over it, six
     // checks recorded in `steps`, and the sandbox removed on every way out.
     // A thrown error ends the run with its description in `error`.
@@ -516,6 +537,10 @@ signals:
     void changed(velmora::Model::Field field);
 
 private:
+    // The never-delete list file's entries, with `exclusionsDamage` brought
+    // up to date; a damaged file throws its DamagedFile, advising where the
+    // user sets it aside.
+    std::vector<std::string> readExclusions();
     // Applies `change` to the never-delete list file and scans again (see addExclusion).
     QCoro::Task<> changeExclusions(std::function<void(std::vector<std::string>&)> change);
     void requireMainThread() const;
@@ -604,6 +629,7 @@ private:
     bool m_confirmPurgeAll = false;
     Progress m_purgeProgress;
     std::vector<InstalledApp> m_installed;
+    AppsLoad m_appsLoad;
     std::optional<std::string> m_pickedApp;
     std::optional<SystemStats> m_stats;
     double m_cpu = 0;
@@ -652,6 +678,7 @@ private:
     RecordList m_stored;
     bool m_historyLoading = false;
     std::vector<std::string> m_exclusions;
+    std::optional<QString> m_exclusionsDamage;
     Paths m_running;
     std::vector<TestStep> m_steps;
     std::optional<QString> m_error;

@@ -30,12 +30,14 @@ QCoro::Task<> Model::loadApps() {
         core = makeCore();
     } catch (const std::exception& error) {
         setError(QString::fromStdString(userDescription(error)));
+        setAppsLoad({.read = false, .failure = m_error});
         setBusy(false);
         co_return;
     }
     const QPointer<Model> alive(this);
     QCoro::Task<bool> reading = reloadHistory(core, [this](const std::exception_ptr& error) {
         setError(QString::fromStdString(userDescription(error)));
+        setAppsLoad({.read = false, .failure = m_error});
         setBusy(false);
     });
     if (!co_await std::move(reading) || !alive) co_return;
@@ -48,6 +50,7 @@ QCoro::Task<> Model::loadApps() {
     if (!alive) co_return;
     // Published before the leftover search, so the list shows while it runs.
     setInstalled(apps);
+    setAppsLoad({.read = true, .failure = std::nullopt});
 
     std::vector<std::string> identifierFolders{applicationsDir(), m_home + "/Applications"};
     if (!m_fixture) {

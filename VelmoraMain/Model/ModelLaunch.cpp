@@ -8,6 +8,7 @@
 #include "Services/HelperRegistry.h"
 #include "Services/SystemService.h"
 #include "Services/Workspace.h"
+#include "Support/DamagedFile.h"
 #include "Support/Error.h"
 
 #include <QCoroFuture>
@@ -19,9 +20,23 @@
 
 namespace velmora {
 
+std::vector<std::string> Model::readExclusions() {
+    try {
+        std::vector<std::string> list = Exclusions(dataDir()).load();
+        setExclusionsDamage(std::nullopt);
+        return list;
+    } catch (const DamagedFile& damage) {
+        setExclusionsDamage(QString::fromStdString(damage.explanation()));
+        throw damage.advising(tr("Ve Výjimkách ho můžeš odložit a začít nový seznam.").toStdString());
+    } catch (...) {
+        setExclusionsDamage(std::nullopt);
+        throw;
+    }
+}
+
 std::shared_ptr<SafetyCore> Model::makeCore() {
     requireMainThread();
-    setExclusions(Exclusions(dataDir()).load());
+    setExclusions(readExclusions());
     std::shared_ptr<SafetyCore> core;
     if (m_fixture)
         core = m_fixture->core(Mode::live, m_exclusions, nullptr, m_clock);

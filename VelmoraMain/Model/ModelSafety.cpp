@@ -7,9 +7,11 @@
 #include "Model/WorkPool.h"
 #include "Safety/Exclusions.h"
 #include "Safety/SafetyError.h"
+#include "Support/DamagedFile.h"
 #include "Support/Error.h"
 
 #include <QCoroFuture>
+#include <QDateTime>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <expected>
 #include <string_view>
 #include <unordered_set>
@@ -291,7 +294,7 @@ QCoro::Task<> Model::removeExclusion(std::string path) {
 QCoro::Task<> Model::changeExclusions(std::function<void(std::vector<std::string>&)> change) {
     const Exclusions store(dataDir());
     try {
-        std::vector<std::string> list = store.load();
+        std::vector<std::string> list = readExclusions();
         change(list);
         store.save(list);
     } catch (const std::exception& error) {
@@ -302,6 +305,35 @@ QCoro::Task<> Model::changeExclusions(std::function<void(std::vector<std::string
     // replaces the findings, the selection and the Trash plan of the old one.
     QCoro::Task<> rescanning = scan();
     co_await std::move(rescanning);
+}
+
+QCoro::Task<> Model::setAsideExclusions() {
+    setError(std::nullopt);
+    setMessage(std::nullopt);
+    try {
+        (void)readExclusions();  // mended by hand meanwhile: nothing to set aside
+    } catch (const DamagedFile&) {
+        try {
+            const QString day = QDateTime::fromMSecsSinceEpoch(
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(now().time_since_epoch()).count())
+                                    .date()
+                                    .toString(Qt::ISODate);
+            const std::string kept = Exclusions(dataDir()).setAside(day.toStdString());
+            setExclusionsDamage(std::nullopt);
+            setMessage(tr("Poškozený seznam výjimek je uložený vedle jako %1, nic z něj se neztratilo. Nový seznam "
+                          "začíná prázdný.")
+                           .arg(QString::fromStdString(std::filesystem::path(kept).filename().string())));
+        } catch (const std::exception& error) {
+            setError(describe(error));
+            co_return;
+        }
+    } catch (const std::exception& error) {
+        setError(describe(error));
+        co_return;
+    }
+    // The damage stopped the launch at its first step; the rest follows now.
+    QCoro::Task<> launching = start();
+    co_await std::move(launching);
 }
 
 } // namespace velmora

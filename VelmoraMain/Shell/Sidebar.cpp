@@ -39,7 +39,8 @@ bool showsBadge(Model::Field field) {
     case F::duplicates:
     case F::storage:
     case F::startup:
-    case F::exclusions: return true;
+    case F::exclusions:
+    case F::exclusionsDamage: return true;
     default: return false;
     }
 }

@@ -46,6 +46,7 @@ std::optional<QString> sidebarBadge(const Model& model, Section section) {
         if (model.startup().empty()) return std::nullopt;
         return digits(model.startup().size());
     case Section::exclusions:
+        if (model.exclusionsDamage()) return QStringLiteral("!");
         if (model.exclusions().empty()) return std::nullopt;
         return digits(model.exclusions().size());
     case Section::smart:

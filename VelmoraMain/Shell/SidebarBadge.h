@@ -10,7 +10,8 @@
 //   duplicates  the report's extra bytes, when it has a group
 //   storage     with a map: the totals of the storage roots (a missing root adds 0)
 //   startup     every login and background item, when any
-//   exclusions  never-delete entries, when any
+//   exclusions  never-delete entries, when any; "!" while the list's file is
+//               damaged, as the page says
 // Counts are plain decimal digits without grouping; sizes go through byteText().
 #pragma once
 

@@ -77,7 +77,8 @@ AppsView::AppsView(Model& model, QWidget* parent)
     paneColumn->setContentsMargins(8, 0, 0, 0);
     m_empty = textLabel({}, bodyFont(), Theme::textSecondary(), pane);
     m_empty->setContentsMargins(8, 8, 8, 8);
-    paneColumn->addWidget(m_empty, 0, Qt::AlignTop | Qt::AlignLeft);
+    m_empty->setWordWrap(true);  // a reason may name a long path
+    paneColumn->addWidget(m_empty, 0, Qt::AlignTop);
 
     m_detail = new QWidget(pane);
     auto* detail = new QVBoxLayout(m_detail);
@@ -174,6 +175,7 @@ void AppsView::onChanged(Model::Field field) {
     switch (field) {
     case F::installed:
     case F::busy: refreshTools(); refreshDetail(); break;
+    case F::appsLoad: refreshDetail(); break;
     case F::pickedApp: selectPicked(); refreshDetail(); break;
     case F::related: refreshRelated(); refreshDetail(); break;
     case F::selectedRelated: refreshSelectAll(); break;
@@ -208,10 +210,7 @@ void AppsView::refreshTools() {
 
 void AppsView::refreshDetail() {
     const InstalledApp* app = pickedApp();
-    // An empty list after a load is no list to choose from: the pane says where nothing was found.
-    m_empty->setText(m_model.installed().empty() && !m_model.busy()
-                         ? tr("V /Applications ani v ~/Applications jsem žádnou aplikaci nenašel.")
-                         : tr("Vyber aplikaci vlevo."));
+    m_empty->setText(emptyPaneText());
     m_empty->setVisible(app == nullptr);
     m_detail->setVisible(app != nullptr);
     if (!app) return;
@@ -250,6 +249,16 @@ void AppsView::refreshDetail() {
     QStringList lines{tr("Tyto systémové součásti zůstanou (odstraníš je v části Systém, pokud je nabízí):")};
     for (const std::string& part : parts) lines << QString::fromStdString(part);
     m_systemParts->setText(lines.join(QLatin1Char('\n')));
+}
+
+QString AppsView::emptyPaneText() const {
+    if (!m_model.installed().empty() || m_model.busy()) return tr("Vyber aplikaci vlevo.");
+    // An empty list is no list to choose from: the pane says where nothing
+    // was found, but only once a load has looked there, else why none did.
+    const Model::AppsLoad& load = m_model.appsLoad();
+    if (load.failure) return tr("Složky s aplikacemi jsem neprohledal. %1").arg(*load.failure);
+    if (load.read) return tr("V /Applications ani v ~/Applications jsem žádnou aplikaci nenašel.");
+    return tr("Aplikace jsem zatím nenačetl.");
 }
 
 void AppsView::refreshRelated() {

@@ -47,6 +47,8 @@ private:
     void refreshDetail();
     void refreshRelated();
     void refreshSelectAll();
+    // What the detail pane says while no application is chosen.
+    [[nodiscard]] QString emptyPaneText() const;
     [[nodiscard]] const InstalledApp* pickedApp() const;
 
     Model& m_model;

@@ -4,28 +4,61 @@
 #include "Controls/KeyboardFocus.h"
 #include "Controls/Notices.h"
 #include "Model/Model.h"
+#include "Pages/Apps/SymbolNote.h"
 #include "Pages/Safety/CardList.h"
 #include "Controls/TextLabel.h"
 #include "Theme/Theme.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace velmora {
 
 ExclusionsView::ExclusionsView(Model& model, QWidget* parent)
-    : Page(tr("Výjimky"), parent), m_model(model), m_list(new CardList) {
+    : Page(tr("Výjimky"), parent),
+      m_model(model),
+      m_damaged(new QWidget),
+      m_damage(new SymbolNote("exclamationmark.triangle", Theme::warning(), bodyFont(), m_damaged)),
+      m_list(new CardList) {
     QLabel* explanation = textLabel(
         tr("Co je tady, se už nikdy nenabídne ke smazání. Přidáš to v Čištění pravým tlačítkem → Nikdy nemazat."),
         bodyFont(), Theme::text());
     explanation->setWordWrap(true);
     addContent(explanation);
     addContent(new Notices(model));
+
+    auto* damagedBody = new QVBoxLayout(m_damaged);
+    damagedBody->setContentsMargins(0, 0, 0, 0);
+    damagedBody->setSpacing(8);
+    m_damage->setWordWrap(true);
+    damagedBody->addWidget(m_damage);
+    auto* setAside = new QPushButton(tr("Odložit a začít nový seznam"), m_damaged);
+    setAside->setObjectName(QStringLiteral("setAside"));
+    connect(setAside, &QAbstractButton::clicked, this, [this] {
+        QCoro::Task<> settingAside = m_model.setAsideExclusions();
+        (void)settingAside;  // runs on by itself on the main thread
+    });
+    damagedBody->addWidget(setAside, 0, Qt::AlignLeft);
+    addContent(m_damaged);
+
     addContent(m_list, 1);
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
         if (field == Model::Field::exclusions) refresh();
+        if (field == Model::Field::exclusionsDamage) refreshDamage();
     });
     refresh();
+    refreshDamage();
+}
+
+void ExclusionsView::refreshDamage() {
+    const std::optional<QString>& damage = m_model.exclusionsDamage();
+    m_damaged->setVisible(damage.has_value());
+    m_damage->setText(damage ? *damage + QLatin1Char('\n') +
+                                   tr("Dokud je poškozený, nic neprohledám ani nesmažu. Odložím ho vedle pod "
+                                      "jménem, které říká, že je poškozený (nic se neztratí), a začneš s novým, "
+                                      "prázdným seznamem.")
+                             : QString());
 }
 
 void ExclusionsView::refresh() {

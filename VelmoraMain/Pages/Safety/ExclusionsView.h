@@ -3,6 +3,9 @@
 // Shows `Model::exclusions` as last loaded, each path unchanged, with a
 // button that takes the path off the list (Model::removeExclusion, which
 // rewrites the file and builds the engine again, reloading the list).
+// While the list's file is damaged (`Model::exclusionsDamage`) it says what
+// is wrong and offers to set the file aside and start a new list
+// (Model::setAsideExclusions).
 // Paths are added from the cleaning page. Each press starts its own
 // removal; nothing is queued or blocked. The page loads nothing when shown.
 #pragma once
@@ -16,6 +19,7 @@ namespace velmora {
 
 class CardList;
 class Model;
+class SymbolNote;
 
 class ExclusionsView : public Page {
     Q_OBJECT
@@ -26,8 +30,11 @@ public:
 
 private:
     void refresh();
+    void refreshDamage();
 
     Model& m_model;
+    QWidget* m_damaged;
+    SymbolNote* m_damage;
     CardList* m_list;
     std::vector<std::string> m_shown;
     bool m_drawn = false;

@@ -1,6 +1,6 @@
 #include "Safety/Exclusions.h"
 
-#include "Support/CaseCoding.h"
+#include "Support/DamagedFile.h"
 #include "Support/Error.h"
 #include "Support/ThrowawayTree.h"
 
@@ -46,30 +46,83 @@ TEST_F(ExclusionsTest, LoadsAnyArrayOfStringsInFileOrder) {
 TEST_F(ExclusionsTest, RefusesWhatIsNoArrayOfStrings) {
     for (const char* bad : {"{\"a\":\"/x\"}", "[\"/x\", 3]", "[\"/x\"", "", "\"/x\"", "[\"\xFF\"]"}) {
         write("Velmora/exclusions.json", bad);
-        EXPECT_THROW((void)store().load(), DecodingError) << bad;
+        EXPECT_THROW((void)store().load(), DamagedFile) << bad;
     }
     fs::remove(path("Velmora/exclusions.json"));
     fs::create_directory(path("Velmora/exclusions.json"));
     EXPECT_THROW((void)store().load(), std::system_error) << "a folder in its place";
 }
 
-// What the launch banner says of a list it cannot use is Czech, the path as it is.
-TEST_F(ExclusionsTest, WhyAListCannotBeReadIsSaidInCzech) {
-    const auto sentence = [this] {
-        try {
-            (void)store().load();
-        } catch (const std::exception& error) {
-            return userDescription(error);
-        }
-        return std::string("read");
-    };
-    write("Velmora/exclusions.json", "[\"/x\"");
-    EXPECT_EQ(sentence(), "Data nelze načíst, protože nemají správný formát.") << "cut off";
-    write("Velmora/exclusions.json", "{\"a\":\"/x\"}");
-    EXPECT_EQ(sentence(), "Data nelze načíst, protože nemají správný formát.") << "no array";
-    fs::remove(path("Velmora/exclusions.json"));
+// A list that cannot be used is named by its path, and what is wrong with it
+// is said in Czech; the file itself is left as it is.
+struct DamageCase {
+    const char* rule;
+    std::string bytes;
+    const char* problem;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.rule; }
+
+class DamagedList : public test::ThrowawayTree, public ::testing::WithParamInterface<DamageCase> {
+protected:
+    Exclusions store() const { return Exclusions(path("Velmora")); }
+};
+
+TEST_P(DamagedList, NamesTheFileAndWhatIsWrong) {
+    write("Velmora/exclusions.json", GetParam().bytes);
+    try {
+        (void)store().load();
+        ADD_FAILURE() << "loaded";
+    } catch (const DamagedFile& damage) {
+        EXPECT_EQ(damage.path(), store().path);
+        EXPECT_EQ(userDescription(damage),
+                  "Soubor " + store().path + " je poškozený: " + GetParam().problem + ".");
+    } catch (const std::exception& other) {
+        ADD_FAILURE() << userDescription(other);
+    }
+    EXPECT_EQ(readWholeFile(store().path), GetParam().bytes) << "left as it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedList,
+    ::testing::Values(DamageCase{"cutOff", "[\"/x\", \"/y", "končí uprostřed, chybí mu konec"},
+                      DamageCase{"cutOffAfterAComma", "[\"/x\",\n", "končí uprostřed, chybí mu konec"},
+                      DamageCase{"empty", "", "je prázdný"},
+                      DamageCase{"onlyBlanks", " \n\t", "je prázdný"},
+                      DamageCase{"notJson", "/Users/ann/Downloads\n", "není to platný JSON"},
+                      DamageCase{"invalidUtf8", "[\"/x\xFF\"]", "není to platný JSON"},
+                      DamageCase{"anObject", "{\"a\":\"/x\"}", "není v něm seznam cest"},
+                      DamageCase{"aLoneText", "\"/x\"", "není v něm seznam cest"},
+                      DamageCase{"aNumberAmongPaths", "[\"/x\", 3]", "položka č. 2 není cesta"}),
+    [](const auto& info) { return std::string(info.param.rule); });
+
+TEST_F(ExclusionsTest, AFileThatCannotBeReadIsNoDamage) {
+    fs::create_directory(path("Velmora"));
     fs::create_directory(path("Velmora/exclusions.json"));
-    EXPECT_EQ(sentence().rfind("Čtení " + store().path + ": ", 0), 0u) << sentence();
+    try {
+        (void)store().load();
+        ADD_FAILURE() << "loaded";
+    } catch (const DamagedFile&) {
+        ADD_FAILURE() << "a folder in its place is not damaged content";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(userDescription(error).rfind("Čtení " + store().path + ": ", 0), 0u) << userDescription(error);
+    }
+}
+
+// A damaged list is moved beside itself under a name that says so; a name
+// already taken is never replaced, and nothing of the file is lost.
+TEST_F(ExclusionsTest, SetAsideKeepsTheDamagedFileBesideUnderAFreeName) {
+    write("Velmora/exclusions.json", "[\"/first\"");
+    EXPECT_EQ(store().setAside("2026-12-18"), path("Velmora/exclusions.json.poškozený-2026-12-18"));
+    EXPECT_EQ(readWholeFile(path("Velmora/exclusions.json.poškozený-2026-12-18")), "[\"/first\"");
+    EXPECT_TRUE(store().load().empty()) << "a new list starts empty";
+
+    write("Velmora/exclusions.json", "{}");
+    EXPECT_EQ(store().setAside("2026-12-18"), path("Velmora/exclusions.json.poškozený-2026-12-18-2"));
+    EXPECT_EQ(readWholeFile(path("Velmora/exclusions.json.poškozený-2026-12-18")), "[\"/first\"");
+    EXPECT_EQ(readWholeFile(path("Velmora/exclusions.json.poškozený-2026-12-18-2")), "{}");
+
+    EXPECT_THROW((void)store().setAside("2026-12-18"), std::system_error) << "no file to set aside";
 }
 
 TEST_F(ExclusionsTest, FailedSaveKeepsTheOldFile) {

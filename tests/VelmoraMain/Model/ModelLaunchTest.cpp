@@ -89,7 +89,7 @@ TEST_F(LaunchInSandbox, SettlesAnOperationThatACrashLeftAtItsIntent) {
     EXPECT_EQ(model.history()[0].message, std::string(journal::kNotMoved));
 }
 
-TEST_F(LaunchInSandbox, AnUnreadableNeverDeleteListStopsTheLaunchBeforeAnythingIsSettled) {
+TEST_F(LaunchInSandbox, ADamagedNeverDeleteListIsNamedAndStopsTheLaunchBeforeAnythingIsSettled) {
     const LogRecord intent = interruptedMove(m_fixture->path("Downloads/instalace.dmg"));
     OperationLog journal(m_fixture->dataDir() + "/operations.jsonl");
     journal.append(intent);
@@ -98,9 +98,11 @@ TEST_F(LaunchInSandbox, AnUnreadableNeverDeleteListStopsTheLaunchBeforeAnythingI
     Model model(m_fixture, m_doubles.facilities());
     test::waitFor(model.start());
 
-    ASSERT_TRUE(model.error());
-    EXPECT_TRUE(model.error()->startsWith(QStringLiteral("Start: "))) << model.error()->toStdString();
-    EXPECT_GT(model.error()->size(), 7);
+    const std::string list = m_fixture->dataDir() + "/exclusions.json";
+    EXPECT_EQ(model.error(), QStringLiteral("Start: Soubor %1 je poškozený: není v něm seznam cest. "
+                                            "Ve Výjimkách ho můžeš odložit a začít nový seznam.")
+                                 .arg(QString::fromStdString(list)))
+        << "the file and what is wrong with it, and where the user can act";
     EXPECT_EQ(model.core(), nullptr);
     EXPECT_EQ(model.message(), std::nullopt);
     ASSERT_EQ(journal.records().size(), 1u) << "nothing reconciled";
