@@ -273,7 +273,7 @@ QCoro::Task<> Model::prepareSystemUninstall(InstalledApp app) {
     }
     std::vector<std::string> list;
     try {
-        list = Exclusions(dataDir()).load();
+        list = readExclusions();
     } catch (const std::exception& error) {
         setError(QString::fromStdString(userDescription(error)));
         co_return;

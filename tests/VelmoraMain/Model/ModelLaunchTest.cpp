@@ -109,6 +109,48 @@ TEST_F(LaunchInSandbox, ADamagedNeverDeleteListIsNamedAndStopsTheLaunchBeforeAny
     EXPECT_TRUE(model.history().empty());
 }
 
+// The damaged list set aside, the launch goes on from its first step; a
+// list mended by hand meanwhile is read as it is and stays in its place.
+TEST_F(LaunchInSandbox, SettingADamagedListAsideLetsTheLaunchGoOn) {
+    const LogRecord intent = interruptedMove(m_fixture->path("Downloads/instalace.dmg"));
+    OperationLog(m_fixture->dataDir() + "/operations.jsonl").append(intent);
+    const std::string list = m_fixture->write("Library/Application Support/Velmora/exclusions.json", "[\"/a\",");
+    Model model(m_fixture, m_doubles.facilities());
+    test::waitFor(model.start());
+    ASSERT_TRUE(model.exclusionsDamage());
+
+    test::waitFor(model.setAsideExclusions());
+
+    EXPECT_EQ(model.exclusionsDamage(), std::nullopt);
+    EXPECT_EQ(model.error(), std::nullopt);
+    EXPECT_NE(model.core(), nullptr);
+    ASSERT_EQ(model.history().size(), 1u) << "the history is read";
+    EXPECT_EQ(model.history()[0].phase, Phase::failed) << "the interrupted operation is settled";
+    EXPECT_FALSE(fs::exists(list));
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(m_fixture->dataDir()))
+        if (entry.path().filename().string().starts_with("exclusions.json.")) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(test::readWholeFile(kept[0]), "[\"/a\",");
+}
+
+TEST_F(LaunchInSandbox, AListMendedByHandBeforeItIsSetAsideStaysInPlace) {
+    const std::string list = m_fixture->write("Library/Application Support/Velmora/exclusions.json", "[\"/a\",");
+    Model model(m_fixture, m_doubles.facilities());
+    test::waitFor(model.start());
+    ASSERT_TRUE(model.exclusionsDamage());
+    m_fixture->write("Library/Application Support/Velmora/exclusions.json", "[\"/a\"]");
+
+    test::waitFor(model.setAsideExclusions());
+
+    EXPECT_EQ(model.exclusionsDamage(), std::nullopt);
+    EXPECT_EQ(model.exclusions(), std::vector<std::string>{"/a"});
+    EXPECT_EQ(test::readWholeFile(list), "[\"/a\"]");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_fixture->dataDir()), fs::directory_iterator()), 3)
+        << "the list, the journal and the quarantine: nothing set aside";
+    EXPECT_NE(model.core(), nullptr);
+}
+
 // Without a sandbox, on a throw-away home: the helper's own purge by its state.
 struct HelperCase {
     const char* rule;

@@ -167,6 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         NotifyCase{"journalRecords", Model::Field::history, [](Model& m) { m.setHistory({record("/a")}); }, false},
         NotifyCase{"optionalText", Model::Field::message, [](Model& m) { m.setMessage(QStringLiteral("Hotovo")); },
                    false},
+        NotifyCase{"loadOutcome", Model::Field::appsLoad, [](Model& m) { m.setAppsLoad({.read = true, .failure = std::nullopt}); },
+                   false},
         NotifyCase{"helperState", Model::Field::helper, [](Model& m) { m.setHelper(HelperState::on); }, false},
         NotifyCase{"number", Model::Field::dupMinBytes, [](Model& m) { m.setDupMinBytes(5); }, false},
         NotifyCase{"cpuNumber", Model::Field::cpu, [](Model& m) { m.setCpu(0.25); }, false},
