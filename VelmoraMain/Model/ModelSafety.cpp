@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <expected>
+#include <filesystem>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -331,7 +331,8 @@ QCoro::Task<> Model::setAsideExclusions() {
         setError(describe(error));
         co_return;
     }
-    // The damage stopped the launch at its first step; the rest follows now.
+    // A damaged list stops the launch at its first step; run now, it settles,
+    // purges and reads the history as a launch does.
     QCoro::Task<> launching = start();
     co_await std::move(launching);
 }

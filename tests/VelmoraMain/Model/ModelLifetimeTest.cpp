@@ -114,6 +114,10 @@ void cleanedOne(Model& model, Fixture& fixture) {
     test::waitFor(model.loadApps());
 }
 
+void damagedList(Model&, Fixture& fixture) {
+    fixture.write("Library/Application Support/Velmora/exclusions.json", "[\"/a\",");
+}
+
 class ModelGoneWhileWaiting : public ::testing::TestWithParam<Operation> {};
 
 TEST_P(ModelGoneWhileWaiting, TheOperationEndsQuietlyAtEveryWait) {
@@ -171,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         Operation{"purge", cleanedOne, [](Model& model) { return model.purge(setAsideRecords(model).front()); }},
         Operation{"purgeAll", cleanedOne, [](Model& model) { return model.purgeAll(shareRecords(setAsideRecords(model))); }},
         Operation{"addExclusion", asBuilt,
-                  [](Model& model) { return model.addExclusion(model.home() + "/Library/Caches/org.other.tool"); }}),
+                  [](Model& model) { return model.addExclusion(model.home() + "/Library/Caches/org.other.tool"); }},
+        Operation{"setAsideExclusions", damagedList, [](Model& model) { return model.setAsideExclusions(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
