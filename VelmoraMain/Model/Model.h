@@ -272,7 +272,11 @@ public:
     [[nodiscard]] const std::vector<std::string>& skippedRunning() const { return m_skippedRunning; }
     void setSkippedRunning(std::vector<std::string> value);
     [[nodiscard]] const std::optional<QString>& message() const { return m_message; }
-    void setMessage(std::optional<QString> value);
+    // A report of work that was done, but with a loss the user must see,
+    // wears the warning's look instead of the success's.
+    enum class Tone { success, warning };
+    [[nodiscard]] Tone messageTone() const { return m_messageTone; }
+    void setMessage(std::optional<QString> value, Tone tone = Tone::success);
     [[nodiscard]] const std::vector<LogRecord>& history() const { return *m_history; }
     // A changed list, and the first one even if unchanged (the history is
     // then known), also has `stored` checked again (recheckStored()) once
@@ -648,6 +652,7 @@ private:
     std::optional<InstalledApp> m_uninstalling;
     std::vector<std::string> m_skippedRunning;
     std::optional<QString> m_message;
+    Tone m_messageTone = Tone::success;
     RecordList m_history = shareRecords({});
     RecordList m_stored;
     bool m_historyLoading = false;

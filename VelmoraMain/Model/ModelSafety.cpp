@@ -154,7 +154,8 @@ QCoro::Task<> Model::restore(LogRecord record) {
 
     // An item whose permanent deletion was interrupted comes back without
     // what that deletion took: the report must not call it whole.
-    const QString done = purgeInterrupted(record)
+    const bool partial = purgeInterrupted(record);
+    const QString done = partial
                              ? tr("Obnoveno jen zčásti: trvalé mazání položky bylo přerušeno a část obsahu chybí.")
                              : tr("Obnoveno.");
     const QPointer<Model> alive(this);
@@ -172,7 +173,7 @@ QCoro::Task<> Model::restore(LogRecord record) {
     QCoro::Task<> reloading = reloadChangedLists(m_scanned);
     co_await std::move(reloading);
     if (!alive) co_return;
-    setMessage(done);
+    setMessage(done, partial ? Tone::warning : Tone::success);
     if (unread) setError(unread);
 }
 
