@@ -548,7 +548,8 @@ private:
     // `core`, or a new engine when there is none; throws what makeCore() throws.
     std::shared_ptr<SafetyCore> currentCore();
     // Runs `act` on the engine on a worker thread; then `history` is read
-    // again. Any failure goes to `fail`. Answers whether `act` succeeded (the
+    // again, after a failed act too. The act's failure, or else the read's,
+    // goes to `fail`. Answers whether `act` succeeded (the
     // history may still have failed); the caller reports success when all
     // it changes is shown.
     QCoro::Task<bool> onStoredItem(std::function<void(SafetyCore&)> act,

@@ -209,6 +209,11 @@ QCoro::Task<bool> Model::onStoredItem(std::function<void(SafetyCore&)> act,
     if (!alive) co_return false;
     if (error) {
         fail(error);
+        // A purge that stopped part way journalled its beginning and left the
+        // item's remains under another name: read again, the history lists
+        // them. The act's failure stays the one reported.
+        QCoro::Task<bool> rereading = reloadHistory(core, [](const std::exception_ptr&) {});
+        (void)co_await std::move(rereading);
         co_return false;
     }
     QCoro::Task<bool> reloading = reloadHistory(core, fail);

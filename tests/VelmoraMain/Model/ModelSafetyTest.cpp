@@ -2,10 +2,12 @@
 // self-test sandbox: what each reports, what it moves and what it leaves.
 #include "Controls/Notices.h"
 #include "Model/Model.h"
+#include "Model/PurgeInterrupted.h"
 #include "Model/SetAside.h"
 #include "Platform/DurableStep.h"
 #include "Safety/Exclusions.h"
 #include "Safety/PurgeRemains.h"
+#include "Support/ImmutableFlag.h"
 #include "Support/PathText.h"
 #include "Support/StoppedPurge.h"
 #include "Support/ThrowawayTree.h"
@@ -221,6 +223,29 @@ TEST_F(SafetyActions, AFailedPurgeLeavesTheReplacementAlone) {
                                    QString::fromStdString(SafetyError::notRestorable().explanation()));
     EXPECT_EQ(m_model.message(), std::nullopt);
     EXPECT_EQ(test::readWholeFile(*record.storedPath), "jiný");
+}
+
+// A purge that stopped part way has journalled its beginning and left the
+// item's remains under another name: the history is read again, so the
+// page goes on listing what is left, incomplete, rather than losing it
+// until the next start.
+TEST_F(SafetyActions, APurgeThatStoppedPartWayKeepsWhatIsLeftOnTheList) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "only root seals a file";
+    setAside({{"Library/Caches/com.example.app", Destination::quarantine}});
+    const LogRecord record = recordOf("Library/Caches/com.example.app");
+    test::ImmutableFlag sealed(*record.storedPath + "/sub/more.bin");
+    if (!sealed.isSet()) GTEST_SKIP() << "the temporary folder's file system keeps no immutable attribute";
+
+    test::waitFor(m_model.purge(record));
+
+    ASSERT_TRUE(m_model.error().has_value());
+    EXPECT_TRUE(m_model.error()->startsWith(QStringLiteral("Smazat nejde: "))) << m_model.error()->toStdString();
+    ASSERT_EQ(m_model.history().size(), 1u);
+    EXPECT_EQ(m_model.history()[0].message, "Trvalé mazání zahájeno") << "the history was read again";
+    test::waitFor(m_model.recheckStored());
+    ASSERT_TRUE(m_model.stored());
+    ASSERT_EQ(m_model.stored()->size(), 1u) << "what is left is still listed";
+    EXPECT_TRUE(purgeInterrupted(m_model.stored()->at(0)));
 }
 
 TEST_F(SafetyActions, PurgeAllCountsTheDeletedAndTheFailed) {
