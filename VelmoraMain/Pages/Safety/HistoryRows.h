@@ -9,12 +9,13 @@
 // lays the rows out anew.
 //
 // While a deletion of everything runs, the rows it takes read "maže se
-// trvale" and offer no buttons; the others stay as they were.
+// trvale" and their buttons are greyed and answer nothing, neither click nor
+// key; the others stay as they were.
 //
 // HistoryRowPainter paints a row as the page always showed it: the item's
 // name over its date, status and size, and the buttons "Obnovit" and
-// "Smazat trvale…" on the right, which it answers (not on a row being
-// deleted); the row's tooltip is the item's original path.
+// "Smazat trvale…" on the right, which it answers; the row's tooltip is the
+// item's original path.
 #pragma once
 
 #include "Controls/RowList.h"
