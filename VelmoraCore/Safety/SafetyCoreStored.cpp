@@ -13,6 +13,7 @@
 #include "Safety/SafeMove.h"
 #include "Safety/SafetyError.h"
 #include "Safety/StoredItem.h"
+#include "Support/ErrorPhrase.h"
 #include "Support/PathText.h"
 
 #include <fcntl.h>
@@ -376,7 +377,7 @@ void SafetyCore::deleteStoredTarget(const LogRecord& record, const std::string& 
     }
     const int error = removeProven(holder.get(), name, *proven, record.identity.device);
     if (error == ESTALE) throw SafetyError::notRestorable();
-    if (error != 0) throw std::system_error(error, std::generic_category(), "Mazání " + parentPath(item) + "/" + name);
+    if (error != 0) throw SafetyError::system("Mazání " + parentPath(item) + "/" + name + ": " + deletionPhrase(error));
     // The item's emptied folder goes with it, in the same step; rmdir keeps one that still holds anything.
     if (quarantined) (void)::unlinkat(quarantineFd, record.id.text().c_str(), AT_REMOVEDIR);
     durableStepTaken();

@@ -4,6 +4,7 @@
 
 #include "Platform/DurableStep.h"
 #include "Platform/KernelPath.h"
+#include "Support/ErrorPhrase.h"
 #include "Support/Unicode.h"
 #include "Platform/UniqueFd.h"
 #include "Files/DirectoryTree.h"
@@ -148,9 +149,10 @@ ItemResult SafetyCore::emptyTrashItem(const TrashItem& item) {
         appendFailure(m_log, record, result.error->technicalDescription());
         return result;
     }
+    // The journal keeps the platform's words; the user reads ours for a deletion.
     const std::system_error failure(error, std::generic_category(), "Mazání " + item.path);
     appendFailure(m_log, record, technicalDescription(failure));
-    result.error = asSafetyError(failure);
+    result.error = SafetyError::system("Mazání " + item.path + ": " + deletionPhrase(error));
     return result;
 }
 

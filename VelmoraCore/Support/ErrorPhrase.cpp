@@ -51,6 +51,10 @@ std::string errorPhrase(int errorNumber) {
     return czech.empty() ? std::generic_category().message(errorNumber) : localized(czech);
 }
 
+std::string deletionPhrase(int errorNumber) {
+    return errorNumber == EXDEV ? localized("uvnitř je připojený jiný disk") : errorPhrase(errorNumber);
+}
+
 std::string errorPhrase(const std::error_code& error) {
     if (error.category() == std::generic_category() || error.category() == std::system_category())
         return errorPhrase(error.value());

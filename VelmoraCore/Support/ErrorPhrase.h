@@ -13,6 +13,9 @@
 namespace velmora {
 
 [[nodiscard]] std::string errorPhrase(int errorNumber);
+// The same for a failed deletion of a tree, which never leaves its file
+// system: there EXDEV means a mount inside the item, not a target elsewhere.
+[[nodiscard]] std::string deletionPhrase(int errorNumber);
 // An errno of the generic or the system category as above; a code of any
 // other category keeps its own message.
 [[nodiscard]] std::string errorPhrase(const std::error_code& error);

@@ -100,7 +100,9 @@ std::string SystemError::title(Step step) { return localized(kSteps[static_cast<
 std::string SystemError::explanation() const {
     switch (m_kind) {
     case Kind::refused: return m_refusal->explanation();
-    case Kind::posix: return title(m_step) + ": " + errorPhrase(m_errorNumber);
+    case Kind::posix:
+        return title(m_step) + ": " +
+               (m_step == Step::delete_ ? deletionPhrase(m_errorNumber) : errorPhrase(m_errorNumber));
     case Kind::system: return m_text;
     default: return localized(fixedSentence(m_kind));
     }

@@ -53,11 +53,13 @@ Notices::Notices(Model& model, QWidget* parent)
     : QWidget(parent),
       m_model(model),
       m_message(new NoticeRow("checkmark.circle", Theme::success(), this)),
-      m_error(new NoticeRow("exclamationmark.triangle", Theme::danger(), this)) {
+      m_error(new NoticeRow("exclamationmark.triangle", Theme::danger(), this)),
+      m_warning(new NoticeRow("exclamationmark.triangle", Theme::warning(), this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(m_message);
+    column->addWidget(m_warning);
     column->addWidget(m_error);
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
         if (field == Model::Field::message || field == Model::Field::error) refresh();
@@ -66,14 +68,16 @@ Notices::Notices(Model& model, QWidget* parent)
 }
 
 void Notices::refresh() {
-    m_message->show(m_model.message());
+    const bool warns = m_model.messageTone() == Model::Tone::warning;
+    m_message->show(warns ? std::nullopt : m_model.message());
+    m_warning->show(warns ? m_model.message() : std::nullopt);
     m_error->show(m_model.error());
     setVisible(m_model.message() || m_model.error());
 }
 
-QString Notices::messageText() const { return m_message->text(); }
+QString Notices::messageText() const { return m_message->isHidden() ? m_warning->text() : m_message->text(); }
 QString Notices::errorText() const { return m_error->text(); }
-bool Notices::messageShown() const { return !m_message->isHidden(); }
+bool Notices::messageShown() const { return !m_message->isHidden() || !m_warning->isHidden(); }
 bool Notices::errorShown() const { return !m_error->isHidden(); }
 
 } // namespace velmora

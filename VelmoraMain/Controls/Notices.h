@@ -1,8 +1,9 @@
 // Notices.h: the model's message and error banners, at the top of a page.
 //
-// The message shows in Theme::success with a check mark, the error in
-// Theme::danger with a warning triangle; each only while the model holds
-// it, both at once with the message first. With neither, the widget hides,
+// The message shows in Theme::success with a check mark (in Theme::warning
+// with a warning triangle when the model gives it the warning's tone), the
+// error in Theme::danger with a warning triangle; each only while the model
+// holds it, both at once with the message first. With neither, the widget hides,
 // so the page's column closes up.
 #pragma once
 
@@ -29,6 +30,7 @@ private:
     Model& m_model;
     NoticeRow* m_message;
     NoticeRow* m_error;
+    NoticeRow* m_warning;  // the message in the warning's tone
 };
 
 } // namespace velmora

@@ -232,7 +232,13 @@ void Model::setUninstalling(std::optional<InstalledApp> value) {
 void Model::setSkippedRunning(std::vector<std::string> value) {
     storeIfChanged(m_skippedRunning, std::move(value), Field::skippedRunning);
 }
-void Model::setMessage(std::optional<QString> value) { storeIfChanged(m_message, std::move(value), Field::message); }
+void Model::setMessage(std::optional<QString> value, Tone tone) {
+    requireMainThread();
+    if (m_message == value && m_messageTone == tone) return;
+    m_message = std::move(value);
+    m_messageTone = tone;
+    emit changed(Field::message);
+}
 void Model::setHistory(std::vector<LogRecord> value) {
     requireMainThread();
     if (*m_history != value) {

@@ -282,7 +282,11 @@ public:
     [[nodiscard]] const std::vector<std::string>& skippedRunning() const { return m_skippedRunning; }
     void setSkippedRunning(std::vector<std::string> value);
     [[nodiscard]] const std::optional<QString>& message() const { return m_message; }
-    void setMessage(std::optional<QString> value);
+    // A report of work that was done, but with a loss the user must see,
+    // wears the warning's look instead of the success's.
+    enum class Tone { success, warning };
+    [[nodiscard]] Tone messageTone() const { return m_messageTone; }
+    void setMessage(std::optional<QString> value, Tone tone = Tone::success);
     [[nodiscard]] const std::vector<LogRecord>& history() const { return *m_history; }
     // A changed list, and the first one even if unchanged (the history is
     // then known), also has `stored` checked again (recheckStored()) once
@@ -569,7 +573,8 @@ private:
     // `core`, or a new engine when there is none; throws what makeCore() throws.
     std::shared_ptr<SafetyCore> currentCore();
     // Runs `act` on the engine on a worker thread; then `history` is read
-    // again. Any failure goes to `fail`. Answers whether `act` succeeded (the
+    // again, after a failed act too. The act's failure, or else the read's,
+    // goes to `fail`. Answers whether `act` succeeded (the
     // history may still have failed); the caller reports success when all
     // it changes is shown.
     QCoro::Task<bool> onStoredItem(std::function<void(SafetyCore&)> act,
@@ -674,6 +679,7 @@ private:
     std::optional<InstalledApp> m_uninstalling;
     std::vector<std::string> m_skippedRunning;
     std::optional<QString> m_message;
+    Tone m_messageTone = Tone::success;
     RecordList m_history = shareRecords({});
     RecordList m_stored;
     bool m_historyLoading = false;

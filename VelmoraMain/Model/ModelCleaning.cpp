@@ -150,7 +150,9 @@ QCoro::Task<> Model::scan() {
     const std::unordered_set<std::string> running = asLookup(m_running);
     Paths preselected;
     for (const Finding& found : *m_findings)
-        if (found.level == Level::safe && found.blockers(running).empty()) preselected.insert(found.path);
+        // What the scan could not list is unseen: the user ticks it, never the scan.
+        if (found.level == Level::safe && found.measurement.unreadable == 0 && found.blockers(running).empty())
+            preselected.insert(found.path);
     setSelected(std::move(preselected));
 
     QFuture<TrashPlan> trashPlanning = QtConcurrent::run(workPool(), [core] { return core->prepareEmptyTrash(); });

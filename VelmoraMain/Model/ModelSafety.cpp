@@ -157,7 +157,8 @@ QCoro::Task<> Model::restore(LogRecord record) {
 
     // An item whose permanent deletion was interrupted comes back without
     // what that deletion took: the report must not call it whole.
-    const QString done = purgeInterrupted(record)
+    const bool partial = purgeInterrupted(record);
+    const QString done = partial
                              ? tr("Obnoveno jen zčásti: trvalé mazání položky bylo přerušeno a část obsahu chybí.")
                              : tr("Obnoveno.");
     const QPointer<Model> alive(this);
@@ -175,7 +176,7 @@ QCoro::Task<> Model::restore(LogRecord record) {
     QCoro::Task<> reloading = reloadChangedLists(m_scanned);
     co_await std::move(reloading);
     if (!alive) co_return;
-    setMessage(done);
+    setMessage(done, partial ? Tone::warning : Tone::success);
     if (unread) setError(unread);
 }
 
@@ -211,6 +212,11 @@ QCoro::Task<bool> Model::onStoredItem(std::function<void(SafetyCore&)> act,
     if (!alive) co_return false;
     if (error) {
         fail(error);
+        // A purge that stopped part way journalled its beginning and left the
+        // item's remains under another name: read again, the history lists
+        // them. The act's failure stays the one reported.
+        QCoro::Task<bool> rereading = reloadHistory(core, [](const std::exception_ptr&) {});
+        (void)co_await std::move(rereading);
         co_return false;
     }
     QCoro::Task<bool> reloading = reloadHistory(core, fail);

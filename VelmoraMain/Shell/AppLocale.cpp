@@ -1,5 +1,7 @@
 #include "Shell/AppLocale.h"
 
+#include "Controls/DateText.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -30,9 +32,14 @@ bool namesNoLocale(const QByteArray& value) {
 
 void useUsersLocale() {
     // The default locale is the system's, which reads the same variables
-    // category by category; only where they name nothing is it replaced.
-    if (namesNoLocale(categoryValue("LC_TIME")) && namesNoLocale(categoryValue("LC_NUMERIC")))
-        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
+    // category by category; only what names nothing is replaced. Qt's
+    // system locale writes a date of the C locale as "17 Dec 2026".
+    const QLocale czech(QLocale::Czech, QLocale::Czechia);
+    const QByteArray time = categoryValue("LC_TIME");
+    const bool datesNamed = !namesNoLocale(time);
+    const bool numbersNamed = !namesNoLocale(categoryValue("LC_NUMERIC"));
+    if (!numbersNamed) QLocale::setDefault(czech);
+    if (datesNamed != numbersNamed) useDatesLocale(datesNamed ? QLocale(QString::fromLocal8Bit(time)) : czech);
 }
 
 } // namespace velmora

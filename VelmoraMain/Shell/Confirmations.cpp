@@ -247,9 +247,11 @@ QString Confirmations::planMessage(const Model& model, const CleanupPlan& plan) 
             }
         }
         const auto quarantined = std::ranges::count(items, Destination::quarantine, &PlanItem::destination);
-        text += tr("Do karantény: %1 (30 dní lze obnovit v Historii). Do koše: %2. Místo se uvolní až po "
-                   "vyprázdnění.")
-                    .arg(QString::number(quarantined), QString::number(static_cast<qsizetype>(items.size()) - quarantined));
+        const auto trashed = static_cast<qsizetype>(items.size()) - quarantined;
+        text += tr("Do karantény: %1 (30 dní lze obnovit v Historii). Do koše: %2.")
+                    .arg(QString::number(quarantined), QString::number(trashed));
+        // The sentence speaks of emptying the Trash: a plan that sends nothing there leaves it out.
+        if (trashed > 0) text += QLatin1Char(' ') + tr("Místo se uvolní až po vyprázdnění.");
         // A plan of every finding meets every finding once: looked up, not searched.
         std::unordered_set<std::string_view> reviewPaths;
         for (const Finding& finding : model.findings())

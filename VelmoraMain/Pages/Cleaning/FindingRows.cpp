@@ -115,7 +115,9 @@ QVariant FindingRows::data(const QModelIndex& index, int role) const {
     case explanationRole: return QString::fromStdString(finding.why + " " + finding.effect);
     case safeRole: return finding.level == Level::safe;
     case blockedRole: return !finding.blockers(m_running).empty();
-    case bytesRole: return byteText(finding.measurement.bytes);
+    // A folder that could not be listed, whole or in part, measured only what it could reach.
+    case bytesRole:
+        return finding.measurement.unreadable > 0 ? tr("velikost neznámá") : byteText(finding.measurement.bytes);
     case Qt::CheckStateRole: return m_model.isFindingSelected(row.index) ? Qt::Checked : Qt::Unchecked;
     default: return {};
     }

@@ -54,7 +54,24 @@ std::optional<std::vector<std::pair<std::size_t, std::size_t>>> leftOut(const Pa
 
 } // namespace
 
-HistoryRows::HistoryRows(Model& model, QObject* parent) : QAbstractListModel(parent), m_model(model) {}
+HistoryRows::HistoryRows(Model& model, QObject* parent) : QAbstractListModel(parent), m_model(model) {
+    connect(&m_model, &Model::changed, this, [this](Model::Field field) {
+        if (field == Model::Field::purgeProgress) followPurge();
+    });
+    followPurge();
+}
+
+void HistoryRows::followPurge() {
+    // The count moves on with every item; the rows change only as it begins and ends.
+    const bool running = m_model.purgeProgress().has_value();
+    if (running == !m_purging.empty()) return;
+    m_purging.clear();
+    if (running)
+        for (const LogRecord& record : *m_model.purgingAll()) m_purging.insert(record.id);
+    if (!m_rows.empty()) emit dataChanged(index(0), index(rowCount() - 1), {detailRole, purgingRole});
+}
+
+bool HistoryRows::isPurging(const LogRecord& record) const { return !m_purging.empty() && m_purging.contains(record.id); }
 
 void HistoryRows::setRecords(RecordList records) {
     if (records == m_shown) return;
@@ -112,19 +129,22 @@ QVariant HistoryRows::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: return QString::fromStdString(lastPathComponent(record.originalPath));
     case Qt::ToolTipRole: return QString::fromStdString(record.originalPath);
     case detailRole:
-        return tr("%1 · %2 · %3").arg(dateTimeText(record.date), historyStatus(record), byteText(record.bytes));
+        return tr("%1 · %2 · %3")
+            .arg(dateTimeText(record.date), isPurging(record) ? tr("maže se trvale") : historyStatus(record),
+                 byteText(record.bytes));
+    case purgingRole: return isPurging(record);
     default: return {};
     }
 }
 
 void HistoryRows::restore(int row) const {
-    if (row < 0 || row >= rowCount()) return;
+    if (row < 0 || row >= rowCount() || isPurging(*m_rows[static_cast<std::size_t>(row)])) return;
     QCoro::Task<> restoring = m_model.restore(*m_rows[static_cast<std::size_t>(row)]);
     (void)restoring;  // runs on by itself on the main thread
 }
 
 void HistoryRows::askPurge(int row) const {
-    if (row < 0 || row >= rowCount()) return;
+    if (row < 0 || row >= rowCount() || isPurging(*m_rows[static_cast<std::size_t>(row)])) return;
     m_model.setPurging(*m_rows[static_cast<std::size_t>(row)]);
     if (!m_model.confirmPurge()) m_model.setConfirmPurge(true);
 }
@@ -143,7 +163,8 @@ QRect HistoryRowPainter::restoreRect(const QRect& row, const QWidget* widget) {
 
 RowKeys HistoryRowPainter::keys(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     RowKeys keys = RowPainter::keys(option, index);
-    keys.buttons << restoreRect(option.rect, option.widget) << purgeRect(option.rect, option.widget);
+    if (!index.data(HistoryRows::purgingRole).toBool())
+        keys.buttons << restoreRect(option.rect, option.widget) << purgeRect(option.rect, option.widget);
     return keys;
 }
 
@@ -172,8 +193,10 @@ void HistoryRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->drawText(QRect(box.left(), top + bodyHeight + 2, width, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
                       index.data(HistoryRows::detailRole).toString());
     painter->restore();
-    paintPushButton(painter, restore, restoreText(), true, option.widget);
-    paintPushButton(painter, purgeRect(option.rect, option.widget), purgeText(), true, option.widget);
+    // A row on its way out keeps its buttons' place, greyed: the list does not jump as the deletion begins.
+    const bool answers = !index.data(HistoryRows::purgingRole).toBool();
+    paintPushButton(painter, restore, restoreText(), answers, option.widget);
+    paintPushButton(painter, purgeRect(option.rect, option.widget), purgeText(), answers, option.widget);
 }
 
 bool HistoryRowPainter::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -8,6 +8,10 @@
 // any other change, or one scattered over more than a few dozen stretches,
 // lays the rows out anew.
 //
+// While a deletion of everything runs, the rows it takes read "maže se
+// trvale" and their buttons are greyed and answer nothing, neither click nor
+// key; the others stay as they were.
+//
 // HistoryRowPainter paints a row as the page always showed it: the item's
 // name over its date, status and size, and the buttons "Obnovit" and
 // "Smazat trvale…" on the right, which it answers; the row's tooltip is the
@@ -20,6 +24,7 @@
 
 #include <QAbstractListModel>
 
+#include <unordered_set>
 #include <vector>
 
 namespace velmora {
@@ -31,6 +36,7 @@ class HistoryRows : public QAbstractListModel {
 public:
     enum Role {
         detailRole = Qt::UserRole + 1,  // date · status · size
+        purgingRole,                    // the deletion of everything under way takes it
     };
 
     explicit HistoryRows(Model& model, QObject* parent = nullptr);
@@ -50,12 +56,17 @@ public:
 private:
     // Brings `m_rows` to `m_shown`, telling the view.
     void moveRows();
+    // Marks the rows a deletion of everything takes as it begins, and lets them go as it ends.
+    void followPurge();
+    [[nodiscard]] bool isPurging(const LogRecord& record) const;
 
     Model& m_model;
     RecordList m_shown = shareRecords({});
     // Row by row into `m_shown`; while rows come and go, the rows not yet
     // changed still point into the list shown before.
     std::vector<const LogRecord*> m_rows;
+    // The operations the deletion under way takes; empty when none runs.
+    std::unordered_set<Uuid> m_purging;
 };
 
 class HistoryRowPainter : public RowPainter {

@@ -1,6 +1,7 @@
 #include "Pages/System/UpdatesPage.h"
 
 #include "Controls/Card.h"
+#include "Controls/DateText.h"
 #include "Controls/Fonts.h"
 #include "Controls/PrimaryButton.h"
 #include "Controls/ScrollingColumn.h"
@@ -10,26 +11,18 @@
 #include "Support/BundleIdentifiers.h"
 #include "Theme/Theme.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 
 namespace velmora {
 namespace {
 
 // The App Store's web host for application pages.
 constexpr const char* kAppStoreHost = "apps.apple.com";
-
-QString timeText(const Date& date) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(ms).time(), QLocale::ShortFormat);
-}
 
 QString detailLine(const AppUpdate& update) {
     const QString version = QString::fromStdString(update.version);
@@ -129,7 +122,7 @@ void UpdatesPage::refresh() {
     using K = AppUpdate::Status::Kind;
     const std::vector<AppUpdate>& updates = m_model.updates();
     m_summary->setText(tr("Zkontrolováno %1: %2 novějších, %3 aktuálních, %4 nejde ověřit.")
-                           .arg(timeText(*checked), QString::number(countOf(updates, K::available)),
+                           .arg(timeOfDayText(*checked), QString::number(countOf(updates, K::available)),
                                 QString::number(countOf(updates, K::current)),
                                 QString::number(countOf(updates, K::unknown))));
 }

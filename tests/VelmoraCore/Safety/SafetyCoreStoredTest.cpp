@@ -1,5 +1,6 @@
 #include "EngineSandbox.h"
 
+#include "VelmoraCore/Safety/MountNamespace.h"
 #include "VelmoraCore/Safety/Newcomer.h"
 
 #include "Safety/FolderTrash.h"
@@ -9,9 +10,11 @@
 #include "Safety/StoredItem.h"
 #include "Safety/SystemTrash.h"
 #include "Support/PathText.h"
+#include "Support/Error.h"
 #include "Support/StoppedPurge.h"
 #include "Support/ThrowawayTree.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -306,6 +309,50 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).place) + "_engineClock" +
                (ahead < 0 ? std::to_string(-ahead) + "sBehind" : std::to_string(ahead) + "sAhead");
     });
+
+// A deletion stops at a mount inside the item, and says that: nothing there
+// is "on another disk" as a move's target would be. The journal's failure
+// keeps the platform's words.
+TEST_F(StoredItems, ADeletionStoppedByAMountInsideSaysSo) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "mounting needs root";
+    auto engine = core();
+    const auto ids = removeAway(*engine, {request(path("Library/Caches/com.example.app"))});
+    ASSERT_EQ(ids.size(), 1u);
+    const std::string stored = *latest(*engine, ids[0])->storedPath;
+    const std::string trashed = fixture->trash() + "/složka";
+    fs::create_directories(stored + "/mnt");
+    fs::create_directories(trashed + "/mnt");
+    fixture->write("elsewhere/precious", "keep");
+
+    const auto answer = test::inMountNamespace([&]() -> std::string {
+        for (const std::string& target : {stored + "/mnt", trashed + "/mnt"})
+            if (auto failed = test::bindMount(path("elsewhere"), target); !failed.empty()) return failed;
+        std::string out;
+        try {
+            engine->purge(ids[0]);
+            out += "purged";
+        } catch (const std::exception& error) {
+            out += userDescription(error);
+        }
+        for (const ItemResult& result : engine->emptyTrash(engine->prepareEmptyTrash()))
+            out += "\n" + (result.error ? result.error->explanation() : "emptied") + "\n" +
+                   latest(*engine, result.id)->message.value_or("");
+        return out;
+    });
+    ASSERT_TRUE(answer) << answer.error();
+    std::vector<std::string> lines;
+    for (std::size_t from = 0, end = 0; from <= answer->size(); from = end + 1) {
+        end = std::min(answer->find('\n', from), answer->size());
+        lines.push_back(answer->substr(from, end - from));
+    }
+    ASSERT_EQ(lines.size(), 3u) << *answer;
+    EXPECT_TRUE(lines[0].starts_with("Mazání ")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(": uvnitř je připojený jiný disk")) << lines[0];
+    EXPECT_EQ(lines[1], "Mazání " + trashed + ": uvnitř je připojený jiný disk");
+    EXPECT_EQ(lines[2], std::system_error(EXDEV, std::generic_category(), "Mazání " + trashed).what())
+        << "the journal's words stay the platform's";
+    EXPECT_EQ(test::readWholeFile(path("elsewhere/precious")), "keep");
+}
 
 TEST_F(StoredItems, QuarantineExpiresAfterThirtyDaysAndOneSecond) {
     auto engine = core();

@@ -76,6 +76,10 @@ TEST(SystemErrorExplanation, Sentences) {
     EXPECT_EQ(SystemError::posix(SystemError::Step::delete_, EDOM).explanation(),
               "smazání: Numerical argument out of domain")
         << "the rare rest keeps the system's text";
+    EXPECT_EQ(SystemError::posix(SystemError::Step::delete_, EXDEV).explanation(),
+              "smazání: uvnitř je připojený jiný disk")
+        << "a deletion stops there only at a mount inside the item";
+    EXPECT_EQ(SystemError::posix(SystemError::Step::move, EXDEV).explanation(), "přesun: cíl je na jiném disku");
     EXPECT_EQ(SystemError::changed().explanation(), "Položka se mezitím změnila.");
     EXPECT_EQ(SystemError::destinationExists().explanation(), "Na původním místě už něco je, nic jsem nepřepsal.");
     EXPECT_EQ(SystemError::notRestorable().explanation(), "Položka v systémové karanténě není.");

@@ -17,8 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <utility>
@@ -90,6 +94,45 @@ TEST_F(CleaningRoad, ScanPreselectsOnlySafeFindingsWhoseOwnerIsClosed) {
     ASSERT_TRUE(m_model.trash().has_value());
     ASSERT_EQ(m_model.apps().size(), 1u);
     EXPECT_EQ(m_model.apps()[0].name, "Example");
+}
+
+// A safe folder the user may not list is found, but its size is unknown and
+// what it holds unseen: it is offered, never ticked for the user. Root lists
+// every folder, so the scan runs as an ordinary user in a process of its own.
+TEST_F(CleaningRoad, AFolderThatCannotBeListedIsFoundButNotPreselected) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "only root can hand the sandbox to another user";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            for (const auto& entry : fs::recursive_directory_iterator(m_fixture->root()))
+                if (::lchown(entry.path().c_str(), 65534, 65534) != 0) std::_Exit(2);
+            if (::lchown(m_fixture->root().c_str(), 65534, 65534) != 0) std::_Exit(2);
+            fs::permissions(logPath(), fs::perms::none);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
+            test::waitFor(m_model.scan());
+            const auto found = std::ranges::find(m_model.findings(), logPath(), &Finding::path);
+            int faults = 0;
+            if (found == m_model.findings().end()) {
+                std::fputs("the folder was not found\n", stderr);
+                ++faults;
+            } else if (found->measurement.unreadable == 0) {
+                std::fputs("the folder was read\n", stderr);
+                ++faults;
+            }
+            if (m_model.selected().contains(logPath())) {
+                std::fputs("the unread folder is preselected\n", stderr);
+                ++faults;
+            }
+            if (!m_model.selected().contains(cachePath())) {
+                std::fputs("a readable safe folder is not preselected\n", stderr);
+                ++faults;
+            }
+            std::fflush(stderr);
+            fs::permissions(logPath(), fs::perms::owner_all);
+            m_fixture->cleanUp();
+            std::_Exit(faults);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CleaningRoad, AnEmptyOrAllBlockedChoiceStillOpensTheDialog) {

@@ -1,13 +1,17 @@
 // The history's actions and the never-delete list's changes on the
 // self-test sandbox: what each reports, what it moves and what it leaves.
+#include "Controls/Notices.h"
 #include "Model/Model.h"
+#include "Model/PurgeInterrupted.h"
 #include "Model/SetAside.h"
 #include "Platform/DurableStep.h"
 #include "Safety/Exclusions.h"
 #include "Safety/PurgeRemains.h"
+#include "Support/ImmutableFlag.h"
 #include "Support/PathText.h"
 #include "Support/StoppedPurge.h"
 #include "Support/ThrowawayTree.h"
+#include "Theme/Theme.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -86,7 +91,22 @@ struct StoppedPurgeCase {
     // note that the purge began, 2 the item's own first step.
     int stoppedAfter;
     const char* message;
+    bool whole;  // reported as a success; a partial restore wears the warning's look
 };
+
+// Whether the picture holds a solid pixel of `colour`: the banner's symbol is
+// drawn in its colour, so this tells a success's check from a warning's sign.
+bool drawsIn(QWidget& widget, const QColor& colour) {
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255 && std::abs(pixel.red() - colour.red()) <= 6 &&
+                std::abs(pixel.green() - colour.green()) <= 6 && std::abs(pixel.blue() - colour.blue()) <= 6)
+                return true;
+        }
+    return false;
+}
 
 void PrintTo(const StoppedPurgeCase& c, std::ostream* os) { *os << c.rule; }
 
@@ -102,10 +122,18 @@ TEST_P(RestoreAfterAStoppedPurge, SaysIncompleteOnlyOnceTheDeletionBegan) {
     m_model.setHistory(m_model.core()->log().current());
     ASSERT_EQ(m_model.history().at(0).message, "Trvalé mazání zahájeno");
 
+    QWidget page;
+    auto* notices = new Notices(m_model, &page);
+    page.show();
+
     test::waitFor(m_model.restore(m_model.history().at(0)));
 
     EXPECT_EQ(m_model.error(), std::nullopt);
     EXPECT_EQ(m_model.message(), QString::fromUtf8(c.message));
+    ASSERT_TRUE(notices->messageShown());
+    EXPECT_EQ(notices->messageText(), QString::fromUtf8(c.message));
+    EXPECT_EQ(drawsIn(*notices, Theme::success()), c.whole) << "the green check";
+    EXPECT_EQ(drawsIn(*notices, Theme::warning()), !c.whole) << "the amber warning sign";
     EXPECT_EQ(test::readWholeFile(m_fixture->path("Library/Caches/com.example.app/b.db")), "b");
 }
 
@@ -113,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
     Stopped, RestoreAfterAStoppedPurge,
     ::testing::Values(
         StoppedPurgeCase{"deletionBegan", 2,
-                         "Obnoveno jen zčásti: trvalé mazání položky bylo přerušeno a část obsahu chybí."},
-        StoppedPurgeCase{"notYetReached", 1, "Obnoveno."}),
+                         "Obnoveno jen zčásti: trvalé mazání položky bylo přerušeno a část obsahu chybí.", false},
+        StoppedPurgeCase{"notYetReached", 1, "Obnoveno.", true}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 TEST_F(SafetyActions, RestoreOntoAnOccupiedPlaceSaysSoAloneAndMovesNothing) {
@@ -195,6 +223,29 @@ TEST_F(SafetyActions, AFailedPurgeLeavesTheReplacementAlone) {
                                    QString::fromStdString(SafetyError::notRestorable().explanation()));
     EXPECT_EQ(m_model.message(), std::nullopt);
     EXPECT_EQ(test::readWholeFile(*record.storedPath), "jiný");
+}
+
+// A purge that stopped part way has journalled its beginning and left the
+// item's remains under another name: the history is read again, so the
+// page goes on listing what is left, incomplete, rather than losing it
+// until the next start.
+TEST_F(SafetyActions, APurgeThatStoppedPartWayKeepsWhatIsLeftOnTheList) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "only root seals a file";
+    setAside({{"Library/Caches/com.example.app", Destination::quarantine}});
+    const LogRecord record = recordOf("Library/Caches/com.example.app");
+    test::ImmutableFlag sealed(*record.storedPath + "/sub/more.bin");
+    if (!sealed.isSet()) GTEST_SKIP() << "the temporary folder's file system keeps no immutable attribute";
+
+    test::waitFor(m_model.purge(record));
+
+    ASSERT_TRUE(m_model.error().has_value());
+    EXPECT_TRUE(m_model.error()->startsWith(QStringLiteral("Smazat nejde: "))) << m_model.error()->toStdString();
+    ASSERT_EQ(m_model.history().size(), 1u);
+    EXPECT_EQ(m_model.history()[0].message, "Trvalé mazání zahájeno") << "the history was read again";
+    test::waitFor(m_model.recheckStored());
+    ASSERT_TRUE(m_model.stored());
+    ASSERT_EQ(m_model.stored()->size(), 1u) << "what is left is still listed";
+    EXPECT_TRUE(purgeInterrupted(m_model.stored()->at(0)));
 }
 
 TEST_F(SafetyActions, PurgeAllCountsTheDeletedAndTheFailed) {

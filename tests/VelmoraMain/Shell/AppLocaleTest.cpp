@@ -21,21 +21,24 @@ struct LocaleCase {
     const char* rule;
     std::vector<std::pair<const char*, const char*>> environment;
     const char* writesAs;  // the locale whose forms the app's dates and numbers take
+    const char* numbersAs = nullptr;  // where numbers follow another locale than dates
 };
 
 void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.rule; }
 
-// What the probe writes, made here under the expected locale.
-QString linesIn(const QLocale& locale) {
+// What the probe writes, made here under the expected locales.
+QString linesIn(const QLocale& dates, const QLocale& numbers) {
     const QLocale before;
-    QLocale::setDefault(locale);
     const Date date{std::chrono::seconds{1'797'516'300}};
-    const QString lines = dateTimeText(date) + QLatin1Char('\n') + dayText(date) + QLatin1Char('\n') +
-                          byteText(316'100'000) + QLatin1Char('\n') + QLocale().toString(qint64{1'234'567}) +
-                          QLatin1Char('\n');
+    QLocale::setDefault(dates);
+    QString lines = dateTimeText(date) + QLatin1Char('\n') + dayText(date) + QLatin1Char('\n');
+    QLocale::setDefault(numbers);
+    lines += byteText(316'100'000) + QLatin1Char('\n') + QLocale().toString(qint64{1'234'567}) + QLatin1Char('\n');
     QLocale::setDefault(before);
     return lines;
 }
+
+QString linesIn(const QLocale& locale) { return linesIn(locale, locale); }
 
 class AppLocale : public ::testing::TestWithParam<LocaleCase> {};
 
@@ -52,7 +55,8 @@ TEST_P(AppLocale, FollowsTheUsersLocaleAndCzechWhereNoneIsSet) {
     ASSERT_TRUE(probe.waitForFinished(60'000)) << probe.errorString().toStdString();
     ASSERT_EQ(probe.exitCode(), 0);
     const QString written = QString::fromUtf8(probe.readAllStandardOutput());
-    EXPECT_EQ(written, linesIn(QLocale(QString::fromLatin1(c.writesAs))));
+    const QLocale dates(QString::fromLatin1(c.writesAs));
+    EXPECT_EQ(written, linesIn(dates, c.numbersAs ? QLocale(QString::fromLatin1(c.numbersAs)) : dates));
     if (std::string_view(c.writesAs) != "cs_CZ") {
         EXPECT_NE(written, linesIn(QLocale(QLocale::Czech, QLocale::Czechia))) << "the row tells the locales apart";
     }
@@ -73,7 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"allSetToCOverridesLang", {{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "C"}}, "cs_CZ"},
         LocaleCase{"emptyAllFallsToLang", {{"LANG", "de_DE.UTF-8"}, {"LC_ALL", ""}}, "de_DE"},
         LocaleCase{"datesAndNumbersNamedOverCLang",
-                   {{"LANG", "C"}, {"LC_TIME", "de_DE.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}}, "de_DE"}),
+                   {{"LANG", "C"}, {"LC_TIME", "de_DE.UTF-8"}, {"LC_NUMERIC", "de_DE.UTF-8"}}, "de_DE"},
+        LocaleCase{"timeSetToCAlone", {{"LC_TIME", "C"}}, "cs_CZ"},
+        LocaleCase{"timeSetToCOverEnglish", {{"LANG", "en_US.UTF-8"}, {"LC_TIME", "C"}}, "cs_CZ", "en_US"},
+        LocaleCase{"timeSetToPosixOverGerman", {{"LANG", "de_DE.UTF-8"}, {"LC_TIME", "POSIX"}}, "cs_CZ", "de_DE"},
+        LocaleCase{"numbersSetToCOverEnglish", {{"LANG", "en_US.UTF-8"}, {"LC_NUMERIC", "C.UTF-8"}}, "en_US", "cs_CZ"},
+        LocaleCase{"allOverridesTimeSetToC", {{"LANG", "C"}, {"LC_TIME", "C"}, {"LC_ALL", "en_US.UTF-8"}}, "en_US"}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 } // namespace

@@ -147,8 +147,8 @@ TEST_F(Dialogs, AnEmptyPlanOffersOnlyCancelAndAnAbsentPlanNoDialog) {
     QMessageBox* dialog = box(Confirmation::plan);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), "Odstranit 0 položek (0 bajtů)?");
-    EXPECT_EQ(dialog->informativeText(), "Do karantény: 0 (30 dní lze obnovit v Historii). Do koše: 0. Místo se "
-                                         "uvolní až po vyprázdnění.\n\nOchrana odmítla: 1");
+    EXPECT_EQ(dialog->informativeText(),
+              "Do karantény: 0 (30 dní lze obnovit v Historii). Do koše: 0.\n\nOchrana odmítla: 1");
     EXPECT_EQ(button(dialog, "Odstranit"), nullptr);
     ASSERT_EQ(dialog->buttons().size(), 1);
     QTest::mouseClick(dialog->buttons().front(), Qt::LeftButton);
@@ -242,13 +242,12 @@ TEST_P(PlanMessage, ListsWhatThePlanDoes) {
     EXPECT_EQ(Confirmations::planMessage(model, plan).toStdString(), GetParam().message);
 }
 
-const char* const kLine =
-    "Do karantény: %d (30 dní lze obnovit v Historii). Do koše: %d. Místo se uvolní až po vyprázdnění.";
-
+// Space comes free only once the Trash is emptied, so only a plan that
+// sends something there says so.
 std::string line(int quarantine, int trash) {
-    std::string text = kLine;
-    text.replace(text.find("%d"), 2, std::to_string(quarantine));
-    text.replace(text.find("%d"), 2, std::to_string(trash));
+    std::string text = "Do karantény: " + std::to_string(quarantine) + " (30 dní lze obnovit v Historii). Do koše: " +
+                       std::to_string(trash) + ".";
+    if (trash > 0) text += " Místo se uvolní až po vyprázdnění.";
     return text;
 }
 
@@ -291,6 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"storageShowsItsPath",
                     [](Model&, CleanupPlan& p) { p.items = {item("/h/Movies", "Úložiště", Destination::trash)}; },
                     ("/h/Movies\n\n" + line(0, 1))},
+        MessageCase{"quarantineOnlyWaitsForNoEmptying",
+                    [](Model&, CleanupPlan& p) {
+                        p.items = {item("/h/a", "x", Destination::quarantine), item("/h/b", "x", Destination::quarantine)};
+                    },
+                    "Do karantény: 2 (30 dní lze obnovit v Historii). Do koše: 0."},
         MessageCase{"uninstallHelpersOnceSortedAndUncertainFiles",
                     [](Model& m, CleanupPlan& p) {
                         p.items = {item("/A/Tool.app", "Odinstalace: Tool", Destination::trash),

@@ -41,6 +41,28 @@ TEST(CleanPage, CategoriesComeLargestTotalFirst) {
     EXPECT_EQ(FindingRows::categories(findings), (std::vector<std::string>{"Velké", "Malé"}));
 }
 
+// A folder the scan could not list measured only its own entry: that is no
+// size of what it holds, so none is given.
+TEST(CleanPage, AFolderThatCouldNotBeReadShowsNoSize) {
+    test::TestFacilities doubles;
+    Model model(nullptr, doubles.facilities("/nonexistent/home"));
+    Finding sealed = finding("/h/sealed", "Mezipaměti", 4096);
+    sealed.measurement.unreadable = 1;
+    Finding partly = finding("/h/partly", "Mezipaměti", 2'000'000);
+    partly.measurement.unreadable = 2;
+    model.setFindings({finding("/h/open", "Mezipaměti", 4096), sealed, partly});
+    model.setScanned(true);
+    CleanView view(model);
+    view.resize(1000, 700);
+    view.show();
+
+    const QStringList sizes = test::texts(*view.findingList(), FindingRows::bytesRole);
+    ASSERT_GE(sizes.size(), 4) << "a category and its three findings";
+    EXPECT_EQ(sizes[1], QStringLiteral("4 kB"));
+    EXPECT_EQ(sizes[2], QStringLiteral("velikost neznámá"));
+    EXPECT_EQ(sizes[3], QStringLiteral("velikost neznámá")) << "a part unread leaves the whole unknown";
+}
+
 TEST(CleanPage, BlockedRowsCannotBeTickedAndSelectAllSkipsThem) {
     test::TestFacilities doubles;
     RunningApplication slack;

@@ -176,6 +176,46 @@ TEST_F(HistoryPage, WhileBusyOnlyTheDeleteAllButtonIsDisabled) {
     EXPECT_TRUE(page.deleteAllButton()->isEnabled());
 }
 
+// While everything is deleted the header counts on; the rows on their way
+// out say so and offer nothing more, and a row the deletion does not take
+// keeps its buttons.
+TEST_F(HistoryPage, RowsBeingDeletedSaySoAndOfferNoButtons) {
+    setAside({{"Library/Caches/com.example.app", Destination::quarantine},
+              {"Downloads/instalace.dmg", Destination::trash}});
+    HistoryView page(m_model);
+    page.resize(1000, 600);
+    page.show();
+    ASSERT_EQ(rows(page), 2);
+    ASSERT_EQ(rowText(page, 0, Qt::DisplayRole), QStringLiteral("instalace.dmg"));
+    const auto buttons = [&](int row) { return page.list()->keysOf(page.list()->model()->index(row, 0)).buttons.size(); };
+    ASSERT_EQ(buttons(0), 2);
+
+    m_model.setPurgingAll(shareRecords({m_model.stored()->at(0)}));
+    m_model.setBusy(true);
+    m_model.setPurgeProgress(std::pair<std::int64_t, std::int64_t>(0, 1));
+
+    EXPECT_TRUE(rowText(page, 0, HistoryRows::detailRole).contains(QStringLiteral(" · maže se trvale · ")))
+        << rowText(page, 0, HistoryRows::detailRole).toStdString();
+    EXPECT_EQ(buttons(0), 0) << "Tab finds no button on a row being deleted";
+    purge(page, 0);
+    EXPECT_FALSE(m_model.confirmPurge()) << "its \"Smazat trvale…\" does not answer";
+    restore(page, 0);
+    QTest::qWait(50);
+    EXPECT_EQ(m_model.message(), std::nullopt) << "nor does its \"Obnovit\"";
+    EXPECT_TRUE(fs::exists(*m_model.stored()->at(0).storedPath));
+
+    EXPECT_TRUE(rowText(page, 1, HistoryRows::detailRole).contains(QStringLiteral(" · v karanténě · ")));
+    EXPECT_EQ(buttons(1), 2);
+    purge(page, 1);
+    EXPECT_TRUE(m_model.confirmPurge()) << "a row the deletion leaves keeps its buttons";
+
+    m_model.setPurgeProgress(std::nullopt);
+    m_model.setBusy(false);
+    EXPECT_TRUE(rowText(page, 0, HistoryRows::detailRole).contains(QStringLiteral(" · v koši · ")))
+        << "a deletion that ended leaves the rows it did not take as they were";
+    EXPECT_EQ(buttons(0), 2);
+}
+
 TEST_F(HistoryPage, RowButtonsRestoreAtOnceOrAskBeforeDeleting) {
     setAside({{"Library/Caches/com.example.app", Destination::quarantine},
               {"Downloads/instalace.dmg", Destination::trash}});
