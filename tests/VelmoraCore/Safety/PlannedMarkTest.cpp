@@ -6,11 +6,13 @@
 // inode out again (tmpfs never does), so on the temporary folder another
 // file, made in a later tick of the kernel's clock, takes the name, and the
 // plan is given its device and inode: what the engine meets after a reuse,
-// on any file system. On images of file systems without birth times, which
-// hand a freed inode back at once, the newcomer takes it for real.
+// on any file system. On an image of a file system without birth times,
+// which hands a freed inode back at once, the newcomer takes it for real,
+// also at the last instant before the move.
 
 #include "VelmoraCore/Safety/MountNamespace.h"
 
+#include "Platform/DurableStep.h"
 #include "Platform/FileInfo.h"
 #include "Safety/Fixture.h"
 #include "Safety/FolderTrash.h"
@@ -23,9 +25,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -152,6 +157,45 @@ std::string trial(Road road, Reuse reuse) {
     return findings.text();
 }
 
+// The newcomer takes the freed inode at the last instant, after every check
+// and just before the rename: the move itself proves what it moved.
+std::string lastInstantTrial(Road road) {
+    Fixture fixture;
+    std::shared_ptr<const Trashing> trasher;
+    if (road == Road::systemTrash) trasher = std::make_shared<SystemTrash>(fixture.trash());
+    if (road == Road::folderTrash) trasher = std::make_shared<FolderTrash>(fixture.trash());
+    auto engine = fixture.core(Mode::live, {}, trasher);
+    const Destination destination = road == Road::quarantine ? Destination::quarantine : Destination::trash;
+    const std::string planned = fixture.write("Downloads/zpráva.txt", "planned");
+    const CleanupPlan plan = engine->prepare({CleanupRequest{planned, "test", destination, {}}});
+    if (plan.items.size() != 1) return "the plan holds " + std::to_string(plan.items.size()) + " items";
+    const FileIdentity identity = fileInfo(planned)->identity;
+
+    bool tried = false;
+    bool planted = false;
+    setDurableStepAheadHook([&] {
+        if (std::exchange(tried, true)) return;
+        fs::remove(planned);
+        const std::string newcomer = strangerGivenTheInode(planned, identity);
+        if (newcomer.empty()) return;
+        fs::rename(newcomer, planned);
+        planted = true;
+    });
+    const auto results = engine->execute(plan, false);
+    setDurableStepAheadHook({});
+    if (!planted) return "no newcomer took the freed inode";
+
+    Findings findings;
+    findings.expect(results.size() == 1 && results[0].error == SafetyError::changedSincePlan(),
+                    "the newcomer fails as changed since the plan");
+    findings.expect(test::readWholeFile(planned) == "a newcomer", "the newcomer is back where it stood");
+    for (const LogRecord& record : engine->log().current())
+        findings.expect(record.phase != Phase::done, "nothing recorded as set aside");
+    findings.expect(!fileInfo(engine->quarantineRoot() + "/" + plan.items[0].id.text()), "no quarantine folder left");
+    findings.expect(fs::is_empty(fixture.trash()), "nothing left in the Trash");
+    return findings.text();
+}
+
 class PlannedMark : public ::testing::TestWithParam<Road> {};
 
 TEST_P(PlannedMark, AnotherFileGivenThePlannedInodeIsNeitherDeletedNorMoved) {
@@ -162,32 +206,53 @@ const auto kEveryRoad = ::testing::Values(Road::emptyingTheTrash, Road::quaranti
 
 INSTANTIATE_TEST_SUITE_P(Roads, PlannedMark, kEveryRoad, [](const auto& info) { return kRoads[int(info.param)]; });
 
-// ext4 made with 128-byte inodes keeps no birth time: the generation tells them apart.
+// What `body` answered with the temporary folder on a fresh ext4 made with
+// 128-byte inodes, which keeps no birth time, mounted in a mount namespace
+// of its own inside `folder`; or why it could not run there.
+std::expected<std::string, std::string> onImage(const std::string& folder, const std::function<std::string()>& body) {
+    const std::string image = folder + "/home.img";
+    const std::string mounted = folder + "/mounted";
+    fs::create_directories(mounted);
+    std::ofstream{image}.close();
+    fs::resize_file(image, 8 << 20);
+    const std::string mkfs = "mkfs.ext4 -q -F -I 128 '" + image + "' >/dev/null 2>&1";
+    if (std::system(mkfs.c_str()) != 0) return std::unexpected("failed: " + mkfs);
+    return test::inMountNamespace([&]() -> std::string {
+        if (auto failed = test::mountImage(image, "ext4", mounted); !failed.empty()) return "mount: " + failed;
+        if (fileInfo(mounted)->born) return "the image keeps birth times";
+        ::setenv("TMPDIR", mounted.c_str(), 1);
+        try {
+            return body();
+        } catch (const std::exception& error) {
+            return std::string("threw: ") + error.what();
+        }
+    });
+}
+
+// Without birth times the generation tells the newcomer from the planned entry.
 class PlannedMarkWithoutBirthTimes : public test::ThrowawayTree, public ::testing::WithParamInterface<Road> {};
 
 TEST_P(PlannedMarkWithoutBirthTimes, TheGenerationTellsTheNewcomerThatTookTheInode) {
     if (!test::runningAsRoot()) GTEST_SKIP() << "mounting an image needs root";
     if (!test::loopDevicesAvailable()) GTEST_SKIP() << "this machine gives root no loop device";
-    const std::string image = path("home.img");
-    const std::string mounted = path("mounted");
-    fs::create_directories(mounted);
-    std::ofstream{image}.close();
-    fs::resize_file(image, 8 << 20);
-    const std::string mkfs = "mkfs.ext4 -q -F -I 128 '" + image + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(mkfs.c_str()), 0) << mkfs;
-    const auto answer = test::inMountNamespace([&]() -> std::string {
-        if (auto failed = test::mountImage(image, "ext4", mounted); !failed.empty()) return "mount: " + failed;
-        if (fileInfo(mounted)->born) return "the image keeps birth times";
-        ::setenv("TMPDIR", mounted.c_str(), 1);
-        try {
-            return trial(GetParam(), Reuse::byTheFileSystem);
-        } catch (const std::exception& error) {
-            return std::string("threw: ") + error.what();
-        }
-    });
+    const auto answer = onImage(m_root.string(), [&] { return trial(GetParam(), Reuse::byTheFileSystem); });
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(*answer, "");
 }
+
+class MovedWithoutBirthTimes : public test::ThrowawayTree, public ::testing::WithParamInterface<Road> {};
+
+TEST_P(MovedWithoutBirthTimes, TheGenerationTellsTheNewcomerThatTookTheInodeJustBeforeTheMove) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "mounting an image needs root";
+    if (!test::loopDevicesAvailable()) GTEST_SKIP() << "this machine gives root no loop device";
+    const auto answer = onImage(m_root.string(), [&] { return lastInstantTrial(GetParam()); });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, MovedWithoutBirthTimes,
+                         ::testing::Values(Road::quarantine, Road::systemTrash, Road::folderTrash),
+                         [](const auto& info) { return kRoads[int(info.param)]; });
 
 INSTANTIATE_TEST_SUITE_P(Images, PlannedMarkWithoutBirthTimes, kEveryRoad,
                          [](const auto& info) { return kRoads[int(info.param)]; });
