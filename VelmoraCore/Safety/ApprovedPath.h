@@ -2,11 +2,12 @@
 //
 // Made only by PathGuard::check(). The path is canonical (the kernel's path
 // of the parent plus the item's own name) and may differ from the text the
-// guard was given; identity and kind let later steps prove they act on that
-// very item.
+// guard was given; identity, kind and mark let later steps prove they act
+// on that very item, not a newcomer given its inode (Safety/EntryMark.h).
 #pragma once
 
 #include "Platform/FileIdentity.h"
+#include "Safety/EntryMark.h"
 
 #include <string>
 
@@ -16,6 +17,7 @@ struct ApprovedPath {
     std::string path;
     FileIdentity identity;
     bool isDirectory = false;
+    EntryMark mark;
 
     friend bool operator==(const ApprovedPath&, const ApprovedPath&) = default;
 };

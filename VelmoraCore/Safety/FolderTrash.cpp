@@ -23,7 +23,7 @@ std::string folderTrashName(const std::string& name, int n) {
 
 } // namespace
 
-TrashedItem FolderTrash::trash(const std::string& path, const FileIdentity& expecting) const {
+TrashedItem FolderTrash::trash(const std::string& path, const FileIdentity& expecting, const EntryMark& mark) const {
     const std::string parent = parentPath(path);
     const UniqueFd from{::open(parent.c_str(), kMoveFolderFlags)};
     // The root is the caller's own setting, so a link to it is followed; the
@@ -40,7 +40,8 @@ TrashedItem FolderTrash::trash(const std::string& path, const FileIdentity& expe
     if (hasPathPrefix(*opened + "/" + name, held)) throw SafetyError::refused(Refusal::alreadyInTrash());
     try {
         const auto candidate = [&](int n) { return folderTrashName(name, n); };
-        const MovedEntry moved = moveExpected(from.get(), name, root.get(), candidate, kTrashCandidates, expecting);
+        const MovedEntry moved = moveExpected(from.get(), name, root.get(), candidate, kTrashCandidates,
+                                                 expecting, mark);
         return TrashedItem{held + "/" + moved.name, moved.entry};
     } catch (const StrandedEntry& stranded) {
         throw StrandedEntry(held + "/" + stranded.path(), stranded.entry());

@@ -28,7 +28,8 @@ public:
     explicit FolderTrash(std::string root) : m_root(std::move(root)) {}
 
     [[nodiscard]] const std::string& root() const { return m_root; }
-    [[nodiscard]] TrashedItem trash(const std::string& path, const FileIdentity& expecting) const override;
+    [[nodiscard]] TrashedItem trash(const std::string& path, const FileIdentity& expecting,
+                                    const EntryMark& mark) const override;
 
 private:
     std::string m_root;

@@ -126,7 +126,8 @@ std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path, S
     if (info->isDirectory && !info->isSymlink && containsDataless(resolved))
         return std::unexpected(Refusal::containsCloudFiles());
 
-    return ApprovedPath{resolved, FileIdentity{homeInfo->identity.device, info->identity.inode}, info->isDirectory};
+    return ApprovedPath{resolved, FileIdentity{homeInfo->identity.device, info->identity.inode}, info->isDirectory,
+                        markOf(*info)};
 }
 
 std::optional<Refusal> PathGuard::destinationRefusal(const std::string& path) const {

@@ -24,17 +24,18 @@ bool knownAs(int fd, const std::string& path) {
 }
 
 // The entry, when it is the expected one.
-std::optional<FileInfo> expectedEntry(int folderFd, const std::string& name, const FileIdentity& expecting) {
+std::optional<FileInfo> expectedEntry(int folderFd, const std::string& name, const FileIdentity& expecting,
+                                      const EntryMark& mark) {
     auto info = fileInfo(folderFd, name);
-    if (!info || info->identity != expecting) return std::nullopt;
+    if (!info || info->identity != expecting || !bearsMark(*info, mark)) return std::nullopt;
     return info;
 }
 
 // Both folders are open and proved; the errors as safeMove() throws them.
 FileInfo moveBetween(int fromFd, const std::string& fromName, int toFd, const std::string& toFolder,
-                     const std::string& toName, const FileIdentity& expecting) {
+                     const std::string& toName, const FileIdentity& expecting, const EntryMark& mark) {
     try {
-        return moveExpected(fromFd, fromName, toFd, [&](int) { return toName; }, 1, expecting).entry;
+        return moveExpected(fromFd, fromName, toFd, [&](int) { return toName; }, 1, expecting, mark).entry;
     } catch (const StrandedEntry& stranded) {
         throw StrandedEntry(toFolder + "/" + stranded.path(), stranded.entry());
     } catch (const std::system_error& failure) {
@@ -46,11 +47,11 @@ FileInfo moveBetween(int fromFd, const std::string& fromName, int toFd, const st
 } // namespace
 
 MovedEntry moveExpected(int fromFd, const std::string& name, int toFd, const CandidateName& candidate, int tries,
-                        const FileIdentity& expecting) {
-    if (!expectedEntry(fromFd, name, expecting)) throw SafetyError::changedSincePlan();
+                        const FileIdentity& expecting, const EntryMark& mark) {
+    if (!expectedEntry(fromFd, name, expecting, mark)) throw SafetyError::changedSincePlan();
     const auto moved = renameToFreeName(fromFd, name, toFd, candidate, tries);
     if (!moved) throw std::system_error(moved.error());
-    if (auto arrived = expectedEntry(toFd, *moved, expecting)) return MovedEntry{*moved, *arrived};
+    if (auto arrived = expectedEntry(toFd, *moved, expecting, mark)) return MovedEntry{*moved, *arrived};
     // Another entry took the item's place between the check and the rename.
     // It is not ours to keep; should its place be taken meanwhile, it stays
     // where it arrived rather than replace anything, and the caller records it.
@@ -67,7 +68,8 @@ std::string StrandedEntry::explanation() const { return SafetyError::changedSinc
 
 std::string StrandedEntry::technicalDescription() const { return SafetyError::changedSincePlan().technicalDescription(); }
 
-FileInfo safeMove(const std::string& from, const std::string& to, const FileIdentity& expecting) {
+FileInfo safeMove(const std::string& from, const std::string& to, const FileIdentity& expecting,
+                  const EntryMark& mark) {
     const std::string fromFolder = parentPath(from);
     const std::string toFolder = parentPath(to);
 
@@ -78,16 +80,16 @@ FileInfo safeMove(const std::string& from, const std::string& to, const FileIden
 
     if (!knownAs(source.get(), fromFolder) || !knownAs(target.get(), toFolder)) throw SafetyError::changedSincePlan();
     return moveBetween(source.get(), lastPathComponent(from), target.get(), toFolder, lastPathComponent(to),
-                       expecting);
+                       expecting, mark);
 }
 
 FileInfo safeMoveInto(const std::string& from, int toFd, const std::string& toFolder, const std::string& toName,
-                      const FileIdentity& expecting) {
+                      const FileIdentity& expecting, const EntryMark& mark) {
     const std::string fromFolder = parentPath(from);
     const UniqueFd source{::open(fromFolder.c_str(), kMoveFolderFlags)};
     if (!source) throw moveFailure("otevření složky", errno);
     if (!knownAs(source.get(), fromFolder)) throw SafetyError::changedSincePlan();
-    return moveBetween(source.get(), lastPathComponent(from), toFd, toFolder, toName, expecting);
+    return moveBetween(source.get(), lastPathComponent(from), toFd, toFolder, toName, expecting, mark);
 }
 
 } // namespace velmora

@@ -1,9 +1,10 @@
 // SafeMove.h: the one way the engine moves an item into or out of its keeping.
 //
 // moveExpected() is the verified move every engine move goes through, the
-// Trash movers' included: the entry must be the expected item just before
-// the exclusive rename (looked at through the folder's descriptor), and the
-// entry that arrived must still be that item just after it. An entry swapped
+// Trash movers' included: the entry must be the expected item, by identity
+// and mark (Safety/EntryMark.h), just before the exclusive rename (looked at
+// through the folder's descriptor), and the entry that arrived must still be
+// that item just after it. An entry swapped
 // in between goes back where it stood, never over anything that came since,
 // and the move fails as changedSincePlan; a record can then never name an
 // entry that is not the planned one. Should its place have been taken
@@ -25,6 +26,7 @@
 #include "Platform/ExclusiveRename.h"
 #include "Platform/FileIdentity.h"
 #include "Platform/FileInfo.h"
+#include "Safety/EntryMark.h"
 #include "Safety/SafetyError.h"
 #include "Support/Error.h"
 
@@ -65,12 +67,13 @@ private:
 [[nodiscard]] SafetyError moveFailure(std::string_view step, int error);
 
 // Both answer what was read of the item where it arrived.
-FileInfo safeMove(const std::string& from, const std::string& to, const FileIdentity& expecting);
+FileInfo safeMove(const std::string& from, const std::string& to, const FileIdentity& expecting,
+                  const EntryMark& mark);
 // safeMove() into a folder the caller has opened as kMoveFolderFlags do and
 // proved to be `toFolder` (an operation that moves many items into one
 // place opens it once); the source folder is opened and proved each time.
 FileInfo safeMoveInto(const std::string& from, int toFd, const std::string& toFolder, const std::string& toName,
-                      const FileIdentity& expecting);
+                      const FileIdentity& expecting, const EntryMark& mark);
 
 // An item moved by moveExpected(): its name in the destination folder, and
 // what the look that proved it there read of it.
@@ -82,11 +85,11 @@ struct MovedEntry {
 // Moves the entry `name` of the open folder `fromFd` into the open folder
 // `toFd` under the first free candidate name (at most `tries`) and answers
 // the name taken with what was read of the item there. Throws
-// SafetyError::changedSincePlan when the entry is not `expecting` before or
-// after the rename (StrandedEntry with its name in `toFd` when the entry
+// SafetyError::changedSincePlan when the entry is not `expecting`, bearing
+// `mark`, before or after the rename (StrandedEntry with its name in `toFd` when the entry
 // that arrived cannot go back), std::system_error with the rename's errno
 // when it fails (EEXIST once every candidate was taken).
 [[nodiscard]] MovedEntry moveExpected(int fromFd, const std::string& name, int toFd, const CandidateName& candidate,
-                                      int tries, const FileIdentity& expecting);
+                                      int tries, const FileIdentity& expecting, const EntryMark& mark);
 
 } // namespace velmora

@@ -7,6 +7,7 @@
 #include "Platform/UniqueFd.h"
 #include "Support/Unicode.h"
 #include "Files/Measure.h"
+#include "Safety/EntryMark.h"
 #include "Safety/FailureRecord.h"
 #include "Safety/ItemWorkers.h"
 #include "Safety/JournalTexts.h"
@@ -51,7 +52,7 @@ struct ItemMove {
 
 bool sameApproval(const ApprovedPath& now, const ApprovedPath& planned) {
     return canonicallyEqual(now.path, planned.path) && now.identity == planned.identity &&
-           now.isDirectory == planned.isDirectory;
+           now.isDirectory == planned.isDirectory && now.mark == planned.mark;
 }
 
 } // namespace
@@ -93,7 +94,7 @@ std::vector<ItemResult> SafetyCore::execute(const CleanupPlan& plan, bool stopOn
             // replaced) does not.
             const PlanItem& item = items[next - 1];
             const auto there = fileInfo(item.approved.path);
-            if (there && there->identity == item.approved.identity) break;
+            if (there && there->identity == item.approved.identity && bearsMark(*there, item.approved.mark)) break;
             if (next < items.size()) following = check(next);
         }
         checked = std::move(following);
@@ -152,7 +153,7 @@ void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemRes
         const PlanItem& item = items[approved[k]];
         if (item.destination != Destination::trash) continue;
         try {
-            TrashedItem trashed = m_trasher->trash(item.approved.path, item.approved.identity);
+            TrashedItem trashed = m_trasher->trash(item.approved.path, item.approved.identity, item.approved.mark);
             moves[k].trashedTo = std::move(trashed.path);
             moves[k].stored = trashed.entry;
         } catch (...) {
@@ -257,9 +258,9 @@ FileInfo SafetyCore::moveIntoQuarantine(const PlanItem& item, const LogRecord& i
                 throw moveFailure("otevření cíle", error);
             }
             return safeMoveInto(item.approved.path, target.get(), folder, lastPathComponent(quarantined),
-                                item.approved.identity);
+                                item.approved.identity, item.approved.mark);
         }
-        return safeMove(item.approved.path, quarantined, item.approved.identity);
+        return safeMove(item.approved.path, quarantined, item.approved.identity, item.approved.mark);
     } catch (...) {
         if ((held ? ::unlinkat(quarantineFd, name.c_str(), AT_REMOVEDIR) : ::rmdir(folder.c_str())) == 0)
             durableStepTaken();

@@ -88,13 +88,13 @@ void SafetyCore::restore(const Uuid& id) {
     const std::string& stored = *record->storedPath;
     // What a purge stopped part way left is put back as it is.
     const std::string item = *storedItemPath(*record);
-    (void)verifyStored(*record, item, -1);
+    const FileInfo verified = verifyStored(*record, item, -1);
 
     if (fileInfo(record->originalPath)) throw SafetyError::destinationExists();
     if (const auto refusal = m_guard.destinationRefusal(record->originalPath)) throw SafetyError::refused(*refusal);
     std::filesystem::create_directories(parentPath(record->originalPath));
     try {
-        safeMove(item, record->originalPath, record->identity);
+        safeMove(item, record->originalPath, record->identity, markOf(verified));
     } catch (const StrandedEntry&) {
         // An entry swapped in for the stored item stays at the original place, outside our keeping.
         throw SafetyError::changedSincePlan();

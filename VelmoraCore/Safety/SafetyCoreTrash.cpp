@@ -9,6 +9,7 @@
 #include "Platform/UniqueFd.h"
 #include "Files/DirectoryTree.h"
 #include "Files/Measure.h"
+#include "Safety/EntryMark.h"
 #include "Safety/FailureRecord.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/SafetyError.h"
@@ -72,7 +73,8 @@ TrashPlan SafetyCore::prepareEmptyTrash() {
     for (const std::string& name : trashNames()) {
         if (name == ".DS_Store") continue;
         const std::string path = m_trashRoot + "/" + name;
-        if (const auto info = trashEntry(path)) plan.items.push_back(TrashItem{path, info->identity, measure(path)});
+        if (const auto info = trashEntry(path))
+            plan.items.push_back(TrashItem{path, info->identity, measure(path), markOf(*info)});
     }
     plan.id = Uuid::random();
     plan.created = now();
@@ -104,7 +106,8 @@ ItemResult SafetyCore::emptyTrashItem(const TrashItem& item) {
     const auto proven = trash && parentPath(item.path) == m_trashRoot
                             ? proveEntry(trash.get(), name,
                                          [&](const FileInfo& entry) {
-                                             return entry.identity == item.identity && isEmptiable(entry);
+                                             return entry.identity == item.identity && bearsMark(entry, item.mark) &&
+                                                    isEmptiable(entry);
                                          })
                             : std::nullopt;
     if (!proven) {

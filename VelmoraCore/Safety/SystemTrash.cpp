@@ -15,7 +15,7 @@
 
 namespace velmora {
 
-TrashedItem SystemTrash::trash(const std::string& path, const FileIdentity& expecting) const {
+TrashedItem SystemTrash::trash(const std::string& path, const FileIdentity& expecting, const EntryMark& mark) const {
     const std::string parent = parentPath(path);
     const UniqueFd from{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
     if (!from) throw std::system_error(errno, std::generic_category());
@@ -31,7 +31,8 @@ TrashedItem SystemTrash::trash(const std::string& path, const FileIdentity& expe
     if (hasPathPrefix(*opened + "/" + name, held)) throw SafetyError::refused(Refusal::alreadyInTrash());
     try {
         const auto candidate = [&](int n) { return trashCandidateName(name, n); };
-        const MovedEntry moved = moveExpected(from.get(), name, trash->get(), candidate, kTrashCandidates, expecting);
+        const MovedEntry moved = moveExpected(from.get(), name, trash->get(), candidate, kTrashCandidates,
+                                                 expecting, mark);
         return TrashedItem{held + "/" + moved.name, moved.entry};
     } catch (const StrandedEntry& stranded) {
         throw StrandedEntry(held + "/" + stranded.path(), stranded.entry());

@@ -23,7 +23,8 @@ class SystemTrash final : public Trashing {
 public:
     explicit SystemTrash(std::string trashFolder) : m_trashFolder(std::move(trashFolder)) {}
 
-    [[nodiscard]] TrashedItem trash(const std::string& path, const FileIdentity& expecting) const override;
+    [[nodiscard]] TrashedItem trash(const std::string& path, const FileIdentity& expecting,
+                                    const EntryMark& mark) const override;
 
 private:
     std::string m_trashFolder;

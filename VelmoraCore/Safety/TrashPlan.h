@@ -2,14 +2,15 @@
 //
 // Made by SafetyCore::prepareEmptyTrash() and executed once, within 900
 // seconds, by SafetyCore::emptyTrash() on the same engine. Each item records
-// the identity the entry had when planned, so a replaced entry is never
-// deleted in its place.
+// the identity and the mark the entry had when planned, so a replaced entry,
+// even a newcomer given its inode, is never deleted in its place.
 #pragma once
 
 #include "Platform/Clock.h"
 #include "Platform/Uuid.h"
 #include "Platform/FileIdentity.h"
 #include "Files/Measure.h"
+#include "Safety/EntryMark.h"
 
 #include <cstdint>
 #include <string>
@@ -21,6 +22,7 @@ struct TrashItem {
     std::string path;  // the Trash folder + "/" + the entry's name
     FileIdentity identity;
     Measurement measurement;
+    EntryMark mark;
 
     friend bool operator==(const TrashItem&, const TrashItem&) = default;
 };

@@ -4,7 +4,8 @@
 // with what the look that proved it there read of it; the engine journals
 // that path and the entry's birth so the item can later be verified,
 // restored or deleted for good. The engine has tested the item just before the call;
-// the mover moves it only while it is `expecting`, from its folder opened
+// the mover moves it only while it is `expecting` and bears the planned
+// `mark` (Safety/EntryMark.h), from its folder opened
 // without following a link, and proves the moved entry is still that item
 // (Safety/SafeMove.h: moveExpected), so the path it answers always holds
 // the planned item. A mover never copies: when it throws, the item has not
@@ -15,6 +16,7 @@
 
 #include "Platform/FileIdentity.h"
 #include "Platform/FileInfo.h"
+#include "Safety/EntryMark.h"
 
 #include <string>
 
@@ -28,7 +30,8 @@ struct TrashedItem {
 class Trashing {
 public:
     virtual ~Trashing() = default;
-    [[nodiscard]] virtual TrashedItem trash(const std::string& path, const FileIdentity& expecting) const = 0;
+    [[nodiscard]] virtual TrashedItem trash(const std::string& path, const FileIdentity& expecting,
+                                            const EntryMark& mark) const = 0;
 };
 
 } // namespace velmora

@@ -284,7 +284,7 @@ bool protectionPicture(const QString& folder) {
 // A Trash that takes nothing, so the self-test has failures to show.
 class FullTrash : public Trashing {
 public:
-    TrashedItem trash(const std::string&, const FileIdentity&) const override {
+    TrashedItem trash(const std::string&, const FileIdentity&, const EntryMark&) const override {
         throw SafetyError::system("Koš je plný.");
     }
 };

@@ -234,7 +234,9 @@ TEST_F(Execution, TheUsersTrashMoverJournalsTheNameItChose) {
 
 class FailingTrash final : public Trashing {
 public:
-    TrashedItem trash(const std::string&, const FileIdentity&) const override { throw SafetyError::system("koš"); }
+    TrashedItem trash(const std::string&, const FileIdentity&, const EntryMark&) const override {
+        throw SafetyError::system("koš");
+    }
 };
 
 TEST_F(Execution, AFailingTrashLeavesTheItemAndJournalsTheFailure) {

@@ -93,7 +93,7 @@ TEST_F(TrashMoveFromTrash, EachMoverRefusesWhatIsAlreadyInItsFolder) {
         const std::string item = fixture->write(c.relative, "film");
         const std::vector<std::string> before = trashListing();
         try {
-            const std::string moved = c.mover->trash(item, fileInfo(item)->identity).path;
+            const std::string moved = c.mover->trash(item, fileInfo(item)->identity, markOf(*fileInfo(item))).path;
             ADD_FAILURE() << c.rule << ": moved to " << moved;
         } catch (const SafetyError& error) {
             EXPECT_EQ(error, SafetyError::refused(Refusal::alreadyInTrash())) << c.rule;

@@ -13,7 +13,9 @@
 
 #include <fstream>
 #include <memory>
+#include <chrono>
 #include <regex>
+#include <thread>
 
 namespace velmora {
 namespace {
@@ -46,7 +48,7 @@ private:
 // Trashes `path` as the engine does, expecting the item that is there now.
 std::string moveToTrash(const Trashing& mover, const std::string& path) {
     const auto info = fileInfo(path);
-    return mover.trash(path, info ? info->identity : FileIdentity{}).path;
+    return mover.trash(path, info ? info->identity : FileIdentity{}, info ? markOf(*info) : EntryMark{}).path;
 }
 
 class TrashMovers : public ThrowawayTree {};
@@ -201,7 +203,7 @@ TEST_P(SwappedBeforeTheRename, TheImpostorGoesBackAndTheMoveFails) {
         std::ofstream(item) << "impostor";
     });
     try {
-        (void)mover->trash(item, planned);
+        (void)mover->trash(item, planned, markOf(*fileInfo(item)));
         ADD_FAILURE() << "the impostor was trashed";
     } catch (const SafetyError& error) {
         EXPECT_EQ(error, SafetyError::changedSincePlan());
@@ -212,16 +214,48 @@ TEST_P(SwappedBeforeTheRename, TheImpostorGoesBackAndTheMoveFails) {
     EXPECT_TRUE(fs::is_empty(path("Trash")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Movers, SwappedBeforeTheRename,
-    ::testing::Values(
-        Mover{"folderTrash", [](const std::string& t) -> std::shared_ptr<const Trashing> {
-                  return std::make_shared<FolderTrash>(t);
-              }},
-        Mover{"systemTrash", [](const std::string& t) -> std::shared_ptr<const Trashing> {
-                  return std::make_shared<SystemTrash>(t);
-              }}),
-    [](const ::testing::TestParamInfo<Mover>& info) { return std::string(info.param.rule); });
+const auto kMovers = ::testing::Values(
+    Mover{"folderTrash",
+          [](const std::string& t) -> std::shared_ptr<const Trashing> { return std::make_shared<FolderTrash>(t); }},
+    Mover{"systemTrash",
+          [](const std::string& t) -> std::shared_ptr<const Trashing> { return std::make_shared<SystemTrash>(t); }});
+
+std::string moverName(const ::testing::TestParamInfo<Mover>& info) { return info.param.rule; }
+
+INSTANTIATE_TEST_SUITE_P(Movers, SwappedBeforeTheRename, kMovers, moverName);
+
+// A file system hands a freed inode to the next file it makes, so another
+// file can stand at the item's name with its device and inode; its mark
+// tells it apart. Here another file takes the name, and the mover is given
+// its identity with the item's mark, as the engine's plan would give it.
+class MarkOfTheItem : public ThrowawayTree, public ::testing::WithParamInterface<Mover> {};
+
+TEST_P(MarkOfTheItem, AnEntryWithThePlannedIdentityAndAnotherMarkStays) {
+    fs::create_directory(path("Trash"));
+    const auto mover = GetParam().make(path("Trash"));
+    const std::string item = write("Downloads/zpráva.pdf", "planned");
+    const EntryMark planned = markOf(*fileInfo(item));
+    std::string other;
+    // Files made at once can share the tick of the clock that dates births.
+    for (int attempt = 0; attempt < 1000 && (other.empty() || markOf(*fileInfo(other)) == planned); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        other = write("Documents/zpráva.pdf", "a newcomer");
+    }
+    ASSERT_NE(markOf(*fileInfo(other)), planned) << "the file system gives every file the same mark";
+    fs::remove(item);
+    fs::rename(other, item);
+
+    try {
+        (void)mover->trash(item, fileInfo(item)->identity, planned);
+        ADD_FAILURE() << "the newcomer was trashed";
+    } catch (const SafetyError& error) {
+        EXPECT_EQ(error, SafetyError::changedSincePlan());
+    }
+    EXPECT_EQ(test::readWholeFile(item), "a newcomer") << "it stays where it stood";
+    EXPECT_TRUE(fs::is_empty(path("Trash")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Movers, MarkOfTheItem, kMovers, moverName);
 
 struct NameCase {
     const char* name;

@@ -25,7 +25,7 @@ const std::vector<std::string> kChecks{
 // A Trash mover that refuses every item, as a full or unreachable Trash would.
 class FailingTrash : public Trashing {
 public:
-    TrashedItem trash(const std::string&, const FileIdentity&) const override {
+    TrashedItem trash(const std::string&, const FileIdentity&, const EntryMark&) const override {
         throw SafetyError::system("koš je plný");
     }
 };

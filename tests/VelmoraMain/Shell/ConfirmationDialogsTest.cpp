@@ -78,7 +78,7 @@ TEST_F(Dialogs, EachDialogStatesWhatHappensVerbatim) {
                   item("/h/b", "Mezipaměť", Destination::trash, 500)};
     m_model.setPlan(plan);
     TrashPlan trash;
-    trash.items = {TrashItem{"/h/.Trash/x", {}, {}}};
+    trash.items = {TrashItem{"/h/.Trash/x", {}, {}, {}}};
     m_model.setTrash(trash);
     LogRecord record;
     record.originalPath = "/h/Library/Caches/Složka";
