@@ -6,7 +6,9 @@
 // the emptied list leaves the keys on no control that would drop a folder.
 // And a walk round every page a user reaches first, by Tab alone: each stop
 // is in view and shows that it holds the keys, and Enter presses the button
-// that holds them.
+// that holds them. And the pages that build their content anew or disable
+// the pressed control keep the keys on the page: a login item switched, the
+// leftovers removed, a duplicate search started with Enter.
 #include "Controls/RowList.h"
 #include "Model/Model.h"
 #include "Shell/ContentView.h"
