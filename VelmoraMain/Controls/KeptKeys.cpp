@@ -98,9 +98,11 @@ QWidget* KeptKeys::counterpart(const QWidget& content) const {
 void KeptKeys::arrive(QWidget& content, bool settled) {
     if (!m_waiting) return;
     QWidget* now = content.window()->focusWidget();
-    // They never left their control; or the user moved them while they
-    // waited, or left the page: they are the user's again.
-    if ((now && now == m_held) || (m_parkedYet && now != m_parked) || !content.isVisible()) {
+    // They never left their control (in a window that is not active, Qt
+    // leaves them on it even once it is hidden); or the user moved them
+    // while they waited, or left the page: they are the user's again.
+    const bool stayed = now && now == m_held && now->isVisible();
+    if (stayed || (m_parkedYet && now != m_parked) || !content.isVisible()) {
         m_waiting = false;
         return;
     }

@@ -54,6 +54,11 @@ CleanView::CleanView(Model& model, QWidget* parent)
     m_planning->setRange(0, 0);
     m_planning->setTextVisible(false);
     m_planning->setFixedSize(40, 8);
+    // Neither the indicator nor the shorter busy label moves the figures beside them.
+    QSizePolicy kept = m_planning->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    m_planning->setSizePolicy(kept);
+    m_clean->setMinimumWidth(m_clean->sizeHint().width());
 
     auto* header = new QHBoxLayout;
     header->addWidget(m_scan);

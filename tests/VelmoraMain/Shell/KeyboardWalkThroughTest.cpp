@@ -262,6 +262,25 @@ TEST(KeyboardWalkThrough, TheKeysStayOnThePageAfterASwitchARemovalAndASearch) {
         ASSERT_FALSE(launchctl->disabled.contains("com.example.agent"));
         QApplication::processEvents();
         expectKeysKeptOn(window, "switch");
+
+        // And off again through the dialog, which holds the keys while the row is built anew.
+        enter([&] { return model.confirmDisable(); }, "\"Vypnout…\"");
+        QWidget* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            dialog = QApplication::activeModalWidget();
+            return dialog != nullptr && dialog->isVisible() && dialog->isAncestorOf(QApplication::focusWidget());
+        }));
+        ASSERT_TRUE(tabTo([](QWidget* widget) {
+            auto* button = qobject_cast<QAbstractButton*>(widget);
+            return button && button->text() == QStringLiteral("Vypnout");
+        }));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return launchctl->disabled.contains("com.example.agent") && model.startupSwitching().empty(); },
+            20000));
+        activateAgain(window);
+        QApplication::processEvents();
+        expectKeysKeptOn(window, "switch");
         ASSERT_TRUE(tabTo([&](QWidget* widget) { return widget == &window.content().sidebar(); }));
     }
 
