@@ -2,6 +2,7 @@
 
 #include "Controls/KeyboardFocus.h"
 
+#include <QLayout>
 #include <QWidget>
 
 namespace velmora {
@@ -63,6 +64,27 @@ QWidget* firstInside(QWidget& content) {
 }
 
 } // namespace
+
+void dropLater(QLayout& layout) {
+    while (QLayoutItem* item = layout.takeAt(0)) {
+        if (QLayout* inner = item->layout()) dropLater(*inner);
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void showNow(QLayout& layout) {
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem* item = layout.itemAt(i);
+        if (QLayout* inner = item->layout()) showNow(*inner);
+        // A widget the page hid on purpose stays hidden.
+        QWidget* widget = item->widget();
+        if (widget && widget->isHidden() && !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) widget->show();
+    }
+}
 
 void KeptKeys::leave(const QWidget& content) {
     QWidget* held = content.window()->focusWidget();

@@ -26,9 +26,18 @@
 #include <QString>
 #include <QStringList>
 
+class QLayout;
 class QWidget;
 
 namespace velmora {
+
+// For a page that builds rows anew in a layout it keeps: dropLater() empties
+// the layout, hiding its widgets now and deleting them once the event loop
+// is back (a button of theirs may be what is calling), and showNow() shows
+// the widgets put in it at once rather than on the next event-loop turn, so
+// arrive() finds them.
+void dropLater(QLayout& layout);
+void showNow(QLayout& layout);
 
 class KeptKeys {
 public:

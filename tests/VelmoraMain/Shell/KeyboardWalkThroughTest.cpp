@@ -257,7 +257,9 @@ TEST(KeyboardWalkThrough, TheKeysStayOnThePageAfterASwitchARemovalAndASearch) {
             auto* button = qobject_cast<QAbstractButton*>(widget);
             return button && button->objectName() == QLatin1String("switch") && button->text() == "Zapnout";
         }));
-        enter([&] { return !model.startupSwitching().empty(); }, "\"Zapnout\"");
+        // A quick switch may be over before the press returns.
+        enter([&] { return !model.startupSwitching().empty() || model.message() == "Zapnuto: com.example.agent"; },
+              "\"Zapnout\"");
         ASSERT_TRUE(QTest::qWaitFor([&] { return model.startupSwitching().empty(); }, 20000));
         ASSERT_FALSE(launchctl->disabled.contains("com.example.agent"));
         QApplication::processEvents();
