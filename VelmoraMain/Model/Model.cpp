@@ -116,6 +116,7 @@ CleanupPlan Model::takePlan() {
 }
 void Model::setTrash(std::optional<TrashPlan> value) { storeAlways(m_trash, std::move(value), Field::trash); }
 void Model::setConfirmPlan(bool value) { storeIfChanged(m_confirmPlan, value, Field::confirmPlan); }
+void Model::setPlanning(bool value) { storeIfChanged(m_planning, value, Field::planning); }
 void Model::setConfirmTrash(bool value) { storeIfChanged(m_confirmTrash, value, Field::confirmTrash); }
 void Model::setCloudTrash(std::int64_t value) { storeIfChanged(m_cloudTrash, value, Field::cloudTrash); }
 void Model::setUnused(std::vector<UnusedApp> value) { storeAlways(m_unused, std::move(value), Field::unused); }

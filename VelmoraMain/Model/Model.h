@@ -99,7 +99,7 @@ class Model final : public QObject {
 public:
     // One value per observable member, in declaration order.
     enum class Field {
-        hasFDA, findings, selected, scanned, busy, section, plan, trash, confirmPlan, confirmTrash, cloudTrash,
+        hasFDA, findings, selected, scanned, busy, section, plan, trash, confirmPlan, planning, confirmTrash, cloudTrash,
         unused, apps, purging, confirmPurge, quitting, confirmQuit, purgingAll, confirmPurgeAll, purgeProgress,
         installed, appsLoad, pickedApp, stats, cpu, top, startup, disabling, confirmDisable, startupSwitching, runner, dock,
         fetcher, updates, updatesBusy, updatesChecked, system, helper, systemItems, selectedSystem, systemHistory,
@@ -164,6 +164,10 @@ public:
     void setTrash(std::optional<TrashPlan> value);
     [[nodiscard]] bool confirmPlan() const { return m_confirmPlan; }
     void setConfirmPlan(bool value);
+    // The chosen findings are being planned (prepareClean()): the pages show
+    // it at once, and a second press meanwhile plans nothing.
+    [[nodiscard]] bool planning() const { return m_planning; }
+    void setPlanning(bool value);
     [[nodiscard]] bool confirmTrash() const { return m_confirmTrash; }
     void setConfirmTrash(bool value);
     [[nodiscard]] std::int64_t cloudTrash() const { return m_cloudTrash; }
@@ -389,6 +393,7 @@ public:
     [[nodiscard]] Paths selectablePaths() const;
     // The chosen, unblocked findings as a plan of the last scan's engine, then
     // `confirmPlan`; the choice is gone through on a worker, with the plan.
+    // Does nothing while `planning`, which it holds until the plan is stored.
     QCoro::Task<> prepareClean();
     // Carries out a confirmed plan after its gates; an uninstall ends the
     // application's helpers first and stops at its first failure.
@@ -622,6 +627,7 @@ private:
     std::optional<CleanupPlan> m_plan;
     std::optional<TrashPlan> m_trash;
     bool m_confirmPlan = false;
+    bool m_planning = false;
     bool m_confirmTrash = false;
     std::int64_t m_cloudTrash = 0;
     std::vector<UnusedApp> m_unused;

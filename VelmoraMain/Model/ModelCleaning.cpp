@@ -202,7 +202,10 @@ Model::Paths Model::selectablePaths() const {
 }
 
 QCoro::Task<> Model::prepareClean() {
-    if (!m_core) co_return;
+    // Planning 50,000 findings takes seconds on a loaded machine: a second
+    // press meanwhile would plan them all again and open a second dialog.
+    if (!m_core || m_planning) co_return;
+    setPlanning(true);
     const std::shared_ptr<SafetyCore> core = m_core;
     setUninstalling(std::nullopt);
     refreshRunning();
@@ -233,6 +236,9 @@ QCoro::Task<> Model::prepareClean() {
     QFuture<void> planned(planning);
     co_await planned;
     if (!alive) co_return;
+    // Cleared before the dialog opens, so the button is back for the keys to
+    // return to once it closes.
+    setPlanning(false);
     Prepared prepared = planning.takeResult();
     setSkippedRunning(std::move(prepared.skipped));
     setPlan(std::move(prepared.plan));

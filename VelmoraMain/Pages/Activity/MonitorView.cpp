@@ -40,6 +40,8 @@ QWidget* tile(const QString& title, const QString& value, const QColor& color, Q
 QWidget* processRow(Model& model, const ProcessUsage& process, const std::vector<RunningApplication>& applications,
                     QWidget* parent) {
     auto* row = new QWidget(parent);
+    // The keys follow the process's row as the list is built anew.
+    row->setObjectName(QString::number(process.pid));
     row->setToolTip(plainToolTip(QString::fromStdString(process.path)));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(10, 4, 10, 4);
@@ -185,16 +187,25 @@ void MonitorView::refreshTiles() {
 }
 
 void MonitorView::refreshRows() {
-    while (m_rowLayout->count() > 1) {
-        QLayoutItem* item = m_rowLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    m_keys.leave(*this);
+    auto* shown = new QWidget(m_rows);
+    auto* column = new QVBoxLayout(shown);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     const std::vector<ProcessUsage> rows = sortedProcesses(m_model.top(), m_byMemory);
-    if (rows.empty()) return;
-    const std::vector<RunningApplication> applications = m_model.workspace().runningApplications();
-    int at = 0;
-    for (const ProcessUsage& process : rows) m_rowLayout->insertWidget(at++, processRow(m_model, process, applications, m_rows));
+    const std::vector<RunningApplication> applications =
+        rows.empty() ? std::vector<RunningApplication>{} : m_model.workspace().runningApplications();
+    for (const ProcessUsage& process : rows) column->addWidget(processRow(m_model, process, applications, shown));
+    if (m_shown) {
+        m_rowLayout->removeWidget(m_shown);
+        // A quit button of the old rows may be what is calling us, so they go later, hidden now.
+        m_shown->hide();
+        m_shown->deleteLater();
+    }
+    m_shown = shown;
+    m_rowLayout->insertWidget(0, shown);
+    shown->show();  // at once, not on the next event-loop turn
+    m_keys.arrive(*this, true);
 }
 
 } // namespace velmora

@@ -8,6 +8,7 @@
 // application to the quit dialog through `quitting` and `confirmQuit`.
 #pragma once
 
+#include "Controls/KeptKeys.h"
 #include "Controls/Page.h"
 
 #include <chrono>
@@ -45,6 +46,8 @@ private:
     QWidget* m_tiles;
     QWidget* m_rows;
     QVBoxLayout* m_rowLayout;
+    QWidget* m_shown = nullptr;  // the process rows shown now, built anew on each sample
+    KeptKeys m_keys;
 };
 
 } // namespace velmora

@@ -124,6 +124,7 @@ StartupView::StartupView(Model& model, QWidget* parent)
     m_rows->setAutoFillBackground(false);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(0);
+    m_rowLayout->addStretch(1);
     scroll->setWidget(m_rows);
     list->body()->addWidget(scroll);
     addContent(list, 1);
@@ -140,20 +141,31 @@ void StartupView::showEvent(QShowEvent* event) {
 }
 
 void StartupView::refresh() {
-    while (QLayoutItem* item = m_rowLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    m_keys.leave(*this);
+    auto* rows = new QWidget(m_rows);
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     for (StartupItem::Scope scope : {StartupItem::Scope::user, StartupItem::Scope::systemAgent,
                                      StartupItem::Scope::daemon}) {
-        QLabel* heading = textLabel(scopeTitle(scope), bodyFont(QFont::DemiBold), Theme::textSecondary(), m_rows);
+        QLabel* heading = textLabel(scopeTitle(scope), bodyFont(QFont::DemiBold), Theme::textSecondary(), rows);
         heading->setObjectName(QStringLiteral("heading"));
         heading->setContentsMargins(10, 8, 10, 2);
-        m_rowLayout->addWidget(heading);
+        column->addWidget(heading);
         for (const StartupItem& item : m_model.startup())
-            if (item.scope == scope) m_rowLayout->addWidget(itemRow(m_model, item, m_rows));
+            if (item.scope == scope) column->addWidget(itemRow(m_model, item, rows));
     }
-    m_rowLayout->addStretch(1);
+    if (m_shown) {
+        m_rowLayout->removeWidget(m_shown);
+        // A switch of the old rows may be what is calling us, so they go later, hidden now.
+        m_shown->hide();
+        m_shown->deleteLater();
+    }
+    m_shown = rows;
+    m_rowLayout->insertWidget(0, rows);
+    // A layout shows a new child only on the next event-loop turn; the rows are there at once.
+    rows->show();
+    m_keys.arrive(*this, m_model.startupSwitching().empty());
 }
 
 } // namespace velmora

@@ -6,11 +6,13 @@
 // be switched (canToggle) get a switch: "Zapnout" switches on at once,
 // "Vypnout…" hands the item to the disable dialog through `disabling` and
 // `confirmDisable`; while an item's switch is under way its row offers none,
-// only a disabled "Zapíná se…" or "Vypíná se…". Every time the page is shown
+// only a disabled "Zapíná se…" or "Vypíná se…"; the keys wait on the page
+// meanwhile and come back to the row's switch. Every time the page is shown
 // it reloads the items. The settings button opens the user's agents folder
 // in the file manager, or says in the banner that nothing here can.
 #pragma once
 
+#include "Controls/KeptKeys.h"
 #include "Controls/Page.h"
 
 class QVBoxLayout;
@@ -33,6 +35,8 @@ private:
     Model& m_model;
     QWidget* m_rows;
     QVBoxLayout* m_rowLayout;
+    QWidget* m_shown = nullptr;  // the rows shown now, built anew on each change
+    KeptKeys m_keys;
 };
 
 } // namespace velmora

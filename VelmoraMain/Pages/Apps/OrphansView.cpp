@@ -98,6 +98,7 @@ Model::Paths OrphansView::allFilePaths() const {
 }
 
 void OrphansView::refreshTools() {
+    m_keys.leave(*this);
     const bool busy = m_model.busy();
     const Model::Paths all = allFilePaths();
     const auto& chosen = m_model.selectedOrphans();
@@ -107,6 +108,7 @@ void OrphansView::refreshTools() {
     m_all->setChecked(!all.empty() && std::ranges::includes(chosen, all));
     m_all->setEnabled(!all.empty() && !busy);
     m_remove->setEnabled(!chosen.empty() && !busy);
+    m_keys.arrive(*this, !busy);
 }
 
 void OrphansView::refreshHeldBack() {

@@ -10,6 +10,7 @@
 // FileRows list.
 #pragma once
 
+#include "Controls/KeptKeys.h"
 #include "Model/Model.h"
 
 #include <QWidget>
@@ -43,6 +44,8 @@ private:
     PrimaryButton* m_remove;
     SymbolNote* m_heldBack;
     RowListView* m_list;
+    // The buttons are disabled while the Model works; the keys stay on the page.
+    KeptKeys m_keys;
 };
 
 [[nodiscard]] QWidget* makeOrphansView(Model& model, QWidget* parent);

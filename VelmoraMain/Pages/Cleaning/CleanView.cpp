@@ -33,6 +33,7 @@ CleanView::CleanView(Model& model, QWidget* parent)
       m_model(model),
       m_scan(new QPushButton(this)),
       m_progress(new QProgressBar(this)),
+      m_planning(new QProgressBar(this)),
       m_summary(new SelectionSummary(0, 0, this)),
       m_clean(new PrimaryButton(tr("Odstranit vybrané…"), this)),
       m_hint(textLabel(tr("Sken jen čte. Odstraní se jen to, co pak vybereš a potvrdíš."), bodyFont(),
@@ -49,12 +50,22 @@ CleanView::CleanView(Model& model, QWidget* parent)
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedSize(60, 8);
+    m_planning->setObjectName("planning");
+    m_planning->setRange(0, 0);
+    m_planning->setTextVisible(false);
+    m_planning->setFixedSize(40, 8);
+    // Neither the indicator nor the shorter busy label moves the figures beside them.
+    QSizePolicy kept = m_planning->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    m_planning->setSizePolicy(kept);
+    m_clean->setMinimumWidth(m_clean->sizeHint().width());
 
     auto* header = new QHBoxLayout;
     header->addWidget(m_scan);
     header->addWidget(m_progress);
     header->addStretch(1);
     header->addWidget(m_summary);
+    header->addWidget(m_planning);
     header->addWidget(m_clean);
     addContent(header);
     addContent(new Notices(model, this));
@@ -97,6 +108,7 @@ CleanView::CleanView(Model& model, QWidget* parent)
             break;
         case F::selected:
         case F::scanned:
+        case F::planning:
         case F::busy: refresh(); break;
         default: break;
         }
@@ -118,14 +130,18 @@ void CleanView::countSelectable() {
 }
 
 void CleanView::refresh() {
+    m_keys.leave(*this);
     const bool scanned = m_model.scanned();
     const bool busy = m_model.busy();
+    const bool planning = m_model.planning();
     m_scan->setText(scanned ? tr("Skenovat znovu") : tr("Spustit sken"));
     m_progress->setVisible(busy);
     m_summary->setVisible(scanned);
     m_summary->setSelection(static_cast<std::int64_t>(m_model.selected().size()), selectedBytes());
+    m_planning->setVisible(planning);
+    m_clean->setText(planning ? tr("Připravuji…") : tr("Odstranit vybrané…"));
     m_clean->setVisible(scanned);
-    m_clean->setEnabled(!m_model.selected().empty() && !busy);
+    m_clean->setEnabled(!m_model.selected().empty() && !busy && !planning);
     m_hint->setVisible(!scanned && !busy);
     m_selectAll->setVisible(scanned);
     m_listCard->setVisible(scanned);
@@ -141,6 +157,7 @@ void CleanView::refresh() {
     m_selectAll->setChecked(anySelectable && allTicked);
     m_selectAll->setEnabled(anySelectable && !busy);
     m_emptyTrash->setEnabled(!busy && m_model.trash() && !m_model.trash()->items.empty());
+    m_keys.arrive(*this, !busy && !planning);
 }
 
 void CleanView::placeTrash() {

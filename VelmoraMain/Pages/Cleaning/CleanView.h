@@ -3,7 +3,8 @@
 // Starts the junk scan, lists the last scan's findings by category (largest
 // category first) with a tick each, sums the ticked ones, and hands the
 // selection to the cleanup road ("Odstranit vybrané…" → prepareClean → the
-// plan dialog). Findings whose application runs cannot be ticked and say
+// plan dialog; the button reads "Připravuji…" beside a moving indicator
+// until the plan is made, and the keys come back to it). Findings whose application runs cannot be ticked and say
 // so in amber. The last section is the Trash: the Mac's with its empty
 // button, the iCloud Drive's, which the app never touches. The page keeps
 // no data and starts no scan by being opened; it redraws from the model,
@@ -11,6 +12,7 @@
 // only when the findings change.
 #pragma once
 
+#include "Controls/KeptKeys.h"
 #include "Controls/Page.h"
 #include "Model/Model.h"
 
@@ -55,6 +57,7 @@ private:
     Model& m_model;
     QPushButton* m_scan;
     QProgressBar* m_progress;
+    QProgressBar* m_planning;  // moves while the chosen findings are planned
     SelectionSummary* m_summary;
     PrimaryButton* m_clean;
     QLabel* m_hint;
@@ -73,6 +76,7 @@ private:
     // running applications change, so that a click costs no walk of the list.
     std::int64_t m_selectable = 0;
     std::vector<std::string> m_blocked;
+    KeptKeys m_keys;
 };
 
 } // namespace velmora

@@ -64,6 +64,7 @@ SmartView::SmartView(Model& model, QWidget* parent)
         switch (field) {
         case F::scanned: m_detail = false; [[fallthrough]];
         case F::busy:
+        case F::planning:
         case F::findings:
         case F::selected:
         case F::trash:
@@ -129,7 +130,7 @@ void SmartView::rebuild() {
     m_layout->addWidget(next);
     // A layout shows a new child only on the next event-loop turn; the state is visible at once.
     next->show();
-    m_keys.arrive(holder);
+    m_keys.arrive(holder, !m_model.busy() && !m_model.planning());
 }
 
 QWidget* SmartView::intro() {
@@ -166,7 +167,7 @@ QWidget* SmartView::toolbar(bool inDetail) {
     rescan->setEnabled(!m_model.busy());
     connect(rescan, &QAbstractButton::clicked, this, [this] { (void)m_model.scan(); });
     row->addWidget(rescan);
-    if (m_model.busy()) {
+    if (m_model.busy() || m_model.planning()) {
         auto* progress = new QProgressBar(bar);
         progress->setRange(0, 0);
         progress->setTextVisible(false);
@@ -243,9 +244,9 @@ QWidget* SmartView::summary() {
     }
     column->addLayout(row);
     column->addStretch(1);
-    auto* tidy = new RoundButton(tr("Uklidit"), view);
+    auto* tidy = new RoundButton(m_model.planning() ? tr("Připravuji") : tr("Uklidit"), view);
     tidy->setObjectName("tidy");
-    tidy->setEnabled(chosen.count > 0 && !m_model.busy());
+    tidy->setEnabled(chosen.count > 0 && !m_model.busy() && !m_model.planning());
     connect(tidy, &QAbstractButton::clicked, this, [this] { (void)m_model.prepareClean(); });
     column->addWidget(tidy, 0, Qt::AlignHCenter);
     return view;
@@ -310,7 +311,8 @@ QWidget* SmartView::detail() {
            tr("%1 položek. Cache a logy do karantény na 30 dní, ostatní do koše.").arg(chosen.count),
            chosen.bytes,
            {button(tr("Upravit výběr"), "editSelection", true, [this] { m_model.setSection(Section::clean); }),
-            button(tr("Odklidit…"), "tidyUp", chosen.count > 0 && !busy, [this] { (void)m_model.prepareClean(); })});
+            button(m_model.planning() ? tr("Připravuji…") : tr("Odklidit…"), "tidyUp",
+                   chosen.count > 0 && !busy && !m_model.planning(), [this] { (void)m_model.prepareClean(); })});
     if (reviewCount > 0)
         addRow(tr("Ke kontrole"),
                tr("%1 položek, které si máš nejdřív prohlédnout. Nejsou vybrané.").arg(reviewCount),

@@ -164,6 +164,8 @@ DuplicatesView::DuplicatesView(Model& model, QWidget* parent) : QWidget(parent),
         m_model.setDupMinBytes(m_minSize->itemData(index).toLongLong());
     });
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
+        // A search or a removal disables the control that started it; the keys stay on the page.
+        m_keys.leave(*this);
         switch (field) {
         case Model::Field::duplicates:
         case Model::Field::dupSelected:
@@ -175,6 +177,7 @@ DuplicatesView::DuplicatesView(Model& model, QWidget* parent) : QWidget(parent),
         case Model::Field::dupCancel: refresh(); break;
         default: break;
         }
+        m_keys.arrive(*this, !m_model.dupBusy() && !m_model.busy());
     });
     refreshFolders();
     refresh();

@@ -9,6 +9,8 @@
 // enabled exactly when Model::mayToggleDuplicate() allows it.
 #pragma once
 
+#include "Controls/KeptKeys.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -62,6 +64,7 @@ private:
     Card* m_list;
     QLabel* m_noGroups;
     QLabel* m_readOnly;
+    KeptKeys m_keys;
 };
 
 QWidget* makeDuplicatesView(Model& model, QWidget* parent);

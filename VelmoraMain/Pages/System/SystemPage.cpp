@@ -70,9 +70,11 @@ SystemPage::SystemPage(Model& model, QWidget* parent)
 
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
         using F = Model::Field;
+        m_keys.leave(*this);
         if (field == F::helper) rebuildBanner();
         if (field == F::systemItems || field == F::systemHistory || field == F::helper) rebuildList();
         if (field == F::busy || field == F::helper || field == F::selectedSystem) updateEnabled();
+        m_keys.arrive(*this, !m_model.busy());
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) becameActive();
@@ -100,10 +102,7 @@ void SystemPage::becameActive() {
 }
 
 void SystemPage::rebuildBanner() {
-    while (QLayoutItem* item = m_bannerRow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    dropLater(*m_bannerRow);
     QString label;
     std::string symbol;
     QColor color;
@@ -145,15 +144,13 @@ void SystemPage::rebuildBanner() {
         case HelperState::missing: detach(m_model.enableHelper()); break;
         }
     });
+    showNow(*m_bannerRow);
 }
 
 void SystemPage::rebuildList() {
     m_checks.clear();
     m_daemonButtons.clear();
-    while (QLayoutItem* item = m_list->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    dropLater(*m_list);
     for (SystemItem::Kind kind : SystemItem::allKinds) {
         bool headed = false;
         for (const SystemItem& item : m_model.systemItems()) {
@@ -168,6 +165,7 @@ void SystemPage::rebuildList() {
         for (const LogRecord& record : m_model.systemHistory()) m_list->addWidget(recordRow(record));
     }
     m_list->addStretch(1);
+    showNow(*m_list);
     updateEnabled();
 }
 

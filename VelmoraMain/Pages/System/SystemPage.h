@@ -9,6 +9,7 @@
 // changed helper state, it refreshes again.
 #pragma once
 
+#include "Controls/KeptKeys.h"
 #include "Controls/Page.h"
 
 #include <string>
@@ -57,6 +58,8 @@ private:
     QVBoxLayout* m_list;
     std::vector<std::pair<QCheckBox*, std::string>> m_checks;
     std::vector<QAbstractButton*> m_daemonButtons;
+    // The rows and the banner are built anew; the keys stay on their control.
+    KeptKeys m_keys;
     bool m_shown = false;
 };
 

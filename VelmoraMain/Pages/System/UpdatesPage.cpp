@@ -105,8 +105,11 @@ UpdatesPage::UpdatesPage(Model& model, QWidget* parent)
 
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
         using F = Model::Field;
+        // The check disables its own button and the list is built anew; the keys stay on the page.
+        m_keys.leave(*this);
         if (field == F::updates) rebuildList();
         if (field == F::updates || field == F::updatesBusy || field == F::updatesChecked) refresh();
+        m_keys.arrive(*this, !m_model.updatesBusy());
     });
     rebuildList();
     refresh();
@@ -128,10 +131,7 @@ void UpdatesPage::refresh() {
 }
 
 void UpdatesPage::rebuildList() {
-    while (QLayoutItem* item = m_list->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    dropLater(*m_list);
     using K = AppUpdate::Status::Kind;
     const std::pair<K, QString> sections[] = {
         {K::available, tr("Je novější verze")}, {K::unknown, tr("Nejde ověřit")}, {K::current, tr("Aktuální")}};
@@ -149,6 +149,7 @@ void UpdatesPage::rebuildList() {
         }
     }
     m_list->addStretch(1);
+    showNow(*m_list);
 }
 
 QWidget* UpdatesPage::row(const AppUpdate& update) {

@@ -8,6 +8,7 @@
 // page-local and starts empty whenever the page is built.
 #pragma once
 
+#include "Controls/KeptKeys.h"
 #include "Controls/Page.h"
 #include "Updates/AppUpdate.h"
 
@@ -51,6 +52,7 @@ private:
     QLabel* m_summary;
     QLabel* m_opened;
     QVBoxLayout* m_list;
+    KeptKeys m_keys;
 };
 
 } // namespace velmora

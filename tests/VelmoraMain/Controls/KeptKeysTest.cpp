@@ -1,6 +1,8 @@
 // The keys across a page's rebuilds: they follow their control into the new
-// content, wait while it is disabled, and give way to the user, to a page
-// left behind and to a control that discards work.
+// content (in the row of its name), wait on the content while it is
+// disabled and go to the nearest control before it once the page has
+// settled, and give way to the user, to a page left behind and to a
+// control that discards work.
 #include "Controls/KeptKeys.h"
 #include "Controls/KeyboardFocus.h"
 
@@ -17,7 +19,8 @@ namespace velmora {
 namespace {
 
 // A window with two controls of its own and a holder whose content, buttons
-// "a" and "b", is built anew as a page does it.
+// "a" and "b" and two rows "first" and "second" with a button "switch" each,
+// is built anew as a page does it.
 class Page {
 public:
     Page() : m_outside(new QPushButton("outside", &m_window)), m_elsewhere(new QPushButton("elsewhere", &m_window)) {
@@ -34,8 +37,8 @@ public:
 
     [[nodiscard]] bool ready() const { return m_ready; }
 
-    // The content anew; "b" as asked.
-    void rebuild(bool bEnabled = true, bool bDiscards = false) {
+    // The content anew; "b" as asked, and whether the page has settled.
+    void rebuild(bool bEnabled = true, bool bDiscards = false, bool settled = false) {
         m_keys.leave(*m_holder);
         if (m_content) {
             m_holder->layout()->removeWidget(m_content);
@@ -49,19 +52,36 @@ public:
             button->setObjectName(name);
             column->addWidget(button);
         }
+        for (const char* name : {"first", "second"}) {
+            auto* row = new QWidget(m_content);
+            row->setObjectName(name);
+            auto* line = new QVBoxLayout(row);
+            auto* button = new QPushButton(name, row);
+            button->setObjectName("switch");
+            line->addWidget(button);
+            column->addWidget(row);
+        }
         QWidget* b = m_content->findChild<QWidget*>("b");
         b->setEnabled(bEnabled);
         if (bDiscards) markDiscardsWork(b);
         m_holder->layout()->addWidget(m_content);
         m_content->show();
-        m_keys.arrive(*m_holder);
+        m_keys.arrive(*m_holder, settled);
     }
 
     QWidget* control(const char* name) const { return m_content->findChild<QWidget*>(name); }
+    QWidget* switchOf(const char* row) const { return control(row)->findChild<QWidget*>("switch"); }
     QWidget* outside() const { return m_outside; }
     QWidget* elsewhere() const { return m_elsewhere; }
     QWidget* holder() const { return m_holder; }
-    static QString keys() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "none"; }
+    // The object name, "holder" for the holder itself, and the row's name before a row's switch.
+    QString keys() const {
+        const QWidget* focus = QApplication::focusWidget();
+        if (!focus) return "none";
+        if (focus == m_holder) return "holder";
+        if (focus->objectName() == "switch") return focus->parentWidget()->objectName() + "/switch";
+        return focus->objectName();
+    }
 
 private:
     QWidget m_window;
@@ -89,7 +109,7 @@ TEST_P(KeptKeysRoads, EndWithTheKeysWhereTheyBelong) {
     page.outside()->setObjectName("outside");
     page.elsewhere()->setObjectName("outside");
     GetParam().walk(page);
-    EXPECT_EQ(Page::keys(), GetParam().keysOn);
+    EXPECT_EQ(page.keys(), GetParam().keysOn);
 }
 
 // The user's own move while the keys wait: the one of the two outside
@@ -115,6 +135,25 @@ INSTANTIATE_TEST_SUITE_P(
                  page.rebuild(true);
              },
              "b"},
+        Road{"followTheirControlInTheRowOfItsName",
+             [](Page& page) {
+                 page.switchOf("second")->setFocus(Qt::TabFocusReason);
+                 page.rebuild();
+             },
+             "second/switch"},
+        Road{"waitOnTheContentWhileItIsDisabled",
+             [](Page& page) {
+                 page.control("b")->setFocus(Qt::TabFocusReason);
+                 page.rebuild(false);
+             },
+             "holder"},
+        Road{"goToTheNearestControlBeforeItOnceThePageHasSettled",
+             [](Page& page) {
+                 page.control("b")->setFocus(Qt::TabFocusReason);
+                 page.rebuild(false);
+                 page.rebuild(false, false, true);
+             },
+             "a"},
         Road{"stayWhereTheUserMovedThemMeanwhile",
              [](Page& page) {
                  page.control("b")->setFocus(Qt::TabFocusReason);
@@ -139,13 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
                  page.rebuild(true, true);
              },
              "outside"},
-        Road{"goToTheSameKindWhereNoneHasTheName",
+        Road{"goToTheSameKindAtItsPositionWhereNoneHasTheName",
              [](Page& page) {
                  page.control("b")->setObjectName("gone");
                  page.control("gone")->setFocus(Qt::TabFocusReason);
                  page.rebuild();
              },
-             "a"},
+             "b"},
         Road{"areNotTakenFromOutsideTheContent",
              [](Page& page) {
                  page.outside()->setFocus(Qt::TabFocusReason);

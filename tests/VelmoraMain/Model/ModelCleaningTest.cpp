@@ -154,6 +154,27 @@ TEST_F(CleaningRoad, AnEmptyOrAllBlockedChoiceStillOpensTheDialog) {
     EXPECT_TRUE(m_model.confirmPlan());
 }
 
+// The plan of many findings takes seconds on a loaded machine; a second
+// press meanwhile (the other page's button, a key held) plans nothing, and
+// once the plan is made the next press plans again.
+TEST_F(CleaningRoad, ASecondPressWhileThePlanIsMadeMakesNoSecondPlan) {
+    test::waitFor(m_model.scan());
+    ASSERT_FALSE(m_model.selected().empty());
+    int plans = 0;
+    QObject::connect(&m_model, &Model::changed, [&](Model::Field field) { plans += field == Model::Field::plan; });
+
+    QCoro::Task<> first = m_model.prepareClean();
+    QCoro::Task<> second = m_model.prepareClean();
+    test::waitFor(std::move(first));
+    test::waitFor(std::move(second));
+    EXPECT_EQ(plans, 1);
+    EXPECT_TRUE(m_model.confirmPlan());
+
+    m_model.setConfirmPlan(false);
+    test::waitFor(m_model.prepareClean());
+    EXPECT_EQ(plans, 2) << "the next press once the plan is made";
+}
+
 TEST_F(CleaningRoad, OwnerCheckFindsTheFindingThroughALinkedHome) {
     test::waitFor(m_model.scan());
     const fs::path link = fs::path(m_fixture->root()) / "home-link";

@@ -6,7 +6,9 @@
 // the emptied list leaves the keys on no control that would drop a folder.
 // And a walk round every page a user reaches first, by Tab alone: each stop
 // is in view and shows that it holds the keys, and Enter presses the button
-// that holds them.
+// that holds them. And the pages that build their content anew or disable
+// the pressed control keep the keys on the page: a login item switched, the
+// leftovers removed, a duplicate search started with Enter.
 #include "Controls/RowList.h"
 #include "Model/Model.h"
 #include "Shell/ContentView.h"
@@ -15,6 +17,7 @@
 #include "Shell/Sidebar.h"
 #include "Theme/DarkLook.h"
 #include "VelmoraMain/Doubles/FocusCheck.h"
+#include "VelmoraMain/Doubles/PlantedApps.h"
 #include "VelmoraMain/Doubles/PlayedLaunchctl.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WindowScan.h"
@@ -200,6 +203,129 @@ void arrowTo(Model& model, Section section) {
         ASSERT_NE(model.section(), before) << "the sidebar holds the keys";
     }
     QApplication::processEvents();
+}
+
+// Where the keys rest after a road: on a control of the page shown (named
+// `expected`, when given), in view and marked, so the next Tab goes on from
+// there rather than from the window's start, the sidebar.
+void expectKeysKeptOn(MainWindow& window, const char* expected) {
+    QWidget* page = window.content().pageHost().currentPage();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(focus && page->isAncestorOf(focus)) << "the keys rest on " << test::describe(focus);
+    if (expected) {
+        EXPECT_EQ(focus ? focus->objectName() : QString(), QLatin1String(expected));
+    }
+    if (auto problem = test::focusProblem(focus)) ADD_FAILURE() << *problem;
+}
+
+// Pages that build their content anew as the Model changes keep the keys on
+// the page: a login item switched on with Enter, the leftovers ticked and
+// removed, a duplicate search started with Enter. Each road by keys alone.
+TEST(KeyboardWalkThrough, TheKeysStayOnThePageAfterASwitchARemovalAndASearch) {
+    applyDarkLook(*qApp);  // the focus must show in the app's own look
+    auto fixture = std::make_shared<Fixture>();
+    fixture->write("Library/LaunchAgents/com.example.agent.plist",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Label</key>"
+                   "<string>com.example.agent</string><key>Program</key><string>/bin/true</string></dict></plist>\n");
+    test::plantApp(fixture->applications(), "Prohlížeč", "cz.pisar.viewer");
+    const std::string leftover =
+        test::plantFile(*fixture, "Library/Caches/org.zanikla.kreslic/k.bin", std::string(40000, 'k'));
+    const std::string copy(1'200'000, 'k');
+    fixture->write("Downloads/Older/plan.pdf", copy);
+    fixture->write("Downloads/Newer/plan.pdf", copy);
+
+    test::TestFacilities doubles;
+    doubles.folderPicker->answer = {fixture->path("Downloads/Older"), fixture->path("Downloads/Newer")};
+    auto launchctl = std::make_shared<test::PlayedLaunchctl>();
+    launchctl->disabled.insert("com.example.agent");
+    doubles.runner = [launchctl](const std::string& program, const std::vector<std::string>& arguments) {
+        return (*launchctl)(program, arguments);
+    };
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    ASSERT_TRUE(test::showLaunched(window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+
+    {
+        SCOPED_TRACE("a login item switched on");
+        arrowTo(model, Section::startup);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.startup().empty(); }, 20000));
+        QApplication::processEvents();
+        ASSERT_TRUE(tabTo([](QWidget* widget) {
+            auto* button = qobject_cast<QAbstractButton*>(widget);
+            return button && button->objectName() == QLatin1String("switch") && button->text() == "Zapnout";
+        }));
+        // A quick switch may be over before the press returns.
+        enter([&] { return !model.startupSwitching().empty() || model.message() == "Zapnuto: com.example.agent"; },
+              "\"Zapnout\"");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.startupSwitching().empty(); }, 20000));
+        ASSERT_FALSE(launchctl->disabled.contains("com.example.agent"));
+        QApplication::processEvents();
+        expectKeysKeptOn(window, "switch");
+
+        // And off again through the dialog, which holds the keys while the row is built anew.
+        enter([&] { return model.confirmDisable(); }, "\"Vypnout…\"");
+        QWidget* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            dialog = QApplication::activeModalWidget();
+            return dialog != nullptr && dialog->isVisible() && dialog->isAncestorOf(QApplication::focusWidget());
+        }));
+        ASSERT_TRUE(tabTo([](QWidget* widget) {
+            auto* button = qobject_cast<QAbstractButton*>(widget);
+            return button && button->text() == QStringLiteral("Vypnout");
+        }));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return launchctl->disabled.contains("com.example.agent") && model.startupSwitching().empty(); },
+            20000));
+        activateAgain(window);
+        QApplication::processEvents();
+        expectKeysKeptOn(window, "switch");
+        ASSERT_TRUE(tabTo([&](QWidget* widget) { return widget == &window.content().sidebar(); }));
+    }
+
+    {
+        SCOPED_TRACE("the leftovers removed");
+        arrowTo(model, Section::orphans);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && !model.orphans().empty(); }, 20000));
+        QApplication::processEvents();
+        ASSERT_TRUE(tabTo(named("all")));
+        press(Qt::Key_Space);
+        ASSERT_FALSE(model.selectedOrphans().empty());
+        ASSERT_TRUE(tabTo(named("remove")));
+        enter([&] { return model.confirmPlan(); }, "\"Odstranit vybrané…\"");
+        QWidget* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            dialog = QApplication::activeModalWidget();
+            return dialog != nullptr && dialog->isVisible() && dialog->isAncestorOf(QApplication::focusWidget());
+        }));
+        ASSERT_TRUE(tabTo([](QWidget* widget) {
+            auto* button = qobject_cast<QAbstractButton*>(widget);
+            return button && button->text() == QStringLiteral("Odstranit");
+        }));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.message() && model.message()->startsWith("Hotovo"); }, 20000))
+            << model.error().value_or(QString()).toStdString();
+        ASSERT_FALSE(fs::exists(leftover));
+        activateAgain(window);
+        QApplication::processEvents();
+        expectKeysKeptOn(window, nullptr);
+        ASSERT_TRUE(tabTo([&](QWidget* widget) { return widget == &window.content().sidebar(); }));
+    }
+
+    {
+        SCOPED_TRACE("a duplicate search started with Enter");
+        arrowTo(model, Section::duplicates);
+        ASSERT_TRUE(tabTo(named("chooseFolders")));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(tabTo(named("search")));
+        enter([&] { return model.dupBusy() || model.duplicates(); }, "\"Hledat\"");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.duplicates() && !model.dupBusy(); }, 20000));
+        QApplication::processEvents();
+        expectKeysKeptOn(window, "search");
+    }
 }
 
 // Every page a walk reaches first, by keys alone: the start page before and

@@ -7,6 +7,7 @@
 #include "Shell/PageHost.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -50,7 +51,9 @@ protected:
 
     std::vector<QString> rowNames(const QWidget& page) {
         std::vector<QString> names;
-        for (const QLabel* label : page.findChildren<QLabel*>(QStringLiteral("name"))) names.push_back(label->text());
+        // The rows shown: those of the last list are hidden until the event loop deletes them.
+        for (const QLabel* label : page.findChildren<QLabel*>(QStringLiteral("name")))
+            if (label->isVisibleTo(&page)) names.push_back(label->text());
         return names;
     }
 
@@ -143,6 +146,30 @@ TEST_F(MonitorPage, QuitOffersOnlyTheApplicationAndHandsItToTheDialog) {
     EXPECT_EQ(m_model->quitting()->name, "Editor");
     EXPECT_EQ(m_model->quitting()->bytes, 700 * 1024) << "the row's resident size";
     EXPECT_TRUE(m_model->confirmQuit());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loop().stepping(); }, 10000)) << "the model outlives the step";
+}
+
+// Each sample builds the rows anew; the keys on a row's "Ukončit…" stay on
+// that process's button rather than dropping to nothing every two seconds.
+TEST_F(MonitorPage, TheQuitButtonKeepsTheKeysAsANewSampleRebuildsTheRows) {
+    MonitorView page(*m_model, nullptr, 1h);
+    page.resize(900, 700);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model->top().empty(); }, 5000));
+    QPushButton* quit = page.findChild<QPushButton*>(QStringLiteral("quit"));
+    ASSERT_NE(quit, nullptr);
+    quit->setFocus(Qt::TabFocusReason);
+
+    std::vector<ProcessUsage> next = m_model->top();  // the next sample: some use changed
+    for (ProcessUsage& process : next) process.bytes += 4096;
+    m_model->setTop(std::move(next));
+    const QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "the keys went nowhere";
+    EXPECT_NE(focus, quit) << "the button of the rows built anew";
+    EXPECT_EQ(focus->objectName(), QStringLiteral("quit"));
+    EXPECT_TRUE(focus->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loop().stepping(); }, 10000)) << "the model outlives the step";
 }
 

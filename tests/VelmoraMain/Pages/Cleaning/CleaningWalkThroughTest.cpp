@@ -7,11 +7,13 @@
 // the report and the list found again follow. A cleanup in which one item
 // fails reports as a failure, with the engine's reason, and leaves that item
 // unticked. And the Trash emptied from the cleaning page after the storage
-// page has measured the disk.
+// page has measured the disk. And the press that plans, on either page,
+// shows at once that the plan is being made and makes one plan only.
 #include "Controls/Notices.h"
 #include "Controls/PrimaryButton.h"
 #include "Controls/RoundButton.h"
 #include "Model/Model.h"
+#include "Model/WorkPool.h"
 #include "Controls/RowList.h"
 #include "Pages/Cleaning/CleanView.h"
 #include "Pages/Cleaning/FindingRows.h"
@@ -252,6 +254,66 @@ TEST(CleaningWalkThrough, TidyFromTheStartPageWhileTheWindowGoesOn) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(showsProgress(window));
 }
+
+// The press that plans the chosen findings, on either page: at once, before
+// the plan arrives, the button reads that the plan is being made, takes no
+// second press and a progress indicator moves; a second press by any road
+// makes no second plan, and the dialog opens once.
+struct PlanPress {
+    const char* rule;
+    Section section;
+    const char* button;
+    const char* busyLabel;
+};
+
+void PrintTo(const PlanPress& press, std::ostream* os) { *os << press.rule; }
+
+class PressToPlan : public ::testing::TestWithParam<PlanPress> {};
+
+TEST_P(PressToPlan, ShowsAtOnceThatThePlanIsMadeAndMakesOne) {
+    auto fixture = std::make_shared<Fixture>();
+    for (int i = 0; i < 3; ++i)
+        fixture->write("Library/Caches/org.example.tool" + std::to_string(i) + "/cache.db", "cache");
+    test::TestFacilities doubles;
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    ASSERT_TRUE(test::scanFromStartPage(window, model));
+    model.setSection(GetParam().section);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto button = [&] {
+        for (auto* shown : window.findChildren<QAbstractButton*>(QLatin1String(GetParam().button)))
+            if (shown->isVisible()) return shown;
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    ASSERT_NE(button(), nullptr);
+    ASSERT_TRUE(button()->isEnabled());
+    int plans = 0;
+    QObject::connect(&model, &Model::changed, [&](Model::Field field) { plans += field == Model::Field::plan; });
+
+    QTest::mouseClick(button(), Qt::LeftButton, {}, button()->rect().center());
+    // Nothing has gone back to the event loop: the plan is still on its way.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(plans, 0);
+    ASSERT_NE(button(), nullptr);
+    EXPECT_FALSE(button()->isEnabled()) << "no second press";
+    EXPECT_EQ(button()->text(), QString::fromUtf8(GetParam().busyLabel));
+    EXPECT_TRUE(showsProgress(window)) << "something moves while the plan is made";
+    (void)model.prepareClean();  // the other page's button, or a key held down
+
+    ASSERT_NE(test::dialogButton(window, QStringLiteral("Odstranit")), nullptr);
+    // Whatever else was planned has come back by now.
+    workPool()->waitForDone();
+    for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+    EXPECT_EQ(plans, 1);
+    EXPECT_EQ(std::ranges::count_if(window.findChildren<QMessageBox*>(), &QWidget::isVisible), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PressToPlan,
+    ::testing::Values(PlanPress{"removeSelected", Section::clean, "clean", "Připravuji…"},
+                      PlanPress{"tidy", Section::smart, "tidy", "Připravuji"}),
+    [](const auto& info) { return std::string(info.param.rule); });
 
 } // namespace
 } // namespace velmora

@@ -12,6 +12,7 @@
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
@@ -149,6 +150,28 @@ TEST(UpdatesPage, SectionsComeNewerUnverifiableCurrentEachOnlyWithRows) {
 
 // Homebrew names a cask "x; rm -rf ~": the checker drops it, so the row offers
 // no command, and the page would not offer one even if a token slipped through.
+// "Zkontrolovat" disables itself while the check runs: the keys wait on the
+// page meanwhile, not on nothing, and come back to it once the check is done.
+TEST(UpdatesPage, TheCheckButtonGetsTheKeysBackOnceTheCheckIsDone) {
+    test::TestFacilities doubles;
+    Model model(nullptr, doubles.facilities("/nonexistent/home"));
+    UpdatesPage page(model);
+    page.resize(900, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    QWidget* check = page.findChild<QWidget*>(QStringLiteral("check"));
+    ASSERT_NE(check, nullptr);
+    check->setFocus(Qt::TabFocusReason);
+
+    model.setUpdatesBusy(true);
+    ASSERT_FALSE(check->isEnabled());
+    EXPECT_TRUE(QApplication::focusWidget() && page.isAncestorOf(QApplication::focusWidget()))
+        << "the keys wait on the page";
+    model.setUpdatesBusy(false);
+    EXPECT_EQ(QApplication::focusWidget(), check);
+}
+
 class UpdatesCheck : public test::ThrowawayTree {};
 
 TEST_F(UpdatesCheck, AHostileCaskTokenYieldsNoTokenAndNoCommand) {
