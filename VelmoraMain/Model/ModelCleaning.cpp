@@ -150,7 +150,8 @@ QCoro::Task<> Model::scan() {
     const std::unordered_set<std::string> running = asLookup(m_running);
     Paths preselected;
     for (const Finding& found : *m_findings)
-        if (found.level == Level::safe && found.blockers(running).empty()) preselected.insert(found.path);
+        if (found.level == Level::safe && !found.unmarked && found.blockers(running).empty())
+            preselected.insert(found.path);
     setSelected(std::move(preselected));
 
     QFuture<TrashPlan> trashPlanning = QtConcurrent::run(workPool(), [core] { return core->prepareEmptyTrash(); });
@@ -195,7 +196,7 @@ Model::Paths Model::selectablePaths() const {
     const std::unordered_set<std::string> running = asLookup(m_running);
     Paths paths;
     for (const Finding& found : *m_findings)
-        if (found.blockers(running).empty()) paths.insert(found.path);
+        if (!found.unmarked && found.blockers(running).empty()) paths.insert(found.path);
     return paths;
 }
 

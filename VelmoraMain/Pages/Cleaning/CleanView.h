@@ -4,7 +4,9 @@
 // category first) with a tick each, sums the ticked ones, and hands the
 // selection to the cleanup road ("Odstranit vybrané…" → prepareClean → the
 // plan dialog). Findings whose application runs cannot be ticked and say
-// so in amber. The last section is the Trash: the Mac's with its empty
+// so in amber. Findings on a disk that keeps no mark of its entries are
+// neither chosen with the rest nor counted, and one note names that disk.
+// The last section is the Trash: the Mac's with its empty
 // button, the iCloud Drive's, which the app never touches. The page keeps
 // no data and starts no scan by being opened; it redraws from the model,
 // and its list is a view over the findings (FindingRows), laid out anew
@@ -46,6 +48,7 @@ public:
 
 private:
     void countSelectable();
+    void refreshUnmarkedNote();
     void refresh();
     void refreshTrash();
     void placeTrash();
@@ -59,6 +62,7 @@ private:
     PrimaryButton* m_clean;
     QLabel* m_hint;
     QCheckBox* m_selectAll;
+    QLabel* m_unmarked;
     QVBoxLayout* m_body = nullptr;
     FindingRows* m_rows;
     FindingRowPainter* m_painter = nullptr;
@@ -70,7 +74,8 @@ private:
     QPushButton* m_emptyTrash = nullptr;
     QWidget* m_trash;
     // What "Označit vše" compares with, counted when the findings or the
-    // running applications change, so that a click costs no walk of the list.
+    // running applications change, so that a click costs no walk of the list:
+    // the findings it ticks, and those it leaves out (blocked or unmarked).
     std::int64_t m_selectable = 0;
     std::vector<std::string> m_blocked;
 };
