@@ -27,7 +27,10 @@
 #include "VelmoraCore/System/FakeLaunchctl.h"
 #include "VelmoraCore/System/SystemSandbox.h"
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -499,18 +502,28 @@ protected:
             std::ofstream{image};
         }
         fs::resize_file(image, 8 << 20);
-        const std::string quotedImage = "'" + image + "'";
-        if (std::system(("mkfs.ext2 -q -F -I 128 " + quotedImage + " >/dev/null 2>&1").c_str()) != 0)
+        if (std::system(("mkfs.ext2 -q -F -I 128 '" + image + "' >/dev/null 2>&1").c_str()) != 0)
             return std::unexpected("failed: mkfs.ext2");
         return test::inMountNamespace([&]() -> std::string {
             if (auto failed = test::mountImage(image, "ext2", mounted); !failed.empty()) return "mount: " + failed;
             ::setenv("TMPDIR", mounted.c_str(), 1);
+            // The records name the device, so the image comes back on the
+            // same loop device: held open, it stays attached through the unmount.
             const auto growInodes = [&]() -> std::string {
-                if (::umount(mounted.c_str()) != 0) return std::string("umount: ") + std::strerror(errno);
-                (void)std::system(("e2fsck -f -p " + quotedImage + " >/dev/null 2>&1").c_str());
-                if (std::system(("tune2fs -I 256 " + quotedImage + " >/dev/null 2>&1").c_str()) != 0)
-                    return "tune2fs -I 256 failed";
-                return test::mountImage(image, "ext2", mounted);
+                struct stat mount {};
+                if (::stat(mounted.c_str(), &mount) != 0) return std::string("stat: ") + std::strerror(errno);
+                const std::string device = "/dev/loop" + std::to_string(::minor(mount.st_dev));
+                const int held = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
+                if (held < 0) return device + ": " + std::strerror(errno);
+                std::string failed;
+                if (::umount(mounted.c_str()) != 0) failed = std::string("umount: ") + std::strerror(errno);
+                (void)std::system(("e2fsck -f -p " + device + " >/dev/null 2>&1").c_str());
+                if (failed.empty() && std::system(("tune2fs -I 256 " + device + " >/dev/null 2>&1").c_str()) != 0)
+                    failed = "tune2fs -I 256 failed";
+                if (failed.empty() && ::mount(device.c_str(), mounted.c_str(), "ext2", 0, nullptr) != 0)
+                    failed = std::string("mount: ") + std::strerror(errno);
+                ::close(held);
+                return failed;
             };
             try {
                 return body(growInodes);
