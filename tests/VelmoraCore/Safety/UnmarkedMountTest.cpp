@@ -1,10 +1,11 @@
 // Homes on file systems that keep neither a birth time nor an inode
 // generation, mounted with no loop device: ramfs, and a FUSE mount of
-// bindfs (FUSE drivers of NTFS and exFAT, sshfs and overlayfs over small
-// inodes answer the same). Nothing on them can be known again once set
-// aside, so nothing is: the engine refuses every entry when it plans, for
-// the quarantine and the Trash alike, before the user is asked anything,
-// and the helper's store refuses it too. Everything stays where it was.
+// bindfs (the FUSE drivers of NTFS and exFAT, and overlayfs over an ext4
+// with small inodes, were seen to answer alike). Nothing on them can be
+// known again once set aside, so nothing is: the engine refuses every
+// entry when it plans, for the quarantine and the Trash alike, before the
+// user is asked anything, and the helper's store refuses it too.
+// Everything stays where it was.
 
 #include "VelmoraCore/Safety/MountNamespace.h"
 #include "VelmoraCore/Safety/UnmarkedMounts.h"
