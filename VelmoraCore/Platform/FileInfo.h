@@ -28,7 +28,8 @@ struct FileInfo {
     // The entry is the root of a mount. Bind mounts keep the device number,
     // so walks treat a mount root below their start as another device.
     bool isMountRoot = false;
-    // When the entry was made; absent where the file system keeps no birth time.
+    // When the entry was made; absent where the file system keeps no birth
+    // time, and where it shows one of exactly the epoch (Platform/FileTimes.h).
     std::optional<Date> born;
     // Only where there is no birth: the generation the file system gave the
     // inode when it was made (a reused inode gets another, a rename keeps

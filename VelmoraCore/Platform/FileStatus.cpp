@@ -61,8 +61,9 @@ std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int f
     info.links = static_cast<long>(st.stx_nlink);
     info.allocatedBytes = static_cast<std::int64_t>(st.stx_blocks) * 512;
     info.isMountRoot = (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    // The kernel leaves STATX_BTIME out of the answer where the file system keeps no birth time.
-    if ((st.stx_mask & STATX_BTIME) != 0) info.born = dateOfFileTime(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
+    // The kernel leaves STATX_BTIME out of the answer where the file system
+    // keeps no birth time, and shows the epoch for an inode that had no room for one.
+    if ((st.stx_mask & STATX_BTIME) != 0) info.born = birthOfFileTime(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
     // Without a birth, the generation tells a reused inode from the item that had it.
     if (withGeneration && !info.born) {
         const int error = errno;

@@ -41,6 +41,11 @@ std::optional<Date> accessDate(const std::string& path) {
     return dateOfFileTime(st.st_atim.tv_sec, st.st_atim.tv_nsec);
 }
 
+std::optional<Date> birthOfFileTime(std::int64_t seconds, std::int64_t nanoseconds) {
+    if (seconds == 0 && nanoseconds == 0) return std::nullopt;
+    return dateOfFileTime(seconds, nanoseconds);
+}
+
 Date dateOfFileTime(std::int64_t seconds, std::int64_t nanoseconds) {
     // The last whole second keeps no fraction: one nanosecond more may
     // already lie beyond Date::max().

@@ -30,6 +30,10 @@ namespace velmora {
 // nanoseconds within that second); outside the span, the span's nearest
 // whole second.
 [[nodiscard]] Date dateOfFileTime(std::int64_t seconds, std::int64_t nanoseconds);
+// A birth as the kernel gives it; none for exactly the epoch, which ext4
+// shows for an inode made before the file system gave inodes room for a
+// birth (tune2fs -I 256 on one made with 128-byte inodes).
+[[nodiscard]] std::optional<Date> birthOfFileTime(std::int64_t seconds, std::int64_t nanoseconds);
 // Seconds from `earlier` to `later`, negative when `later` lies before it.
 // The dates' own difference overflows for two dates near the span's ends.
 [[nodiscard]] double secondsBetween(Date earlier, Date later);

@@ -15,7 +15,7 @@ struct CaseText {
     std::string_view sentence;
 };
 
-constexpr std::array<CaseText, 15> kCases{{
+constexpr std::array<CaseText, 16> kCases{{
     {Refusal::Kind::notAbsolute, "notAbsolute", "Neplatná cesta."},
     {Refusal::Kind::suspiciousPath, "suspiciousPath", "Cesta obsahuje nebezpečné znaky nebo části."},
     {Refusal::Kind::missing, "missing", "Položka neexistuje nebo ji nelze přečíst."},
@@ -31,6 +31,8 @@ constexpr std::array<CaseText, 15> kCases{{
     {Refusal::Kind::lastCopy, "lastCopy", "Poslední kopie musí zůstat."},
     {Refusal::Kind::systemProtected, "systemProtected", "Chráněno systémem (SIP)."},
     {Refusal::Kind::alreadyInTrash, "alreadyInTrash", "Položka už je v koši, přesunem by se nic neuvolnilo."},
+    {Refusal::Kind::unrecognisable, "unrecognisable",
+     "Disk neuchovává, kdy položka vznikla, takže by ji aplikace později nepoznala. Zůstává na místě."},
 }};
 
 const CaseText& caseOf(Refusal::Kind kind) { return kCases[static_cast<std::size_t>(kind)]; }
@@ -72,7 +74,8 @@ Refusal Refusal::fromJson(const nlohmann::json& json) {
     std::initializer_list<std::string_view> names = {
         kCases[0].name, kCases[1].name, kCases[2].name,  kCases[3].name,  kCases[4].name,
         kCases[5].name, kCases[6].name, kCases[7].name,  kCases[8].name,  kCases[9].name,
-        kCases[10].name, kCases[11].name, kCases[12].name, kCases[13].name, kCases[14].name};
+        kCases[10].name, kCases[11].name, kCases[12].name, kCases[13].name, kCases[14].name,
+        kCases[15].name};
     const DecodedCase decoded = decodeCase(json, names);
     for (const CaseText& c : kCases) {
         if (c.name != decoded.name) continue;

@@ -1,6 +1,6 @@
 // Refusal.h: why a guard will not let the system touch a path.
 //
-// Guards answer with an approved value or one of fifteen refusals and never
+// Guards answer with an approved value or one of sixteen refusals and never
 // throw. explanation() is the Czech sentence for the user; the JSON form is
 // the shared single-key form of CaseCoding.h and crosses to the helper's peers.
 #pragma once
@@ -32,6 +32,7 @@ public:
         lastCopy,
         systemProtected,
         alreadyInTrash,
+        unrecognisable,
     };
 
     // Only the three text cases take a payload; others ignore it.
@@ -53,6 +54,9 @@ public:
     static Refusal systemProtected() { return Refusal(Kind::systemProtected); }
     // A move into the Trash of what is already there would free nothing.
     static Refusal alreadyInTrash() { return Refusal(Kind::alreadyInTrash); }
+    // Its file system keeps neither a birth nor a generation for it, so once
+    // set aside it could never be told from a newcomer (Safety/StoredItem.h).
+    static Refusal unrecognisable() { return Refusal(Kind::unrecognisable); }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] const std::string& payload() const { return m_payload; }

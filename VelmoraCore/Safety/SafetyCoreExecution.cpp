@@ -220,9 +220,10 @@ LogRecord SafetyCore::intentRecord(const PlanItem& item, PathGuard::Scope& scope
     if (!sameApproval(*approved, item.approved)) throw SafetyError::changedSincePlan();
     if (item.twin && (item.approved.isDirectory || !item.twin->verify(item.approved.path, item.approved.identity)))
         throw SafetyError::changedSincePlan();
-    // Stored, it could never be told from a newcomer given its inode.
+    // Stored, it could never be told from a newcomer given its inode. The
+    // plan refused such an entry already; this one arrived since.
     if (const auto info = fileInfo(item.approved.path); info && !isRecognisable(*info))
-        throw SafetyError::system(std::string(kUnrecognisable));
+        throw SafetyError::refused(Refusal::unrecognisable());
 
     const std::string quarantined = m_quarantineRoot + "/" + item.id.text() + "/" + lastPathComponent(item.approved.path);
     return LogRecord{item.id,

@@ -4,6 +4,7 @@
 
 #include "Files/Measure.h"
 #include "Safety/ItemWorkers.h"
+#include "Safety/StoredItem.h"
 #include "Support/PathText.h"
 #include "Support/Unicode.h"
 
@@ -81,6 +82,12 @@ CleanupPlan SafetyCore::prepare(const std::vector<CleanupRequest>& requests) {
                 plan.refused.push_back(RefusedItem{request.path, *refusal});
                 continue;
             }
+        }
+        // Set aside, it could never be told from a newcomer given its inode;
+        // said now, before anyone is asked to confirm what cannot be done.
+        if (const auto info = fileInfo(approved->path); info && !isRecognisable(*info)) {
+            plan.refused.push_back(RefusedItem{request.path, Refusal::unrecognisable()});
+            continue;
         }
         // A request inside (or equal to) a planned item adds nothing; a planned item inside it is covered by it.
         std::string key = nestingKey(approved->path);

@@ -14,6 +14,9 @@ void keepMark(LogRecord& record, const FileInfo& entry) {
 bool isRecordedItem(const FileInfo& entry, const LogRecord& record) {
     if (entry.identity != record.identity) return false;
     if (record.generation) return entry.generation == record.generation;
+    // The epoch an inode without room for a birth showed is no birth, and
+    // that inode now shows none; a newcomer there has room for one.
+    if (record.born == Date{}) return !entry.born;
     if (record.born) return entry.born.value_or(entry.changed) == *record.born;
     using std::chrono::floor;
     using std::chrono::seconds;

@@ -20,7 +20,12 @@
 // the file system gives every inode it makes another one, and a rename, a
 // deletion inside a folder or a change of mode leaves it as it is. So the
 // remains of a stopped purge, renamed and partly deleted, are still the
-// item, and a newcomer of any second is not. An item that has neither is
+// item, and a newcomer of any second is not. A record that keeps a
+// generation is proven by it alone. An ext2 or ext4 given larger inodes
+// later shows its older ones a birth of exactly the epoch, which counts as
+// none (Platform/FileTimes.h), so their generation is still read; an entry
+// with a real birth was made with room for it, after any such record, and
+// carries no generation to match. An item that has neither is
 // not stored at all (kUnrecognisable): nothing would tell it from a
 // newcomer later, and a stored item that cannot be proven could never be
 // restored or deleted.

@@ -2,8 +2,9 @@
 //
 // A Finding carries the guard-approved path, the localised texts and the
 // level and destination of the rule that found it, the applications that
-// must not run while it is removed, and its size at scan time. It is a
-// value; it turns into a CleanupRequest when the user chooses to remove it.
+// must not run while it is removed, its size at scan time and whether it
+// can be set aside at all. It is a value; it turns into a CleanupRequest
+// when the user chooses to remove it.
 #pragma once
 
 #include "Safety/CleanupPlan.h"
@@ -26,6 +27,10 @@ struct Finding {
     Destination destination = Destination::quarantine;
     std::vector<std::string> mustBeClosed;  // bundle identifiers, in rule order
     Measurement measurement;
+    // Its file system keeps neither a birth nor a generation for it, so once
+    // set aside it could never be told from a newcomer (Safety/StoredItem.h):
+    // the engine refuses it, and nothing offers it as ready to go.
+    bool unmarked = false;
 
     [[nodiscard]] const std::string& id() const { return path; }
     [[nodiscard]] std::string name() const;

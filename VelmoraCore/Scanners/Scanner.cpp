@@ -1,7 +1,9 @@
 #include "Scanners/Scanner.h"
 
 #include "Files/FolderEntries.h"
+#include "Platform/FileInfo.h"
 #include "Platform/FileTimes.h"
+#include "Safety/StoredItem.h"
 #include "Support/Unicode.h"
 #include "Support/BundleIdentifiers.h"
 #include "Files/NewestModification.h"
@@ -54,6 +56,8 @@ Finding makeFinding(const Rule& rule, std::string approvedPath, const std::strin
     finding.mustBeClosed = rule.closed.value_or(std::vector<std::string>{});
     if (rule.appFromName.value_or(false)) finding.mustBeClosed.push_back(name);
     finding.measurement = measure(approvedPath);
+    const auto info = fileInfo(approvedPath);
+    finding.unmarked = info && !isRecognisable(*info);
     finding.path = std::move(approvedPath);
     return finding;
 }

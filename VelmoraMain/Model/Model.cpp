@@ -343,7 +343,9 @@ std::string Model::dataDir() const { return m_home + "/Library/Application Suppo
 
 std::int64_t Model::reclaimable() const {
     std::int64_t sum = 0;
-    for (const Finding& finding : *m_findings) sum = saturatingAdd(sum, finding.measurement.bytes);
+    // What its disk cannot keep apart stays where it is: no space to win there.
+    for (const Finding& finding : *m_findings)
+        if (!finding.unmarked) sum = saturatingAdd(sum, finding.measurement.bytes);
     return sum;
 }
 

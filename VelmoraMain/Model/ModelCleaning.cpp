@@ -150,8 +150,10 @@ QCoro::Task<> Model::scan() {
     const std::unordered_set<std::string> running = asLookup(m_running);
     Paths preselected;
     for (const Finding& found : *m_findings)
-        // What the scan could not list is unseen: the user ticks it, never the scan.
-        if (found.level == Level::safe && found.measurement.unreadable == 0 && found.blockers(running).empty())
+        // What the scan could not list is unseen, and what sits on a disk that keeps no
+        // mark of its entries cannot be set aside: the user ticks either, never the scan.
+        if (found.level == Level::safe && found.measurement.unreadable == 0 && !found.unmarked
+            && found.blockers(running).empty())
             preselected.insert(found.path);
     setSelected(std::move(preselected));
 
@@ -197,7 +199,7 @@ Model::Paths Model::selectablePaths() const {
     const std::unordered_set<std::string> running = asLookup(m_running);
     Paths paths;
     for (const Finding& found : *m_findings)
-        if (found.blockers(running).empty()) paths.insert(found.path);
+        if (!found.unmarked && found.blockers(running).empty()) paths.insert(found.path);
     return paths;
 }
 

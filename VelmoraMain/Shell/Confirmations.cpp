@@ -190,6 +190,7 @@ DialogBuilder builderOf(DialogSpec (*spec)()) {
 }
 
 constexpr std::size_t kListedDuplicates = 8;
+constexpr qsizetype kListedUnmarked = 5;
 
 } // namespace
 
@@ -267,6 +268,15 @@ QString Confirmations::planMessage(const Model& model, const CleanupPlan& plan) 
         text += blank + tr("Vynechám, protože aplikace běží: %1").arg(names.join(QStringLiteral(", ")));
     }
     if (!plan.refused.empty()) text += blank + tr("Ochrana odmítla: %1").arg(plan.refused.size());
+    QStringList unmarked;
+    for (const RefusedItem& refused : plan.refused)
+        if (refused.refusal.kind() == Refusal::Kind::unrecognisable)
+            unmarked << QString::fromStdString(lastPathComponent(refused.path));
+    if (!unmarked.isEmpty()) {
+        if (unmarked.size() > kListedUnmarked) unmarked = unmarked.first(kListedUnmarked) << QStringLiteral("\u2026");
+        text += blank + unmarked.join(QStringLiteral(", ")) + QStringLiteral(": ") +
+                QString::fromStdString(Refusal::unrecognisable().explanation());
+    }
     return text;
 }
 

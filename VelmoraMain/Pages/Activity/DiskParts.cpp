@@ -33,8 +33,10 @@ std::int64_t atLeastZero(std::int64_t bytes) { return bytes < 1 ? 0 : bytes; }
 std::int64_t folderSize(const std::string& folder, const StorageMap& storage, const std::vector<Finding>& findings) {
     std::int64_t bytes = storage.total(folder).value_or(0);
     const std::string inside = folder + "/";
+    // Junk that cannot be set aside (Finding::unmarked) is not counted as
+    // junk, so it stays part of its folder.
     for (const Finding& finding : findings)
-        if (finding.path.starts_with(inside)) bytes = minus(bytes, finding.measurement.bytes);
+        if (!finding.unmarked && finding.path.starts_with(inside)) bytes = minus(bytes, finding.measurement.bytes);
     return atLeastZero(bytes);
 }
 

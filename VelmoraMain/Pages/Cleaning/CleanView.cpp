@@ -20,13 +20,33 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
 
 namespace velmora {
+namespace {
+
+// The mount points of the disks that hold unmarked findings, each once. A
+// finding lies on its folder's disk (the guard refuses one on another
+// disk), and the findings share few folders, so each folder is asked once.
+QStringList unmarkedDisks(const std::vector<Finding>& findings) {
+    std::set<std::string> folders;
+    for (const Finding& finding : findings)
+        if (finding.unmarked) folders.insert(finding.path.substr(0, finding.path.rfind('/')));
+    QStringList disks;
+    for (const std::string& folder : folders) {
+        const QString disk = QStorageInfo(QString::fromStdString(folder.empty() ? "/" : folder)).rootPath();
+        if (!disk.isEmpty() && !disks.contains(disk)) disks << disk;
+    }
+    return disks;
+}
+
+} // namespace
 
 CleanView::CleanView(Model& model, QWidget* parent)
     : Page(tr("Čištění"), parent),
@@ -39,6 +59,7 @@ CleanView::CleanView(Model& model, QWidget* parent)
       m_hint(textLabel(tr("Sken jen čte. Odstraní se jen to, co pak vybereš a potvrdíš."), bodyFont(),
                        Theme::textSecondary(), this)),
       m_selectAll(new QCheckBox(tr("Označit vše"), this)),
+      m_unmarked(textLabel(QString(), captionFont(), Theme::textSecondary(), this)),
       m_rows(new FindingRows(model, this)),
       m_list(new RowListView(this)),
       m_listCard(rowListCard(m_list, this)),
@@ -47,6 +68,8 @@ CleanView::CleanView(Model& model, QWidget* parent)
     m_scan->setObjectName("scan");
     m_clean->setObjectName("clean");
     m_selectAll->setObjectName("selectAll");
+    m_unmarked->setObjectName("unmarkedDisks");
+    m_unmarked->setWordWrap(true);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedSize(60, 8);
@@ -76,6 +99,7 @@ CleanView::CleanView(Model& model, QWidget* parent)
     m_body->setContentsMargins(0, 0, 0, 0);
     m_body->setSpacing(14);
     m_body->addWidget(m_hint);
+    m_body->addWidget(m_unmarked);
     m_body->addWidget(m_selectAll);
     m_body->addWidget(m_listCard, 1);
     m_body->addStretch(0);
@@ -102,6 +126,8 @@ CleanView::CleanView(Model& model, QWidget* parent)
         case F::trash:
         case F::cloudTrash: refreshTrash(); break;
         case F::findings:
+            refreshUnmarkedNote();
+            [[fallthrough]];
         case F::running:
             countSelectable();
             refresh();
@@ -113,8 +139,23 @@ CleanView::CleanView(Model& model, QWidget* parent)
         default: break;
         }
     });
+    refreshUnmarkedNote();
     countSelectable();
     refresh();
+}
+
+void CleanView::refreshUnmarkedNote() {
+    const QStringList disks = unmarkedDisks(m_model.findings());
+    if (disks.isEmpty())
+        m_unmarked->clear();
+    else if (disks.size() == 1)
+        m_unmarked->setText(tr("Disk %1 neuchovává, kdy položky vznikly, takže by je aplikace později nepoznala. Co "
+                               "na něm najde, nechá na místě a nezapočítá.")
+                                .arg(disks.front()));
+    else
+        m_unmarked->setText(tr("Disky %1 neuchovávají, kdy položky vznikly, takže by je aplikace později nepoznala. "
+                               "Co na nich najde, nechá na místě a nezapočítá.")
+                                .arg(disks.join(QStringLiteral(", "))));
 }
 
 void CleanView::countSelectable() {
@@ -122,7 +163,7 @@ void CleanView::countSelectable() {
     m_selectable = 0;
     m_blocked.clear();
     for (const Finding& finding : m_model.findings()) {
-        if (finding.blockers(running).empty())
+        if (!finding.unmarked && finding.blockers(running).empty())
             ++m_selectable;
         else
             m_blocked.push_back(finding.path);
@@ -144,6 +185,7 @@ void CleanView::refresh() {
     m_clean->setEnabled(!m_model.selected().empty() && !busy && !planning);
     m_hint->setVisible(!scanned && !busy);
     m_selectAll->setVisible(scanned);
+    m_unmarked->setVisible(scanned && !m_unmarked->text().isEmpty());
     m_listCard->setVisible(scanned);
 
     m_body->setStretch(m_body->count() - 1, scanned ? 0 : 1);

@@ -5,7 +5,9 @@
 // selection to the cleanup road ("Odstranit vybrané…" → prepareClean → the
 // plan dialog; the button reads "Připravuji…" beside a moving indicator
 // until the plan is made, and the keys come back to it). Findings whose application runs cannot be ticked and say
-// so in amber. The last section is the Trash: the Mac's with its empty
+// so in amber. Findings on a disk that keeps no mark of its entries are
+// neither chosen with the rest nor counted, and one note names that disk.
+// The last section is the Trash: the Mac's with its empty
 // button, the iCloud Drive's, which the app never touches. The page keeps
 // no data and starts no scan by being opened; it redraws from the model,
 // and its list is a view over the findings (FindingRows), laid out anew
@@ -48,6 +50,7 @@ public:
 
 private:
     void countSelectable();
+    void refreshUnmarkedNote();
     void refresh();
     void refreshTrash();
     void placeTrash();
@@ -62,6 +65,7 @@ private:
     PrimaryButton* m_clean;
     QLabel* m_hint;
     QCheckBox* m_selectAll;
+    QLabel* m_unmarked;
     QVBoxLayout* m_body = nullptr;
     FindingRows* m_rows;
     FindingRowPainter* m_painter = nullptr;
@@ -73,7 +77,8 @@ private:
     QPushButton* m_emptyTrash = nullptr;
     QWidget* m_trash;
     // What "Označit vše" compares with, counted when the findings or the
-    // running applications change, so that a click costs no walk of the list.
+    // running applications change, so that a click costs no walk of the list:
+    // the findings it ticks, and those it leaves out (blocked or unmarked).
     std::int64_t m_selectable = 0;
     std::vector<std::string> m_blocked;
     KeptKeys m_keys;

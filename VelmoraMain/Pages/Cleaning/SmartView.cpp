@@ -29,7 +29,9 @@ constexpr std::chrono::seconds kOldAge{31'536'000};
 
 std::int64_t totalBytes(const std::vector<Finding>& findings) {
     std::int64_t sum = 0;
-    for (const Finding& finding : findings) sum += finding.measurement.bytes;
+    // What its disk cannot keep apart stays where it is (Finding::unmarked).
+    for (const Finding& finding : findings)
+        if (!finding.unmarked) sum += finding.measurement.bytes;
     return sum;
 }
 

@@ -94,6 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    "1677-09-21T00:12:44Z"}),
     [](const ::testing::TestParamInfo<FileTimeCase>& info) { return std::string(info.param.rule); });
 
+TEST(BirthOfFileTime, ExactlyTheEpochIsNone) {
+    EXPECT_EQ(birthOfFileTime(0, 0), std::nullopt) << "an inode that had no room for a birth";
+    EXPECT_EQ(birthOfFileTime(0, 1), dateOfFileTime(0, 1));
+    EXPECT_EQ(birthOfFileTime(-1, 999'999'999), dateOfFileTime(-1, 999'999'999));
+    EXPECT_EQ(birthOfFileTime(1'750'000'000, 0), dateOfFileTime(1'750'000'000, 0));
+}
+
 TEST(SecondsBetween, SpansTheWholeClockWithoutOverflow) {
     const Date first = dateOfFileTime(std::numeric_limits<std::int64_t>::min(), 0);
     const Date last = dateOfFileTime(std::numeric_limits<std::int64_t>::max(), 0);

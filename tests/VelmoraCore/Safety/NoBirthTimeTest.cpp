@@ -27,10 +27,16 @@
 #include "VelmoraCore/System/FakeLaunchctl.h"
 #include "VelmoraCore/System/SystemSandbox.h"
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <expected>
 #include <fstream>
 #include <functional>
@@ -141,9 +147,10 @@ std::string engineTrial(Keeper keeper, Trial trial) {
     if (trial == Trial::unrecognisableEntry) {
         const std::string link = fixture.path("Downloads/odkaz");
         fs::create_symlink("instalace.dmg", link);
-        const auto result = setAside(link);
-        findings.expect(result && result->error && result->error->explanation() == kUnrecognisable,
-                        "a link has neither birth nor generation: refused, saying why");
+        const CleanupPlan plan = engine->prepare({CleanupRequest{link, "test", destination, {}}});
+        findings.expect(plan.items.empty() && plan.refused.size() == 1 &&
+                            plan.refused[0].refusal.explanation() == kUnrecognisable,
+                        "a link has neither birth nor generation: refused when planned, saying why");
         findings.expect(fs::is_symlink(fs::symlink_status(link)), "the link stays where it was");
         findings.expect(engine->log().records().empty(), "nothing journalled for it");
         return findings.text();
@@ -411,6 +418,132 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(NamedEntry{"aFile", ".zpráva 2.txt", false},
                                          NamedEntry{"aFolder", "Dovolená 2024 2", true})),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).rule; });
+
+// An ext2 made with 128-byte inodes and given 256-byte ones afterwards
+// (mke2fs warns that small inodes are deprecated; tune2fs -I 256 is the
+// remedy): the kernel then shows every inode made before a birth of exactly
+// the epoch. Whatever was set aside before stays known by its generation:
+// it is restored, deleted and let expire as before.
+std::string grownInodesTrial(Keeper keeper, const std::function<std::string()>& growInodes) {
+    Fixture fixture;
+    Date clockNow = systemNow();
+    const auto clock = [&] { return clockNow; };
+    const std::string root = fixture.root() + "/system";
+    const bool inStore = keeper == Keeper::helperStore;
+    if (inStore) test::buildSystemRoot(root);
+    const std::string journal = root + "/Library/Application Support/Velmora System/operations.jsonl";
+    test::FakeLaunchctl launchctl;
+    std::shared_ptr<const Trashing> trasher;
+    if (keeper == Keeper::userTrash) trasher = std::make_shared<SystemTrash>(fixture.trash());
+    if (keeper == Keeper::folderTrash) trasher = std::make_shared<FolderTrash>(fixture.trash());
+    const Destination destination = keeper == Keeper::quarantine ? Destination::quarantine : Destination::trash;
+
+    // Restored, deleted, let expire (or, from the Trash, deleted in a list).
+    std::vector<std::string> items;
+    for (const char* name : {"obnovit", "smazat", "vyprší"}) {
+        const std::string item = inStore ? root + "/Library/Caches/com.example." + name
+                                         : fixture.path(std::string("Library/Caches/com.example.") + name);
+        fs::create_directories(item + "/a");
+        std::ofstream(item + "/a/data") << name;
+        items.push_back(item);
+    }
+    std::vector<Uuid> ids;
+    {
+        // Every descriptor on the image closes with these, so it can be unmounted.
+        if (inStore) {
+            SystemStore store(root, ::getuid(), launchctl.runner(), clock);
+            for (const std::string& item : items) ids.push_back(store.quarantine(item, fileInfo(item)->identity, "test"));
+        } else {
+            auto engine = fixture.core(Mode::live, {}, trasher, clock);
+            std::vector<CleanupRequest> requests;
+            for (const std::string& item : items) requests.push_back(CleanupRequest{item, "test", destination, {}});
+            for (const ItemResult& result : engine->execute(engine->prepare(requests), false)) {
+                if (result.error) return "not set aside: " + result.error->technicalDescription();
+                ids.push_back(result.id);
+            }
+        }
+    }
+    if (ids.size() != 3) return "set aside " + std::to_string(ids.size()) + " of 3";
+    if (auto failed = growInodes(); !failed.empty()) return "growing the inodes: " + failed;
+
+    TrialFindings findings;
+    clockNow += 24h * 31;
+    if (inStore) {
+        SystemStore store(root, ::getuid(), launchctl.runner(), clock);
+        const auto failure = [&](auto&& operation) { return thrownText<SystemError>(operation); };
+        findings.expect(failure([&] { store.restore(ids[0]); }) == "no error", "restored");
+        findings.expect(failure([&] { store.purge(ids[1]); }) == "no error", "deleted");
+        findings.expect(store.purgeExpired() == 1, "the third expires");
+        OperationLog log(journal);
+        findings.expect(latestOf(log, ids[2]) && latestOf(log, ids[2])->phase == Phase::purged, "recorded as expired");
+    } else {
+        auto engine = fixture.core(Mode::live, {}, trasher, clock);
+        const auto failure = [&](auto&& operation) { return thrownText<SafetyError>(operation); };
+        findings.expect(failure([&] { engine->restore(ids[0]); }) == "no error", "restored");
+        findings.expect(failure([&] { engine->purge(ids[1]); }) == "no error", "deleted");
+        // Only the quarantine expires; what went to the Trash goes in a purge list.
+        if (destination == Destination::quarantine)
+            findings.expect(engine->purgeExpired() == 1, "the third expires");
+        else
+            findings.expect(engine->purge(std::vector{ids[2]}) == 0, "the third goes in a purge list");
+        findings.expect(latestOf(engine->log(), ids[2])->phase == Phase::purged, "recorded as deleted");
+    }
+    findings.expect(test::readWholeFile(items[0] + "/a/data") == "obnovit", "the restored item is whole at its origin");
+    return findings.text();
+}
+
+class AfterTheInodesGrew : public OnImages, public ::testing::WithParamInterface<Keeper> {
+protected:
+    std::expected<std::string, std::string> onGrownImage(const std::function<std::string(const std::function<std::string()>&)>& body) {
+        const std::string image = path("home.img");
+        const std::string mounted = path("mounted");
+        fs::create_directories(mounted);
+        {
+            std::ofstream{image};
+        }
+        fs::resize_file(image, 8 << 20);
+        if (std::system(("mkfs.ext2 -q -F -I 128 '" + image + "' >/dev/null 2>&1").c_str()) != 0)
+            return std::unexpected("failed: mkfs.ext2");
+        return test::inMountNamespace([&]() -> std::string {
+            if (auto failed = test::mountImage(image, "ext2", mounted); !failed.empty()) return "mount: " + failed;
+            ::setenv("TMPDIR", mounted.c_str(), 1);
+            // The records name the device, so the image comes back on the
+            // same loop device: held open, it stays attached through the unmount.
+            const auto growInodes = [&]() -> std::string {
+                struct stat mount {};
+                if (::stat(mounted.c_str(), &mount) != 0) return std::string("stat: ") + std::strerror(errno);
+                const std::string device = "/dev/loop" + std::to_string(::minor(mount.st_dev));
+                const int held = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
+                if (held < 0) return device + ": " + std::strerror(errno);
+                std::string failed;
+                if (::umount(mounted.c_str()) != 0) failed = std::string("umount: ") + std::strerror(errno);
+                (void)std::system(("e2fsck -f -p " + device + " >/dev/null 2>&1").c_str());
+                if (failed.empty() && std::system(("tune2fs -I 256 " + device + " >/dev/null 2>&1").c_str()) != 0)
+                    failed = "tune2fs -I 256 failed";
+                if (failed.empty() && ::mount(device.c_str(), mounted.c_str(), "ext2", 0, nullptr) != 0)
+                    failed = std::string("mount: ") + std::strerror(errno);
+                ::close(held);
+                return failed;
+            };
+            try {
+                return body(growInodes);
+            } catch (const std::exception& error) {
+                return std::string("threw: ") + error.what();
+            }
+        });
+    }
+};
+
+TEST_P(AfterTheInodesGrew, WhatWasSetAsideStaysKnownByItsGeneration) {
+    const auto answer = onGrownImage([&](const auto& growInodes) { return grownInodesTrial(GetParam(), growInodes); });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, AfterTheInodesGrew,
+                         ::testing::Values(Keeper::quarantine, Keeper::userTrash, Keeper::folderTrash,
+                                           Keeper::helperStore),
+                         [](const auto& info) { return std::string(kKeepers[int(info.param)]); });
 
 } // namespace
 } // namespace velmora

@@ -51,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, EveryRefusal, ::testing::Values(
     RefusalCase{Refusal::systemProtected(), "Chráněno systémem (SIP).", R"({"systemProtected":{}})"},
     RefusalCase{Refusal::alreadyInTrash(), "Položka už je v koši, přesunem by se nic neuvolnilo.",
                 R"({"alreadyInTrash":{}})"},
+    RefusalCase{Refusal::unrecognisable(),
+                "Disk neuchovává, kdy položka vznikla, takže by ji aplikace později nepoznala. Zůstává na místě.",
+                R"({"unrecognisable":{}})"},
     RefusalCase{Refusal::protectedBy("/Users/žluťoučký kůň/Cafe\xCC\x81 \"q\""),
                 "Chráněno: /Users/žluťoučký kůň/Cafe\xCC\x81 \"q\"",
                 R"({"protected":{"_0":"/Users/žluťoučký kůň/Cafe)" "\xCC\x81" R"( \"q\""}})"}));

@@ -15,6 +15,9 @@ using namespace std::chrono_literals;
 const Date kSetAside = Date{std::chrono::seconds(1'800'000'000)};
 const FileIdentity kItem{7, 4242};
 
+// 1970-01-01 00:00:00, to the nanosecond.
+const Date kEpoch{};
+
 // The birth the record keeps of the item, to the nanosecond.
 const Date kItemBorn = kSetAside - 2h + 123456789ns;
 
@@ -92,7 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
         BirthCase{"aNewcomersGenerationInTheSameSecond", std::nullopt, kItem, std::nullopt, kSetAside, false, 77, 78},
         BirthCase{"noGenerationToBeRead", std::nullopt, kItem, std::nullopt, kSetAside, false, 77, std::nullopt},
         BirthCase{"theRecordedGenerationOtherInode", std::nullopt, FileIdentity{7, 4243}, std::nullopt, kSetAside,
-                  false, 77, 77}),
+                  false, 77, 77},
+        // A record that keeps a generation is proven by it whatever birth the entry shows now.
+        BirthCase{"theRecordedGenerationWhateverTheBirth", std::nullopt, kItem, kItemBorn, kSetAside, true, 77, 77},
+        BirthCase{"aNewcomersGenerationWhateverTheBirth", std::nullopt, kItem, kItemBorn, kSetAside, false, 77, 78},
+        // Inodes given room for a birth only later (tune2fs -I 256) showed
+        // one of exactly the epoch, and earlier builds kept it: that is no
+        // birth, and the entry now shows none.
+        BirthCase{"aRecordedBirthOfTheEpochIsNone", kEpoch, kItem, std::nullopt, kSetAside + 24h, true},
+        BirthCase{"aRecordedBirthOfTheEpochNewcomerWithABirth", kEpoch, kItem, kSetAside + 1h, kSetAside + 1h,
+                  false}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 TEST(KeepMark, KeepsTheBirthElseTheGeneration) {

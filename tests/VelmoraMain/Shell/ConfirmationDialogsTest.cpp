@@ -268,6 +268,16 @@ const char* const kDuplicateNote = "Každá zůstane aspoň v jedné kopii; těs
 INSTANTIATE_TEST_SUITE_P(
     Rules, PlanMessage,
     ::testing::Values(
+        MessageCase{"refusedWhereItsDiskKeepsNoMarkNamedWithTheReason",
+                    [](Model&, CleanupPlan& p) {
+                        p.items = {item("/h/a", "x", Destination::quarantine)};
+                        p.refused = {RefusedItem{"/etc", Refusal::notAbsolute()}};
+                        for (const char* name : {"a.log", "b", "c", "d", "e", "f"})
+                            p.refused.push_back(RefusedItem{std::string("/mnt/usb/") + name, Refusal::unrecognisable()});
+                    },
+                    (line(1, 0) +
+                     "\n\nOchrana odmítla: 7\n\na.log, b, c, d, e, \u2026: Disk neuchovává, kdy položka vznikla, "
+                     "takže by ji aplikace později nepoznala. Zůstává na místě.")},
         MessageCase{"junkWithReviewSkippedAndRefused",
                     [](Model& m, CleanupPlan& p) {
                         p.items = {item("/h/a", "x", Destination::quarantine), item("/h/b", "x", Destination::trash)};

@@ -13,10 +13,11 @@ namespace {
 constexpr std::int64_t GB = 1'000'000'000;
 const std::vector<std::string> kRoots{"/home/ann", "/Applications"};
 
-Finding finding(std::string path, std::int64_t bytes) {
+Finding finding(std::string path, std::int64_t bytes, bool unmarked = false) {
     Finding result;
     result.path = std::move(path);
     result.measurement.bytes = bytes;
+    result.unmarked = unmarked;
     return result;
 }
 
@@ -35,7 +36,8 @@ class DiskSplit : public ::testing::TestWithParam<PartsCase> {};
 TEST_P(DiskSplit, ListsThePartsInOrder) {
     const PartsCase& c = GetParam();
     std::int64_t reclaimable = 0;
-    for (const Finding& f : c.findings) reclaimable += f.measurement.bytes;
+    for (const Finding& f : c.findings)
+        if (!f.unmarked) reclaimable += f.measurement.bytes;
     std::optional<StorageMap> storage;
     if (c.totals) {
         storage.emplace();
@@ -78,6 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
                   std::unordered_map<std::string, std::int64_t>{{"/home/ann", 30 * GB},
                                                                 {"/home/ann/Documents", 5 * GB}},
                   {{"Systém a ostatní", 70 * GB}, {"Dokumenty", 3 * GB}, {"Domov", 25 * GB}, {"K uklizení", 2 * GB}}},
+        PartsCase{"findingsThatCannotBeSetAsideStayInTheirFolder",
+                  100 * GB,
+                  {finding("/home/ann/Documents/old.iso", 2 * GB, true)},
+                  std::unordered_map<std::string, std::int64_t>{{"/home/ann", 30 * GB},
+                                                                {"/home/ann/Documents", 5 * GB}},
+                  {{"Systém a ostatní", 70 * GB}, {"Dokumenty", 5 * GB}, {"Domov", 25 * GB}}},
         PartsCase{"folderWhoseFindingsExceedItCountsZero",
                   50 * GB,
                   {finding("/home/ann/Desktop/big", 9 * GB)},

@@ -12,9 +12,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -302,6 +304,44 @@ TEST(CleanPage, BeforeTheFirstScanTheHintStaysUnderTheBanners) {
     EXPECT_TRUE(hint->isVisible());
     EXPECT_EQ(hint->height(), hint->sizeHint().height());
     EXPECT_LT(hint->mapTo(&view, QPoint()).y(), 200);
+}
+
+TEST(CleanPage, SaysOnceWhichDiskCannotKeepItsItemsApart) {
+    test::TestFacilities doubles;
+    Model model(nullptr, doubles.facilities("/nonexistent/home"));
+    const QString temporary = QDir::tempPath();
+    const std::string folder = QDir(temporary).canonicalPath().toStdString();
+    Finding first = finding(folder + "/a", "Mezipaměti", 300);
+    Finding second = finding(folder + "/b", "Mezipaměti", 200);
+    first.unmarked = second.unmarked = true;
+    model.setFindings({first, second, finding("/h/marked", "Mezipaměti", 100)});
+    model.setTrash(TrashPlan{});
+    model.setScanned(true);
+    CleanView view(model);
+    view.resize(1000, 700);
+    view.show();
+    QApplication::processEvents();
+
+    const QString disk = QStorageInfo(QString::fromStdString(folder)).rootPath();
+    QStringList notes;
+    for (QLabel* label : view.findChildren<QLabel*>())
+        if (label->isVisible() && label->text().contains(QStringLiteral("neuchovává"))) notes << label->text();
+    ASSERT_EQ(notes.size(), 1) << "one note for the disk, none per finding";
+    EXPECT_EQ(notes[0], QStringLiteral("Disk %1 neuchovává, kdy položky vznikly, takže by je aplikace později "
+                                       "nepoznala. Co na něm najde, nechá na místě a nezapočítá.")
+                            .arg(disk));
+
+    auto* selectAll = view.findChild<QCheckBox*>("selectAll");
+    ASSERT_NE(selectAll, nullptr);
+    QTest::mouseClick(selectAll, Qt::LeftButton, {}, QPoint(6, selectAll->height() / 2));
+    EXPECT_EQ(model.selected(), Model::Paths{"/h/marked"}) << "what cannot be set aside is not chosen with the rest";
+    EXPECT_TRUE(selectAll->isChecked());
+
+    model.setFindings({finding("/h/marked", "Mezipaměti", 100)});
+    QApplication::processEvents();
+    for (QLabel* label : view.findChildren<QLabel*>())
+        EXPECT_FALSE(label->isVisible() && label->text().contains(QStringLiteral("neuchovává")))
+            << "gone with the findings it spoke of";
 }
 
 } // namespace
