@@ -1,5 +1,6 @@
 // OffscreenMain.h: the main() of the app's page benchmarks: the real widgets
-// offscreen, in Czech with DejaVu Sans, as the tests and screenshots run them.
+// offscreen (unless QT_QPA_PLATFORM names another platform), in Czech with
+// DejaVu Sans, as the tests and screenshots run them.
 #pragma once
 
 #include <QApplication>
@@ -11,7 +12,8 @@
 namespace velmora::bench {
 
 inline int runOffscreenBenchmarks(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A platform named outside (xcb under bench/App/under-x.sh) is kept.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::Czech, QLocale::Czechia));
     QApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
