@@ -63,7 +63,8 @@ except Exception as error:
 skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations", "real_time",
         "cpu_time", "time_unit", "family_index", "per_family_instance_index", "aggregate_name", "error_occurred"}
 for run in runs:
-    fields = [f"{key}={value:.1f}" for key, value in run.items() if key not in skip and isinstance(value, (int, float))]
+    fields = [f"{key}={value:.2f}" if abs(value) < 10 else f"{key}={value:.1f}"
+              for key, value in run.items() if key not in skip and isinstance(value, (int, float))]
     error = f" error={run['error_message']}" if run.get("error_occurred") else ""
     print(round_, build, run["name"], f"time={run['real_time']:.1f}", *fields, error)
 EOF
