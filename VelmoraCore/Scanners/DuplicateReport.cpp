@@ -5,7 +5,14 @@
 namespace velmora {
 
 std::int64_t DuplicateGroup::extraBytes() const {
-    return files.empty() ? 0 : bytes * static_cast<std::int64_t>(files.size() - 1);
+    if (files.empty()) return 0;
+    std::int64_t sum = 0;
+    std::int64_t smallest = files.front().allocatedBytes;
+    for (const DuplicateFile& file : files) {
+        sum += file.allocatedBytes;
+        smallest = std::min(smallest, file.allocatedBytes);
+    }
+    return sum - smallest;
 }
 
 std::int64_t DuplicateReport::extraBytes() const {

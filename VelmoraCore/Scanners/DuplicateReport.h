@@ -2,7 +2,7 @@
 // search that found them met on its way.
 //
 // A group's files share a length and a whole-content SHA-256, oldest copy
-// first; the groups come largest saving first. remove() keeps a report right
+// first; the groups come largest saving on disk first. remove() keeps a report right
 // after a cleanup: it drops a removed path and every group left with fewer
 // than two files, and leaves the counters alone. Paths compare as whole texts.
 #pragma once
@@ -32,7 +32,10 @@ struct DuplicateGroup {
     std::int64_t bytes = 0;  // the length of one copy
     std::vector<DuplicateFile> files;  // oldest first, then by path
 
-    // The space freed by keeping one copy; 0 for a group without files.
+    // The most space on disk that keeping one copy frees: every copy's
+    // allocatedBytes but the smallest, so no choice of copies frees more.
+    // Space on disk rather than length, the measure of every selection and
+    // plan; 0 for a group without files.
     [[nodiscard]] std::int64_t extraBytes() const;
 
     friend bool operator==(const DuplicateGroup&, const DuplicateGroup&) = default;

@@ -87,8 +87,23 @@ void Model::setFindings(std::vector<Finding> value) {
 void Model::setSelected(Paths value) {
     requireMainThread();
     if (m_selected == value) return;
-    m_selected = std::move(value);
+    letGoOnWorker(std::make_shared<const Paths>(std::exchange(m_selected, std::move(value))));
     markSelectedFindings();
+    emit changed(Field::selected);
+}
+void Model::storeScan(std::vector<Finding> findings, Paths selected, std::vector<bool> ticked) {
+    requireMainThread();
+    letGoOnWorker(std::exchange(m_findings, std::make_shared<const std::vector<Finding>>(std::move(findings))));
+    letGoOnWorker(std::make_shared<const Paths>(std::exchange(m_selected, std::move(selected))));
+    m_findingSelected = std::move(ticked);
+    m_findingSelected.resize(m_findings->size(), false);
+    m_selectedFindings = {};
+    for (std::size_t i = 0; i < m_findings->size(); ++i) {
+        if (!m_findingSelected[i]) continue;
+        ++m_selectedFindings.count;
+        m_selectedFindings.bytes += (*m_findings)[i].measurement.bytes;
+    }
+    emit changed(Field::findings);
     emit changed(Field::selected);
 }
 void Model::selectFinding(std::size_t index, bool selected) {
@@ -104,7 +119,16 @@ void Model::selectFinding(std::size_t index, bool selected) {
     emit changed(Field::selected);
 }
 void Model::setScanned(bool value) { storeIfChanged(m_scanned, value, Field::scanned); }
-void Model::setBusy(bool value) { storeIfChanged(m_busy, value, Field::busy); }
+void Model::setBusy(bool value) {
+    requireMainThread();
+    if (m_busy == value) return;
+    m_busy = value;
+    if (!m_busy && std::exchange(m_storedCheckWhenIdle, false)) {
+        QCoro::Task<> checking = recheckStored();
+        (void)checking;  // runs on by itself
+    }
+    emit changed(Field::busy);
+}
 void Model::setSection(std::optional<Section> value) { storeIfChanged(m_section, value, Field::section); }
 void Model::setPlan(std::optional<CleanupPlan> value) { storeAlways(m_plan, std::move(value), Field::plan); }
 CleanupPlan Model::takePlan() {
@@ -258,8 +282,16 @@ void Model::setHistory(std::vector<LogRecord> value) {
         this,
         [this] {
             m_storedCheckQueued = false;
-            QCoro::Task<> checking = recheckStored();
-            (void)checking;  // runs on by itself; a later check supersedes it
+            // While an operation runs, the answer would be out of date at
+            // once and the check would take the processor from it and from
+            // the window: it waits for the end. The first check, the last
+            // step of loading the history, does not.
+            if (m_busy && m_stored) {
+                m_storedCheckWhenIdle = true;
+            } else {
+                QCoro::Task<> checking = recheckStored();
+                (void)checking;  // runs on by itself; a later check supersedes it
+            }
             // The read that queued it ends once the check, a read of its own, has begun.
             if (m_checkHoldsRead) {
                 m_checkHoldsRead = false;

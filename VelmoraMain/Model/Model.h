@@ -419,7 +419,8 @@ public:
     // thread (one lstat each) and stores the set-aside ones in `stored`;
     // the answer of a check begun before `history` last changed, or one
     // overtaken by a later check's answer, is dropped. Meanwhile `stored`
-    // keeps its last value.
+    // keeps its last value. One check runs at a time: asked for meanwhile,
+    // the next begins once it ends.
     QCoro::Task<> recheckStored();
     // Put back, or delete for good, one set-aside item through the current
     // engine (built when there is none). Each clears the banners first and
@@ -563,6 +564,10 @@ private:
     void clearBeforePlanning();
     // Marks and counts the selected findings over the whole list, once per new list or selection.
     void markSelectedFindings();
+    // A scan's findings with their preselection, `ticked` marking by index
+    // which are selected: both made on a worker, so the window's thread
+    // neither looks up nor frees tens of thousands of paths.
+    void storeScan(std::vector<Finding> findings, Paths selected, std::vector<bool> ticked);
 
     // ---- cleaning operations (scan, cleanup, Trash, quitting an application): private state ----
     // The engine of the last scan, with `busy` set and the banners cleared;
@@ -602,6 +607,10 @@ private:
     std::uint64_t m_storedStale = 0;
     std::uint64_t m_storedAnswered = 0;
     bool m_storedCheckQueued = false;
+    bool m_storedChecking = false;
+    bool m_storedCheckAgain = false;
+    // A check the history asked for while an operation ran, begun once it ends.
+    bool m_storedCheckWhenIdle = false;
     SelfTestEngine m_selfTestEngine;
 
     // ---- application and leftover operations: private state ----

@@ -137,25 +137,37 @@ QCoro::Task<> Model::scan() {
 
     const Date scanTime = now();
     const QPointer<Model> alive(this);
-    QFuture<std::vector<Finding>> finding =
-        QtConcurrent::run(workPool(), [guard, rules, scanTime] { return Scanner(guard, rules).scan(scanTime); });
+    const std::unordered_set<std::string> running = asLookup(m_running);
+    struct Found {
+        std::vector<Finding> findings;
+        Paths preselected;
+        std::vector<bool> ticked;
+    };
+    // The preselection of 50,000 findings is tens of thousands of paths to
+    // copy and sort: made beside the scan, not on the window's thread.
+    QFuture<Found> finding = QtConcurrent::run(workPool(), [guard, rules, scanTime, running] {
+        Found found{Scanner(guard, rules).scan(scanTime), {}, {}};
+        found.ticked.resize(found.findings.size());
+        for (std::size_t i = 0; i < found.findings.size(); ++i) {
+            const Finding& item = found.findings[i];
+            // What the scan could not list is unseen, and what sits on a disk that keeps no
+            // mark of its entries cannot be set aside: the user ticks either, never the scan.
+            if (item.level != Level::safe || item.measurement.unreadable > 0 || item.unmarked
+                || !item.blockers(running).empty())
+                continue;
+            found.preselected.insert(item.path);
+            found.ticked[i] = true;
+        }
+        return found;
+    });
     // QCoro's co_await on a QFuture copies the result; 50,000 findings, a
     // plan or a journal of as many items are awaited as a void future and
     // then moved out.
     QFuture<void> scanned(finding);
     co_await scanned;
     if (!alive) co_return;
-    setFindings(finding.takeResult());
-
-    const std::unordered_set<std::string> running = asLookup(m_running);
-    Paths preselected;
-    for (const Finding& found : *m_findings)
-        // What the scan could not list is unseen, and what sits on a disk that keeps no
-        // mark of its entries cannot be set aside: the user ticks either, never the scan.
-        if (found.level == Level::safe && found.measurement.unreadable == 0 && !found.unmarked
-            && found.blockers(running).empty())
-            preselected.insert(found.path);
-    setSelected(std::move(preselected));
+    Found found = finding.takeResult();
+    storeScan(std::move(found.findings), std::move(found.preselected), std::move(found.ticked));
 
     QFuture<TrashPlan> trashPlanning = QtConcurrent::run(workPool(), [core] { return core->prepareEmptyTrash(); });
     QFuture<void> trashPlanned(trashPlanning);
@@ -366,32 +378,44 @@ QCoro::Task<> Model::emptyTrash(TrashPlan plan) {
 }
 
 QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_ptr<SafetyCore> core) {
-    std::vector<const ItemResult*> failed;
+    // At 50,000 items, copying their paths or freeing them held the window:
+    // the paths are moved out, and what is left goes on a worker.
+    std::vector<ItemResult> failed;
     std::vector<std::string> done;
-    for (const ItemResult& result : results) {
+    done.reserve(results.size());
+    for (ItemResult& result : results) {
         if (result.error)
-            failed.push_back(&result);
+            failed.push_back(std::move(result));
         else
-            done.push_back(result.path);
+            done.push_back(std::move(result.path));
     }
+    letGoOnWorker(std::make_shared<std::vector<ItemResult>>(std::move(results)));
 
     if (m_storage)
         editStorage([&](std::optional<StorageMap>& map) { map->remove(done); });
-    if (m_duplicates)
-        editDuplicates([&](std::optional<DuplicateReport>& report) {
-            // Each removal walks the whole report; a cleanup of many findings
-            // holds few of its copies, so only those are removed.
-            std::unordered_set<std::string_view> copies;
-            for (const DuplicateGroup& group : report->groups)
-                for (const DuplicateFile& file : group.files) copies.insert(file.path);
-            std::vector<std::string> listed;
-            for (const std::string& path : done)
-                if (copies.contains(path)) listed.push_back(path);
-            for (const std::string& path : listed) report->remove(path);
-        });
-    Paths dupSelected = m_dupSelected;
-    for (const std::string& path : done) dupSelected.erase(path);
-    setDupSelected(std::move(dupSelected));
+    if (m_duplicates && !m_duplicates->groups.empty()) {
+        // Each removal walks the whole report; a cleanup of many findings
+        // holds few of its copies, so only those are removed.
+        std::unordered_set<std::string_view> copies;
+        for (const DuplicateGroup& group : m_duplicates->groups)
+            for (const DuplicateFile& file : group.files) copies.insert(file.path);
+        std::vector<std::string_view> listed;
+        for (const std::string& path : done)
+            if (copies.contains(path)) listed.push_back(path);
+        if (!listed.empty()) {
+            editDuplicates([&](std::optional<DuplicateReport>& report) {
+                for (const std::string_view path : listed) report->remove(std::string(path));
+            });
+            // Only copies of the report are ever selected.
+            if (!m_dupSelected.empty()) {
+                Paths dupSelected = m_dupSelected;
+                for (const std::string_view path : listed) dupSelected.erase(std::string(path));
+                setDupSelected(std::move(dupSelected));
+            }
+        }
+    }
+    const std::size_t doneCount = done.size();
+    letGoOnWorker(std::make_shared<std::vector<std::string>>(std::move(done)));
 
     // The journal holds a record per item and step: read on a worker thread.
     const QPointer<Model> alive(this);
@@ -414,14 +438,14 @@ QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_p
     co_await std::move(reloading);
     if (!alive) co_return;
 
-    QString report = tr("Hotovo: %1 položek.").arg(done.size());
+    QString report = tr("Hotovo: %1 položek.").arg(doneCount);
     if (failed.empty()) {
         setMessage(report);
         co_return;
     }
     QStringList names;
     for (std::size_t i = 0; i < std::min(failed.size(), kNamedFailures); ++i)
-        names << failureText(*failed[i]);
+        names << failureText(failed[i]);
     report += QLatin1Char(' ') +
               tr("Nepodařilo se %1: %2").arg(QString::number(failed.size()), names.join(QStringLiteral(", ")));
     // The rescan preselects what is still there, and an item that just
@@ -429,7 +453,7 @@ QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_p
     // unticked, for the user to choose again once the reason is dealt with.
     OwnerKeys ownerKey;
     std::unordered_set<std::string> failedKeys;
-    for (const ItemResult* result : failed) failedKeys.insert(ownerKey(result->path));
+    for (const ItemResult& result : failed) failedKeys.insert(ownerKey(result.path));
     Paths selected = m_selected;
     std::erase_if(selected, [&](const std::string& path) { return failedKeys.contains(ownerKey(path)); });
     setSelected(std::move(selected));

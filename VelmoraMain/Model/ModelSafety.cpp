@@ -81,20 +81,45 @@ QCoro::Task<> planTrashWithout(Model& model, std::shared_ptr<SafetyCore> core, R
 } // namespace
 
 QCoro::Task<> Model::recheckStored() {
+    // Two checks at once, each 50,000 lstat calls, left the window's thread
+    // waiting its turn on a busy machine.
+    if (m_storedChecking) {
+        m_storedCheckAgain = true;
+        co_return;
+    }
+    m_storedChecking = true;
     const std::uint64_t check = ++m_storedChecks;
     const QPointer<Model> alive(this);
     // The first check is the last step of loading the history.
     const bool first = !m_stored;
     if (first) beginHistoryRead();
     const auto ended = qScopeGuard([this, alive, first] {
-        if (first && alive) endHistoryRead();
+        if (!alive) return;
+        m_storedChecking = false;
+        // Begun before this one's read ends, so the history stays loading throughout.
+        if (std::exchange(m_storedCheckAgain, false)) {
+            QCoro::Task<> again = recheckStored();
+            (void)again;  // runs on by itself
+        }
+        if (first) endHistoryRead();
     });
     QFuture<RecordList> checking = QtConcurrent::run(workPool(), [history = m_history, before = m_stored]() -> RecordList {
-        std::vector<LogRecord> stored;
+        std::vector<const LogRecord*> kept;
+        kept.reserve(history->size());
         for (const LogRecord& record : *history)
-            if (record.phase == Phase::done && record.storedPath && isSetAside(record)) stored.push_back(record);
-        // The list shown stays when nothing changed, and the page has nothing to compare.
-        if (before && *before == stored) return before;
+            if (record.phase == Phase::done && record.storedPath && isSetAside(record)) kept.push_back(&record);
+        // Copying 50,000 records here took the processor from the window's
+        // thread on a busy machine: the list shown stays when nothing
+        // changed (and the page has nothing to compare), and when every
+        // record of the history is still set aside, the history is the list.
+        const auto keptAsIn = [&kept](const std::vector<LogRecord>& list) {
+            return std::ranges::equal(kept, list, [](const LogRecord* a, const LogRecord& b) { return *a == b; });
+        };
+        if (before && keptAsIn(*before)) return before;
+        if (kept.size() == history->size()) return history;
+        std::vector<LogRecord> stored;
+        stored.reserve(kept.size());
+        for (const LogRecord* record : kept) stored.push_back(*record);
         return shareRecords(std::move(stored));
     });
     QFuture<void> checked(checking);  // taken, not copied: see reloadHistory()

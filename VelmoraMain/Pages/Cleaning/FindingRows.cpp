@@ -71,13 +71,21 @@ std::vector<std::string> FindingRows::categories(const std::vector<Finding>& fin
 
 void FindingRows::rebuild() {
     m_rows.clear();
+    m_explanations.clear();
+    m_sizeTexts.clear();
     const std::vector<Finding>& findings = m_model.findings();
     m_categories = categories(findings);
     std::map<std::string_view, std::vector<std::size_t>> members;
     for (std::size_t i = 0; i < findings.size(); ++i) members[findings[i].category].push_back(i);
+    std::map<std::pair<std::string_view, std::string_view>, std::size_t> explained;
     for (std::size_t c = 0; c < m_categories.size(); ++c) {
         m_rows.push_back({Kind::header, c});
-        for (std::size_t i : members[m_categories[c]]) m_rows.push_back({Kind::finding, i});
+        for (std::size_t i : members[m_categories[c]]) {
+            const Finding& finding = findings[i];
+            const auto [known, fresh] = explained.try_emplace({finding.why, finding.effect}, m_explanations.size());
+            if (fresh) m_explanations.push_back(QString::fromStdString(finding.why + " " + finding.effect));
+            m_rows.push_back({Kind::finding, i, known->second});
+        }
     }
     m_rows.push_back({Kind::header, m_categories.size()});
     m_categories.push_back(tr("Koš").toStdString());
@@ -112,12 +120,16 @@ QVariant FindingRows::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole: return QString::fromStdString(finding.name());
     case Qt::ToolTipRole:
     case pathRole: return QString::fromStdString(finding.path);
-    case explanationRole: return QString::fromStdString(finding.why + " " + finding.effect);
+    case explanationRole: return m_explanations[row.explanation];
     case safeRole: return finding.level == Level::safe;
     case blockedRole: return !finding.blockers(m_running).empty();
     // A folder that could not be listed, whole or in part, measured only what it could reach.
-    case bytesRole:
-        return finding.measurement.unreadable > 0 ? tr("velikost neznámá") : byteText(finding.measurement.bytes);
+    case bytesRole: {
+        if (finding.measurement.unreadable > 0) return tr("velikost neznámá");
+        const auto known = m_sizeTexts.constFind(finding.measurement.bytes);
+        if (known != m_sizeTexts.constEnd()) return *known;
+        return *m_sizeTexts.insert(finding.measurement.bytes, byteText(finding.measurement.bytes));
+    }
     case Qt::CheckStateRole: return m_model.isFindingSelected(row.index) ? Qt::Checked : Qt::Unchecked;
     default: return {};
     }
@@ -164,7 +176,7 @@ int FindingRowPainter::textWidth(const QRect& row, const QModelIndex& index, con
 }
 
 int FindingRowPainter::explanationHeight(const QString& text, int width) const {
-    const QString key = QString::number(width) + QLatin1Char('\n') + text;
+    const std::pair<int, QString> key(width, text);
     const auto known = m_heights.constFind(key);
     if (known != m_heights.constEnd()) return *known;
     const int height = m_captionMetrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();

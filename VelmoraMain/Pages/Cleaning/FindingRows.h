@@ -2,9 +2,10 @@
 //
 // FindingRows lists a header per category (largest total first), the rows
 // of that category's findings in the scan's order, then the header "Koš"
-// and one row that the page fills with its Trash widget. It keeps only row
-// numbers: names, texts, sizes and ticks are read from the Model when a row
-// is drawn, so 50,000 findings cost what is on screen. The rows are laid out
+// and one row that the page fills with its Trash widget. It keeps row
+// numbers and the texts many rows share (an explanation per rule, a size
+// text per size): names and ticks are read from the Model when a row is
+// drawn, so 50,000 findings cost what is on screen. The rows are laid out
 // anew when the findings or the running applications change (a running
 // application adds a line); a change of the selection or `busy` repaints
 // the rows shown. Checking a row writes
@@ -25,6 +26,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -70,6 +72,7 @@ private:
     struct Row {
         Kind kind;
         std::size_t index;  // into the categories for a header, the findings for a finding
+        std::size_t explanation = 0;  // a finding's, into m_explanations
     };
     void rebuild();
     void repaintTicks();
@@ -78,6 +81,11 @@ private:
     std::vector<std::string> m_categories;
     std::vector<Row> m_rows;
     std::unordered_set<std::string> m_running;
+    // The list measures every row when it lays them out, 50,000 at a time:
+    // each explanation, which findings of one rule share, is made once per
+    // new list, and each size text once per size.
+    std::vector<QString> m_explanations;
+    mutable QHash<qint64, QString> m_sizeTexts;
 };
 
 class FindingRowPainter : public RowPainter {
@@ -112,7 +120,7 @@ private:
     const QFont m_caption;
     const QFontMetrics m_bodyMetrics;
     const QFontMetrics m_captionMetrics;
-    mutable QHash<QString, int> m_heights;
+    mutable QHash<std::pair<int, QString>, int> m_heights;
     mutable QHash<QString, int> m_sizeWidths;
     mutable int m_listWidth = -1;
 };

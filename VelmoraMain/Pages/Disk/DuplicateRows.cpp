@@ -100,9 +100,11 @@ QVariant DuplicateRows::data(const QModelIndex& index, int role) const {
     if (row.kind == Kind::header) {
         if (role == firstRole) return row.group == 0;
         if (role != Qt::DisplayRole) return {};
-        const std::string first = group.files.empty() ? std::string() : lastPathComponent(group.files.front().path);
+        // A copy's space on disk, as the selection and the plan measure it, not its length.
+        const DuplicateFile* first = group.files.empty() ? nullptr : &group.files.front();
         return tr("%1× %2 · %3")
-            .arg(QString::number(group.files.size()), byteText(group.bytes), QString::fromStdString(first));
+            .arg(QString::number(group.files.size()), byteText(first ? first->allocatedBytes : 0),
+                 QString::fromStdString(first ? lastPathComponent(first->path) : std::string()));
     }
     const DuplicateFile& file = group.files[row.file];
     switch (role) {

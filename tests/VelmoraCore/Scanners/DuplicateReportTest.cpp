@@ -54,13 +54,34 @@ TEST(DuplicateReportRemove, DropsThePathAndGroupsLeftAlone) {
     report.remove("/b/one");
     EXPECT_EQ(report, (DuplicateReport{{group("h1", {copy("/a/old", 1), copy("/a/new", 3)})}, 9, 1, 2, 3}))
         << "the other files keep their order, a group of one goes, the counters stay";
-    EXPECT_EQ(report.extraBytes(), 10);
+    EXPECT_EQ(report.extraBytes(), 0) << "copies that take no space free none";
 }
 
-TEST(DuplicateReport, SavingOfEmptyGroupIsZero) {
-    EXPECT_EQ(DuplicateGroup{}.extraBytes(), 0);
-    EXPECT_EQ(DuplicateReport{}.extraBytes(), 0);
+struct Saving {
+    std::vector<std::int64_t> allocated;  // each copy's space on disk
+    std::int64_t extra;
+};
+
+void PrintTo(const Saving& saving, std::ostream* os) {
+    for (const std::int64_t allocated : saving.allocated) *os << allocated << " ";
+    *os << "-> " << saving.extra;
 }
+
+class DuplicateSaving : public ::testing::TestWithParam<Saving> {};
+
+// The space on disk that keeping one copy frees at most; a copy's length
+// (the group's `bytes`) plays no part.
+TEST_P(DuplicateSaving, IsTheSpaceOnDiskOfAllCopiesButTheSmallest) {
+    DuplicateGroup group{"h", 1000, {}};
+    for (const std::int64_t allocated : GetParam().allocated) group.files.push_back({"/c", {}, {}, allocated});
+    EXPECT_EQ(group.extraBytes(), GetParam().extra);
+    const DuplicateReport report{{group, group}};
+    EXPECT_EQ(report.extraBytes(), 2 * GetParam().extra);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DuplicateSaving,
+                         ::testing::Values(Saving{{}, 0}, Saving{{4096}, 0}, Saving{{4096, 4096, 4096}, 8192},
+                                           Saving{{8192, 0}, 8192}, Saving{{8192, 4096, 12288}, 20480}));
 
 } // namespace
 } // namespace velmora

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -75,9 +76,7 @@ TEST_F(DuplicateScan, ProvesEqualContentStepByStep) {
     EXPECT_EQ(first.bytes, 100'000);
     EXPECT_EQ(first.files, (std::vector{listed("d/a2"), listed("d/a1"), listed("d/sub/a3")}))
         << "oldest first, then by path";
-    EXPECT_EQ(first.extraBytes(), 200'000);
     EXPECT_EQ(report.groups[1].files, (std::vector{listed("d/c1"), listed("d/c2")}));
-    EXPECT_EQ(report.extraBytes(), 300'000);
     EXPECT_EQ(counters(report), "groups 2 scanned 8 cloud 0 packages 0 unreadable 0");
 }
 
@@ -273,19 +272,34 @@ TEST_F(DuplicateScan, AFileOfSeveralNamesIsOneCopy) {
 }
 
 TEST_F(DuplicateScan, GroupsComeLargestSavingFirstThenByHashDescending) {
-    file("d/big1", content('b', 5000));
-    file("d/big2", content('b', 5000));
+    // Long copies with a hole save less than short whole ones: the space on
+    // disk orders the groups, not the length.
+    for (const char* name : {"d/hole1", "d/hole2"}) {
+        file(name, content('h', 10));
+        fs::resize_file(path(name), 5'000'000);
+    }
+    file("d/whole1", content('w', 600'000));
+    file("d/whole2", content('w', 600'000));
     file("d/pair1", content('p', 200));
     file("d/pair2", content('p', 200));
-    file("d/trio1", content('t', 100));
-    file("d/trio2", content('t', 100));
-    file("d/trio3", content('t', 100));
+    file("d/other1", content('o', 300));
+    file("d/other2", content('o', 300));
     const DuplicateReport report = scan({path("d")});
-    ASSERT_EQ(report.groups.size(), 3u);
-    EXPECT_EQ(report.groups[0].bytes, 5000);
-    EXPECT_EQ(report.groups[1].extraBytes(), 200);
-    EXPECT_EQ(report.groups[2].extraBytes(), 200);
-    EXPECT_GT(report.groups[1].hash, report.groups[2].hash);
+    ASSERT_EQ(report.groups.size(), 4u);
+    EXPECT_EQ(report.groups[0].bytes, 600'000) << "the most space on disk first";
+    for (std::size_t i = 1; i < report.groups.size(); ++i) {
+        const DuplicateGroup& before = report.groups[i - 1];
+        const DuplicateGroup& after = report.groups[i];
+        EXPECT_TRUE(before.extraBytes() > after.extraBytes() ||
+                    (before.extraBytes() == after.extraBytes() && before.hash > after.hash))
+            << "group " << i;
+    }
+    const auto at = [&](std::int64_t bytes) {
+        return std::ranges::find(report.groups, bytes, &DuplicateGroup::bytes)->extraBytes();
+    };
+    EXPECT_EQ(at(600'000), listed("d/whole2").allocatedBytes);
+    EXPECT_EQ(at(5'000'000), listed("d/hole2").allocatedBytes);
+    EXPECT_LT(at(5'000'000), 5'000'000) << "the fixture's copies take less than their length";
 }
 
 TEST_F(DuplicateScan, CancelledWalkGivesNoGroups) {

@@ -110,7 +110,7 @@ TEST_P(GroupLimit, ListsAtMostFiveHundredGroups) {
     const QStringList rows = test::texts(*page.groupList());
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_EQ(rows.last() == QStringLiteral("Zobrazeno 500 největších skupin z 501."), c.moreRow) << rows.last().toStdString();
-    EXPECT_EQ(rows.count(QStringLiteral("2× 1 kB · copy0.bin")), std::min(c.groups, 500));
+    EXPECT_EQ(rows.count(QStringLiteral("2× 4 kB · copy0.bin")), std::min(c.groups, 500));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, GroupLimit,
@@ -131,7 +131,7 @@ TEST_F(DuplicatesPage, SwitchesFollowTheLastCopyRuleAndLockedCopiesShowALock) {
     const int lockRow = rowOf(page, locked);
     ASSERT_GE(lockRow, 0);
     EXPECT_TRUE(at(page, lockRow, DuplicateRows::lockedRole).toString().startsWith(QStringLiteral("Jen přehled. ")));
-    EXPECT_EQ(test::texts(list), (QStringList{QStringLiteral("3× 1 kB · copy0.bin"), QStringLiteral("copy0.bin"),
+    EXPECT_EQ(test::texts(list), (QStringList{QStringLiteral("3× 4 kB · copy0.bin"), QStringLiteral("copy0.bin"),
                                               QStringLiteral("copy1.bin"), QStringLiteral("copy.bin")}));
     EXPECT_EQ(at(page, 1, DuplicateRows::detailRole).toString().left(15), QStringLiteral("~/Downloads/0 ·"));
 

@@ -10,11 +10,13 @@
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
+#include "Shell/Sidebar.h"
 #include "VelmoraMain/Doubles/DialogButtons.h"
 #include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WindowScan.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -118,7 +120,9 @@ TEST(DuplicatesWalkThrough, KeepsOneCopyAndMovesTheOthersToTheSandboxTrash) {
 
 // Copies with a hole: each is 3 MB long and takes a tenth of that on disk,
 // so a size read from the lengths and one read from the disk tell apart.
-TEST(DuplicatesWalkThrough, ThePageAndItsDialogSizeTheSelectionAlike) {
+// With all copies but one chosen, the summary's extra copies, the sidebar's
+// badge, "K uvolnění" and the dialog name one size.
+TEST(DuplicatesWalkThrough, ThePageItsBadgeAndItsDialogSizeTheSelectionAlike) {
     auto fixture = std::make_shared<Fixture>();
     constexpr std::uintmax_t kLength = 3'000'000;
     std::vector<std::string> copies;
@@ -160,6 +164,12 @@ TEST(DuplicatesWalkThrough, ThePageAndItsDialogSizeTheSelectionAlike) {
     auto* summary = page->findChild<SelectionSummary*>();
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->bytesText(), size) << "the page: K uvolnění";
+    auto* counters = page->findChild<QLabel*>(QStringLiteral("counters"));
+    ASSERT_NE(counters, nullptr);
+    EXPECT_TRUE(counters->text().contains(QStringLiteral("kopie navíc zabírají až %1.").arg(size))) << counters->text().toStdString();
+    EXPECT_EQ(opened.window.content().sidebar().shownBadge(Section::duplicates), size) << "the sidebar's badge";
+    EXPECT_TRUE(list->model()->index(0, 0).data().toString().startsWith(QStringLiteral("3× %1 · ").arg(byteText(allocated(copies[0])))))
+        << "the group's header: " << list->model()->index(0, 0).data().toString().toStdString();
 
     QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("trash")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.confirmPlan(); }, 20000))
