@@ -161,14 +161,24 @@ int removeProven(int directoryFd, const std::string& name, const ProvenEntry& en
     // The entry's first step takes it away from a name others may use, to
     // one of its own; the step cannot land on anything. Whatever stood
     // under the old name by then went instead, and goes back, never over
-    // what came since.
+    // what came since. A file system that cannot rename exclusively (FUSE)
+    // keeps the entry under its name, read again just before it goes: never
+    // a plain rename, which could replace what it lands on.
+    std::string at = remainsName;
+    bool moved = false;
     if (name != remainsName) {
-        if (const int error = renameExclusive(directoryFd, name, directoryFd, remainsName)) return error;
+        const int error = renameExclusive(directoryFd, name, directoryFd, remainsName);
+        if (error == EINVAL)
+            at = name;
+        else if (error != 0)
+            return error;
+        else
+            moved = true;
     }
     errno = 0;
-    const auto arrived = fileInfo(directoryFd, remainsName);
+    const auto arrived = fileInfo(directoryFd, at);
     if (!arrived || arrived->identity != entry.info.identity) {
-        if (name != remainsName && arrived) (void)renameExclusive(directoryFd, remainsName, directoryFd, name);
+        if (moved && arrived) (void)renameExclusive(directoryFd, remainsName, directoryFd, name);
         return arrived || errno == ENOENT ? ESTALE : lastErrno();
     }
     if (entry.info.isDirectory) {
@@ -180,11 +190,11 @@ int removeProven(int directoryFd, const std::string& name, const ProvenEntry& en
     // since, the kernel removes a folder only when empty, and the proven
     // entry's own count of names tells whether it was the one that went.
     durableStepAhead();
-    if (::unlinkat(directoryFd, remainsName.c_str(), entry.info.isDirectory ? AT_REMOVEDIR : 0) != 0) {
+    if (::unlinkat(directoryFd, at.c_str(), entry.info.isDirectory ? AT_REMOVEDIR : 0) != 0) {
         const int error = errno;
         // A folder that took the name keeps it (it is not empty): that is
         // another entry's name, not a failure to delete the proven one.
-        const auto shown = fileInfo(directoryFd, remainsName);
+        const auto shown = fileInfo(directoryFd, at);
         return shown && shown->identity != entry.info.identity ? ESTALE : error;
     }
     const auto after = heldLinks(entry.held.get());

@@ -60,7 +60,9 @@ struct ProvenEntry {
 // of the caller's own that nobody else uses (none when `name` is that name
 // already): what arrived there must be the proven entry, else it goes back
 // under `name` and nothing is deleted. So a deletion stopped part way leaves
-// the entry, or what is left of a folder, under the remains' name. A folder
+// the entry, or what is left of a folder, under the remains' name. Where the
+// file system cannot rename exclusively (EINVAL: FUSE), the entry stays
+// under `name`, which must still show it, and goes from there. A folder
 // is then emptied through its own descriptor, so nothing swapped in for it
 // is ever entered, and only then does the remains' name go, just after
 // durableStepAhead(). 0 once the proven entry itself has lost that name (a

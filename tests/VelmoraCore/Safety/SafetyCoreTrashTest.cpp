@@ -1,13 +1,19 @@
 #include "EngineSandbox.h"
+#include "VelmoraCore/Safety/MountNamespace.h"
 
 #include "Platform/DurableStep.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/SafetyError.h"
 #include "Support/ThrowawayTree.h"
 
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace velmora {
 namespace {
@@ -178,6 +184,45 @@ INSTANTIATE_TEST_SUITE_P(
                       NameTaken{"aFolderAtAFoldersNameJustBeforeItsLastDeletion", "Fotky", true, true, Taker::folder},
                       NameTaken{"aFileAtAFoldersNameJustBeforeItsDeletion", "Fotky", true, true, Taker::file}),
     [](const auto& info) { return std::string(info.param.rule); });
+
+// A file system that forgets an inode once its last name is gone (FUSE: bindfs
+// here, over a folder of the sandbox, in a mount namespace of the test's own)
+// no longer knows the held entry after its unlink: that is the entry gone,
+// not a failure.
+TEST_F(TrashEmptying, OnAFileSystemThatForgetsUnlinkedInodesEveryEntryIsEmptied) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "mounting needs root";
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "this machine gives root no /dev/fuse";
+    const std::string backing = path("Trash on FUSE");
+    fs::create_directories(backing + "/Fotky");
+    std::ofstream(backing + "/a.txt") << "a";
+    std::ofstream(backing + "/.zpráva 2.txt") << "zpráva";
+    std::ofstream(backing + "/Fotky/a.jpg") << "jpg";
+    fs::create_symlink(path("Documents"), backing + "/odkaz");
+    const std::string trash = fixture->trash();
+
+    const auto answer = test::inMountNamespace([&]() -> std::string {
+        const std::string mount = "bindfs '" + backing + "' '" + trash + "' >/dev/null 2>&1";
+        if (std::system(mount.c_str()) != 0) return "failed: " + mount;
+        std::string out;
+        {
+            auto engine = core();
+            const TrashPlan plan = engine->prepareEmptyTrash();
+            out += std::to_string(plan.items.size()) + " planned";
+            for (const ItemResult& result : engine->emptyTrash(plan)) {
+                if (result.error) out += "; " + result.path + ": " + result.error->technicalDescription();
+                const auto record = latest(*engine, result.id);
+                if (!record || record->phase != Phase::emptied)
+                    out += "; " + result.path + " recorded " + (record ? std::string(rawValue(record->phase)) : "");
+            }
+        }
+        if (::umount2(trash.c_str(), 0) != 0) out += "; unmount: " + std::string(std::strerror(errno));
+        return out;
+    });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, "4 planned");
+    EXPECT_TRUE(fs::is_empty(backing)) << "every entry went";
+    EXPECT_TRUE(exists(path("Documents/smlouva.pdf"))) << "a link is deleted as the link";
+}
 
 TEST_F(TrashEmptying, ReconcileSettlesEveryKindOfOpenOperation) {
     auto engine = core();
