@@ -13,7 +13,7 @@
 // of its items is acted on, each item is still read again just before its
 // own step, and the chunk's outcomes go in one synced append after. As a
 // purge chunk's notes that the purge began precede every deletion, a stored
-// folder's own deletion starts by renaming it beside itself to its remains'
+// item's own deletion starts by renaming it beside itself to its remains'
 // name (PurgeRemains.h): an item still under its stored name is whole, and
 // what a stopped deletion left is restored or purged from there. restore()
 // and purge() act on finished operations named by their journal id;
@@ -188,7 +188,7 @@ private:
     // Journals the purge begun, deletes the item found at `item`, journals it purged.
     void deleteStored(const LogRecord& record, const std::string& item);
     // Deletes the stored item found at `item`, proven there again and held
-    // while it goes, and records nothing; a folder still under its stored
+    // while it goes, and records nothing; an item still under its stored
     // name is first renamed to the remains' name (PurgeRemains.h). Throws
     // notRestorable when the entry there is not the item, or was not the
     // entry deleted. A quarantined item goes through the quarantine folder's

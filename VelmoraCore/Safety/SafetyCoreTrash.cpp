@@ -3,6 +3,7 @@
 #include "Safety/SafetyCore.h"
 
 #include "Platform/DurableStep.h"
+#include "Platform/ExclusiveRename.h"
 #include "Platform/KernelPath.h"
 #include "Support/ErrorPhrase.h"
 #include "Support/Unicode.h"
@@ -12,6 +13,7 @@
 #include "Safety/EntryMark.h"
 #include "Safety/FailureRecord.h"
 #include "Safety/JournalTexts.h"
+#include "Safety/PurgeRemains.h"
 #include "Safety/SafetyError.h"
 #include "Safety/StoredItem.h"
 #include "Support/PathText.h"
@@ -40,6 +42,18 @@ void nameStrandedEntry(LogRecord& settled, const FileInfo& entry) {
 void keepFoundMark(LogRecord& settled) {
     const auto entry = fileInfo(*settled.storedPath);
     if (entry && entry->identity == settled.identity) keepMark(settled, *entry);
+}
+
+// An entry whose deletion stopped after its first step, the rename to its
+// remains' name, is still whole, so it goes back under its name when that is
+// free: not deleted, it is where its record will say it stayed.
+void putBackFromRemains(const LogRecord& record) {
+    const UniqueFd trash = openDirectoryChain(pathComponents(parentPath(record.originalPath)));
+    if (!trash) return;
+    const std::string remains = purgeRemainsName(record.id);
+    const auto info = fileInfo(trash.get(), remains);
+    if (info && info->identity == record.identity)
+        (void)renameExclusive(trash.get(), remains, trash.get(), lastPathComponent(record.originalPath));
 }
 
 } // namespace
@@ -133,7 +147,7 @@ ItemResult SafetyCore::emptyTrashItem(const TrashItem& item) {
         return result;
     }
 
-    const int error = removeProven(trash.get(), name, *proven, item.identity.device);
+    const int error = removeProven(trash.get(), name, *proven, item.identity.device, purgeRemainsName(result.id));
     if (error == 0) {
         durableStepTaken();
         LogRecord emptied = record;
@@ -187,8 +201,13 @@ void SafetyCore::reconcile() {
         settled.date = now();
         settled.message = std::string(journal::kSettled);
         if (record.reason == journal::kEmptyTrashReason) {
+            putBackFromRemains(record);
             const auto info = fileInfo(record.originalPath);
-            settled.phase = info && info->identity == record.identity ? Phase::failed : Phase::emptied;
+            const auto remains = fileInfo(parentPath(record.originalPath) + "/" + purgeRemainsName(record.id));
+            settled.phase = (info && info->identity == record.identity) ||
+                                    (remains && remains->identity == record.identity)
+                                ? Phase::failed
+                                : Phase::emptied;
         } else if (const auto info = record.storedPath ? fileInfo(*record.storedPath) : std::nullopt;
                    info && info->identity == record.identity) {
             settled.phase = Phase::done;

@@ -3,6 +3,8 @@
 #include "Platform/DurableStep.h"
 #include "Platform/FileInfo.h"
 #include "Safety/JournalTexts.h"
+#include "Safety/PurgeRemains.h"
+#include "Support/PathText.h"
 #include "System/SystemError.h"
 #include "VelmoraCore/Safety/Newcomer.h"
 #include "VelmoraCore/System/FakeLaunchctl.h"
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 
 namespace velmora {
 namespace {
@@ -232,11 +235,12 @@ TEST_F(SystemStoreTest, ReconcileNamesAnImpostorAnInterruptionLeftInTheStore) {
 
 // A purge proves the stored item and then deletes it. Whatever is swapped in
 // for it at an instant between the two that no check sees is left alone,
-// and the purge is recorded only once the proven item is gone.
+// under its name, and the purge is recorded only once the proven item is gone.
 struct StorePurgeSwap {
     const char* rule;
     bool folder;  // the stored item: a folder, else a file
     bool ahead;   // the hook just before the removal, else the one after the began record
+    bool link;    // what takes the name: a link to a stranger's folder, else the stranger's own file
 };
 
 void PrintTo(const StorePurgeSwap& c, std::ostream* os) { *os << c.rule; }
@@ -263,11 +267,15 @@ TEST_P(StorePurgeSwaps, NeitherDeleteTheStrangerNorRecordTheItemPurged) {
     const std::string stored = *record.storedPath;
     const std::string aside = quarantineFolder() + "/" + id.text() + "/aside";
 
-    bool swapped = false;
+    std::optional<FileIdentity> arrived;
     const auto swap = [&] {
-        if (std::exchange(swapped, true)) return;
+        if (arrived) return;
         fs::rename(stored, aside);
-        fs::create_directory_symlink(path("Users/Shared/Cizí"), stored);
+        if (c.link)
+            fs::create_directory_symlink(path("Users/Shared/Cizí"), stored);
+        else
+            fs::rename(keep, stored);
+        arrived = identityOf(stored);
     };
     if (c.ahead)
         setDurableStepAheadHook(swap);
@@ -277,20 +285,59 @@ TEST_P(StorePurgeSwaps, NeitherDeleteTheStrangerNorRecordTheItemPurged) {
     setDurableStepAheadHook({});
     setDurableStepHook({});
 
-    EXPECT_TRUE(swapped);
+    ASSERT_TRUE(arrived);
     EXPECT_NE(failure, "no error");
     EXPECT_EQ(fileInfo(path("Users/Shared/witness"))->links, 2) << "the stranger's file is kept";
+    const auto stands = fileInfo(stored);
+    EXPECT_TRUE(stands && stands->identity == *arrived) << "what arrived stands under its name";
     ASSERT_TRUE(fileInfo(aside));
     EXPECT_EQ(fileInfo(aside)->identity, record.identity) << "the item still stands";
     EXPECT_EQ(store().history().at(0).phase, Phase::done) << "never recorded purged while it stands";
 }
 
 INSTANTIATE_TEST_SUITE_P(Instants, StorePurgeSwaps,
-                         ::testing::Values(StorePurgeSwap{"aFolderJustAfterTheBeganRecord", true, false},
-                                           StorePurgeSwap{"aFolderJustBeforeItsRemoval", true, true},
-                                           StorePurgeSwap{"aFileJustAfterTheBeganRecord", false, false},
-                                           StorePurgeSwap{"aFileJustBeforeItsRemoval", false, true}),
+                         ::testing::Values(StorePurgeSwap{"aFolderJustAfterTheBeganRecord", true, false, true},
+                                           StorePurgeSwap{"aFolderJustBeforeItsRemoval", true, true, true},
+                                           StorePurgeSwap{"aFileJustAfterTheBeganRecord", false, false, true},
+                                           StorePurgeSwap{"aFileJustBeforeItsRemoval", false, true, true},
+                                           StorePurgeSwap{"aStrangersFileAtAFoldersNameJustBeforeItsRemoval", true,
+                                                          true, false},
+                                           StorePurgeSwap{"aStrangersFileAtAFilesNameJustAfterTheBeganRecord", false,
+                                                          false, false},
+                                           StorePurgeSwap{"aStrangersFileAtAFilesNameJustBeforeItsRemoval", false,
+                                                          true, false}),
                          [](const auto& info) { return std::string(info.param.rule); });
+
+// A purge stopped right after its first step, the file's rename to its
+// remains' name: the file is whole there, still stored, and is restored or
+// purged from there.
+TEST_F(SystemStoreTest, AFileLeftUnderItsRemainsNameIsStillStored) {
+    for (const bool thenRestore : {true, false}) {
+        const std::string cache = write("Library/Caches/com.example.c", "whole");
+        const Uuid id = quarantine(cache);
+        const std::string folder = quarantineFolder() + "/" + id.text();
+        int steps = 0;  // the began record, then the rename
+        setDurableStepHook([&] {
+            if (++steps == 2) throw std::runtime_error("stopped");
+        });
+        EXPECT_THROW(store().purge(id), std::runtime_error);
+        setDurableStepHook({});
+        ASSERT_EQ(test::readWholeFile(folder + "/" + purgeRemainsName(id)), "whole");
+
+        store().reconcile();
+        EXPECT_EQ(store().history().at(0).phase, Phase::done) << "never recorded purged while it stands";
+        if (thenRestore) {
+            EXPECT_EQ(failureOf([&] { store().restore(id); }), "no error");
+            EXPECT_EQ(test::readWholeFile(cache), "whole");
+            EXPECT_EQ(store().history().at(0).phase, Phase::restored);
+        } else {
+            EXPECT_EQ(failureOf([&] { store().purge(id); }), "no error");
+            EXPECT_EQ(store().history().at(0).phase, Phase::purged);
+            EXPECT_FALSE(fs::exists(cache));
+        }
+        EXPECT_FALSE(fs::exists(folder)) << "nothing left in the store";
+    }
+}
 
 TEST_F(SystemStoreTest, RestoreNeverOverwrites) {
     const std::string cache = write("Library/Caches/com.example.c", "old");
@@ -500,7 +547,11 @@ TEST_P(SystemStoreCrash, EveryInterruptionIsSettledByReconcile) {
             EXPECT_EQ(record.message, "Doplněno po přerušení");
         }
         const bool atOrigin = identityOf(item) == identity;
-        const bool stored = record.storedPath && identityOf(*record.storedPath) == identity;
+        // Once its purge began, the item may lie under the remains' name its deletion renames it to first.
+        const std::string remains =
+            record.storedPath ? parentPath(*record.storedPath) + "/" + purgeRemainsName(record.id) : std::string{};
+        const bool stored = record.storedPath && (identityOf(*record.storedPath) == identity ||
+                                                  (purgeBegan(record) && identityOf(remains) == identity));
         switch (record.phase) {
         case Phase::failed:
         case Phase::restored:
@@ -514,7 +565,7 @@ TEST_P(SystemStoreCrash, EveryInterruptionIsSettledByReconcile) {
                 << "step " << crashAt;
             break;
         case Phase::purged:
-            EXPECT_TRUE(!atOrigin && !fs::exists(*record.storedPath)) << "step " << crashAt;
+            EXPECT_TRUE(!atOrigin && !fs::exists(*record.storedPath) && !fs::exists(remains)) << "step " << crashAt;
             break;
         default: ADD_FAILURE() << "unsettled phase at step " << crashAt;
         }
