@@ -2,7 +2,7 @@
 # safety-core-compare.sh: builds of SafetyCoreBench side by side, on a tmpfs
 # of their own, on the disk and on a file system image, in interleaved rounds.
 #
-#   bench/safety-core-compare.sh EARLIER LATER [MORE...] [ROUNDS [FILTER [DISK_DIR [IMAGE]]]]
+#   bench/safety-core-compare.sh EARLIER [LATER...] [ROUNDS [FILTER [DISK_DIR [IMAGE]]]]
 #
 # The leading arguments that are executable files are SafetyCoreBench
 # builds, the first the one the others are compared with. ROUNDS (3 by
@@ -23,8 +23,8 @@ while [ $# -gt 0 ] && [ -f "$1" ] && [ -x "$1" ]; do
     builds+=("$(realpath "$1")")
     shift
 done
-if [ "${#builds[@]}" -lt 2 ]; then
-    echo "usage: $0 EARLIER LATER [MORE...] [ROUNDS [FILTER [DISK_DIR [IMAGE]]]]" >&2
+if [ "${#builds[@]}" -lt 1 ]; then
+    echo "usage: $0 BUILD [MORE...] [ROUNDS [FILTER [DISK_DIR [IMAGE]]]]" >&2
     exit 2
 fi
 rounds="${1:-3}"

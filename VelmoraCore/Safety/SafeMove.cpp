@@ -1,6 +1,7 @@
 #include "Safety/SafeMove.h"
 
 #include "Platform/FileInfo.h"
+#include "Platform/FileStatus.h"
 #include "Platform/KernelPath.h"
 #include "Platform/UniqueFd.h"
 #include "Safety/SafetyError.h"
@@ -30,6 +31,12 @@ std::optional<FileInfo> expectedEntry(int folderFd, const std::string& name, con
     return info;
 }
 
+// Whether the name shows the expected entry; its mark is read once it has arrived, not here.
+bool showsExpected(int folderFd, const std::string& name, const FileIdentity& expecting) {
+    const auto status = entryStatus(folderFd, name);
+    return status && status->info.identity == expecting;
+}
+
 // Both folders are open and proved; the errors as safeMove() throws them.
 FileInfo moveBetween(int fromFd, const std::string& fromName, int toFd, const std::string& toFolder,
                      const std::string& toName, const FileIdentity& expecting) {
@@ -47,7 +54,7 @@ FileInfo moveBetween(int fromFd, const std::string& fromName, int toFd, const st
 
 MovedEntry moveExpected(int fromFd, const std::string& name, int toFd, const CandidateName& candidate, int tries,
                         const FileIdentity& expecting) {
-    if (!expectedEntry(fromFd, name, expecting)) throw SafetyError::changedSincePlan();
+    if (!showsExpected(fromFd, name, expecting)) throw SafetyError::changedSincePlan();
     const auto moved = renameToFreeName(fromFd, name, toFd, candidate, tries);
     if (!moved) throw std::system_error(moved.error());
     if (auto arrived = expectedEntry(toFd, *moved, expecting)) return MovedEntry{*moved, *arrived};
