@@ -10,7 +10,7 @@ packages=(
     qt6-base-dev qcoro-qt6-dev libqt6svg6 qt6-image-formats-plugins qt6-translations-l10n
     fonts-dejavu-core adwaita-icon-theme
     xvfb x11-utils libx11-dev imagemagick
-    time python3 e2fsprogs
+    time python3 e2fsprogs bindfs
 )
 
 missing=()

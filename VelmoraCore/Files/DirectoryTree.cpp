@@ -1,6 +1,7 @@
 #include "Files/DirectoryTree.h"
 
 #include "Platform/DurableStep.h"
+#include "Platform/ExclusiveRename.h"
 #include "Platform/FileInfo.h"
 #include "Platform/FileStatus.h"
 #include "Platform/HeldEntry.h"
@@ -153,12 +154,35 @@ std::optional<ProvenEntry> proveEntry(int directoryFd, const std::string& name,
     return ProvenEntry{std::move(held), *info};
 }
 
-int removeProven(int directoryFd, const std::string& name, const ProvenEntry& entry, std::int32_t device) {
-    if (!isPlainName(name)) return EINVAL;
-    const auto named = fileInfo(directoryFd, name);
-    if (!named) return lastErrno();
-    if (named->identity != entry.info.identity) return ESTALE;
+int removeProven(int directoryFd, const std::string& name, const ProvenEntry& entry, std::int32_t device,
+                 const std::string& remainsName) {
+    if (!isPlainName(name) || !isPlainName(remainsName)) return EINVAL;
     if (leavesDevice(entry.info, device, true)) return EXDEV;
+    // The entry's first step takes it away from a name others may use, to
+    // one of its own; the step cannot land on anything. Whatever stood
+    // under the old name by then went instead, and goes back, never over
+    // what came since. A file system that cannot rename exclusively (FUSE)
+    // keeps the entry under its name, read again just before it goes: never
+    // a plain rename, which could replace what it lands on.
+    std::string at = remainsName;
+    bool moved = false;
+    if (name != remainsName) {
+        const int error = renameExclusive(directoryFd, name, directoryFd, remainsName);
+        if (error == EINVAL)
+            at = name;
+        else if (error != 0)
+            return error;
+        else
+            moved = true;
+    }
+    errno = 0;
+    // The held entry was proven with its mark; what arrived is told from it by its identity alone.
+    const auto status = entryStatus(directoryFd, at);
+    const std::optional<FileInfo> arrived = status ? std::optional(status->info) : std::nullopt;
+    if (!arrived || arrived->identity != entry.info.identity) {
+        if (moved && arrived) (void)renameExclusive(directoryFd, remainsName, directoryFd, name);
+        return arrived || errno == ENOENT ? ESTALE : lastErrno();
+    }
     if (entry.info.isDirectory) {
         const UniqueFd folder{::openat(entry.held.get(), ".", kDirectoryFlags)};
         if (!folder) return lastErrno();
@@ -167,19 +191,19 @@ int removeProven(int directoryFd, const std::string& name, const ProvenEntry& en
     // The name alone goes by name, so it is the last step: whatever took it
     // since, the kernel removes a folder only when empty, and the proven
     // entry's own count of names tells whether it was the one that went.
-    const auto before = heldLinks(entry.held.get());
-    if (!before) return lastErrno();
     durableStepAhead();
-    if (::unlinkat(directoryFd, name.c_str(), entry.info.isDirectory ? AT_REMOVEDIR : 0) != 0) {
+    if (::unlinkat(directoryFd, at.c_str(), entry.info.isDirectory ? AT_REMOVEDIR : 0) != 0) {
         const int error = errno;
         // A folder that took the name keeps it (it is not empty): that is
         // another entry's name, not a failure to delete the proven one.
-        const auto shown = fileInfo(directoryFd, name);
+        const auto shown = fileInfo(directoryFd, at);
         return shown && shown->identity != entry.info.identity ? ESTALE : error;
     }
     const auto after = heldLinks(entry.held.get());
-    if (!after) return lastErrno();
-    const bool gone = entry.info.isDirectory ? *after == 0 : *after < *before;
+    // A file system that forgets an inode once its last name is gone (FUSE)
+    // no longer knows the held entry: the unlink took it.
+    if (!after) return errno == ENOENT ? 0 : lastErrno();
+    const bool gone = entry.info.isDirectory ? *after == 0 : *after < arrived->links;
     return gone ? 0 : ESTALE;
 }
 

@@ -3,16 +3,18 @@
 // The journal's note that a purge began is written for a whole chunk of
 // items in one synced append, before any of them is touched, so the note
 // alone cannot say whether an item is whole. The item's own first step can:
-// a stored folder, whose deletion takes a step per entry inside it, is first
-// renamed, inside the folder that holds it, to a name of its operation's own
-// (purgeRemainsName), and only then emptied. So an item still under its
-// stored name is whole whatever the journal says, and one under the remains'
-// name may miss part of itself. A file goes in one unlink and keeps its name
-// until then. The rename frees the stored name, and the user's Trash gives a
-// free name to the next item of that name, whoever trashes it; so once a
-// purge began, the remains are the item wherever they stand, and an entry
-// under the stored name beside them is a newcomer. Nothing here changes the
-// disk.
+// a stored item is first renamed, inside the folder that holds it, to a name
+// of its operation's own (purgeRemainsName), and only then deleted (a
+// folder emptied first), so nothing that takes its stored name meanwhile is
+// deleted in its stead. So an item still under its stored name is whole
+// whatever the journal says, and a folder under the remains' name may miss
+// part of itself; a file there is whole until it goes in one unlink. The
+// emptying of a Trash entry takes the same step, under the remains' name of
+// its own operation. The rename frees the stored name, and the user's Trash
+// gives a free name to the next item of that name, whoever trashes it; so
+// once a purge began, the remains are the item wherever they stand, and an
+// entry under the stored name beside them is a newcomer. Nothing here
+// changes the disk.
 #pragma once
 
 #include "Platform/Uuid.h"

@@ -13,7 +13,7 @@
 // before any of its items is acted on, each item is still read again just
 // before its own step, and the chunk's outcomes go in one synced append
 // after. As a purge chunk's notes that the purge began precede every
-// deletion, a stored folder's own deletion starts by renaming it beside
+// deletion, a stored item's own deletion starts by renaming it beside
 // itself to its remains' name (PurgeRemains.h): an item still under its
 // stored name is whole, and what a stopped deletion left is restored or
 // purged from there. restore()
@@ -189,7 +189,7 @@ private:
     // Journals the purge begun, deletes the item found at `item`, journals it purged.
     void deleteStored(const LogRecord& record, const std::string& item);
     // Deletes the stored item found at `item`, proven there again and held
-    // while it goes, and records nothing; a folder still under its stored
+    // while it goes, and records nothing; an item still under its stored
     // name is first renamed to the remains' name (PurgeRemains.h). Throws
     // notRestorable when the entry there is not the item (or, given
     // `protectedOwn`, is protected), or was not the entry deleted. A
@@ -220,11 +220,12 @@ private:
     void emptyTrashChunk(std::span<const TrashItem> items, std::span<ItemResult> results, int trashFd,
                          const std::unordered_set<FileIdentity>& protectedOwn);
     // Proves the entry in the Trash folder `trashFd` and deletes it, held
-    // from its proof to its deletion; records nothing. 0, ESTALE when the
-    // entry there is not the planned one (or was not the one deleted), else
-    // the deletion's errno. Touches nothing but the entry, so the entries of
-    // a chunk go on several threads at once.
-    [[nodiscard]] int emptyTrashItem(const TrashItem& item, int trashFd,
+    // from its proof to its deletion, by way of the remains' name of the
+    // operation `id`; records nothing. 0, ESTALE when the entry there is not
+    // the planned one (or was not the one deleted), else the deletion's
+    // errno. Touches nothing but the entry, so the entries of a chunk go on
+    // several threads at once.
+    [[nodiscard]] int emptyTrashItem(const TrashItem& item, const Uuid& id, int trashFd,
                                      const std::unordered_set<FileIdentity>& protectedOwn) const;
     [[nodiscard]] std::optional<std::string> findInTrash(const FileIdentity& identity) const;
     [[nodiscard]] std::vector<std::string> trashNames() const;

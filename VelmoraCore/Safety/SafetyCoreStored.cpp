@@ -3,7 +3,6 @@
 #include "Safety/SafetyCore.h"
 
 #include "Platform/DurableStep.h"
-#include "Platform/ExclusiveRename.h"
 #include "Platform/KernelPath.h"
 #include "Platform/UniqueFd.h"
 #include "Files/DirectoryTree.h"
@@ -356,26 +355,13 @@ void SafetyCore::deleteStoredTarget(const LogRecord& record, const std::string& 
         return isRecordedItem(entry, record) && !(protectedOwn && m_guard.isProtected(entry, *protectedOwn));
     });
     if (!proven) throw SafetyError::notRestorable();
-    std::string name = stored;
-    if (proven->info.isDirectory && item == record.storedPath) {
-        // A folder's first step is its rename to the remains' name, beside
-        // itself. It is not synced on its own: the journalling file systems
-        // we run on (ext4, xfs, btrfs) commit changes to names in the order
-        // they were made, so no deletion inside it reaches the disk before it.
-        name = purgeRemainsName(record.id);
-        if (const int error = renameExclusive(holder.get(), stored, holder.get(), name))
-            throw std::system_error(error, std::generic_category(), "Mazání " + item);
-        // Another entry that took the item's place just before the rename
-        // went in its stead; it goes back, never over what came since.
-        const auto arrived = fileInfo(holder.get(), name);
-        if (!arrived || arrived->identity != proven->info.identity) {
-            (void)renameExclusive(holder.get(), name, holder.get(), stored);
-            throw SafetyError::notRestorable();
-        }
-    }
-    const int error = removeProven(holder.get(), name, *proven, record.identity.device);
+    // Its first step is the rename to the remains' name, beside itself. It is
+    // not synced on its own: the journalling file systems we run on (ext4,
+    // xfs, btrfs) commit changes to names in the order they were made, so no
+    // deletion inside a folder reaches the disk before it.
+    const int error = removeProven(holder.get(), stored, *proven, record.identity.device, purgeRemainsName(record.id));
     if (error == ESTALE) throw SafetyError::notRestorable();
-    if (error != 0) throw std::system_error(error, std::generic_category(), "Mazání " + parentPath(item) + "/" + name);
+    if (error != 0) throw std::system_error(error, std::generic_category(), "Mazání " + item);
     // The item's emptied folder goes with it, in the same step; rmdir keeps one that still holds anything.
     if (quarantined) (void)::unlinkat(quarantineFd, record.id.text().c_str(), AT_REMOVEDIR);
     durableStepTaken();

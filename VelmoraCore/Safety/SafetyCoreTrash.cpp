@@ -3,6 +3,7 @@
 #include "Safety/SafetyCore.h"
 
 #include "Platform/DurableStep.h"
+#include "Platform/ExclusiveRename.h"
 #include "Platform/KernelPath.h"
 #include "Support/Unicode.h"
 #include "Platform/UniqueFd.h"
@@ -11,6 +12,7 @@
 #include "Safety/FailureRecord.h"
 #include "Safety/ItemWorkers.h"
 #include "Safety/JournalTexts.h"
+#include "Safety/PurgeRemains.h"
 #include "Safety/SafetyError.h"
 #include "Safety/StoredItem.h"
 #include "Support/PathText.h"
@@ -45,6 +47,18 @@ void nameStrandedEntry(LogRecord& settled, const FileInfo& entry) {
 void keepFoundMark(LogRecord& settled) {
     const auto entry = fileInfo(*settled.storedPath);
     if (entry && entry->identity == settled.identity) keepMark(settled, *entry);
+}
+
+// An entry whose deletion stopped after its first step, the rename to its
+// remains' name, is still whole, so it goes back under its name when that is
+// free: not deleted, it is where its record will say it stayed.
+void putBackFromRemains(const LogRecord& record) {
+    const UniqueFd trash = openDirectoryChain(pathComponents(parentPath(record.originalPath)));
+    if (!trash) return;
+    const std::string remains = purgeRemainsName(record.id);
+    const auto info = fileInfo(trash.get(), remains);
+    if (info && info->identity == record.identity)
+        (void)renameExclusive(trash.get(), remains, trash.get(), lastPathComponent(record.originalPath));
 }
 
 } // namespace
@@ -156,7 +170,7 @@ void SafetyCore::emptyTrashChunk(std::span<const TrashItem> items, std::span<Ite
     // Each entry touches nothing but itself, so the chunk's entries go side by side.
     std::vector<int> errors(approved.size());
     ItemWorkers deleting(approved.size(), [&](std::size_t k) {
-        errors[k] = emptyTrashItem(items[approved[k]], trashFd, protectedOwn);
+        errors[k] = emptyTrashItem(items[approved[k]], results[approved[k]].id, trashFd, protectedOwn);
     });
     deleting.finish();
 
@@ -199,7 +213,7 @@ bool SafetyCore::isPlannedEntry(const TrashItem& item, const FileInfo& entry,
     return entry.identity == item.identity && isEmptiable(entry, protectedOwn);
 }
 
-int SafetyCore::emptyTrashItem(const TrashItem& item, int trashFd,
+int SafetyCore::emptyTrashItem(const TrashItem& item, const Uuid& id, int trashFd,
                                const std::unordered_set<FileIdentity>& protectedOwn) const {
     // The entry is held from its proof to its deletion, so what goes is the
     // entry planned, whatever takes its name in between.
@@ -208,7 +222,7 @@ int SafetyCore::emptyTrashItem(const TrashItem& item, int trashFd,
         return isPlannedEntry(item, entry, protectedOwn);
     });
     if (!proven) return ESTALE;
-    const int error = removeProven(trashFd, name, *proven, item.identity.device);
+    const int error = removeProven(trashFd, name, *proven, item.identity.device, purgeRemainsName(id));
     if (error == 0) durableStepTaken();
     return error;
 }
@@ -241,8 +255,13 @@ void SafetyCore::reconcile() {
         settled.date = now();
         settled.message = std::string(journal::kSettled);
         if (record.reason == journal::kEmptyTrashReason) {
+            putBackFromRemains(record);
             const auto info = fileInfo(record.originalPath);
-            settled.phase = info && info->identity == record.identity ? Phase::failed : Phase::emptied;
+            const auto remains = fileInfo(parentPath(record.originalPath) + "/" + purgeRemainsName(record.id));
+            settled.phase = (info && info->identity == record.identity) ||
+                                    (remains && remains->identity == record.identity)
+                                ? Phase::failed
+                                : Phase::emptied;
         } else if (const auto info = record.storedPath ? fileInfo(*record.storedPath) : std::nullopt;
                    info && info->identity == record.identity) {
             settled.phase = Phase::done;

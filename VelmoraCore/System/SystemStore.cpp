@@ -9,6 +9,7 @@
 #include "Files/Measure.h"
 #include "Safety/FailureRecord.h"
 #include "Safety/JournalTexts.h"
+#include "Safety/PurgeRemains.h"
 #include "Safety/QuarantineLifetime.h"
 #include "Safety/StoredItem.h"
 #include "Support/PathText.h"
@@ -58,12 +59,14 @@ void removeFolder(const std::string& folder) {
     if (::rmdir(folder.c_str()) == 0) durableStepTaken();
 }
 
-// Whether the stored item is certainly gone: no entry stands at its place.
-// Another entry there proves nothing, and whatever it is, it is not ours to delete.
-bool isGone(const std::string& folder, const std::string& name) {
+// Whether the stored item is certainly gone: no entry stands at its place,
+// nor under the remains' name its purge renames it to first. Another entry
+// there proves nothing, and whatever it is, it is not ours to delete.
+bool isGone(const std::string& folder, const std::string& name, const Uuid& id) {
     const UniqueFd dir = openDirectoryChain(pathComponents(folder));
     if (!dir) return errno == ENOENT;
-    return !fileInfo(dir.get(), name) && errno == ENOENT;
+    const auto absent = [&](const std::string& entry) { return !fileInfo(dir.get(), entry) && errno == ENOENT; };
+    return absent(name) && absent(purgeRemainsName(id));
 }
 
 bool backAtOrigin(const LogRecord& record) {
@@ -165,7 +168,8 @@ SystemStore::Stored SystemStore::storedRecord(const Uuid& id) const {
     const std::vector<LogRecord> records = m_log.current();
     const auto found = std::ranges::find(records, id, &LogRecord::id);
     if (found == records.end() || found->phase != Phase::done) throw SystemError::notRestorable();
-    Stored stored{*found, m_quarantine + "/" + id.text(), lastPathComponent(found->originalPath)};
+    const std::string name = lastPathComponent(found->originalPath);
+    Stored stored{*found, m_quarantine + "/" + id.text(), name, name};
     if (found->storedPath != stored.folder + "/" + stored.name) throw SystemError::notRestorable();
     return stored;
 }
@@ -173,7 +177,10 @@ SystemStore::Stored SystemStore::storedRecord(const Uuid& id) const {
 SystemStore::Stored SystemStore::locate(const Uuid& id) const {
     Stored stored = storedRecord(id);
     const UniqueFd dir = openDirectoryChain(pathComponents(stored.folder));
-    const std::optional<FileInfo> info = dir ? fileInfo(dir.get(), stored.name) : std::nullopt;
+    // The remains first: what stands under the stored name beside them is not the item.
+    if (dir && purgeBegan(stored.record) && fileInfo(dir.get(), purgeRemainsName(id)))
+        stored.lies = purgeRemainsName(id);
+    const std::optional<FileInfo> info = dir ? fileInfo(dir.get(), stored.lies) : std::nullopt;
     // A newcomer that took the item's name and its freed inode is not the item.
     if (!info || !isRecordedItem(*info, stored.record)) throw SystemError::notRestorable();
     return stored;
@@ -191,7 +198,7 @@ void SystemStore::restore(const Uuid& id) {
     const UniqueFd dir = openDirectoryChain(pathComponents(stored.folder));
     if (!dir) throw SystemError::notRestorable();
 
-    if (const int error = renameExclusive(dir.get(), stored.name, parent.get(), stored.name)) {
+    if (const int error = renameExclusive(dir.get(), stored.lies, parent.get(), stored.name)) {
         if (error == EEXIST) throw SystemError::destinationExists();
         throw SystemError::posix(SystemError::Step::restore, error);
     }
@@ -210,7 +217,7 @@ void SystemStore::purgeLocked(const Uuid& id) {
     Stored stored = storedRecord(id);
     // A purge interrupted after its deletion has nothing left to delete. An
     // item back at its origin was restored after the purge began: nothing to purge.
-    if (stored.record.message == journal::kPurgeBegan && isGone(stored.folder, stored.name) &&
+    if (stored.record.message == journal::kPurgeBegan && isGone(stored.folder, stored.name, id) &&
         !backAtOrigin(stored.record)) {
         finishPurge(stored, journal::kSettled);
         return;
@@ -220,14 +227,15 @@ void SystemStore::purgeLocked(const Uuid& id) {
     if (!dir) throw SystemError::notRestorable();
     // Held from its proof to its end, so what goes is the entry proven here,
     // whatever takes its name in between.
-    const auto proven = proveEntry(dir.get(), stored.name, [&](const FileInfo& entry) {
+    const auto proven = proveEntry(dir.get(), stored.lies, [&](const FileInfo& entry) {
         return isRecordedItem(entry, stored.record);
     });
     if (!proven) throw SystemError::notRestorable();
 
     stored.record.message = std::string(journal::kPurgeBegan);
     m_log.append(stored.record);
-    const int result = removeProven(dir.get(), stored.name, *proven, stored.record.identity.device);
+    const int result =
+        removeProven(dir.get(), stored.lies, *proven, stored.record.identity.device, purgeRemainsName(id));
     durableStepTaken();
     if (result == ESTALE) throw SystemError::notRestorable();
     if (result != 0) throw SystemError::posix(SystemError::Step::delete_, result);
@@ -287,7 +295,7 @@ void SystemStore::reconcile() {
             // so one at its origin was restored.
             const std::string folder = m_quarantine + "/" + record.id.text();
             const std::string name = lastPathComponent(record.originalPath);
-            if (record.storedPath != folder + "/" + name || !isGone(folder, name)) continue;
+            if (record.storedPath != folder + "/" + name || !isGone(folder, name, record.id)) continue;
             if (backAtOrigin(record)) {
                 LogRecord settled = record;
                 settled.phase = Phase::restored;
@@ -296,7 +304,7 @@ void SystemStore::reconcile() {
                 m_log.append(settled);
                 removeFolder(folder);
             } else if (record.message == journal::kPurgeBegan) {
-                finishPurge({record, folder, name}, journal::kSettled);
+                finishPurge({record, folder, name, name}, journal::kSettled);
             }
         }
     }

@@ -75,13 +75,16 @@ private:
         LogRecord record;    // the operation's latest record, a done one
         std::string folder;  // Quarantine/<id>
         std::string name;    // the item's name there
+        // Where the item lies there: under its name, or once its purge began
+        // under the remains' name (Safety/PurgeRemains.h) when anything stands there.
+        std::string lies;
     };
 
     static std::string prepareJournal(const std::string& base, const std::string& quarantine, std::uint32_t owner);
 
     // The operation's done record and where its item must be; throws notRestorable otherwise.
     [[nodiscard]] Stored storedRecord(const Uuid& id) const;
-    // storedRecord(), and the item really there with the recorded identity.
+    // storedRecord(), and the item really where it lies, with the recorded identity.
     [[nodiscard]] Stored locate(const Uuid& id) const;
     void purgeLocked(const Uuid& id);
     // The purged record (with `message` when an interruption is settled) and the empty id folder's removal.

@@ -107,7 +107,7 @@ TEST_F(DirectoryTree, RemovesOnlyTheProvenEntry) {
     write("outside/keep", "keep");
     const auto folder = proveEntry(dir.get(), "item", any);
     ASSERT_TRUE(folder);
-    EXPECT_EQ(removeProven(dir.get(), "item", *folder, rootDevice()), 0) << "a whole folder";
+    EXPECT_EQ(removeProven(dir.get(), "item", *folder, rootDevice(), ".remains"), 0) << "a whole folder";
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_root / "item")));
     EXPECT_EQ(test::readWholeFile(m_root / "outside/keep"), "keep") << "a link inside goes as a link";
 
@@ -115,7 +115,7 @@ TEST_F(DirectoryTree, RemovesOnlyTheProvenEntry) {
     fs::create_hard_link(m_root / "linked", m_root / "second name");
     const auto file = proveEntry(dir.get(), "linked", any);
     ASSERT_TRUE(file);
-    EXPECT_EQ(removeProven(dir.get(), "linked", *file, rootDevice()), 0) << "a file loses the one name";
+    EXPECT_EQ(removeProven(dir.get(), "linked", *file, rootDevice(), ".remains"), 0) << "a file loses the one name";
     EXPECT_EQ(test::readWholeFile(m_root / "second name"), "data");
 
     write("refused", "data");
@@ -128,7 +128,7 @@ TEST_F(DirectoryTree, RemovesOnlyTheProvenEntry) {
     ASSERT_TRUE(swapped);
     fs::rename(m_root / "swapped", m_root / "aside");
     fs::create_directory_symlink(m_root / "outside", m_root / "swapped");
-    EXPECT_EQ(removeProven(dir.get(), "swapped", *swapped, rootDevice()), ESTALE) << "the name shows another entry";
+    EXPECT_EQ(removeProven(dir.get(), "swapped", *swapped, rootDevice(), ".remains"), ESTALE) << "the name shows another entry";
     EXPECT_TRUE(fs::is_symlink(m_root / "swapped")) << "nothing touched";
     EXPECT_EQ(test::readWholeFile(m_root / "aside"), "item");
 }

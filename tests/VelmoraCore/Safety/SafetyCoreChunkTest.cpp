@@ -7,6 +7,7 @@
 
 #include "Platform/DurableStep.h"
 #include "Safety/OperationLog.h"
+#include "Safety/PurgeRemains.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/SafetyError.h"
 #include "Safety/StoredItem.h"
@@ -463,21 +464,24 @@ TEST_F(Chunks, ReconcileSettlesEachItemOfASetAsideInterruptedAfterItsIntents) {
 
 TEST_F(Chunks, ReconcileSettlesEachItemOfAPurgeInterruptedAfterItsFirstRecords) {
     constexpr int kItems = 6;
-    constexpr int kDeletedBeforeTheKill = 2;
+    // Each item's deletion takes two: its rename to its remains' name, then its unlink.
+    constexpr int kStepsBeforeTheKill = 4;
     std::vector<Uuid> ids;
     std::vector<std::string> stored;
+    std::vector<std::string> remains;
     {
         auto engine = core();
         for (const ItemResult& result : engine->execute(engine->prepare(manyFindings(kItems)), false)) {
             ASSERT_FALSE(result.error);
             ids.push_back(result.id);
             stored.push_back(*latest(*engine, result.id)->storedPath);
+            remains.push_back(parentPath(stored.back()) + "/" + purgeRemainsName(result.id));
         }
         runKilledAt([&] {
             // The first step is the journal's purge records, then one per deletion.
             int steps = 0;
             setDurableStepHook([&] {
-                if (++steps == 1 + kDeletedBeforeTheKill) ::kill(::getpid(), SIGKILL);
+                if (++steps == 1 + kStepsBeforeTheKill) ::kill(::getpid(), SIGKILL);
             });
             (void)engine->purge(ids);
         });
@@ -487,8 +491,12 @@ TEST_F(Chunks, ReconcileSettlesEachItemOfAPurgeInterruptedAfterItsFirstRecords) 
     // varies (at least those whose steps came first): each must be settled
     // by whether it is still stored.
     std::vector<bool> gone;
-    for (int i = 0; i < kItems; ++i) gone.push_back(!exists(stored[i]));
-    EXPECT_GE(std::ranges::count(gone, true), kDeletedBeforeTheKill);
+    int touched = 0;
+    for (int i = 0; i < kItems; ++i) {
+        gone.push_back(!exists(stored[i]) && !exists(remains[i]));
+        if (!exists(stored[i])) ++touched;
+    }
+    EXPECT_GE(touched, kStepsBeforeTheKill / 2);
     auto engine = core();
     engine->reconcile();
     std::vector<Uuid> rest;
@@ -499,6 +507,7 @@ TEST_F(Chunks, ReconcileSettlesEachItemOfAPurgeInterruptedAfterItsFirstRecords) 
             EXPECT_EQ(record->phase, Phase::purged) << i;
             EXPECT_EQ(record->message, journal::kSettled) << i;
             EXPECT_FALSE(exists(stored[i])) << i;
+            EXPECT_FALSE(exists(remains[i])) << i;
         } else {
             EXPECT_EQ(record->phase, Phase::done) << i << ": still stored, its purge begun";
             EXPECT_EQ(record->message, journal::kPurgeBegan) << i;

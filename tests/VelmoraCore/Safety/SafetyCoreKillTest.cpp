@@ -238,13 +238,13 @@ TEST_F(Kills, Restore) {
 TEST_F(Kills, Purge) {
     const int covered = exercise(Operation::purge, kRandomKills);
     std::printf("purge: %d durable steps covered\n", covered);
-    EXPECT_EQ(covered, 6) << "exactly the began records, the folder's rename, three deletions, the purged records";
+    EXPECT_EQ(covered, 8) << "exactly the began records, three renames, three deletions, the purged records";
 }
 
 TEST_F(Kills, EmptyTrash) {
     const int covered = exercise(Operation::emptyTrash, kRandomKills);
     std::printf("emptyTrash: %d durable steps covered\n", covered);
-    EXPECT_EQ(covered, 5) << "exactly the intents, three deletions, the outcomes";
+    EXPECT_EQ(covered, 8) << "exactly the intents, three renames, three deletions, the outcomes";
 }
 
 } // namespace

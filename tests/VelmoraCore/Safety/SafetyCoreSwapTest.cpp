@@ -257,8 +257,11 @@ TEST_F(Swaps, ReconcileNamesAnImpostorAnInterruptionLeftInTheQuarantine) {
 
 // A purge proves its stored item and then deletes it. Whatever is swapped in
 // for the item at an instant between the two that no check sees is left
-// alone, and the purge is recorded only once the proven item is gone.
+// alone, under its name, and the purge is recorded only once the proven
+// item is gone.
 enum class PurgeHook { ahead, taken };
+// What takes the name: a stranger's folder, a link to it, or the stranger's own file.
+enum class Arrival { folder, link, file };
 
 struct PurgeSwap {
     const char* rule;
@@ -266,7 +269,8 @@ struct PurgeSwap {
     PurgeHook hook;     // the hook before a rename or removal, or the one after a durable step
     int call;           // its n-th call in the purge
     bool atRemains;     // the name swapped: the remains' name, else the stored name
-    bool linkSwappedIn; // what takes the name: a link to a stranger's folder, else that folder itself
+    Arrival arrival;
+    bool putBack;       // what arrived under the remains' name goes back under the stored name
 };
 
 void PrintTo(const PurgeSwap& c, std::ostream* os) { *os << c.rule; }
@@ -292,15 +296,16 @@ TEST_P(PurgeSwaps, NeitherDeleteTheStrangerNorRecordTheItemPurged) {
             const std::string name = c.atRemains ? holder + "/" + purgeRemainsName(id) : *record.storedPath;
 
             int calls = 0;
-            bool swapped = false;
+            std::optional<FileIdentity> arrived;
             const auto swap = [&] {
                 if (++calls != c.call || !fileInfo(name)) return;
                 fs::rename(name, holder + "/aside");
-                if (c.linkSwappedIn)
-                    fs::create_directory_symlink(path("Documents/Cizí"), name);
-                else
-                    fs::rename(path("Documents/Cizí"), name);
-                swapped = true;
+                switch (c.arrival) {
+                case Arrival::folder: fs::rename(path("Documents/Cizí"), name); break;
+                case Arrival::link: fs::create_directory_symlink(path("Documents/Cizí"), name); break;
+                case Arrival::file: fs::rename(keep, name); break;
+                }
+                arrived = fileInfo(name)->identity;
             };
             if (c.hook == PurgeHook::ahead)
                 setDurableStepAheadHook(swap);
@@ -319,10 +324,13 @@ TEST_P(PurgeSwaps, NeitherDeleteTheStrangerNorRecordTheItemPurged) {
             setDurableStepAheadHook({});
             setDurableStepHook({});
 
-            ASSERT_TRUE(swapped) << how;
+            ASSERT_TRUE(arrived) << how;
             EXPECT_TRUE(failed) << how;
             EXPECT_EQ(fileInfo(path("Documents/witness"))->links, 2) << how << ": the stranger's file is kept";
             EXPECT_EQ(test::readWholeFile(path("Documents/witness")), "keep") << how;
+            const std::string standsAt = c.putBack ? *record.storedPath : name;
+            const auto stands = fileInfo(standsAt);
+            EXPECT_TRUE(stands && stands->identity == *arrived) << how << ": what arrived stands under its name";
             ASSERT_TRUE(fileInfo(holder + "/aside")) << how;
             EXPECT_EQ(fileInfo(holder + "/aside")->identity, record.identity) << how << ": the item still stands";
             EXPECT_EQ(latest(*engine, id)->phase, Phase::done) << how << ": never recorded purged while it stands";
@@ -333,13 +341,24 @@ TEST_P(PurgeSwaps, NeitherDeleteTheStrangerNorRecordTheItemPurged) {
 INSTANTIATE_TEST_SUITE_P(
     Instants, PurgeSwaps,
     ::testing::Values(
-        PurgeSwap{"aFolderAtTheStoredNameJustBeforeTheRemainsRename", true, PurgeHook::ahead, 1, false, false},
-        PurgeSwap{"aLinkAtTheStoredNameJustBeforeTheRemainsRename", true, PurgeHook::ahead, 1, false, true},
+        PurgeSwap{"aFolderAtTheStoredNameJustBeforeTheRemainsRename", true, PurgeHook::ahead, 1, false,
+                  Arrival::folder, false},
+        PurgeSwap{"aLinkAtTheStoredNameJustBeforeTheRemainsRename", true, PurgeHook::ahead, 1, false, Arrival::link,
+                  false},
+        PurgeSwap{"aFileAtTheStoredNameJustBeforeTheRemainsRename", true, PurgeHook::ahead, 1, false, Arrival::file,
+                  false},
         // The began record is the first durable step, the rename the second.
-        PurgeSwap{"aLinkAtTheRemainsNameJustAfterTheRename", true, PurgeHook::taken, 2, true, true},
-        PurgeSwap{"aLinkAtTheRemainsNameJustBeforeTheirLastRemoval", true, PurgeHook::ahead, 2, true, true},
-        PurgeSwap{"aLinkAtTheFilesNameJustBeforeItsRemoval", false, PurgeHook::ahead, 1, false, true},
-        PurgeSwap{"aFolderAtTheFilesNameJustBeforeItsRemoval", false, PurgeHook::ahead, 1, false, false}),
+        PurgeSwap{"aLinkAtTheRemainsNameJustAfterTheRename", true, PurgeHook::taken, 2, true, Arrival::link, true},
+        PurgeSwap{"aLinkAtTheRemainsNameJustBeforeTheirLastRemoval", true, PurgeHook::ahead, 2, true, Arrival::link,
+                  false},
+        PurgeSwap{"aLinkAtTheFilesNameJustBeforeItsRemoval", false, PurgeHook::ahead, 1, false, Arrival::link, false},
+        PurgeSwap{"aFolderAtTheFilesNameJustBeforeItsRemoval", false, PurgeHook::ahead, 1, false, Arrival::folder,
+                  false},
+        PurgeSwap{"aFileAtTheFilesNameJustBeforeItsRemoval", false, PurgeHook::ahead, 1, false, Arrival::file, false},
+        PurgeSwap{"aFileAtTheFilesNameJustAfterTheBeganRecord", false, PurgeHook::taken, 1, false, Arrival::file,
+                  false},
+        PurgeSwap{"aFileAtTheFilesRemainsNameJustAfterTheRename", false, PurgeHook::taken, 2, true, Arrival::file,
+                  true}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,13 +1,19 @@
 #include "EngineSandbox.h"
+#include "VelmoraCore/Safety/MountNamespace.h"
 
 #include "Platform/DurableStep.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/SafetyError.h"
 #include "Support/ThrowawayTree.h"
 
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace velmora {
 namespace {
@@ -101,14 +107,16 @@ TEST_F(TrashEmptying, ATrashFolderTurnedIntoALinkStopsBeforeAnyDeletion) {
 
 // An entry is proven and then deleted. Whatever takes its name at an instant
 // between the two that no check sees (the journal's intent just written, or
-// just before the deletion) is left alone, and the entry is not recorded
-// emptied while it stands.
+// just before the deletion) is left alone under that name, and the entry is
+// not recorded emptied while it stands.
+enum class Taker { folder, link, file };  // a stranger's folder, a link to it, or the stranger's own file
+
 struct NameTaken {
     const char* rule;
     const char* name; // the entry's name in the Trash, as the Trash names what it takes in
     bool folder;      // the entry: a folder, else a file
     bool ahead;       // the hook just before a deletion, else the one after the intent's append
-    bool linkTakesIt; // what takes the name: a link to a stranger's folder, else that folder itself
+    Taker taker;
 };
 
 void PrintTo(const NameTaken& c, std::ostream* os) { *os << c.rule; }
@@ -133,15 +141,16 @@ TEST_P(NameTakenMidway, LeavesTheStrangerAndDoesNotRecordTheEntryEmptied) {
     const TrashPlan plan = engine->prepareEmptyTrash();
     ASSERT_EQ(plan.items.size(), 1u);
 
-    bool swapped = false;
+    std::optional<FileIdentity> taken;
     const auto swap = [&] {
-        if (swapped || !fileInfo(entry)) return;
+        if (taken || !fileInfo(entry)) return;
         fs::rename(entry, fixture->trash() + "/aside");
-        if (c.linkTakesIt)
-            fs::create_directory_symlink(path("Documents/Cizí"), entry);
-        else
-            fs::rename(path("Documents/Cizí"), entry);
-        swapped = true;
+        switch (c.taker) {
+        case Taker::folder: fs::rename(path("Documents/Cizí"), entry); break;
+        case Taker::link: fs::create_directory_symlink(path("Documents/Cizí"), entry); break;
+        case Taker::file: fs::rename(keep, entry); break;
+        }
+        taken = fileInfo(entry)->identity;
     };
     if (c.ahead)
         setDurableStepAheadHook(swap);
@@ -151,11 +160,13 @@ TEST_P(NameTakenMidway, LeavesTheStrangerAndDoesNotRecordTheEntryEmptied) {
     setDurableStepAheadHook({});
     setDurableStepHook({});
 
-    ASSERT_TRUE(swapped);
+    ASSERT_TRUE(taken);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].error, SafetyError::changedSincePlan());
     EXPECT_EQ(fileInfo(path("Documents/witness"))->links, 2) << "the stranger's file is kept";
     EXPECT_EQ(test::readWholeFile(path("Documents/witness")), "keep");
+    const auto stands = fileInfo(entry);
+    EXPECT_TRUE(stands && stands->identity == *taken) << "what took the name stands under it";
     ASSERT_TRUE(fileInfo(fixture->trash() + "/aside"));
     EXPECT_EQ(fileInfo(fixture->trash() + "/aside")->identity, identity) << "the entry still stands";
     EXPECT_NE(latest(*engine, results[0].id)->phase, Phase::emptied) << "never recorded emptied while it stands";
@@ -163,12 +174,55 @@ TEST_P(NameTakenMidway, LeavesTheStrangerAndDoesNotRecordTheEntryEmptied) {
 
 INSTANTIATE_TEST_SUITE_P(
     Instants, NameTakenMidway,
-    ::testing::Values(NameTaken{"aFolderAtAFilesNameAfterTheIntent", "a.txt", false, false, false},
-                      NameTaken{"aLinkAtAFoldersNameAfterTheIntent", "Fotky", true, false, true},
-                      NameTaken{"aFolderAtAFoldersNameAfterTheIntent", "Dovolená 2024 2", true, false, false},
-                      NameTaken{"aLinkAtAFilesNameJustBeforeItsDeletion", ".zpráva 2.txt", false, true, true},
-                      NameTaken{"aFolderAtAFoldersNameJustBeforeItsLastDeletion", "Fotky", true, true, false}),
+    ::testing::Values(NameTaken{"aFolderAtAFilesNameAfterTheIntent", "a.txt", false, false, Taker::folder},
+                      NameTaken{"aFileAtAFilesNameAfterTheIntent", "a.txt", false, false, Taker::file},
+                      NameTaken{"aLinkAtAFoldersNameAfterTheIntent", "Fotky", true, false, Taker::link},
+                      NameTaken{"aFolderAtAFoldersNameAfterTheIntent", "Dovolená 2024 2", true, false, Taker::folder},
+                      NameTaken{"aLinkAtAFilesNameJustBeforeItsDeletion", ".zpráva 2.txt", false, true, Taker::link},
+                      NameTaken{"aFileAtAFilesNameJustBeforeItsDeletion", ".zpráva 2.txt", false, true, Taker::file},
+                      NameTaken{"aFolderAtAFilesNameJustBeforeItsDeletion", "a.txt", false, true, Taker::folder},
+                      NameTaken{"aFolderAtAFoldersNameJustBeforeItsLastDeletion", "Fotky", true, true, Taker::folder},
+                      NameTaken{"aFileAtAFoldersNameJustBeforeItsDeletion", "Fotky", true, true, Taker::file}),
     [](const auto& info) { return std::string(info.param.rule); });
+
+// A file system that forgets an inode once its last name is gone (FUSE: bindfs
+// here, over a folder of the sandbox, in a mount namespace of the test's own)
+// no longer knows the held entry after its unlink: that is the entry gone,
+// not a failure.
+TEST_F(TrashEmptying, OnAFileSystemThatForgetsUnlinkedInodesEveryEntryIsEmptied) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "mounting needs root";
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "this machine gives root no /dev/fuse";
+    const std::string backing = path("Trash on FUSE");
+    fs::create_directories(backing + "/Fotky");
+    std::ofstream(backing + "/a.txt") << "a";
+    std::ofstream(backing + "/.zpráva 2.txt") << "zpráva";
+    std::ofstream(backing + "/Fotky/a.jpg") << "jpg";
+    fs::create_symlink(path("Documents"), backing + "/odkaz");
+    const std::string trash = fixture->trash();
+
+    const auto answer = test::inMountNamespace([&]() -> std::string {
+        const std::string mount = "bindfs '" + backing + "' '" + trash + "' >/dev/null 2>&1";
+        if (std::system(mount.c_str()) != 0) return "failed: " + mount;
+        std::string out;
+        {
+            auto engine = core();
+            const TrashPlan plan = engine->prepareEmptyTrash();
+            out += std::to_string(plan.items.size()) + " planned";
+            for (const ItemResult& result : engine->emptyTrash(plan)) {
+                if (result.error) out += "; " + result.path + ": " + result.error->technicalDescription();
+                const auto record = latest(*engine, result.id);
+                if (!record || record->phase != Phase::emptied)
+                    out += "; " + result.path + " recorded " + (record ? std::string(rawValue(record->phase)) : "");
+            }
+        }
+        if (::umount2(trash.c_str(), 0) != 0) out += "; unmount: " + std::string(std::strerror(errno));
+        return out;
+    });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, "4 planned");
+    EXPECT_TRUE(fs::is_empty(backing)) << "every entry went";
+    EXPECT_TRUE(exists(path("Documents/smlouva.pdf"))) << "a link is deleted as the link";
+}
 
 TEST_F(TrashEmptying, ReconcileSettlesEveryKindOfOpenOperation) {
     auto engine = core();

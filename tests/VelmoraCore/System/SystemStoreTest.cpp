@@ -3,6 +3,8 @@
 #include "Platform/DurableStep.h"
 #include "Platform/FileInfo.h"
 #include "Safety/JournalTexts.h"
+#include "Safety/PurgeRemains.h"
+#include "Support/PathText.h"
 #include "System/SystemError.h"
 #include "VelmoraCore/Safety/Newcomer.h"
 #include "VelmoraCore/System/FakeLaunchctl.h"
@@ -232,11 +234,12 @@ TEST_F(SystemStoreTest, ReconcileNamesAnImpostorAnInterruptionLeftInTheStore) {
 
 // A purge proves the stored item and then deletes it. Whatever is swapped in
 // for it at an instant between the two that no check sees is left alone,
-// and the purge is recorded only once the proven item is gone.
+// under its name, and the purge is recorded only once the proven item is gone.
 struct StorePurgeSwap {
     const char* rule;
     bool folder;  // the stored item: a folder, else a file
     bool ahead;   // the hook just before the removal, else the one after the began record
+    bool link;    // what takes the name: a link to a stranger's folder, else the stranger's own file
 };
 
 void PrintTo(const StorePurgeSwap& c, std::ostream* os) { *os << c.rule; }
@@ -263,11 +266,15 @@ TEST_P(StorePurgeSwaps, NeitherDeleteTheStrangerNorRecordTheItemPurged) {
     const std::string stored = *record.storedPath;
     const std::string aside = quarantineFolder() + "/" + id.text() + "/aside";
 
-    bool swapped = false;
+    std::optional<FileIdentity> arrived;
     const auto swap = [&] {
-        if (std::exchange(swapped, true)) return;
+        if (arrived) return;
         fs::rename(stored, aside);
-        fs::create_directory_symlink(path("Users/Shared/Cizí"), stored);
+        if (c.link)
+            fs::create_directory_symlink(path("Users/Shared/Cizí"), stored);
+        else
+            fs::rename(keep, stored);
+        arrived = identityOf(stored);
     };
     if (c.ahead)
         setDurableStepAheadHook(swap);
@@ -277,19 +284,27 @@ TEST_P(StorePurgeSwaps, NeitherDeleteTheStrangerNorRecordTheItemPurged) {
     setDurableStepAheadHook({});
     setDurableStepHook({});
 
-    EXPECT_TRUE(swapped);
+    ASSERT_TRUE(arrived);
     EXPECT_NE(failure, "no error");
     EXPECT_EQ(fileInfo(path("Users/Shared/witness"))->links, 2) << "the stranger's file is kept";
+    const auto stands = fileInfo(stored);
+    EXPECT_TRUE(stands && stands->identity == *arrived) << "what arrived stands under its name";
     ASSERT_TRUE(fileInfo(aside));
     EXPECT_EQ(fileInfo(aside)->identity, record.identity) << "the item still stands";
     EXPECT_EQ(store().history().at(0).phase, Phase::done) << "never recorded purged while it stands";
 }
 
 INSTANTIATE_TEST_SUITE_P(Instants, StorePurgeSwaps,
-                         ::testing::Values(StorePurgeSwap{"aFolderJustAfterTheBeganRecord", true, false},
-                                           StorePurgeSwap{"aFolderJustBeforeItsRemoval", true, true},
-                                           StorePurgeSwap{"aFileJustAfterTheBeganRecord", false, false},
-                                           StorePurgeSwap{"aFileJustBeforeItsRemoval", false, true}),
+                         ::testing::Values(StorePurgeSwap{"aFolderJustAfterTheBeganRecord", true, false, true},
+                                           StorePurgeSwap{"aFolderJustBeforeItsRemoval", true, true, true},
+                                           StorePurgeSwap{"aFileJustAfterTheBeganRecord", false, false, true},
+                                           StorePurgeSwap{"aFileJustBeforeItsRemoval", false, true, true},
+                                           StorePurgeSwap{"aStrangersFileAtAFoldersNameJustBeforeItsRemoval", true,
+                                                          true, false},
+                                           StorePurgeSwap{"aStrangersFileAtAFilesNameJustAfterTheBeganRecord", false,
+                                                          false, false},
+                                           StorePurgeSwap{"aStrangersFileAtAFilesNameJustBeforeItsRemoval", false,
+                                                          true, false}),
                          [](const auto& info) { return std::string(info.param.rule); });
 
 TEST_F(SystemStoreTest, RestoreNeverOverwrites) {
@@ -500,7 +515,11 @@ TEST_P(SystemStoreCrash, EveryInterruptionIsSettledByReconcile) {
             EXPECT_EQ(record.message, "Doplněno po přerušení");
         }
         const bool atOrigin = identityOf(item) == identity;
-        const bool stored = record.storedPath && identityOf(*record.storedPath) == identity;
+        // Once its purge began, the item may lie under the remains' name its deletion renames it to first.
+        const std::string remains =
+            record.storedPath ? parentPath(*record.storedPath) + "/" + purgeRemainsName(record.id) : std::string{};
+        const bool stored = record.storedPath && (identityOf(*record.storedPath) == identity ||
+                                                  (purgeBegan(record) && identityOf(remains) == identity));
         switch (record.phase) {
         case Phase::failed:
         case Phase::restored:
@@ -514,7 +533,7 @@ TEST_P(SystemStoreCrash, EveryInterruptionIsSettledByReconcile) {
                 << "step " << crashAt;
             break;
         case Phase::purged:
-            EXPECT_TRUE(!atOrigin && !fs::exists(*record.storedPath)) << "step " << crashAt;
+            EXPECT_TRUE(!atOrigin && !fs::exists(*record.storedPath) && !fs::exists(remains)) << "step " << crashAt;
             break;
         default: ADD_FAILURE() << "unsettled phase at step " << crashAt;
         }
