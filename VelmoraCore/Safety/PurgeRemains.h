@@ -25,7 +25,8 @@
 
 namespace velmora {
 
-// The name a stored folder takes beside itself before it is deleted.
+// The name a stored item takes beside itself before it is deleted, and a
+// Trash entry emptied under the id of its own operation.
 [[nodiscard]] std::string purgeRemainsName(const Uuid& id);
 
 // Whether the record's latest step is the note that a purge of its item began.

@@ -55,8 +55,10 @@ public:
     // Puts the stored item back; never replaces what stands at its original place.
     void restore(const Uuid& id);
     // Deletes the stored item for good: the entry proven there, held while it
-    // goes (Files/DirectoryTree.h); notRestorable, and nothing recorded purged,
-    // when the entry deleted would not be that one.
+    // goes, first renamed to its remains' name (Files/DirectoryTree.h,
+    // Safety/PurgeRemains.h), where a stopped purge leaves it to be restored
+    // or purged; notRestorable, and nothing recorded purged, when the entry
+    // deleted would not be that one.
     void purge(const Uuid& id);
     // Deletes every stored item older than 30 days; answers how many were deleted.
     int purgeExpired();
@@ -66,8 +68,9 @@ public:
     // The Label of every readable property list in the system's two daemon folders, duplicates kept.
     [[nodiscard]] std::vector<std::string> daemonPlists() const;
     // Settles operations an interruption left open: an intent becomes done or
-    // failed; a done item no longer stored becomes purged when its purge had
-    // begun, restored when it stands at its original place.
+    // failed; a done item no longer stored, under its name or its remains',
+    // becomes purged when its purge had begun, restored when it stands at its
+    // original place.
     void reconcile();
 
 private:

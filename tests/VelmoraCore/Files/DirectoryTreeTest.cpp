@@ -117,6 +117,14 @@ TEST_F(DirectoryTree, RemovesOnlyTheProvenEntry) {
     ASSERT_TRUE(file);
     EXPECT_EQ(removeProven(dir.get(), "linked", *file, rootDevice(), ".remains"), 0) << "a file loses the one name";
     EXPECT_EQ(test::readWholeFile(m_root / "second name"), "data");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_root / ".remains")));
+
+    // A deletion stopped after its first step goes on from the remains' name.
+    write(".remains", "left");
+    const auto left = proveEntry(dir.get(), ".remains", any);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(removeProven(dir.get(), ".remains", *left, rootDevice(), ".remains"), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_root / ".remains")));
 
     write("refused", "data");
     EXPECT_FALSE(proveEntry(dir.get(), "refused", [](const FileInfo&) { return false; }));
@@ -128,8 +136,10 @@ TEST_F(DirectoryTree, RemovesOnlyTheProvenEntry) {
     ASSERT_TRUE(swapped);
     fs::rename(m_root / "swapped", m_root / "aside");
     fs::create_directory_symlink(m_root / "outside", m_root / "swapped");
-    EXPECT_EQ(removeProven(dir.get(), "swapped", *swapped, rootDevice(), ".remains"), ESTALE) << "the name shows another entry";
-    EXPECT_TRUE(fs::is_symlink(m_root / "swapped")) << "nothing touched";
+    EXPECT_EQ(removeProven(dir.get(), "swapped", *swapped, rootDevice(), ".remains"), ESTALE)
+        << "the name shows another entry";
+    EXPECT_TRUE(fs::is_symlink(m_root / "swapped")) << "what arrived under the remains' name went back";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_root / ".remains")));
     EXPECT_EQ(test::readWholeFile(m_root / "aside"), "item");
 }
 

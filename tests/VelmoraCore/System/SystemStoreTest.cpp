@@ -20,6 +20,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 
 namespace velmora {
 namespace {
@@ -306,6 +307,37 @@ INSTANTIATE_TEST_SUITE_P(Instants, StorePurgeSwaps,
                                            StorePurgeSwap{"aStrangersFileAtAFilesNameJustBeforeItsRemoval", false,
                                                           true, false}),
                          [](const auto& info) { return std::string(info.param.rule); });
+
+// A purge stopped right after its first step, the file's rename to its
+// remains' name: the file is whole there, still stored, and is restored or
+// purged from there.
+TEST_F(SystemStoreTest, AFileLeftUnderItsRemainsNameIsStillStored) {
+    for (const bool thenRestore : {true, false}) {
+        const std::string cache = write("Library/Caches/com.example.c", "whole");
+        const Uuid id = quarantine(cache);
+        const std::string folder = quarantineFolder() + "/" + id.text();
+        int steps = 0;  // the began record, then the rename
+        setDurableStepHook([&] {
+            if (++steps == 2) throw std::runtime_error("stopped");
+        });
+        EXPECT_THROW(store().purge(id), std::runtime_error);
+        setDurableStepHook({});
+        ASSERT_EQ(test::readWholeFile(folder + "/" + purgeRemainsName(id)), "whole");
+
+        store().reconcile();
+        EXPECT_EQ(store().history().at(0).phase, Phase::done) << "never recorded purged while it stands";
+        if (thenRestore) {
+            EXPECT_EQ(failureOf([&] { store().restore(id); }), "no error");
+            EXPECT_EQ(test::readWholeFile(cache), "whole");
+            EXPECT_EQ(store().history().at(0).phase, Phase::restored);
+        } else {
+            EXPECT_EQ(failureOf([&] { store().purge(id); }), "no error");
+            EXPECT_EQ(store().history().at(0).phase, Phase::purged);
+            EXPECT_FALSE(fs::exists(cache));
+        }
+        EXPECT_FALSE(fs::exists(folder)) << "nothing left in the store";
+    }
+}
 
 TEST_F(SystemStoreTest, RestoreNeverOverwrites) {
     const std::string cache = write("Library/Caches/com.example.c", "old");

@@ -1,6 +1,7 @@
 // The history's status line for an item whose permanent deletion was
-// journalled and stopped: incomplete once its deletion really began, still
-// whole, as any stored item, while it was not yet reached.
+// journalled and stopped: incomplete once a folder's deletion really began,
+// still whole, as any stored item, while it was not yet reached, and a file
+// stopped after its first step, the rename to its remains' name.
 #include "Model/Model.h"
 #include "Pages/Safety/HistoryStatus.h"
 #include "Support/StoppedPurge.h"
@@ -14,6 +15,7 @@ namespace {
 struct InterruptedCase {
     const char* rule;
     const char* relative;
+    bool folder;  // the item: a folder of two files, else one file
     Destination destination;
     // The durable step of the purge after which it stops: 1 is the journal's
     // note that the purge began, 2 the item's own first step.
@@ -28,8 +30,12 @@ class InterruptedPurgeStatus : public ::testing::TestWithParam<InterruptedCase> 
 TEST_P(InterruptedPurgeStatus, SaysIncompleteOnlyOnceTheDeletionBegan) {
     const InterruptedCase& c = GetParam();
     auto fixture = std::make_shared<Fixture>();
-    fixture->write(std::string(c.relative) + "/a.bin", "a");
-    fixture->write(std::string(c.relative) + "/b.bin", "b");
+    if (c.folder) {
+        fixture->write(std::string(c.relative) + "/a.bin", "a");
+        fixture->write(std::string(c.relative) + "/b.bin", "b");
+    } else {
+        fixture->write(c.relative, "a");
+    }
     test::TestFacilities doubles;
     Model model(fixture, doubles.facilities());
     auto core = model.makeCore();
@@ -48,14 +54,18 @@ TEST_P(InterruptedPurgeStatus, SaysIncompleteOnlyOnceTheDeletionBegan) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothPlaces, InterruptedPurgeStatus,
-    ::testing::Values(InterruptedCase{"quarantineDeletionBegan", "Library/Caches/com.example.big",
+    ::testing::Values(InterruptedCase{"quarantineDeletionBegan", "Library/Caches/com.example.big", true,
                                       Destination::quarantine, 2,
                                       "v karanténě, neúplné: trvalé mazání bylo přerušeno"},
-                      InterruptedCase{"trashDeletionBegan", "Downloads/Fotky", Destination::trash, 2,
+                      InterruptedCase{"trashDeletionBegan", "Downloads/Fotky", true, Destination::trash, 2,
                                       "v koši, neúplné: trvalé mazání bylo přerušeno"},
-                      InterruptedCase{"quarantineNotYetReached", "Library/Caches/com.example.big",
+                      InterruptedCase{"quarantineNotYetReached", "Library/Caches/com.example.big", true,
                                       Destination::quarantine, 1, "v karanténě"},
-                      InterruptedCase{"trashNotYetReached", "Downloads/Fotky", Destination::trash, 1, "v koši"}),
+                      InterruptedCase{"trashNotYetReached", "Downloads/Fotky", true, Destination::trash, 1, "v koši"},
+                      InterruptedCase{"quarantineFileRenamedToItsRemains", "Downloads/instalace.dmg", false,
+                                      Destination::quarantine, 2, "v karanténě"},
+                      InterruptedCase{"trashFileRenamedToItsRemains", "Downloads/zpráva.txt", false,
+                                      Destination::trash, 2, "v koši"}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 } // namespace
