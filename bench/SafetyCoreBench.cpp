@@ -6,7 +6,9 @@
 // cache, a package cache are such lists) and times one of the engine's
 // steps on all of them: prepare() of one request per file, execute() of
 // that plan into the quarantine, and purge() of the list of finished
-// operations, as "Smazat vše trvale…" in History does. Building the files,
+// operations, as "Smazat vše trvale…" in History does; and, for N small
+// entries of the sandbox's Trash folder, prepareEmptyTrash() and
+// emptyTrash() of its plan, as "Smazat trvale" does. Building the files,
 // the plan and the earlier steps is not timed. The sandbox lies in the
 // temporary folder, so TMPDIR chooses the file system: every journal record
 // is synced to disk when it is written, and a disk's sync sets a floor under
@@ -17,8 +19,9 @@
 //   build/release/bench/SafetyCoreBench --benchmark_filter='/1000/'
 //   unshare -m sh -c 'mount -t tmpfs tmpfs /tmp/t && TMPDIR=/tmp/t build/release/bench/SafetyCoreBench'
 //
-// bench/safety-core-compare.sh runs two builds of it side by side, on such a
-// tmpfs and on the disk, in interleaved rounds, and prints the medians.
+// bench/safety-core-compare.sh runs builds of it side by side, on such a
+// tmpfs, on the disk and on a file system image, in interleaved rounds, and
+// prints the medians.
 // The engine spreads each chunk's moves, deletions and measurements over up
 // to four threads, so the number of cores counts: `taskset -c 0,1` shows a
 // machine of two.
@@ -55,6 +58,17 @@ std::vector<CleanupRequest> makeFindings(Fixture& fixture, int count) {
         requests.push_back(CleanupRequest{path, "Mezipaměť", Destination::quarantine, std::nullopt});
     }
     return requests;
+}
+
+// N files of a few bytes each straight in the sandbox's Trash folder.
+void makeTrashEntries(const Fixture& fixture, int count) {
+    std::filesystem::create_directories(fixture.trash());
+    for (int i = 0; i < count; ++i) {
+        const std::string path = fixture.trash() + "/entry-" + std::to_string(i) + ".txt";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 || ::write(fd, "trash", 5) != 5) std::abort();
+        ::close(fd);
+    }
 }
 
 void reportItems(benchmark::State& state) {
@@ -123,10 +137,53 @@ void BM_Purge(benchmark::State& state) {
     reportItems(state);
 }
 
+void BM_PlanEmptyTrash(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<Fixture> fixture(std::in_place);
+        makeTrashEntries(*fixture, static_cast<int>(state.range(0)));
+        auto engine = fixture->core(Mode::live);
+        state.ResumeTiming();
+
+        const TrashPlan plan = engine->prepareEmptyTrash();
+
+        state.PauseTiming();
+        if (plan.items.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("the plan lost entries");
+        engine.reset();
+        fixture.reset();
+        state.ResumeTiming();
+    }
+    reportItems(state);
+}
+
+void BM_EmptyTrash(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<Fixture> fixture(std::in_place);
+        makeTrashEntries(*fixture, static_cast<int>(state.range(0)));
+        auto engine = fixture->core(Mode::live);
+        const TrashPlan plan = engine->prepareEmptyTrash();
+        state.ResumeTiming();
+
+        const std::vector<ItemResult> results = engine->emptyTrash(plan);
+
+        state.PauseTiming();
+        if (results.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("the plan lost entries");
+        for (const ItemResult& result : results)
+            if (result.error) state.SkipWithError("an entry was not deleted");
+        engine.reset();
+        fixture.reset();
+        state.ResumeTiming();
+    }
+    reportItems(state);
+}
+
 // One iteration per run: a run at 50,000 files builds the sandbox anew and takes seconds.
 BENCHMARK(BM_Plan)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetAside)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Purge)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanEmptyTrash)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyTrash)->Arg(1'000)->Arg(10'000)->Arg(50'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

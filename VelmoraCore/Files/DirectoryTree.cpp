@@ -176,7 +176,9 @@ int removeProven(int directoryFd, const std::string& name, const ProvenEntry& en
             moved = true;
     }
     errno = 0;
-    const auto arrived = fileInfo(directoryFd, at);
+    // The held entry was proven with its mark; what arrived is told from it by its identity alone.
+    const auto status = entryStatus(directoryFd, at);
+    const std::optional<FileInfo> arrived = status ? std::optional(status->info) : std::nullopt;
     if (!arrived || arrived->identity != entry.info.identity) {
         if (moved && arrived) (void)renameExclusive(directoryFd, remainsName, directoryFd, name);
         return arrived || errno == ENOENT ? ESTALE : lastErrno();

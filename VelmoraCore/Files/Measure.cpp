@@ -2,16 +2,21 @@
 
 #include "Files/TreeWalk.h"
 #include "Platform/FileInfo.h"
+#include "Platform/FileStatus.h"
+
+#include <fcntl.h>
 
 #include <unordered_set>
 
 namespace velmora {
 namespace {
 
-// What a root that is no folder measures as: itself.
+// What a root that is no folder measures as: itself. Its size is all that is
+// asked of it, so its mark (Platform/FileInfo.h) is not read.
 Measurement measureEntry(const std::string& path) {
     Measurement result;
-    const auto info = fileInfo(path);
+    const auto status = entryStatus(AT_FDCWD, path);
+    const std::optional<FileInfo> info = status ? std::optional(status->info) : std::nullopt;
     if (!info) {
         result.unreadable = 1;
     } else if (info->isDataless) {

@@ -1,6 +1,7 @@
 #include "Safety/SafeMove.h"
 
 #include "Platform/FileInfo.h"
+#include "Platform/FileStatus.h"
 #include "Platform/KernelPath.h"
 #include "Platform/UniqueFd.h"
 #include "Safety/SafetyError.h"

@@ -7,15 +7,16 @@
 // follows one pattern: check the path again and compare it with the planned
 // identity, journal an intent record, act (a no-follow exclusive rename into
 // Quarantine/<UUID>/<name> or by the Trash mover, which proves the moved
-// entry is the planned item, or a deletion), journal the outcome. execute()
-// and purge() of a list take their items in chunks of a few hundred: the
-// chunk's intent records go to the journal in one synced append before any
-// of its items is acted on, each item is still read again just before its
-// own step, and the chunk's outcomes go in one synced append after. As a
-// purge chunk's notes that the purge began precede every deletion, a stored
-// item's own deletion starts by renaming it beside itself to its remains'
-// name (PurgeRemains.h): an item still under its stored name is whole, and
-// what a stopped deletion left is restored or purged from there. restore()
+// entry is the planned item, or a deletion), journal the outcome. execute(),
+// purge() of a list and emptyTrash() take their items in chunks of a few
+// hundred: the chunk's intent records go to the journal in one synced append
+// before any of its items is acted on, each item is still read again just
+// before its own step, and the chunk's outcomes go in one synced append
+// after. As a purge chunk's notes that the purge began precede every
+// deletion, a stored item's own deletion starts by renaming it beside
+// itself to its remains' name (PurgeRemains.h): an item still under its
+// stored name is whole, and what a stopped deletion left is restored or
+// purged from there. restore()
 // and purge() act on finished operations named by their journal id;
 // purgeExpired() deletes quarantined items after 30 days;
 // prepareEmptyTrash() and emptyTrash() delete the Trash's entries for good;
@@ -24,14 +25,14 @@
 //
 // In dryRunOnly mode the engine plans but refuses to move or delete. Public
 // operations run one at a time (the engine's own mutex); inside one, the
-// steps that touch only their own item (a chunk's quarantine moves, a purge
-// chunk's deletions, a plan's measurements) run on a few threads, while the
-// Trash mover and the journal are used on the calling thread alone. Every
-// date written or compared comes from the injected clock, which the moves
-// read on their threads, one call at a time; no date tells a stored item
-// from a stranger, its birth kept in its outcome record does
-// (Safety/StoredItem.h). Operations that act on the disk throw SafetyError,
-// the journal's errors or the platform's.
+// steps that touch only their own item (a chunk's quarantine moves, the
+// deletions of a purge chunk or of the Trash's entries, a plan's
+// measurements) run on a few threads, while the Trash mover and the journal
+// are used on the calling thread alone. Every date written or compared comes
+// from the injected clock, which the moves read on their threads, one call
+// at a time; no date tells a stored item from a stranger, its birth kept in
+// its outcome record does (Safety/StoredItem.h). Operations that act on the
+// disk throw SafetyError, the journal's errors or the platform's.
 #pragma once
 
 #include "Platform/Clock.h"
@@ -190,12 +191,13 @@ private:
     // Deletes the stored item found at `item`, proven there again and held
     // while it goes, and records nothing; an item still under its stored
     // name is first renamed to the remains' name (PurgeRemains.h). Throws
-    // notRestorable when the entry there is not the item, or was not the
-    // entry deleted. A quarantined item goes through the quarantine folder's
-    // descriptor when one is given (not negative), and its emptied folder
-    // after it. Touches nothing but the item, so the items of a chunk go on
-    // several threads at once.
-    void deleteStoredTarget(const LogRecord& record, const std::string& item, int quarantineFd) const;
+    // notRestorable when the entry there is not the item (or, given
+    // `protectedOwn`, is protected), or was not the entry deleted. A
+    // quarantined item goes through the quarantine folder's descriptor when
+    // one is given (not negative), and its emptied folder after it. Touches
+    // nothing but the item, so the items of a chunk go on several threads at once.
+    void deleteStoredTarget(const LogRecord& record, const std::string& item, int quarantineFd,
+                            const std::unordered_set<FileIdentity>* protectedOwn) const;
     [[nodiscard]] bool storedItemGone(const LogRecord& record) const;
     [[nodiscard]] bool backAtOrigin(const LogRecord& record) const;
     // The outcome an interruption kept from the journal.
@@ -204,10 +206,27 @@ private:
     void settleInterrupted(const LogRecord& record, Phase phase);
     void removeEmptyItemFolder(const LogRecord& record) const;
 
-    [[nodiscard]] std::optional<FileInfo> trashEntry(const std::string& path) const;
+    // The entry at `path` when it may be deleted; `protectedOwn` as PathGuard::ownIdentities() gives them.
+    [[nodiscard]] std::optional<FileInfo> trashEntry(const std::string& path,
+                                                     const std::unordered_set<FileIdentity>& protectedOwn) const;
     // The user's own entry, neither dataless nor protected.
-    [[nodiscard]] bool isEmptiable(const FileInfo& entry) const;
-    [[nodiscard]] ItemResult emptyTrashItem(const TrashItem& item);
+    [[nodiscard]] bool isEmptiable(const FileInfo& entry, const std::unordered_set<FileIdentity>& protectedOwn) const;
+    // Whether what the entry's name shows is the planned entry, still emptiable.
+    [[nodiscard]] bool isPlannedEntry(const TrashItem& item, const FileInfo& entry,
+                                      const std::unordered_set<FileIdentity>& protectedOwn) const;
+    // Checks the chunk's entries again, journals the intents of those that
+    // pass in one append, deletes them side by side and journals their
+    // outcomes in plan order in one append.
+    void emptyTrashChunk(std::span<const TrashItem> items, std::span<ItemResult> results, int trashFd,
+                         const std::unordered_set<FileIdentity>& protectedOwn);
+    // Proves the entry in the Trash folder `trashFd` and deletes it, held
+    // from its proof to its deletion, by way of the remains' name of the
+    // operation `id`; records nothing. 0, ESTALE when the entry there is not
+    // the planned one (or was not the one deleted), else the deletion's
+    // errno. Touches nothing but the entry, so the entries of a chunk go on
+    // several threads at once.
+    [[nodiscard]] int emptyTrashItem(const TrashItem& item, const Uuid& id, int trashFd,
+                                     const std::unordered_set<FileIdentity>& protectedOwn) const;
     [[nodiscard]] std::optional<std::string> findInTrash(const FileIdentity& identity) const;
     [[nodiscard]] std::vector<std::string> trashNames() const;
 

@@ -258,8 +258,9 @@ std::unique_ptr<SafetyCore::PurgeInProgress> SafetyCore::beginPurgeChunk(
         return chunk;
     }
     // Each item is proven again just before it goes, as its check proved
-    // it: an entry swapped in since, even one given the item's freed inode,
-    // stays, and so does its operation, still to be purged. The clock and
+    // it, in the one look that holds it: an entry swapped in since, even one
+    // given the item's freed inode, stays, and so does its operation, still
+    // to be purged. The clock and
     // the journal stay on the engine's thread.
     // The calling thread watches, and journals what has ended meanwhile.
     chunk->workers.emplace(
@@ -268,11 +269,8 @@ std::unique_ptr<SafetyCore::PurgeInProgress> SafetyCore::beginPurgeChunk(
             const PurgeTarget& target = state->targets[i];
             try {
                 if (!target.alreadyDeleted) {
-                    const FileInfo info = verifyStored(target.record, target.item, quarantineFd);
-                    if (!m_guard.isProtected(info, protectedOwn)) {
-                        deleteStoredTarget(target.record, target.item, quarantineFd);
-                        state->deleted[i] = true;
-                    }
+                    deleteStoredTarget(target.record, target.item, quarantineFd, &protectedOwn);
+                    state->deleted[i] = true;
                 }
             } catch (...) {
                 // Not deleted; counted when its outcome is journalled.
@@ -334,11 +332,12 @@ void SafetyCore::deleteStored(const LogRecord& record, const std::string& item) 
     began.message = std::string(journal::kPurgeBegan);
     m_log.append(began);
     if (!record.storedPath) throw SafetyError::notRestorable();
-    deleteStoredTarget(record, item, -1);
+    deleteStoredTarget(record, item, -1, nullptr);
     m_log.append(purgedRecord(record));
 }
 
-void SafetyCore::deleteStoredTarget(const LogRecord& record, const std::string& item, int quarantineFd) const {
+void SafetyCore::deleteStoredTarget(const LogRecord& record, const std::string& item, int quarantineFd,
+                                    const std::unordered_set<FileIdentity>* protectedOwn) const {
     // A quarantined item goes from its own folder, which goes after it; a trashed one from the Trash folder.
     const bool quarantined = record.destination == Destination::quarantine;
     UniqueFd quarantine;
@@ -354,7 +353,7 @@ void SafetyCore::deleteStoredTarget(const LogRecord& record, const std::string& 
     // Held from its proof to its end, so what goes is the entry proven here,
     // whatever takes its name in between.
     const auto proven = proveEntry(holder.get(), stored, [&](const FileInfo& entry) {
-        return isRecordedItem(entry, record);
+        return isRecordedItem(entry, record) && !(protectedOwn && m_guard.isProtected(entry, *protectedOwn));
     });
     if (!proven) throw SafetyError::notRestorable();
     // Its first step is the rename to the remains' name, beside itself. It is

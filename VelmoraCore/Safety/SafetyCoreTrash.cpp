@@ -12,6 +12,7 @@
 #include "Files/Measure.h"
 #include "Safety/EntryMark.h"
 #include "Safety/FailureRecord.h"
+#include "Safety/ItemWorkers.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/PurgeRemains.h"
 #include "Safety/SafetyError.h"
@@ -21,11 +22,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <span>
 #include <system_error>
+#include <unordered_set>
 
 namespace velmora {
 namespace {
+
+// How many entries share one journal write of their intents, and one of their outcomes.
+constexpr std::size_t kEntriesPerJournalWrite = 500;
 
 // Only the engine's own move puts an entry into the item's folder of the
 // quarantine: another entry there is one swapped in for the item that could
@@ -64,14 +71,15 @@ std::vector<std::string> SafetyCore::trashNames() const {
     return directoryEntries(folder.get()).value_or(std::vector<std::string>{});
 }
 
-std::optional<FileInfo> SafetyCore::trashEntry(const std::string& path) const {
+std::optional<FileInfo> SafetyCore::trashEntry(const std::string& path,
+                                               const std::unordered_set<FileIdentity>& protectedOwn) const {
     auto info = fileInfo(path);
-    if (!info || parentPath(path) != m_trashRoot || !isEmptiable(*info)) return std::nullopt;
+    if (!info || parentPath(path) != m_trashRoot || !isEmptiable(*info, protectedOwn)) return std::nullopt;
     return info;
 }
 
-bool SafetyCore::isEmptiable(const FileInfo& entry) const {
-    return entry.owner == ::getuid() && !entry.isDataless && !m_guard.isProtected(entry);
+bool SafetyCore::isEmptiable(const FileInfo& entry, const std::unordered_set<FileIdentity>& protectedOwn) const {
+    return entry.owner == ::getuid() && !entry.isDataless && !m_guard.isProtected(entry, protectedOwn);
 }
 
 std::optional<Refusal> SafetyCore::trashMoveRefusal(const std::string& path) const {
@@ -84,12 +92,18 @@ std::optional<Refusal> SafetyCore::trashMoveRefusal(const std::string& path) con
 TrashPlan SafetyCore::prepareEmptyTrash() {
     const std::lock_guard lock(m_mutex);
     TrashPlan plan;
+    // The protected places are looked up once for the whole Trash, not for each entry.
+    const std::unordered_set<FileIdentity> protectedOwn = m_guard.ownIdentities();
     for (const std::string& name : trashNames()) {
         if (name == ".DS_Store") continue;
         const std::string path = m_trashRoot + "/" + name;
-        if (const auto info = trashEntry(path))
-            plan.items.push_back(TrashItem{path, info->identity, measure(path), markOf(*info)});
+        if (const auto info = trashEntry(path, protectedOwn))
+            plan.items.push_back(TrashItem{path, info->identity, {}, markOf(*info)});
     }
+    ItemWorkers measuring(plan.items.size(), [&](std::size_t i) {
+        plan.items[i].measurement = measure(plan.items[i].path);
+    });
+    measuring.finish();
     plan.id = Uuid::random();
     plan.created = now();
     m_openPlans.insert(plan.id);
@@ -103,74 +117,118 @@ std::vector<ItemResult> SafetyCore::emptyTrash(const TrashPlan& plan) {
     const auto real = folder ? realPath(folder.get()) : std::nullopt;
     if (!real || normalized(*real) != normalized(m_trashRoot)) throw SafetyError::changedSincePlan();
 
+    // The Trash folder is opened link by link, once for the whole plan, so a
+    // folder swapped for a link cannot send a deletion elsewhere; and the
+    // protected places are looked up once.
+    const UniqueFd trash = openDirectoryChain(pathComponents(m_trashRoot));
+    const std::unordered_set<FileIdentity> protectedOwn = m_guard.ownIdentities();
     std::vector<ItemResult> results;
     results.reserve(plan.items.size());
-    for (const TrashItem& item : plan.items) results.push_back(emptyTrashItem(item));
+    for (const TrashItem& item : plan.items) results.push_back(ItemResult{Uuid::random(), item.path, std::nullopt});
+    const std::span<const TrashItem> items(plan.items);
+    for (std::size_t from = 0; from < items.size(); from += kEntriesPerJournalWrite) {
+        const std::size_t count = std::min(kEntriesPerJournalWrite, items.size() - from);
+        emptyTrashChunk(items.subspan(from, count), std::span(results).subspan(from, count), trash.get(),
+                        protectedOwn);
+    }
     return results;
 }
 
-ItemResult SafetyCore::emptyTrashItem(const TrashItem& item) {
-    ItemResult result{Uuid::random(), item.path, std::nullopt};
-    // The Trash folder is opened link by link, so a folder swapped for a link
-    // cannot send the deletion elsewhere, and the entry is held from its proof
-    // to its deletion, so what goes is the entry planned, whatever takes its
-    // name in between.
-    const UniqueFd trash = openDirectoryChain(pathComponents(m_trashRoot));
-    const std::string name = lastPathComponent(item.path);
-    const auto proven = trash && parentPath(item.path) == m_trashRoot
-                            ? proveEntry(trash.get(), name,
-                                         [&](const FileInfo& entry) {
-                                             return entry.identity == item.identity && bearsMark(entry, item.mark) &&
-                                                    isEmptiable(entry);
-                                         })
-                            : std::nullopt;
-    if (!proven) {
-        result.error = SafetyError::changedSincePlan();
-        return result;
-    }
-    LogRecord record{result.id,
-                     now(),
-                     Phase::intent,
-                     Destination::trash,
-                     item.path,
-                     std::nullopt,
-                     item.identity,
-                     item.measurement.bytes,
-                     std::string(journal::kEmptyTrashReason),
-                     std::nullopt,
-                     std::nullopt,
-                     std::nullopt};
-    try {
-        m_log.append(record);
-    } catch (const std::exception& error) {
-        result.error = asSafetyError(error);
-        return result;
-    }
-
-    const int error = removeProven(trash.get(), name, *proven, item.identity.device, purgeRemainsName(result.id));
-    if (error == 0) {
-        durableStepTaken();
-        LogRecord emptied = record;
-        emptied.phase = Phase::emptied;
-        emptied.date = now();
-        try {
-            m_log.append(emptied);
-        } catch (const std::exception& failure) {
-            result.error = asSafetyError(failure);
+void SafetyCore::emptyTrashChunk(std::span<const TrashItem> items, std::span<ItemResult> results, int trashFd,
+                                 const std::unordered_set<FileIdentity>& protectedOwn) {
+    // An entry changed since the plan fails here, before anything is journalled for it.
+    std::vector<std::size_t> approved;
+    std::vector<LogRecord> intents;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const TrashItem& item = items[i];
+        const auto entry = trashFd >= 0 && parentPath(item.path) == m_trashRoot
+                               ? fileInfo(trashFd, lastPathComponent(item.path))
+                               : std::nullopt;
+        if (!entry || !isPlannedEntry(item, *entry, protectedOwn)) {
+            results[i].error = SafetyError::changedSincePlan();
+            continue;
         }
-        return result;
+        approved.push_back(i);
+        intents.push_back(LogRecord{results[i].id,
+                                    now(),
+                                    Phase::intent,
+                                    Destination::trash,
+                                    item.path,
+                                    std::nullopt,
+                                    item.identity,
+                                    item.measurement.bytes,
+                                    std::string(journal::kEmptyTrashReason),
+                                    std::nullopt,
+                                    std::nullopt,
+                                    std::nullopt});
+    }
+    try {
+        m_log.append(intents);
+    } catch (const std::exception& error) {
+        // Nothing is deleted without its intent on disk.
+        for (const std::size_t i : approved) results[i].error = asSafetyError(error);
+        return;
     }
 
-    if (error == ESTALE) {
-        result.error = SafetyError::changedSincePlan();
-        appendFailure(m_log, record, result.error->technicalDescription());
-        return result;
+    // Each entry touches nothing but itself, so the chunk's entries go side by side.
+    std::vector<int> errors(approved.size());
+    ItemWorkers deleting(approved.size(), [&](std::size_t k) {
+        errors[k] = emptyTrashItem(items[approved[k]], results[approved[k]].id, trashFd, protectedOwn);
+    });
+    deleting.finish();
+
+    // In plan order, in one append.
+    std::vector<LogRecord> outcomes;
+    std::vector<std::size_t> emptied;
+    outcomes.reserve(approved.size());
+    for (std::size_t k = 0; k < approved.size(); ++k) {
+        const std::size_t i = approved[k];
+        if (errors[k] == 0) {
+            LogRecord record = intents[k];
+            record.phase = Phase::emptied;
+            record.date = now();
+            outcomes.push_back(std::move(record));
+            emptied.push_back(i);
+            continue;
+        }
+        std::string message;
+        if (errors[k] == ESTALE) {
+            results[i].error = SafetyError::changedSincePlan();
+            message = results[i].error->technicalDescription();
+        } else {
+            // The journal keeps the platform's words; the user reads ours for a deletion.
+            const std::system_error failure(errors[k], std::generic_category(), "Mazání " + items[i].path);
+            results[i].error = SafetyError::system("Mazání " + items[i].path + ": " + deletionPhrase(errors[k]));
+            message = technicalDescription(failure);
+        }
+        // The failure's record keeps the intent's date.
+        if (auto failed = failureRecord(intents[k], std::move(message))) outcomes.push_back(std::move(*failed));
     }
-    // The journal keeps the platform's words; the user reads ours for a deletion.
-    const std::system_error failure(error, std::generic_category(), "Mazání " + item.path);
-    appendFailure(m_log, record, technicalDescription(failure));
-    result.error = SafetyError::system("Mazání " + item.path + ": " + deletionPhrase(error));
-    return result;
+    try {
+        m_log.append(outcomes);
+    } catch (const std::exception& error) {
+        // The entries are gone; reconcile settles their intents as emptied.
+        for (const std::size_t i : emptied) results[i].error = asSafetyError(error);
+    }
+}
+
+bool SafetyCore::isPlannedEntry(const TrashItem& item, const FileInfo& entry,
+                                const std::unordered_set<FileIdentity>& protectedOwn) const {
+    return entry.identity == item.identity && bearsMark(entry, item.mark) && isEmptiable(entry, protectedOwn);
+}
+
+int SafetyCore::emptyTrashItem(const TrashItem& item, const Uuid& id, int trashFd,
+                               const std::unordered_set<FileIdentity>& protectedOwn) const {
+    // The entry is held from its proof to its deletion, so what goes is the
+    // entry planned, whatever takes its name in between.
+    const std::string name = lastPathComponent(item.path);
+    const auto proven = proveEntry(trashFd, name, [&](const FileInfo& entry) {
+        return isPlannedEntry(item, entry, protectedOwn);
+    });
+    if (!proven) return ESTALE;
+    const int error = removeProven(trashFd, name, *proven, item.identity.device, purgeRemainsName(id));
+    if (error == 0) durableStepTaken();
+    return error;
 }
 
 std::optional<std::string> SafetyCore::findInTrash(const FileIdentity& identity) const {

@@ -9,6 +9,7 @@
 #include "Safety/OperationLog.h"
 #include "Safety/PurgeRemains.h"
 #include "Safety/JournalTexts.h"
+#include "Safety/SafetyError.h"
 #include "Safety/StoredItem.h"
 #include "Support/PathText.h"
 #include "Support/ThrowawayTree.h"
@@ -309,6 +310,91 @@ TEST_F(Chunks, APurgeListReportsOnlyWhatTheJournalHasSettled) {
     EXPECT_TRUE(std::ranges::is_sorted(reports) && std::ranges::adjacent_find(reports) == reports.end())
         << "every report comes further";
     EXPECT_EQ(reports.back(), ids.size());
+}
+
+// Emptying a Trash of more entries than a chunk holds: a chunk's intents are
+// all on disk before any of its entries is deleted, and the records of each
+// entry are those of an emptying entry by entry, in plan order, an entry
+// replaced before its check and one swapped for a stranger's file after its
+// intent each failing alone.
+TEST_F(Chunks, AnEmptyingJournalsAChunksIntentsBeforeAnyOfItsDeletions) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < kManyItems; ++i)
+        entries.push_back(fixture->write(".Trash/entry " + std::to_string(i) + ".txt", "trashed"));
+    auto engine = core();
+    const TrashPlan plan = engine->prepareEmptyTrash();
+    ASSERT_EQ(plan.items.size(), entries.size());
+    // Replaced after planning by a file made while the entry still holds its inode.
+    const std::string replaced = plan.items[kFailing + 1].path;
+    fs::rename(fixture->write(".Trash/" + lastPathComponent(replaced) + ".new", "new"), replaced);
+    // The first chunk's last entry, whose deletion comes after the first one's.
+    const std::string swapped = plan.items[499].path;
+
+    // The intents, and the other records, the journal held at the first deletion.
+    std::optional<std::pair<int, int>> journalAtFirstDeletion;
+    setDurableStepAheadHook([&] {
+        if (journalAtFirstDeletion) return;
+        journalAtFirstDeletion.emplace(0, 0);
+        for (const LogRecord& record : engine->log().records())
+            ++(record.phase == Phase::intent ? journalAtFirstDeletion->first : journalAtFirstDeletion->second);
+        fs::rename(swapped, swapped + ".aside");
+        fs::rename(fixture->write(".Trash/stranger", "stranger"), swapped);
+    });
+    const auto results = engine->emptyTrash(plan);
+    setDurableStepAheadHook({});
+
+    EXPECT_EQ(journalAtFirstDeletion, std::pair(499, 0))
+        << "the first chunk's intents, but the replaced entry's, and nothing else";
+    ASSERT_EQ(results.size(), plan.items.size());
+    const auto journalled = recordsById(*engine);
+    std::vector<Uuid> intentOrder;
+    std::vector<Uuid> outcomeOrder;
+    for (const LogRecord& record : engine->log().records())
+        (record.phase == Phase::intent ? intentOrder : outcomeOrder).push_back(record.id);
+    std::vector<Uuid> planOrder;
+    for (const ItemResult& result : results)
+        if (journalled.contains(result.id)) planOrder.push_back(result.id);
+    EXPECT_EQ(planOrder.size(), plan.items.size() - 1);
+    EXPECT_EQ(intentOrder, planOrder);
+    EXPECT_EQ(outcomeOrder, planOrder);
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+        const TrashItem& item = plan.items[i];
+        const std::string where = "entry " + std::to_string(i);
+        EXPECT_EQ(results[i].path, item.path) << where << ": the results keep plan order";
+        if (item.path == replaced) {
+            EXPECT_EQ(results[i].error, SafetyError::changedSincePlan()) << where;
+            EXPECT_FALSE(journalled.contains(results[i].id)) << where;
+            EXPECT_EQ(test::readWholeFile(replaced), "new") << where;
+            continue;
+        }
+        LogRecord intent{results[i].id,
+                         clockNow,
+                         Phase::intent,
+                         Destination::trash,
+                         item.path,
+                         std::nullopt,
+                         item.identity,
+                         item.measurement.bytes,
+                         std::string(journal::kEmptyTrashReason),
+                         std::nullopt,
+                         std::nullopt,
+                         std::nullopt};
+        LogRecord outcome = intent;
+        outcome.phase = Phase::emptied;
+        if (item.path == swapped) {
+            EXPECT_EQ(results[i].error, SafetyError::changedSincePlan()) << where;
+            outcome.phase = Phase::failed;
+            outcome.message = SafetyError::changedSincePlan().technicalDescription();
+            EXPECT_EQ(test::readWholeFile(swapped), "stranger") << where << ": the stranger's file stays";
+            EXPECT_EQ(fileInfo(swapped + ".aside")->identity, item.identity) << where << ": the entry stands";
+        } else {
+            EXPECT_FALSE(results[i].error) << where;
+            EXPECT_FALSE(exists(item.path)) << where;
+        }
+        const auto found = journalled.find(results[i].id);
+        EXPECT_EQ(found == journalled.end() ? std::vector<LogRecord>{} : found->second, (std::vector{intent, outcome}))
+            << where;
+    }
 }
 
 // A child runs the operation and is killed at a chosen moment inside a chunk.

@@ -244,7 +244,7 @@ TEST_F(Kills, Purge) {
 TEST_F(Kills, EmptyTrash) {
     const int covered = exercise(Operation::emptyTrash, kRandomKills);
     std::printf("emptyTrash: %d durable steps covered\n", covered);
-    EXPECT_EQ(covered, 12) << "exactly, per entry its intent, its rename, its deletion and its outcome";
+    EXPECT_EQ(covered, 8) << "exactly the intents, three renames, three deletions, the outcomes";
 }
 
 } // namespace
