@@ -8,6 +8,7 @@
 // leaves a stranger that took an entry's name once the deletion was journalled.
 
 #include "VelmoraCore/Safety/MountNamespace.h"
+#include "VelmoraCore/Safety/TrialFindings.h"
 
 #include "Platform/DurableStep.h"
 #include "Platform/FileInfo.h"
@@ -57,18 +58,6 @@ struct ImageKind {
 
 enum class Keeper { quarantine, userTrash, folderTrash, helperStore };
 enum class Trial { sameSecondStranger, stoppedPurgeThenPurge, restoreAfterAStatusChange, unrecognisableEntry };
-
-// What a trial found wrong, one line each; empty when all held.
-class TrialFindings {
-public:
-    void expect(bool held, const std::string& what) {
-        if (!held) m_text += what + "\n";
-    }
-    [[nodiscard]] const std::string& text() const { return m_text; }
-
-private:
-    std::string m_text;
-};
 
 // Waits (boundedly) until the file system dates a change in a later second
 // than `entry`'s last one: its status changes then carry whole seconds, so
@@ -137,7 +126,7 @@ std::string engineTrial(Keeper keeper, Trial trial) {
     if (keeper == Keeper::folderTrash) trasher = std::make_shared<FolderTrash>(fixture.trash());
     const Destination destination = keeper == Keeper::quarantine ? Destination::quarantine : Destination::trash;
     auto engine = fixture.core(Mode::live, {}, trasher, [&] { return clockNow; });
-    TrialFindings findings;
+    test::TrialFindings findings;
     const auto setAside = [&](const std::string& path) -> std::optional<ItemResult> {
         const auto results = engine->execute(engine->prepare({CleanupRequest{path, "test", destination, {}}}), false);
         return results.size() == 1 ? std::optional(results[0]) : std::nullopt;
@@ -218,7 +207,7 @@ std::string storeTrial(const std::string& root, Trial trial) {
     Date clockNow = systemNow();
     SystemStore store(root, ::getuid(), launchctl.runner(), [&] { return clockNow; });
     const std::string journal = root + "/Library/Application Support/Velmora System/operations.jsonl";
-    TrialFindings findings;
+    test::TrialFindings findings;
     const auto failure = [&](auto&& operation) { return thrownText<SystemError>(operation); };
 
     if (trial == Trial::unrecognisableEntry) {
@@ -312,7 +301,7 @@ std::string emptyingTrial(const std::string& entryName, bool folder) {
     const std::vector<ItemResult> results = engine->emptyTrash(plan);
     setDurableStepHook({});
 
-    TrialFindings findings;
+    test::TrialFindings findings;
     if (!swapped) return "the name was never taken";
     findings.expect(results.size() == 1 && results[0].error == SafetyError::changedSincePlan(),
                     "the entry fails as changed since the plan");
@@ -466,7 +455,7 @@ std::string grownInodesTrial(Keeper keeper, const std::function<std::string()>& 
     if (ids.size() != 3) return "set aside " + std::to_string(ids.size()) + " of 3";
     if (auto failed = growInodes(); !failed.empty()) return "growing the inodes: " + failed;
 
-    TrialFindings findings;
+    test::TrialFindings findings;
     clockNow += 24h * 31;
     if (inStore) {
         SystemStore store(root, ::getuid(), launchctl.runner(), clock);

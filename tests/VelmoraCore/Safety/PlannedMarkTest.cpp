@@ -11,6 +11,7 @@
 // also at the last instant before the move.
 
 #include "VelmoraCore/Safety/MountNamespace.h"
+#include "VelmoraCore/Safety/TrialFindings.h"
 
 #include "Platform/DurableStep.h"
 #include "Platform/FileInfo.h"
@@ -44,18 +45,6 @@ enum class Reuse { givenToThePlan, byTheFileSystem };
 constexpr const char* kRoads[] = {"emptyingTheTrash", "quarantine", "systemTrash", "folderTrash"};
 
 void PrintTo(Road road, std::ostream* os) { *os << kRoads[int(road)]; }
-
-// What a trial found wrong, one line each; empty when all held.
-class Findings {
-public:
-    void expect(bool held, const std::string& what) {
-        if (!held) m_text += what + "\n";
-    }
-    [[nodiscard]] const std::string& text() const { return m_text; }
-
-private:
-    std::string m_text;
-};
 
 // A file nothing planned, told apart from `planned` by its mark: files made
 // at once can share the tick of the clock that dates births.
@@ -114,7 +103,7 @@ std::string trial(Road road, Reuse reuse) {
     const auto journalled = [&](const Uuid& id) {
         return std::ranges::any_of(engine->log().records(), [&](const LogRecord& r) { return r.id == id; });
     };
-    Findings findings;
+    test::TrialFindings findings;
 
     if (road == Road::emptyingTheTrash) {
         const std::string entry = fixture.write(".Trash/zpráva.txt", "planned");
@@ -185,7 +174,7 @@ std::string lastInstantTrial(Road road) {
     setDurableStepAheadHook({});
     if (!planted) return "no newcomer took the freed inode";
 
-    Findings findings;
+    test::TrialFindings findings;
     findings.expect(results.size() == 1 && results[0].error == SafetyError::changedSincePlan(),
                     "the newcomer fails as changed since the plan");
     findings.expect(test::readWholeFile(planned) == "a newcomer", "the newcomer is back where it stood");

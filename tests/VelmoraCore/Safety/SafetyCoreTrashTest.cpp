@@ -1,5 +1,6 @@
 #include "EngineSandbox.h"
 #include "VelmoraCore/Safety/MountNamespace.h"
+#include "VelmoraCore/Safety/UnmarkedMounts.h"
 
 #include "Platform/DurableStep.h"
 #include "Safety/JournalTexts.h"
@@ -191,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
 // not a failure.
 TEST_F(TrashEmptying, OnAFileSystemThatForgetsUnlinkedInodesEveryEntryIsEmptied) {
     if (!test::runningAsRoot()) GTEST_SKIP() << "mounting needs root";
-    if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "this machine gives root no /dev/fuse";
+    if (!test::bindfsAvailable()) GTEST_SKIP() << "this machine gives root no /dev/fuse or has no bindfs";
     const std::string backing = path("Trash on FUSE");
     fs::create_directories(backing + "/Fotky");
     std::ofstream(backing + "/a.txt") << "a";
@@ -201,8 +202,7 @@ TEST_F(TrashEmptying, OnAFileSystemThatForgetsUnlinkedInodesEveryEntryIsEmptied)
     const std::string trash = fixture->trash();
 
     const auto answer = test::inMountNamespace([&]() -> std::string {
-        const std::string mount = "bindfs '" + backing + "' '" + trash + "' >/dev/null 2>&1";
-        if (std::system(mount.c_str()) != 0) return "failed: " + mount;
+        if (const std::string failure = test::mountBindfs(backing, trash); !failure.empty()) return failure;
         std::string out;
         {
             auto engine = core();
@@ -215,7 +215,7 @@ TEST_F(TrashEmptying, OnAFileSystemThatForgetsUnlinkedInodesEveryEntryIsEmptied)
                     out += "; " + result.path + " recorded " + (record ? std::string(rawValue(record->phase)) : "");
             }
         }
-        if (::umount2(trash.c_str(), 0) != 0) out += "; unmount: " + std::string(std::strerror(errno));
+        test::unmountFuse(trash);
         return out;
     });
     ASSERT_TRUE(answer) << answer.error();

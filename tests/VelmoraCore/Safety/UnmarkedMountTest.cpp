@@ -8,6 +8,7 @@
 // Everything stays where it was.
 
 #include "VelmoraCore/Safety/MountNamespace.h"
+#include "VelmoraCore/Safety/TrialFindings.h"
 #include "VelmoraCore/Safety/UnmarkedMounts.h"
 
 #include "Platform/FileInfo.h"
@@ -41,18 +42,6 @@ constexpr const char* kKeepers[] = {"quarantine", "userTrash", "folderTrash", "h
 void PrintTo(Mount mount, std::ostream* os) { *os << kMounts[int(mount)]; }
 void PrintTo(Keeper keeper, std::ostream* os) { *os << kKeepers[int(keeper)]; }
 
-// What went wrong, one line each; empty when all held.
-class Findings {
-public:
-    void expect(bool held, const std::string& what) {
-        if (!held) m_text += what + "\n";
-    }
-    [[nodiscard]] const std::string& text() const { return m_text; }
-
-private:
-    std::string m_text;
-};
-
 std::string engineTrial(Keeper keeper) {
     Fixture fixture;
     std::shared_ptr<const Trashing> trasher;
@@ -64,7 +53,7 @@ std::string engineTrial(Keeper keeper) {
     const std::string folder = fixture.path("Library/Caches/com.example.app");
     if (isRecognisable(*fileInfo(file)) || isRecognisable(*fileInfo(folder))) return "the mount keeps a mark";
 
-    Findings findings;
+    test::TrialFindings findings;
     const CleanupPlan plan = engine->prepare(
         {CleanupRequest{file, "test", destination, {}}, CleanupRequest{folder, "test", destination, {}}});
     findings.expect(plan.items.empty(), "planned: " + std::to_string(plan.items.size()) + " of 2");
@@ -88,7 +77,7 @@ std::string storeTrial(const std::string& root) {
     std::ofstream(item) << "the item";
     if (isRecognisable(*fileInfo(item))) return "the mount keeps a mark";
 
-    Findings findings;
+    test::TrialFindings findings;
     std::string failure = "no error";
     try {
         (void)store.quarantine(item, fileInfo(item)->identity, "test");

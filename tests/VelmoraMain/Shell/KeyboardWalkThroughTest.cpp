@@ -205,6 +205,19 @@ void arrowTo(Model& model, Section section) {
     QApplication::processEvents();
 }
 
+// Once the dialog that just opened holds the keys, Tab to its button `text` and press it.
+void pressInDialog(const QString& text) {
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        return dialog != nullptr && dialog->isVisible() && dialog->isAncestorOf(QApplication::focusWidget());
+    }));
+    ASSERT_TRUE(tabTo([&](QWidget* widget) {
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        return button && button->text() == text;
+    }));
+    press(Qt::Key_Space);
+}
+
 // Where the keys rest after a road: on a control of the page shown (named
 // `expected`, when given), in view and marked, so the next Tab goes on from
 // there rather than from the window's start, the sidebar.
@@ -267,16 +280,7 @@ TEST(KeyboardWalkThrough, TheKeysStayOnThePageAfterASwitchARemovalAndASearch) {
 
         // And off again through the dialog, which holds the keys while the row is built anew.
         enter([&] { return model.confirmDisable(); }, "\"Vypnout…\"");
-        QWidget* dialog = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            dialog = QApplication::activeModalWidget();
-            return dialog != nullptr && dialog->isVisible() && dialog->isAncestorOf(QApplication::focusWidget());
-        }));
-        ASSERT_TRUE(tabTo([](QWidget* widget) {
-            auto* button = qobject_cast<QAbstractButton*>(widget);
-            return button && button->text() == QStringLiteral("Vypnout");
-        }));
-        press(Qt::Key_Space);
+        ASSERT_NO_FATAL_FAILURE(pressInDialog(QStringLiteral("Vypnout")));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return launchctl->disabled.contains("com.example.agent") && model.startupSwitching().empty(); },
             20000));
@@ -296,16 +300,7 @@ TEST(KeyboardWalkThrough, TheKeysStayOnThePageAfterASwitchARemovalAndASearch) {
         ASSERT_FALSE(model.selectedOrphans().empty());
         ASSERT_TRUE(tabTo(named("remove")));
         enter([&] { return model.confirmPlan(); }, "\"Odstranit vybrané…\"");
-        QWidget* dialog = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            dialog = QApplication::activeModalWidget();
-            return dialog != nullptr && dialog->isVisible() && dialog->isAncestorOf(QApplication::focusWidget());
-        }));
-        ASSERT_TRUE(tabTo([](QWidget* widget) {
-            auto* button = qobject_cast<QAbstractButton*>(widget);
-            return button && button->text() == QStringLiteral("Odstranit");
-        }));
-        press(Qt::Key_Space);
+        ASSERT_NO_FATAL_FAILURE(pressInDialog(QStringLiteral("Odstranit")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.message() && model.message()->startsWith("Hotovo"); }, 20000))
             << model.error().value_or(QString()).toStdString();
         ASSERT_FALSE(fs::exists(leftover));
