@@ -9,6 +9,7 @@
 #include "Support/ImmutableFlag.h"
 #include "Support/PathText.h"
 #include "Support/ThrowawayTree.h"
+#include "VelmoraMain/Doubles/HeldWorkPool.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
 
@@ -163,8 +164,10 @@ TEST_F(CleaningRoad, ASecondPressWhileThePlanIsMadeMakesNoSecondPlan) {
     int plans = 0;
     QObject::connect(&m_model, &Model::changed, [&](Model::Field field) { plans += field == Model::Field::plan; });
 
+    test::HeldWorkPool held;
     QCoro::Task<> first = m_model.prepareClean();
     QCoro::Task<> second = m_model.prepareClean();
+    held.release();
     test::waitFor(std::move(first));
     test::waitFor(std::move(second));
     EXPECT_EQ(plans, 1);

@@ -23,6 +23,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
 #include "VelmoraMain/Doubles/DialogButtons.h"
+#include "VelmoraMain/Doubles/HeldWorkPool.h"
 #include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WindowScan.h"
@@ -291,6 +292,7 @@ TEST_P(PressToPlan, ShowsAtOnceThatThePlanIsMadeAndMakesOne) {
     int plans = 0;
     QObject::connect(&model, &Model::changed, [&](Model::Field field) { plans += field == Model::Field::plan; });
 
+    test::HeldWorkPool held;
     QTest::mouseClick(button(), Qt::LeftButton, {}, button()->rect().center());
     // Nothing has gone back to the event loop: the plan is still on its way.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -300,6 +302,7 @@ TEST_P(PressToPlan, ShowsAtOnceThatThePlanIsMadeAndMakesOne) {
     EXPECT_EQ(button()->text(), QString::fromUtf8(GetParam().busyLabel));
     EXPECT_TRUE(showsProgress(window)) << "something moves while the plan is made";
     (void)model.prepareClean();  // the other page's button, or a key held down
+    held.release();
 
     ASSERT_NE(test::dialogButton(window, QStringLiteral("Odstranit")), nullptr);
     // Whatever else was planned has come back by now.
