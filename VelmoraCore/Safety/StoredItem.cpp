@@ -1,5 +1,7 @@
 #include "Safety/StoredItem.h"
 
+#include "Safety/EntryMark.h"
+
 #include <chrono>
 
 namespace velmora {
@@ -7,8 +9,9 @@ namespace velmora {
 bool isRecognisable(const FileInfo& entry) { return entry.born || entry.generation; }
 
 void keepMark(LogRecord& record, const FileInfo& entry) {
-    record.born = entry.born;
-    record.generation = entry.born ? std::nullopt : entry.generation;
+    const EntryMark mark = markOf(entry);
+    record.born = mark.born;
+    record.generation = mark.generation;
 }
 
 bool isRecordedItem(const FileInfo& entry, const LogRecord& record) {
