@@ -142,7 +142,6 @@ MonitorView::MonitorView(Model& model, QWidget* parent, std::chrono::millisecond
     scroll->viewport()->setAutoFillBackground(false);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(0);
-    m_rowLayout->addStretch(1);
     scroll->setWidget(m_rows);
     m_rows->setAutoFillBackground(false);  // setWidget() turned it on
     list->body()->addWidget(scroll);
@@ -188,23 +187,13 @@ void MonitorView::refreshTiles() {
 
 void MonitorView::refreshRows() {
     m_keys.leave(*this);
-    auto* shown = new QWidget(m_rows);
-    auto* column = new QVBoxLayout(shown);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    dropLater(*m_rowLayout);
     const std::vector<ProcessUsage> rows = sortedProcesses(m_model.top(), m_byMemory);
     const std::vector<RunningApplication> applications =
         rows.empty() ? std::vector<RunningApplication>{} : m_model.workspace().runningApplications();
-    for (const ProcessUsage& process : rows) column->addWidget(processRow(m_model, process, applications, shown));
-    if (m_shown) {
-        m_rowLayout->removeWidget(m_shown);
-        // A quit button of the old rows may be what is calling us, so they go later, hidden now.
-        m_shown->hide();
-        m_shown->deleteLater();
-    }
-    m_shown = shown;
-    m_rowLayout->insertWidget(0, shown);
-    shown->show();  // at once, not on the next event-loop turn
+    for (const ProcessUsage& process : rows) m_rowLayout->addWidget(processRow(m_model, process, applications, m_rows));
+    m_rowLayout->addStretch(1);
+    showNow(*m_rowLayout);
     m_keys.arrive(*this, true);
 }
 

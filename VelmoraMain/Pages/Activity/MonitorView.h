@@ -46,7 +46,6 @@ private:
     QWidget* m_tiles;
     QWidget* m_rows;
     QVBoxLayout* m_rowLayout;
-    QWidget* m_shown = nullptr;  // the process rows shown now, built anew on each sample
     KeptKeys m_keys;
 };
 

@@ -124,7 +124,6 @@ StartupView::StartupView(Model& model, QWidget* parent)
     m_rows->setAutoFillBackground(false);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(0);
-    m_rowLayout->addStretch(1);
     scroll->setWidget(m_rows);
     list->body()->addWidget(scroll);
     addContent(list, 1);
@@ -142,29 +141,18 @@ void StartupView::showEvent(QShowEvent* event) {
 
 void StartupView::refresh() {
     m_keys.leave(*this);
-    auto* rows = new QWidget(m_rows);
-    auto* column = new QVBoxLayout(rows);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    dropLater(*m_rowLayout);
     for (StartupItem::Scope scope : {StartupItem::Scope::user, StartupItem::Scope::systemAgent,
                                      StartupItem::Scope::daemon}) {
-        QLabel* heading = textLabel(scopeTitle(scope), bodyFont(QFont::DemiBold), Theme::textSecondary(), rows);
+        QLabel* heading = textLabel(scopeTitle(scope), bodyFont(QFont::DemiBold), Theme::textSecondary(), m_rows);
         heading->setObjectName(QStringLiteral("heading"));
         heading->setContentsMargins(10, 8, 10, 2);
-        column->addWidget(heading);
+        m_rowLayout->addWidget(heading);
         for (const StartupItem& item : m_model.startup())
-            if (item.scope == scope) column->addWidget(itemRow(m_model, item, rows));
+            if (item.scope == scope) m_rowLayout->addWidget(itemRow(m_model, item, m_rows));
     }
-    if (m_shown) {
-        m_rowLayout->removeWidget(m_shown);
-        // A switch of the old rows may be what is calling us, so they go later, hidden now.
-        m_shown->hide();
-        m_shown->deleteLater();
-    }
-    m_shown = rows;
-    m_rowLayout->insertWidget(0, rows);
-    // A layout shows a new child only on the next event-loop turn; the rows are there at once.
-    rows->show();
+    m_rowLayout->addStretch(1);
+    showNow(*m_rowLayout);
     m_keys.arrive(*this, m_model.startupSwitching().empty());
 }
 

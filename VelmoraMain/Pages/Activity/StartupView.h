@@ -35,7 +35,6 @@ private:
     Model& m_model;
     QWidget* m_rows;
     QVBoxLayout* m_rowLayout;
-    QWidget* m_shown = nullptr;  // the rows shown now, built anew on each change
     KeptKeys m_keys;
 };
 
