@@ -9,6 +9,7 @@
 # (20 by default) and prints the share of one core it used. Pass a second
 # executable as SORVANTO to compare builds on the same machine.
 set -euo pipefail
+source "$(dirname "$0")/xvfb.sh"
 
 app="$(realpath "${1:-build/release/VelmoraMain/Sorvanto}")"
 seconds="${2:-20}"
@@ -20,14 +21,8 @@ server=""
 pid=""
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; [ -z "$server" ] || kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-server=$!
-display=""
-for _ in $(seq 1 100); do
-    display="$(head -n 1 "$work/display" 2>/dev/null || true)"
-    [ -n "$display" ] && break
-    sleep 0.1
-done
+start_xvfb "$work"
+server="$xvfb_pid"
 [ -n "$display" ] || { echo "no X display" >&2; exit 1; }
 
 mkdir -m 700 "$work/home"

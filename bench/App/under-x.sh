@@ -16,6 +16,7 @@
 # ms) and the machine's load before each run: the cores are pinned, but
 # nothing keeps other work off them.
 set -euo pipefail
+source "$(dirname "$0")/../xvfb.sh"
 
 filter="$1"
 rounds="$2"
@@ -27,14 +28,8 @@ work="$(mktemp -d)"
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
-taskset -c "$cores" Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-display=""
-for _ in $(seq 1 100); do
-    display="$(head -n 1 "$work/display" 2>/dev/null || true)"
-    [ -n "$display" ] && break
-    sleep 0.1
-done
+start_xvfb "$work" taskset -c "$cores"
+pids+=("$xvfb_pid")
 [ -n "$display" ] || { echo "no X display" >&2; exit 1; }
 
 for _ in $(seq 1 "$loops"); do
