@@ -54,9 +54,9 @@ HistoryReply Service::history() {
 }
 
 std::optional<std::string> Service::quarantine(const std::string& path, std::int32_t device, std::uint64_t inode,
-                                               const std::string& reason) {
+                                               const EntryMark& mark, const std::string& reason) {
     // The new operation's id is not sent; the app learns it from the history.
-    return errorText([&] { (void)m_store.quarantine(path, FileIdentity{device, inode}, reason); });
+    return errorText([&] { (void)m_store.quarantine(path, FileIdentity{device, inode}, mark, reason); });
 }
 
 std::optional<std::string> Service::restore(const std::string& id) {

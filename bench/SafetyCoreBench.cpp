@@ -9,7 +9,9 @@
 // operations, as "Smazat vše trvale…" in History does; and, for N small
 // entries of the sandbox's Trash folder, prepareEmptyTrash() and
 // emptyTrash() of its plan, as "Smazat trvale" does. Building the files,
-// the plan and the earlier steps is not timed. The sandbox lies in the
+// the plan and the earlier steps is not timed, and what they wrote is
+// synced to disk before the timed step (syncfs), as a user's files, stored
+// items and Trash have long been on disk when the step runs. The sandbox lies in the
 // temporary folder, so TMPDIR chooses the file system: every journal record
 // is synced to disk when it is written, and a disk's sync sets a floor under
 // set-aside and purge that tmpfs does not have. The sandbox refuses a
@@ -71,6 +73,14 @@ void makeTrashEntries(const Fixture& fixture, int count) {
     }
 }
 
+// Everything the untimed setup wrote reaches the disk before the step is
+// timed, so the step does not pay for flushing it.
+void settle(const Fixture& fixture) {
+    const int fd = ::open(fixture.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) std::abort();
+    ::close(fd);
+}
+
 void reportItems(benchmark::State& state) {
     state.counters["items/s"] =
         benchmark::Counter(static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
@@ -83,6 +93,7 @@ void BM_Plan(benchmark::State& state) {
         std::optional<Fixture> fixture(std::in_place);
         const std::vector<CleanupRequest> requests = makeFindings(*fixture, static_cast<int>(state.range(0)));
         auto engine = fixture->core(Mode::live);
+        settle(*fixture);
         state.ResumeTiming();
 
         const CleanupPlan plan = engine->prepare(requests);
@@ -102,6 +113,7 @@ void BM_SetAside(benchmark::State& state) {
         std::optional<Fixture> fixture(std::in_place);
         auto engine = fixture->core(Mode::live);
         const CleanupPlan plan = engine->prepare(makeFindings(*fixture, static_cast<int>(state.range(0))));
+        settle(*fixture);
         state.ResumeTiming();
 
         const std::vector<ItemResult> results = engine->execute(plan, false);
@@ -124,6 +136,7 @@ void BM_Purge(benchmark::State& state) {
         const CleanupPlan plan = engine->prepare(makeFindings(*fixture, static_cast<int>(state.range(0))));
         std::vector<Uuid> ids;
         for (const ItemResult& result : engine->execute(plan, false)) ids.push_back(result.id);
+        settle(*fixture);
         state.ResumeTiming();
 
         const int failures = engine->purge(ids);
@@ -143,6 +156,7 @@ void BM_PlanEmptyTrash(benchmark::State& state) {
         std::optional<Fixture> fixture(std::in_place);
         makeTrashEntries(*fixture, static_cast<int>(state.range(0)));
         auto engine = fixture->core(Mode::live);
+        settle(*fixture);
         state.ResumeTiming();
 
         const TrashPlan plan = engine->prepareEmptyTrash();
@@ -163,6 +177,7 @@ void BM_EmptyTrash(benchmark::State& state) {
         makeTrashEntries(*fixture, static_cast<int>(state.range(0)));
         auto engine = fixture->core(Mode::live);
         const TrashPlan plan = engine->prepareEmptyTrash();
+        settle(*fixture);
         state.ResumeTiming();
 
         const std::vector<ItemResult> results = engine->emptyTrash(plan);

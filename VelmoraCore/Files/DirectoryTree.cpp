@@ -176,10 +176,14 @@ int removeProven(int directoryFd, const std::string& name, const ProvenEntry& en
             moved = true;
     }
     errno = 0;
-    // The held entry was proven with its mark; what arrived is told from it by its identity alone.
+    // The held entry was proven with its mark, and once moved its inode is
+    // held: what arrived is told from it by its identity. Unmoved, on a file
+    // system whose daemon may let an inode go while the kernel holds it
+    // (FUSE), the name must still show the look that proved it, its last
+    // status change included, which a newcomer given that inode would not.
     const auto status = entryStatus(directoryFd, at);
     const std::optional<FileInfo> arrived = status ? std::optional(status->info) : std::nullopt;
-    if (!arrived || arrived->identity != entry.info.identity) {
+    if (!arrived || arrived->identity != entry.info.identity || (!moved && arrived->changed != entry.info.changed)) {
         if (moved && arrived) (void)renameExclusive(directoryFd, remainsName, directoryFd, name);
         return arrived || errno == ENOENT ? ESTALE : lastErrno();
     }

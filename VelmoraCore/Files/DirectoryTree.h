@@ -59,18 +59,21 @@ struct ProvenEntry {
 // to `device`. Its first step is an exclusive rename to `remainsName`, a name
 // of the caller's own that nobody else uses (none when `name` is that name
 // already): what arrived there must be the proven entry, else it goes back
-// under `name` and nothing is deleted. So a deletion stopped part way leaves
-// the entry, or what is left of a folder, under the remains' name. Where the
-// file system cannot rename exclusively (EINVAL: FUSE), the entry stays
-// under `name`, which must still show it, and goes from there. A folder
-// is then emptied through its own descriptor, so nothing swapped in for it
-// is ever entered, and only then does the remains' name go, just after
-// durableStepAhead(). 0 once the proven entry itself has lost that name (a
-// folder: its last one), or the file system no longer knows the held entry
-// once the name went (FUSE forgets an inode with its last name). ESTALE when
-// another entry arrived, or the name went but the proven entry kept it
-// (another entry's was taken in its stead); EEXIST when the remains' name is
-// taken; else the first failing call's errno.
+// under `name` and nothing is deleted. Where the file system cannot rename
+// exclusively (EINVAL: FUSE), the entry stays under `name`, which must still
+// show it as proven (its last status change too), and goes from there. A
+// folder is then emptied through its own descriptor, so nothing swapped in
+// for it is ever entered, and only then does the remains' name go, just
+// after durableStepAhead(). A deletion that fails or stops after the rename
+// leaves the entry, or what is left of a folder, under the remains' name:
+// nothing here puts it back, the caller decides (a Trash entry whose
+// emptying failed goes back to its own name, a purged item stays there).
+// 0 once the proven entry itself has lost that name (a folder: its last
+// one), or the file system no longer knows the held entry once the name
+// went (FUSE forgets an inode with its last name). ESTALE when another
+// entry arrived, or the name went but the proven entry kept it (another
+// entry's was taken in its stead); EEXIST when the remains' name is taken;
+// else the first failing call's errno.
 [[nodiscard]] int removeProven(int directoryFd, const std::string& name, const ProvenEntry& entry,
                                std::int32_t device, const std::string& remainsName);
 

@@ -56,9 +56,10 @@ HistoryReply HelperClient::history() {
 }
 
 std::optional<std::string> HelperClient::quarantine(const std::string& path, std::int32_t device, std::uint64_t inode,
-                                                    const std::string& reason) {
+                                                    const EntryMark& mark, const std::string& reason) {
     // The helper's guard refuses a path that is not UTF-8 in these words too.
-    return outcome(QuarantineRequest{path, device, inode, reason}, SystemError::refused(Refusal::suspiciousPath()));
+    return outcome(QuarantineRequest{path, device, inode, mark, reason},
+                   SystemError::refused(Refusal::suspiciousPath()));
 }
 
 std::optional<std::string> HelperClient::restore(const std::string& id) {

@@ -23,7 +23,7 @@ public:
     std::string version() override;
     HistoryReply history() override;
     std::optional<std::string> quarantine(const std::string& path, std::int32_t device, std::uint64_t inode,
-                                          const std::string& reason) override;
+                                          const EntryMark& mark, const std::string& reason) override;
     std::optional<std::string> restore(const std::string& id) override;
     std::optional<std::string> purge(const std::string& id) override;
     std::optional<std::string> purgeExpired() override;

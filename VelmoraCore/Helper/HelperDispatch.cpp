@@ -18,7 +18,7 @@ HelperReply answer(HelperProtocol& service, const HelperRequest& request) {
                 return HelperReply{{}, std::move(history.records), std::move(history.error)};
             },
             [&](const QuarantineRequest& r) {
-                return errorReply(service.quarantine(r.path, r.device, r.inode, r.reason));
+                return errorReply(service.quarantine(r.path, r.device, r.inode, r.mark, r.reason));
             },
             [&](const RestoreRequest& r) { return errorReply(service.restore(r.id)); },
             [&](const PurgeRequest& r) { return errorReply(service.purge(r.id)); },

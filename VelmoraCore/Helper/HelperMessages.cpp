@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <limits>
 
 namespace velmora {
@@ -11,14 +12,21 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+std::int64_t bornNanoseconds(Date date) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch()).count();
+}
+
 Json requestJson(const HelperRequest& request) {
     return std::visit(
         Overloaded{
             [](const VersionRequest&) { return Json{{"message", "version"}}; },
             [](const HistoryRequest&) { return Json{{"message", "history"}}; },
             [](const QuarantineRequest& r) {
-                return Json{{"message", "quarantine"}, {"path", r.path}, {"device", r.device}, {"inode", r.inode},
-                            {"reason", r.reason}};
+                Json json{{"message", "quarantine"}, {"path", r.path}, {"device", r.device}, {"inode", r.inode}};
+                if (r.mark.born) json["born"] = bornNanoseconds(*r.mark.born);
+                if (r.mark.generation) json["generation"] = *r.mark.generation;
+                json["reason"] = r.reason;
+                return json;
             },
             [](const RestoreRequest& r) { return Json{{"message", "restore"}, {"id", r.id}}; },
             [](const PurgeRequest& r) { return Json{{"message", "purge"}, {"id", r.id}}; },
@@ -65,6 +73,32 @@ std::optional<std::uint64_t> uint64(const Json& object, const char* key) {
     return std::nullopt;
 }
 
+std::optional<std::int64_t> int64Field(const Json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end()) return std::nullopt;
+    if (it->is_number_unsigned() &&
+        it->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return std::nullopt;
+    if (!it->is_number_integer()) return std::nullopt;
+    return it->get<std::int64_t>();
+}
+
+// The mark's keys, each optional; nothing when one is present but malformed.
+std::optional<EntryMark> markFields(const Json& object) {
+    EntryMark result;
+    if (object.contains("born")) {
+        const auto born = int64Field(object, "born");
+        if (!born) return std::nullopt;
+        result.born = Date{std::chrono::duration_cast<Date::duration>(std::chrono::nanoseconds(*born))};
+    }
+    if (object.contains("generation")) {
+        const auto generation = uint64(object, "generation");
+        if (!generation || *generation > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+        result.generation = static_cast<std::uint32_t>(*generation);
+    }
+    return result;
+}
+
 std::optional<bool> boolean(const Json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_boolean()) return std::nullopt;
@@ -94,9 +128,10 @@ std::optional<HelperRequest> decodeRequest(std::string_view json) {
         auto path = text(*object, "path");
         auto device = int32(*object, "device");
         auto inode = uint64(*object, "inode");
+        auto seen = markFields(*object);
         auto reason = text(*object, "reason");
-        if (!path || !device || !inode || !reason) return std::nullopt;
-        return QuarantineRequest{std::move(*path), *device, *inode, std::move(*reason)};
+        if (!path || !device || !inode || !seen || !reason) return std::nullopt;
+        return QuarantineRequest{std::move(*path), *device, *inode, *seen, std::move(*reason)};
     }
     if (*message == "restore" || *message == "purge") {
         auto id = text(*object, "id");

@@ -2,15 +2,22 @@
 //
 // A request names its message and carries the message's arguments:
 //   {"message":"version"}                  {"message":"history"}
-//   {"message":"quarantine","path":…,"device":…,"inode":…,"reason":…}
+//   {"message":"quarantine","path":…,"device":…,"inode":…,"born":…,"generation":…,"reason":…}
 //   {"message":"restore","id":…}           {"message":"purge","id":…}
 //   {"message":"purgeExpired"}             {"message":"setDaemon","path":…,"enabled":…}
 // A reply holds what the message answers, each field only when present:
 //   "version" (text), "records" (the history's JSON array, as text) and
 //   "error" (text); an empty object is a success without a value.
-// Decoding is strict about the fields a message needs (type and range) and
-// ignores others; anything else decodes to nothing.
+// A quarantine's "born" (nanoseconds since 1970) and "generation" (0 to
+// 2^32 - 1) are the mark the app saw, each left out when the mark lacks it;
+// a request of an app that sent no mark decodes with an empty one, which no
+// entry that can be set aside bears.
+// Decoding is strict about the fields a message needs (type and range), and
+// about the mark's where present, and ignores others; anything else decodes
+// to nothing.
 #pragma once
+
+#include "Safety/EntryMark.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +37,7 @@ struct QuarantineRequest {
     std::string path;
     std::int32_t device = 0;
     std::uint64_t inode = 0;
+    EntryMark mark;
     std::string reason;
     friend bool operator==(const QuarantineRequest&, const QuarantineRequest&) = default;
 };

@@ -9,6 +9,8 @@
 // fails as notRestorable.
 #pragma once
 
+#include "Safety/EntryMark.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,9 +35,10 @@ public:
     // HelperIdentity::version of the helper's build; any other text means another helper.
     virtual std::string version() = 0;
     virtual HistoryReply history() = 0;
-    // Moves the item into the helper's quarantine if it still is (device, inode).
+    // Moves the item into the helper's quarantine if it still is (device,
+    // inode) and bears the mark the caller saw (Safety/EntryMark.h).
     virtual std::optional<std::string> quarantine(const std::string& path, std::int32_t device, std::uint64_t inode,
-                                                  const std::string& reason) = 0;
+                                                  const EntryMark& mark, const std::string& reason) = 0;
     // Puts back the item of the operation whose id is given as UUID text.
     virtual std::optional<std::string> restore(const std::string& id) = 0;
     // Deletes that operation's stored item for good.

@@ -36,6 +36,17 @@ std::optional<std::uint32_t> generationOf(int directoryFd, const std::string& na
     return static_cast<std::uint32_t>(generation);
 }
 
+// readMark() without a std::function to build on every look.
+template <typename ReadGeneration>
+void takeMark(FileInfo& info, const struct statx& answer, ReadGeneration&& readGeneration) {
+    // The kernel leaves STATX_BTIME out of the answer where the file system
+    // keeps no birth time, and shows the epoch for an inode that had no room for one.
+    if ((answer.stx_mask & STATX_BTIME) != 0)
+        info.born = birthOfFileTime(answer.stx_btime.tv_sec, answer.stx_btime.tv_nsec);
+    // Without a birth, the generation tells a reused inode from the item that had it.
+    if (!info.born) info.generation = readGeneration();
+}
+
 std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int flags, bool withGeneration) {
     // The kernel would stop at a NUL byte and examine another path.
     if (name.find('\0') != std::string::npos) {
@@ -61,15 +72,13 @@ std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int f
     info.links = static_cast<long>(st.stx_nlink);
     info.allocatedBytes = static_cast<std::int64_t>(st.stx_blocks) * 512;
     info.isMountRoot = (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    // The kernel leaves STATX_BTIME out of the answer where the file system
-    // keeps no birth time, and shows the epoch for an inode that had no room for one.
-    if ((st.stx_mask & STATX_BTIME) != 0) info.born = birthOfFileTime(st.stx_btime.tv_sec, st.stx_btime.tv_nsec);
-    // Without a birth, the generation tells a reused inode from the item that had it.
-    if (withGeneration && !info.born) {
+    takeMark(info, st, [&]() -> std::optional<std::uint32_t> {
+        if (!withGeneration) return std::nullopt;
         const int error = errno;
-        info.generation = generationOf(directoryFd, name, flags, st);
+        const auto generation = generationOf(directoryFd, name, flags, st);
         errno = error;
-    }
+        return generation;
+    });
     info.changed = dateOfFileTime(st.stx_ctime.tv_sec, st.stx_ctime.tv_nsec);
     return EntryStatus{info, type == S_IFREG, static_cast<std::int64_t>(st.stx_size), st.stx_mtime.tv_sec,
                        st.stx_mtime.tv_nsec};
@@ -90,6 +99,11 @@ std::optional<FileInfo> statFollowing(const std::string& path) {
 std::optional<EntryStatus> entryStatus(int directoryFd, const std::string& name) {
     // A walk meets every entry of a tree; none of them is proven stored.
     return statx(directoryFd, name, AT_SYMLINK_NOFOLLOW, false);
+}
+
+void readMark(FileInfo& info, const struct statx& answer,
+              const std::function<std::optional<std::uint32_t>()>& readGeneration) {
+    takeMark(info, answer, readGeneration);
 }
 
 std::optional<FileIdentity> openedIdentity(int fd) {

@@ -14,8 +14,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+
+struct statx;
 
 namespace velmora {
 
@@ -34,6 +37,14 @@ struct EntryStatus {
 // The entry itself, never followed, with its type, length and modification time.
 [[nodiscard]] std::optional<EntryStatus> entryStatus(int directoryFd, const std::string& name);
 [[nodiscard]] std::optional<FileIdentity> openedIdentity(int fd);
+
+// Sets `info`'s birth from the kernel's answer of a look: none where the
+// file system keeps none (the answer leaves it out) and none for exactly
+// the epoch (Platform/FileTimes.h). Only where there is none is
+// `readGeneration` asked for the inode's generation: every look that
+// marks its entry takes its mark this way.
+void readMark(FileInfo& info, const struct statx& answer,
+              const std::function<std::optional<std::uint32_t>()>& readGeneration);
 
 // The one place a kernel device number becomes the signed 32-bit form that
 // the journal and the helper protocol carry.

@@ -1,6 +1,7 @@
 #include "Platform/LaunchctlStandIn.h"
 
 #include "Platform/AtomicFile.h"
+#include "Platform/JobProcesses.h"
 #include "Platform/LaunchdJob.h"
 #include "Platform/ProcessTable.h"
 #include "Platform/ProgramProcesses.h"
@@ -190,27 +191,32 @@ RunResult printOverrides(const LaunchdPlaces& places, const Domain& domain) {
     return {0, out + "}\n"};
 }
 
-std::optional<ProgramIdentity> jobProgramIdentity(const LaunchdJob& job) { return programIdentity(job.executable()); }
-
 // launchd names the job in the environment of every process it starts; only
 // processes so marked are the job's.
 EnvironmentMark jobMark(const std::string& label) { return "XPC_SERVICE_NAME=" + label; }
+
+// The job's program and how far its processes reach; nothing when the program is not found.
+std::optional<JobProgram> jobProgram(const LaunchdJob& job) {
+    std::optional<ProgramIdentity> program = programIdentity(job.executable());
+    if (!program || !job.label) return std::nullopt;
+    return JobProgram{{std::move(*program), jobMark(*job.label)}, job.abandonsProcessGroup};
+}
 
 RunResult listRunningJobs(const LaunchdPlaces& places) {
     std::string out = "PID\tStatus\tLabel\n";
     const std::optional<Domain> domain = standInDomain(places, "gui/" + std::to_string(::getuid()));
     if (!domain) return {0, out};
-    std::vector<MarkedProgram> wanted;
+    std::vector<JobProgram> wanted;
     std::vector<std::string> labels;
     for (const FoundJob& found : domainJobs(places, *domain)) {
-        std::optional<ProgramIdentity> program = jobProgramIdentity(found.job);
+        std::optional<JobProgram> program = jobProgram(found.job);
         if (!program) continue;
-        wanted.push_back({std::move(*program), jobMark(*found.job.label)});
+        wanted.push_back(std::move(*program));
         labels.push_back(*found.job.label);
     }
-    // One look at the process table for all the jobs: a home of thousands
-    // of agents must not read it thousands of times.
-    const std::vector<std::vector<std::int32_t>> pids = processesRunningEach(wanted, domain->user);
+    // A fixed number of looks at the process table for all the jobs: a home
+    // of thousands of agents must not read it thousands of times.
+    const std::vector<std::vector<std::int32_t>> pids = jobProcessesEach(wanted, domain->user);
     for (std::size_t i = 0; i < labels.size(); ++i)
         if (!pids[i].empty()) out += std::to_string(pids[i].front()) + "\t0\t" + labels[i] + "\n";
     return {0, out};
@@ -241,17 +247,18 @@ RunResult bootstrapJob(const LaunchdPlaces& places, const Domain& domain, const 
     if (!overrides) return standInRefusal(kFailed, standInText("Záznam služeb {} nejde přečíst.", domainOverridesFile(places, domain)));
     if (const auto found = overrides->find(*job.label); found != overrides->end() && found->second)
         return standInRefusal(kDisabled, standInText("Služba {} je vypnutá.", *job.label));
-    const std::optional<ProgramIdentity> program = jobProgramIdentity(job);
-    if (!program) return standInRefusal(kFailed, startFailureText(job.executable(), ENOENT));
-    if (!processesRunning(*program, jobMark(*job.label), domain.user).empty())
+    const std::optional<JobProgram> running = jobProgram(job);
+    if (!running) return standInRefusal(kFailed, startFailureText(job.executable(), ENOENT));
+    if (!jobProcesses(*running, domain.user).empty())
         return standInRefusal(kAlreadyRunning, standInText("Služba {} už běží.", *job.label));
+    const ProgramIdentity& program = running->marked.program;
     // A job that starts on demand or on a schedule is only loaded by launchd;
     // nothing here would start it later, so it stays as it is.
     if (!job.runsAtLogin && !job.keepsRunning) return {0, ""};
-    const auto started = startDetached(*program, job.arguments.empty() ? std::vector{program->path} : job.arguments,
+    const auto started = startDetached(program, job.arguments.empty() ? std::vector{program.path} : job.arguments,
                                        jobMark(*job.label));
-    if (!started) return standInRefusal(kFailed, startFailureText(program->path, started.error().value()));
-    awaitJobProgram(*started, *program, jobMark(*job.label), domain.user);
+    if (!started) return standInRefusal(kFailed, startFailureText(program.path, started.error().value()));
+    awaitJobProgram(*started, program, jobMark(*job.label), domain.user);
     return {0, ""};
 }
 
@@ -259,16 +266,13 @@ RunResult bootoutJob(const LaunchdPlaces& places, const Domain& domain, const st
     const std::vector<FoundJob> jobs = domainJobs(places, domain);
     const auto found = std::ranges::find(jobs, std::optional(label), [](const FoundJob& f) { return f.job.label; });
     if (found == jobs.end()) return standInRefusal(kUnknown, standInText("Služba {} tu není.", label));
-    const std::optional<ProgramIdentity> program = jobProgramIdentity(found->job);
-    const std::vector<std::int32_t> pids =
-        program ? processesRunning(*program, jobMark(label), domain.user) : std::vector<std::int32_t>{};
-    if (pids.empty()) return standInRefusal(kNotRunning, standInText("Služba {} neběží.", label));
+    const std::optional<JobProgram> program = jobProgram(found->job);
+    if (!program || jobProcesses(*program, domain.user).empty())
+        return standInRefusal(kNotRunning, standInText("Služba {} neběží.", label));
     const std::chrono::milliseconds grace =
         found->job.exitTimeOut && *found->job.exitTimeOut > 0 ? std::chrono::seconds(*found->job.exitTimeOut)
                                                               : kDefaultExitTimeOut;
-    bool ended = true;
-    for (const std::int32_t pid : pids)
-        ended = endProgramProcess(pid, *program, jobMark(label), domain.user, grace) && ended;
+    const bool ended = endJobProcesses(*program, domain.user, grace);
     if (!ended) return standInRefusal(kFailed, standInText("Službu {} nejde ukončit.", label));
     return {0, ""};
 }

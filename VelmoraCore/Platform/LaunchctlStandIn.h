@@ -18,19 +18,22 @@
 // every user may read, since the app shows which daemons are off. A job's
 // processes are those of the domain's user (the caller; root for system) that
 // run its program and carry XPC_SERVICE_NAME=<label> in their environment, as
-// launchd marks its jobs (ProgramProcesses.h): what bootstrap started, never
-// another process that merely runs the same program. bootstrap starts the program of a
-// job that is not disabled, asks to run at load or to be kept running, and
-// does not run yet, detached and in a session of its own; bootout ends the
-// job's processes through process descriptors, killing one that outlasts the
-// job's ExitTimeOut (20 seconds unless set). A label is taken only when the
+// launchd marks its jobs (ProgramProcesses.h), with what they started in their
+// process group (JobProcesses.h): what bootstrap started, never another
+// process that merely runs the same program. A job runs while any of them
+// does, even when its program has ended and left a child. bootstrap starts the
+// program of a job that is not disabled, asks to run at load or to be kept
+// running, and does not run yet, detached and in a session of its own;
+// bootout ends the job's processes, its whole process group unless the job
+// sets AbandonProcessGroup, through process descriptors, killing those that
+// outlast the job's ExitTimeOut (20 seconds unless set). A label is taken only when the
 // output forms can show it whole: UTF-8 without a character of the Unicode
 // categories Other or Separator but the blank (no NUL, no line break, no
 // direction override, no invisible space), no quote, no blank at either end;
 // a job file with any other label is no job, a process that carries one is
 // never listed, and an override under such a key stays in its file but is
-// never printed. `list` reads the process table once, however many jobs
-// there are. Refusals carry a Czech sentence as the output, in which every
+// never printed. `list` reads the process table a fixed number of times,
+// however many jobs there are. Refusals carry a Czech sentence as the output, in which every
 // character of those categories the caller gave is written as its code
 // point ("<U+202E>"). Nothing here throws.
 //

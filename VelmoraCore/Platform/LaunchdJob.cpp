@@ -40,6 +40,8 @@ LaunchdJob readLaunchdJob(const std::string& path) {
         job.keepsRunning = keepAlive->boolean() ? *keepAlive->boolean() : keepAlive->dictionary() != nullptr;
     if (const PlistValue* runAtLoad = valueOf(*dictionary, "RunAtLoad"))
         job.runsAtLogin = runAtLoad->boolean() && *runAtLoad->boolean();
+    if (const PlistValue* abandons = valueOf(*dictionary, "AbandonProcessGroup"))
+        job.abandonsProcessGroup = abandons->boolean() && *abandons->boolean();
     if (const PlistValue* exitTimeOut = valueOf(*dictionary, "ExitTimeOut"); exitTimeOut && exitTimeOut->integer())
         job.exitTimeOut = *exitTimeOut->integer();
     return job;

@@ -19,6 +19,9 @@ struct LaunchdJob {
     std::vector<std::string> arguments; // "ProgramArguments" when it is an array of texts
     bool keepsRunning = false;          // "KeepAlive" true, or a dictionary of conditions
     bool runsAtLogin = false;           // "RunAtLoad" true
+    // "AbandonProcessGroup" true: what the program starts is no longer the
+    // job's, and does not end with it.
+    bool abandonsProcessGroup = false;
     // "ExitTimeOut" when it is a whole number: the seconds between the
     // request to end the job and its kill.
     std::optional<std::int64_t> exitTimeOut;

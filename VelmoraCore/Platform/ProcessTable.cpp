@@ -90,6 +90,28 @@ std::optional<std::uint32_t> effectiveUserFromStatus(const std::string& status) 
     return std::nullopt;
 }
 
+std::optional<ProcessPlace> processPlace(std::int32_t pid) {
+    if (pid <= 0) return std::nullopt;
+    const auto stat = readSmallFile(procPath(pid, "stat"));
+    if (!stat) return std::nullopt;
+    return processPlaceFromStat(*stat);
+}
+
+std::optional<ProcessPlace> processPlaceFromStat(std::string_view stat) {
+    // "pid (name) state parent group session ...": the name may hold any
+    // character, a parenthesis or a blank too, so the fields are counted
+    // from its last closing parenthesis.
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string_view::npos) return std::nullopt;
+    std::istringstream fields{std::string(stat.substr(nameEnd + 1))};
+    char state = 0;
+    std::int32_t parent = 0;
+    ProcessPlace place;
+    if (!(fields >> state >> parent >> place.group >> place.session)) return std::nullopt;
+    place.ended = state == 'Z' || state == 'X';
+    return place;
+}
+
 bool signalIfUnchanged(std::int32_t pid, const std::string& executable, std::uint32_t user, int signal) {
     if (pid <= 0) return false;
     // The descriptor keeps naming this process even if its identifier is

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -25,6 +26,19 @@ namespace velmora {
 [[nodiscard]] std::optional<std::uint32_t> processEffectiveUser(std::int32_t pid);
 // The effective user named by the text of a process's status file (the second `Uid:` field).
 [[nodiscard]] std::optional<std::uint32_t> effectiveUserFromStatus(const std::string& status);
+
+// Where a process stands among the others: its process group and session
+// (a process that leads either has its own identifier there), and whether it
+// has ended but not yet been collected by its parent.
+struct ProcessPlace {
+    std::int32_t group = 0;
+    std::int32_t session = 0;
+    bool ended = false;
+};
+
+[[nodiscard]] std::optional<ProcessPlace> processPlace(std::int32_t pid);
+// The place named by the text of a process's stat file.
+[[nodiscard]] std::optional<ProcessPlace> processPlaceFromStat(std::string_view stat);
 
 // Sends the signal only while the process still runs `executable` (exact
 // text, as processExecutable() answers it) as effective user `user`. True

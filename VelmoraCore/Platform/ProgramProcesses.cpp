@@ -8,15 +8,12 @@ extern "C" {
 #include <linux/close_range.h>
 }
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -28,8 +25,6 @@ extern char** environ;
 
 namespace velmora {
 namespace {
-
-constexpr std::chrono::seconds kKillWait{5};
 
 std::string withLinksResolved(const std::string& path) {
     const std::unique_ptr<char, decltype(&std::free)> resolved{::realpath(path.c_str(), nullptr), &std::free};
@@ -109,26 +104,6 @@ bool executesProgram(std::int32_t pid, const std::string& executable, const Prog
     return (arguments.size() > 1 && isScript(arguments[1])) || (arguments.size() > 2 && isScript(arguments[2]));
 }
 
-bool runsProgram(std::int32_t pid, const ProgramIdentity& program, const EnvironmentMark& mark) {
-    const std::optional<std::string> executable = processExecutable(pid);
-    if (!executable || !executesProgram(pid, *executable, program)) return false;
-    const std::vector<std::string> environment = procEntries(pid, "environ");
-    return std::ranges::find(environment, mark) != environment.end();
-}
-
-// Waits for the process behind the descriptor to end; false when `limit` came first.
-bool endsWithinLimit(int process, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd entry{process, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, INT_MAX)));
-        if (ready > 0) return true;
-        if (ready == 0) return false;
-        if (errno != EINTR) return false;
-    }
-}
-
 // What the two processes of a start tell the caller through the pipe.
 struct StartReport {
     int started = 0; // 1: `value` is the program's identifier; 0: `value` is an errno
@@ -173,6 +148,15 @@ std::optional<ProgramIdentity> programIdentity(const std::string& program) {
     return ProgramIdentity{*path, withLinksResolved(*path), scriptInterpreters(*path)};
 }
 
+bool runsProgram(std::int32_t pid, const ProgramIdentity& program, const EnvironmentMark& mark) {
+    const std::optional<std::string> executable = processExecutable(pid);
+    if (!executable || !executesProgram(pid, *executable, program)) return false;
+    const std::vector<std::string> environment = processEnvironment(pid);
+    return std::ranges::find(environment, mark) != environment.end();
+}
+
+std::vector<std::string> processEnvironment(std::int32_t pid) { return procEntries(pid, "environ"); }
+
 std::vector<std::int32_t> processesRunning(const ProgramIdentity& program, const EnvironmentMark& mark,
                                            std::uint32_t user) {
     return processesRunningEach({{program, mark}}, user).front();
@@ -206,26 +190,6 @@ std::vector<std::vector<std::int32_t>> processesRunningEach(const std::vector<Ma
         }
     }
     return found;
-}
-
-bool endProgramProcess(std::int32_t pid, const ProgramIdentity& program, const EnvironmentMark& mark,
-                       std::uint32_t user, std::chrono::milliseconds grace) {
-    if (pid <= 0) return false;
-    // From here the descriptor names this process, whatever its identifier
-    // comes to name later.
-    const UniqueFd process{static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))};
-    if (!process) return errno == ESRCH;
-    if (!runsProgram(pid, program, mark) || processEffectiveUser(pid) != user) return false;
-    if (::syscall(SYS_pidfd_send_signal, process.get(), SIGTERM, nullptr, 0) != 0) return errno == ESRCH;
-    if (!endsWithinLimit(process.get(), grace)) {
-        ::syscall(SYS_pidfd_send_signal, process.get(), SIGKILL, nullptr, 0);
-        if (!endsWithinLimit(process.get(), kKillWait)) return false;
-    }
-    // Only where this process is the program's parent (a subreaper) is there
-    // anything to collect; elsewhere the call finds no child.
-    siginfo_t info{};
-    ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(process.get()), &info, WEXITED | WNOHANG);
-    return true;
 }
 
 std::expected<std::int32_t, std::error_code> startDetached(const ProgramIdentity& program,

@@ -1,5 +1,5 @@
 // ProgramProcesses.h: the processes that run a given program, and starting
-// and ending one of them safely.
+// one of them detached.
 //
 // A process runs a program when the kernel reports the program's file as its
 // executable, or, for a script started through its "#!" line, when the
@@ -8,15 +8,12 @@
 // argument. A process counts only when it also carries the given mark in the
 // environment it was started with, as launchd marks each job's processes with
 // XPC_SERVICE_NAME: a shell of the user's own that happens to run the same
-// program is never taken for a job. Each listing is a snapshot: a
-// process can end, and its identifier be reused, at any moment.
-// endProgramProcess() pins the process with a process descriptor before it
-// checks and signals, so a reused identifier is never signalled.
-// startDetached() leaves the caller neither the parent nor the session of
-// what it starts. Nothing here throws.
+// program is never taken for a job. Each listing is a snapshot: a process
+// can end, and its identifier be reused, at any moment (JobProcesses.h ends a
+// job's processes safely). startDetached() leaves the caller neither the
+// parent nor the session of what it starts. Nothing here throws.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -47,6 +44,13 @@ using EnvironmentMark = std::string;
 [[nodiscard]] std::vector<std::int32_t> processesRunning(const ProgramIdentity& program, const EnvironmentMark& mark,
                                                          std::uint32_t user);
 
+// Whether the process runs the program with the mark, whoever it runs as.
+[[nodiscard]] bool runsProgram(std::int32_t pid, const ProgramIdentity& program, const EnvironmentMark& mark);
+
+// The environment the process was started with, one "NAME=value" entry each;
+// empty when it cannot be read.
+[[nodiscard]] std::vector<std::string> processEnvironment(std::int32_t pid);
+
 // A program and the mark its processes must carry.
 struct MarkedProgram {
     ProgramIdentity program;
@@ -58,13 +62,6 @@ struct MarkedProgram {
 // not with their product.
 [[nodiscard]] std::vector<std::vector<std::int32_t>> processesRunningEach(const std::vector<MarkedProgram>& wanted,
                                                                           std::uint32_t user);
-
-// Asks the process to end (SIGTERM) while it still runs the program as
-// `user`, waits up to `grace` for it to end and kills it (SIGKILL) if it has
-// not. True when the process has ended, false when it was another process
-// by then or would not end.
-bool endProgramProcess(std::int32_t pid, const ProgramIdentity& program, const EnvironmentMark& mark,
-                       std::uint32_t user, std::chrono::milliseconds grace);
 
 // Starts `arguments` (the first is the name the program sees) from the
 // program's path in a session of its own, in "/", with standard input and

@@ -8,4 +8,6 @@ EntryMark markOf(const FileInfo& entry) {
 
 bool bearsMark(const FileInfo& entry, const EntryMark& mark) { return markOf(entry) == mark; }
 
+bool isRecognisable(const EntryMark& mark) { return mark.born || mark.generation; }
+
 } // namespace velmora

@@ -7,8 +7,10 @@
 // where the file system keeps no birth time, its inode's generation
 // (Platform/FileInfo.h). Every proof before a planned entry is deleted or
 // moved requires the same mark again, so a newcomer fails as changed since
-// the plan, whatever second it came in. An entry that had neither (a link
-// where there are no births) is known by its identity alone, as before.
+// the plan, whatever second it came in. An entry that has neither (any
+// entry on FUSE, a link where there are no births) has an empty mark: a
+// cleanup plan refuses it, and a Trash plan keeps its last status change
+// beside it (Safety/TrashPlan.h).
 #pragma once
 
 #include "Platform/Clock.h"
@@ -31,5 +33,8 @@ struct EntryMark {
 
 // Whether `entry` bears exactly `mark`.
 [[nodiscard]] bool bearsMark(const FileInfo& entry, const EntryMark& mark);
+
+// Whether the mark tells its entry from a newcomer at all: it holds a birth or a generation.
+[[nodiscard]] bool isRecognisable(const EntryMark& mark);
 
 } // namespace velmora

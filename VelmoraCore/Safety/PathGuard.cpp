@@ -17,11 +17,16 @@
 namespace velmora {
 namespace {
 
+// A folder reached with links followed; nothing when it cannot be opened.
+UniqueFd openFolder(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return UniqueFd{};
+    return UniqueFd{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+}
+
 // The kernel's path of a folder reached with links followed; nothing when
 // it cannot be opened.
 std::optional<std::string> kernelPathOfFolder(const std::string& path) {
-    if (path.find('\0') != std::string::npos) return std::nullopt;
-    const UniqueFd folder{::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    const UniqueFd folder = openFolder(path);
     if (!folder) return std::nullopt;
     return realPath(folder.get());
 }
@@ -64,13 +69,14 @@ PathGuard::PathGuard(std::string home, std::string applicationsDir, std::vector<
     : m_home(canonicalFolder(std::move(home))),
       m_exclusions(std::move(exclusions)),
       m_appSupport(m_home + "/Library/Application Support/Velmora"),
-      m_applicationsDir(canonicalFolder(std::move(applicationsDir))),
-      m_lookup([](const std::string& path) { return fileInfo(path); }) {
-    auto place = [](std::string text) {
-        std::vector<std::string> parts = pathComponents(normalized(text));
-        return Place{std::move(text), std::move(parts)};
-    };
+      m_applicationsDir(canonicalFolder(std::move(applicationsDir))) {
     m_homeParts = pathComponents(normalized(m_home));
+    auto place = [this](std::string text) {
+        std::vector<std::string> parts = pathComponents(normalized(text));
+        const bool underHome = parts.size() >= m_homeParts.size() &&
+                               std::equal(m_homeParts.begin(), m_homeParts.end(), parts.begin());
+        return Place{std::move(text), std::move(parts), underHome};
+    };
     for (const std::string& entry : protectedPlaces::protectedSystem()) m_protected.push_back(place(entry));
     for (const std::string& entry : protectedPlaces::protectedHome()) m_protected.push_back(place(m_home + "/" + entry));
     for (const std::string& entry : m_exclusions) m_excluded.push_back(place(entry));
@@ -88,6 +94,32 @@ std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path) c
 
 PathGuard::Scope PathGuard::scope() const { return Scope(identityNames(), ::getuid()); }
 
+PathGuard::Scope::Scope(const Scope& other)
+    : m_names(other.m_names),
+      m_user(other.m_user),
+      m_home(other.m_home),
+      m_kernelPaths(other.m_kernelPaths),
+      m_folders(other.m_folders),
+      m_ancestries(other.m_ancestries) {}
+
+std::optional<FileInfo> PathGuard::lookUp(int folderFd, const std::string& name, const std::string& path) const {
+    if (m_lookup) return m_lookup(path);
+    return fileInfo(folderFd, name);
+}
+
+std::optional<FileInfo> PathGuard::lookUp(Scope& scope, const std::string& folder, const std::string& name,
+                                          const std::string& path) const {
+    if (m_lookup) return m_lookup(path);
+    if (!scope.m_heldFd || scope.m_heldFolder != folder) {
+        // Opened by its kernel path, it is the folder the path names now, as
+        // a look by the full path would reach it.
+        scope.m_heldFd = openFolder(folder);
+        scope.m_heldFolder = scope.m_heldFd ? folder : std::string();
+        if (!scope.m_heldFd) return fileInfo(path);
+    }
+    return fileInfo(scope.m_heldFd.get(), name);
+}
+
 std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path, Scope& scope) const {
     if (!path.starts_with('/')) return std::unexpected(Refusal::notAbsolute());
     const std::vector<std::string> parts = pathComponents(path);
@@ -97,14 +129,22 @@ std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path, S
     // The parent may be reached through links; the kernel says where it is.
     const std::string parentText = parentPath(path);
     auto known = scope.m_kernelPaths.find(parentText);
-    if (known == scope.m_kernelPaths.end())
-        known = scope.m_kernelPaths.emplace(parentText, kernelPathOfFolder(parentText)).first;
+    if (known == scope.m_kernelPaths.end()) {
+        UniqueFd folder = openFolder(parentText);
+        std::optional<std::string> kernelPath = folder ? realPath(folder.get()) : std::nullopt;
+        // The folder just opened is the one its items are looked up in.
+        if (kernelPath) {
+            scope.m_heldFolder = *kernelPath;
+            scope.m_heldFd = std::move(folder);
+        }
+        known = scope.m_kernelPaths.emplace(parentText, std::move(kernelPath)).first;
+    }
     if (!known->second) return std::unexpected(Refusal::missing());
     const std::string resolved = (*known->second == "/" ? std::string() : *known->second) + "/" + parts.back();
     if (!isValidUtf8(resolved)) return std::unexpected(Refusal::suspiciousPath());
 
     // The item itself is never followed: a link is examined, and moved, as the link.
-    const auto info = m_lookup(resolved);
+    const auto info = lookUp(scope, *known->second, parts.back(), resolved);
     if (!info) return std::unexpected(Refusal::missing());
 
     // The given text is held to the protected places even where it resolves
@@ -118,7 +158,7 @@ std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path, S
     if (auto refusal = identityRefusal(resolved, *info, scope)) return std::unexpected(*refusal);
     if (info->isDataless) return std::unexpected(Refusal::cloudOnly());
 
-    if (!scope.m_home) scope.m_home = m_lookup(m_home);
+    if (!scope.m_home) scope.m_home = lookUp(AT_FDCWD, m_home, m_home);
     const auto& homeInfo = scope.m_home;
     if (!homeInfo || homeInfo->identity.device != info->identity.device)
         return std::unexpected(Refusal::otherVolume());
@@ -127,7 +167,7 @@ std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path, S
         return std::unexpected(Refusal::containsCloudFiles());
 
     return ApprovedPath{resolved, FileIdentity{homeInfo->identity.device, info->identity.inode}, info->isDirectory,
-                        markOf(*info)};
+                        markOf(*info), info->allocatedBytes, info->links};
 }
 
 std::optional<Refusal> PathGuard::destinationRefusal(const std::string& path) const {
@@ -168,6 +208,10 @@ std::optional<Refusal> PathGuard::identityRefusal(const std::string& path, const
         if (auto hit = protectedNames.find(info.identity); hit != protectedNames.end())
             return Refusal::protectedBy(hit->second);
     }
+    const std::string parent = parentPath(path);
+    if (const auto answered = scope.m_ancestries.find(parent); answered != scope.m_ancestries.end())
+        return answered->second;
+    std::optional<Refusal> refusal;
     for (const std::string& ancestor : ancestors(pathComponents(path))) {
         auto known = scope.m_folders.find(ancestor);
         if (known == scope.m_folders.end()) {
@@ -175,10 +219,13 @@ std::optional<Refusal> PathGuard::identityRefusal(const std::string& path, const
             known = scope.m_folders.emplace(ancestor, status ? std::optional(status->identity) : std::nullopt).first;
         }
         if (!known->second) continue;
-        if (auto hit = protectedNames.find(*known->second); hit != protectedNames.end())
-            return Refusal::protectedBy(hit->second);
+        if (auto hit = protectedNames.find(*known->second); hit != protectedNames.end()) {
+            refusal = Refusal::protectedBy(hit->second);
+            break;
+        }
     }
-    return std::nullopt;
+    scope.m_ancestries.emplace(parent, refusal);
+    return refusal;
 }
 
 bool PathGuard::isProtected(const FileInfo& info) const { return isProtected(info, ownIdentities()); }
@@ -216,7 +263,7 @@ bool PathGuard::containsDataless(const std::string& folder) const {
         const auto shared = std::make_shared<const UniqueFd>(std::move(fd));
         for (const std::string& name : *names) {
             std::string child = current.path + "/" + name;
-            const auto info = m_lookup(child);
+            const auto info = lookUp(shared->get(), name, child);
             if (!info) continue;
             if (info->isDataless) return true;
             if (info->isDirectory && !info->isSymlink) stack.push_back({shared, name, std::move(child)});

@@ -15,6 +15,7 @@
 
 #include "Safety/ApprovedPath.h"
 #include "Platform/FileInfo.h"
+#include "Platform/UniqueFd.h"
 #include "Safety/Refusal.h"
 
 #include <expected>
@@ -42,11 +43,23 @@ public:
 
     // What one operation that checks many paths reads only once: the
     // protected identities at its start, and the home's identity, each
-    // folder's kernel path and each ancestor's identity as first read.
-    // The item itself is read anew by every check. Such an operation must
-    // not change the folders it has checked through: a move changes only
-    // the items, never a folder that holds a later one.
+    // folder's kernel path and each ancestor's identity as first read (and so
+    // what a folder's ancestry answers, once for all the items in it).
+    // The item itself is read anew by every check, through the descriptor
+    // of the folder it lies in, which the scope holds until a check in
+    // another folder (so a caller checks one folder's items together).
+    // Such an operation must not change the folders it has checked
+    // through: a move changes only the items, never a folder that holds a
+    // later one. A scope serves one thread; a copy, for another thread of
+    // the same operation, takes what was read so far and holds no folder.
     class Scope {
+    public:
+        Scope(const Scope& other);
+        Scope(Scope&&) noexcept = default;
+        Scope& operator=(const Scope&) = delete;
+        Scope& operator=(Scope&&) noexcept = default;
+        ~Scope() = default;
+
     private:
         friend class PathGuard;
         Scope(IdentityNames names, unsigned user) : m_names(std::move(names)), m_user(user) {}
@@ -56,6 +69,11 @@ public:
         std::optional<FileInfo> m_home;
         std::unordered_map<std::string, std::optional<std::string>> m_kernelPaths;
         std::unordered_map<std::string, std::optional<FileIdentity>> m_folders;
+        // For each folder an item was checked in, what its own identity and its ancestors' answered.
+        std::unordered_map<std::string, std::optional<Refusal>> m_ancestries;
+        // The folder last checked in, by its kernel path, and its descriptor.
+        std::string m_heldFolder;
+        UniqueFd m_heldFd;
     };
 
     [[nodiscard]] std::expected<ApprovedPath, Refusal> check(const std::string& path) const;
@@ -104,10 +122,18 @@ public:
     [[nodiscard]] const std::string& appSupport() const { return m_appSupport; }
     [[nodiscard]] const std::string& applicationsDir() const { return m_applicationsDir; }
 
-    // Tests replace how the guard examines a path (lstat by default).
+    // Tests replace how the guard examines a path by its full text. By
+    // default each entry is examined without following it, relative to the
+    // descriptor of a folder already open where there is one.
     void setLookup(Lookup lookup) { m_lookup = std::move(lookup); }
 
 private:
+    // The entry `name` of the open folder `folderFd`, whose full path is `path`.
+    [[nodiscard]] std::optional<FileInfo> lookUp(int folderFd, const std::string& name, const std::string& path) const;
+    // The entry `name` of the folder whose kernel path is `folder`, through
+    // the folder the scope holds, opened now when it holds another.
+    [[nodiscard]] std::optional<FileInfo> lookUp(Scope& scope, const std::string& folder, const std::string& name,
+                                                 const std::string& path) const;
     [[nodiscard]] std::optional<Refusal> identityRefusal(const std::string& path, const FileInfo& info,
                                                          Scope& scope) const;
 
@@ -116,6 +142,9 @@ private:
     struct Place {
         std::string text;
         std::vector<std::string> parts;
+        // Its parts begin with the home's: a path inside the home need not
+        // compare those again.
+        bool underHome = false;
     };
 
     std::string m_home;

@@ -5,14 +5,16 @@
 #include "Safety/ProtectedPlaces.h"
 #include "Support/Localization.h"
 #include "Support/PathText.h"
+#include "Support/TextPieces.h"
 
 namespace velmora {
 namespace {
 
-// hasPathPrefix() over components that are normalised already.
-bool within(const std::vector<std::string>& path, const std::vector<std::string>& prefix) {
+// hasPathPrefix() over components that are normalised already, the first
+// `known` of them known to be equal.
+bool within(const std::vector<std::string>& path, const std::vector<std::string>& prefix, std::size_t known = 0) {
     if (path.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
+    for (std::size_t i = known; i < prefix.size(); ++i)
         if (path[i] != prefix[i]) return false;
     return true;
 }
@@ -42,22 +44,29 @@ std::optional<Refusal> PathGuard::quickRefusal(const std::string& path) const { 
 std::optional<Refusal> PathGuard::protectionRefusal(const std::string& path, bool zones) const {
     const std::vector<std::string> parts = pathComponents(normalized(path));
     const bool insideHome = within(parts, m_homeParts);
+    // A path inside the home shares the home's parts with every place under
+    // it; a path outside it lies inside none of them.
+    const auto known = [&](const Place& place) { return place.underHome && insideHome ? m_homeParts.size() : 0; };
+    const auto inside = [&](const Place& place) {
+        return (insideHome || !place.underHome) && within(parts, place.parts, known(place));
+    };
 
     for (const Place& place : m_protected) {
-        if (within(parts, place.parts)) return Refusal::protectedBy(place.text);
-        if (within(place.parts, parts)) return Refusal::containsProtected(place.text);
+        if (inside(place)) return Refusal::protectedBy(place.text);
+        if (within(place.parts, parts, known(place))) return Refusal::containsProtected(place.text);
     }
     for (const Place& entry : m_excluded) {
-        if (within(parts, entry.parts)) return Refusal::excluded(entry.text);
-        if (within(entry.parts, parts)) return Refusal::containsProtected(entry.text);
+        if (inside(entry)) return Refusal::excluded(entry.text);
+        if (within(entry.parts, parts, known(entry))) return Refusal::containsProtected(entry.text);
     }
-    for (const std::string& component : pathComponents(path)) {
+    for (const std::string_view component : nonEmptyPieces(path, "/")) {
+        if (component.find('.') == std::string_view::npos) continue;  // no extension
         if (protectedPlaces::isProtectedPackageExtension(lowercased(pathExtension(component))))
-            return Refusal::protectedBy(component);
+            return Refusal::protectedBy(std::string(component));
     }
     if (insideHome) {
         for (const Place& folder : m_appFolders) {
-            if (parts.size() <= folder.parts.size() || !within(parts, folder.parts)) continue;
+            if (parts.size() <= folder.parts.size() || !inside(folder)) continue;
             const std::string& name = parts[folder.parts.size()];
             if (protectedPlaces::isAppleDataName(name)) return Refusal::protectedBy(appleDataText(name));
         }
@@ -65,7 +74,7 @@ std::optional<Refusal> PathGuard::protectionRefusal(const std::string& path, boo
     if (!zones) return std::nullopt;
 
     for (const Place& zone : m_zones) {
-        if (!within(parts, zone.parts)) continue;
+        if (!inside(zone)) continue;
         if (parts.size() == zone.parts.size()) return Refusal::zoneRoot();
         return std::nullopt;
     }

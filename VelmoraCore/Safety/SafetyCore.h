@@ -107,16 +107,24 @@ public:
     // The user's own Trash entries that may be deleted; never throws.
     [[nodiscard]] TrashPlan prepareEmptyTrash();
     // Gates as execute(), then changedSincePlan when the Trash folder is no
-    // longer where it was; every item is attempted.
-    [[nodiscard]] std::vector<ItemResult> emptyTrash(const TrashPlan& plan);
+    // longer where it was; every item is attempted. `progress`, when given,
+    // hears on the calling thread how many of the items are settled, after
+    // each write of outcomes.
+    [[nodiscard]] std::vector<ItemResult> emptyTrash(const TrashPlan& plan,
+                                                     const std::function<void(std::size_t)>& progress = {});
 
     // Appends an outcome for every operation an interruption left open: an
     // intent becomes done or failed (done naming another entry that an
-    // interrupted move left in the item's quarantine folder); a done item no
-    // longer stored (nor left under its remains' name) becomes restored when
-    // it stands at its origin, purged when its purge had begun.
-    // Moves and deletes nothing but the empty folder such an item left in
-    // the quarantine. Allowed in both modes.
+    // interrupted move left in the item's quarantine folder); an emptying's
+    // intent becomes failed when its entry, known by the identity and mark
+    // the intent keeps, still stands under its name or its remains' name,
+    // else emptied; a done item no longer stored (nor left under its
+    // remains' name) becomes restored when it stands at its origin, purged
+    // when its purge had begun. Moves nothing but an emptying's entry found
+    // under its remains' name, back to its own name or, when that was taken
+    // meanwhile, the next free one the Trash mover would give it; deletes
+    // nothing but the empty folder a settled item left in the quarantine.
+    // Allowed in both modes.
     void reconcile();
 
 private:
@@ -190,7 +198,8 @@ private:
     void deleteStored(const LogRecord& record, const std::string& item);
     // Deletes the stored item found at `item`, proven there again and held
     // while it goes, and records nothing; an item still under its stored
-    // name is first renamed to the remains' name (PurgeRemains.h). Throws
+    // name is first renamed to the remains' name (PurgeRemains.h), where a
+    // deletion that fails after that step leaves it. Throws
     // notRestorable when the entry there is not the item (or, given
     // `protectedOwn`, is protected), or was not the entry deleted. A
     // quarantined item goes through the quarantine folder's descriptor when
@@ -223,8 +232,10 @@ private:
     // from its proof to its deletion, by way of the remains' name of the
     // operation `id`; records nothing. 0, ESTALE when the entry there is not
     // the planned one (or was not the one deleted), else the deletion's
-    // errno. Touches nothing but the entry, so the entries of a chunk go on
-    // several threads at once.
+    // errno. An entry whose deletion failed part way goes back from the
+    // remains' name to its own, or to the next free one the Trash mover
+    // would give it when its own was taken meanwhile. Touches nothing but
+    // the entry, so the entries of a chunk go on several threads at once.
     [[nodiscard]] int emptyTrashItem(const TrashItem& item, const Uuid& id, int trashFd,
                                      const std::unordered_set<FileIdentity>& protectedOwn) const;
     [[nodiscard]] std::optional<std::string> findInTrash(const FileIdentity& identity) const;

@@ -221,9 +221,8 @@ LogRecord SafetyCore::intentRecord(const PlanItem& item, PathGuard::Scope& scope
     if (item.twin && (item.approved.isDirectory || !item.twin->verify(item.approved.path, item.approved.identity)))
         throw SafetyError::changedSincePlan();
     // Stored, it could never be told from a newcomer given its inode. The
-    // plan refused such an entry already; this one arrived since.
-    if (const auto info = fileInfo(item.approved.path); info && !isRecognisable(*info))
-        throw SafetyError::refused(Refusal::unrecognisable());
+    // plan refused such an entry already; the guard's look just now read its mark.
+    if (!isRecognisable(approved->mark)) throw SafetyError::refused(Refusal::unrecognisable());
 
     const std::string quarantined = m_quarantineRoot + "/" + item.id.text() + "/" + lastPathComponent(item.approved.path);
     return LogRecord{item.id,

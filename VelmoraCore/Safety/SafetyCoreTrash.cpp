@@ -5,6 +5,7 @@
 #include "Platform/DurableStep.h"
 #include "Platform/ExclusiveRename.h"
 #include "Platform/KernelPath.h"
+#include "Platform/UserTrash.h"
 #include "Support/ErrorPhrase.h"
 #include "Support/Unicode.h"
 #include "Platform/UniqueFd.h"
@@ -51,16 +52,27 @@ void keepFoundMark(LogRecord& settled) {
     if (entry && entry->identity == settled.identity) keepMark(settled, *entry);
 }
 
-// An entry whose deletion stopped after its first step, the rename to its
-// remains' name, is still whole, so it goes back under its name when that is
-// free: not deleted, it is where its record will say it stayed.
-void putBackFromRemains(const LogRecord& record) {
+// An entry whose deletion stopped under its remains' name goes back to the
+// name the user knew it by, or, where another entry took that name since,
+// to the next free one as the Trash mover would name it; never over
+// anything. Left under the remains' name only when no name is free.
+void putBackUnderFreeName(int trashFd, const std::string& remains, const std::string& name) {
+    const auto candidate = [&](int n) { return trashCandidateName(name, n); };
+    (void)renameToFreeName(trashFd, remains, trashFd, candidate, kTrashCandidates);
+}
+
+// An emptying interrupted between its remains' rename and the deletion's
+// end left the entry there, whole or partly emptied: it goes back
+// (putBackUnderFreeName) when the remains show the recorded entry, mark and
+// all. Whether it stood there.
+bool putBackFromRemains(const LogRecord& record) {
     const UniqueFd trash = openDirectoryChain(pathComponents(parentPath(record.originalPath)));
-    if (!trash) return;
+    if (!trash) return false;
     const std::string remains = purgeRemainsName(record.id);
     const auto info = fileInfo(trash.get(), remains);
-    if (info && info->identity == record.identity)
-        (void)renameExclusive(trash.get(), remains, trash.get(), lastPathComponent(record.originalPath));
+    if (!info || !isItemAtOrigin(*info, record)) return false;
+    putBackUnderFreeName(trash.get(), remains, lastPathComponent(record.originalPath));
+    return true;
 }
 
 } // namespace
@@ -97,8 +109,11 @@ TrashPlan SafetyCore::prepareEmptyTrash() {
     for (const std::string& name : trashNames()) {
         if (name == ".DS_Store") continue;
         const std::string path = m_trashRoot + "/" + name;
-        if (const auto info = trashEntry(path, protectedOwn))
-            plan.items.push_back(TrashItem{path, info->identity, {}, markOf(*info)});
+        if (const auto info = trashEntry(path, protectedOwn)) {
+            const EntryMark mark = markOf(*info);
+            const auto changed = mark == EntryMark{} ? std::optional(info->changed) : std::nullopt;
+            plan.items.push_back(TrashItem{path, info->identity, {}, mark, changed});
+        }
     }
     ItemWorkers measuring(plan.items.size(), [&](std::size_t i) {
         plan.items[i].measurement = measure(plan.items[i].path);
@@ -110,7 +125,7 @@ TrashPlan SafetyCore::prepareEmptyTrash() {
     return plan;
 }
 
-std::vector<ItemResult> SafetyCore::emptyTrash(const TrashPlan& plan) {
+std::vector<ItemResult> SafetyCore::emptyTrash(const TrashPlan& plan, const std::function<void(std::size_t)>& progress) {
     const std::lock_guard lock(m_mutex);
     admitPlan(plan.id, plan.created);
     const UniqueFd folder{::open(m_trashRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
@@ -130,6 +145,7 @@ std::vector<ItemResult> SafetyCore::emptyTrash(const TrashPlan& plan) {
         const std::size_t count = std::min(kEntriesPerJournalWrite, items.size() - from);
         emptyTrashChunk(items.subspan(from, count), std::span(results).subspan(from, count), trash.get(),
                         protectedOwn);
+        if (progress) progress(from + count);
     }
     return results;
 }
@@ -159,8 +175,9 @@ void SafetyCore::emptyTrashChunk(std::span<const TrashItem> items, std::span<Ite
                                     item.measurement.bytes,
                                     std::string(journal::kEmptyTrashReason),
                                     std::nullopt,
-                                    std::nullopt,
-                                    std::nullopt});
+                                    // So that reconcile tells the entry from a newcomer given its freed inode.
+                                    item.mark.born,
+                                    item.mark.generation});
     }
     try {
         m_log.append(intents);
@@ -214,7 +231,8 @@ void SafetyCore::emptyTrashChunk(std::span<const TrashItem> items, std::span<Ite
 
 bool SafetyCore::isPlannedEntry(const TrashItem& item, const FileInfo& entry,
                                 const std::unordered_set<FileIdentity>& protectedOwn) const {
-    return entry.identity == item.identity && bearsMark(entry, item.mark) && isEmptiable(entry, protectedOwn);
+    return entry.identity == item.identity && bearsMark(entry, item.mark) &&
+           (!item.changed || entry.changed == *item.changed) && isEmptiable(entry, protectedOwn);
 }
 
 int SafetyCore::emptyTrashItem(const TrashItem& item, const Uuid& id, int trashFd,
@@ -226,8 +244,17 @@ int SafetyCore::emptyTrashItem(const TrashItem& item, const Uuid& id, int trashF
         return isPlannedEntry(item, entry, protectedOwn);
     });
     if (!proven) return ESTALE;
-    const int error = removeProven(trashFd, name, *proven, item.identity.device, purgeRemainsName(id));
-    if (error == 0) durableStepTaken();
+    const std::string remains = purgeRemainsName(id);
+    const int error = removeProven(trashFd, name, *proven, item.identity.device, remains);
+    if (error == 0) {
+        durableStepTaken();
+        return 0;
+    }
+    // A deletion that failed part way leaves the entry where its record
+    // will say it stayed. It is held, so the identity under its remains'
+    // name can be no other entry's.
+    if (const auto left = fileInfo(trashFd, remains); left && left->identity == item.identity)
+        putBackUnderFreeName(trashFd, remains, name);
     return error;
 }
 
@@ -259,13 +286,11 @@ void SafetyCore::reconcile() {
         settled.date = now();
         settled.message = std::string(journal::kSettled);
         if (record.reason == journal::kEmptyTrashReason) {
-            putBackFromRemains(record);
+            // The entry still stands where it was, or under its remains'
+            // name; a newcomer given its freed inode bears another mark.
+            const bool stood = putBackFromRemains(record);
             const auto info = fileInfo(record.originalPath);
-            const auto remains = fileInfo(parentPath(record.originalPath) + "/" + purgeRemainsName(record.id));
-            settled.phase = (info && info->identity == record.identity) ||
-                                    (remains && remains->identity == record.identity)
-                                ? Phase::failed
-                                : Phase::emptied;
+            settled.phase = stood || (info && isItemAtOrigin(*info, record)) ? Phase::failed : Phase::emptied;
         } else if (const auto info = record.storedPath ? fileInfo(*record.storedPath) : std::nullopt;
                    info && info->identity == record.identity) {
             settled.phase = Phase::done;

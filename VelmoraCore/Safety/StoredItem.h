@@ -26,7 +26,7 @@
 // none (Platform/FileTimes.h), so their generation is still read; an entry
 // with a real birth was made with room for it, after any such record, and
 // carries no generation to match. An item that has neither is
-// not stored at all (kUnrecognisable): nothing would tell it from a
+// not stored at all (Refusal::unrecognisable()): nothing would tell it from a
 // newcomer later, and a stored item that cannot be proven could never be
 // restored or deleted.
 //
@@ -40,13 +40,7 @@
 #include "Platform/FileInfo.h"
 #include "Safety/LogRecord.h"
 
-#include <string_view>
-
 namespace velmora {
-
-// Why an item the file system cannot tell from a later newcomer stays where it is.
-inline constexpr std::string_view kUnrecognisable =
-    "Disk neuchovává, kdy položka vznikla, takže by ji aplikace později nepoznala. Zůstává na místě.";
 
 // Whether `entry` carries a birth or a generation to be known again by.
 [[nodiscard]] bool isRecognisable(const FileInfo& entry);

@@ -3,7 +3,11 @@
 // Made by SafetyCore::prepareEmptyTrash() and executed once, within 900
 // seconds, by SafetyCore::emptyTrash() on the same engine. Each item records
 // the identity and the mark the entry had when planned, so a replaced entry,
-// even a newcomer given its inode, is never deleted in its place.
+// even a newcomer given its inode, is never deleted in its place. An entry
+// the file system gives no mark (any entry on FUSE, a symbolic link where
+// there are no births) keeps its last status change, to the nanosecond, in
+// its stead: a newcomer is made after the plan, and the entry's own is
+// compared before the deletion's first rename, which sets it anew.
 #pragma once
 
 #include "Platform/Clock.h"
@@ -13,6 +17,7 @@
 #include "Safety/EntryMark.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,8 @@ struct TrashItem {
     FileIdentity identity;
     Measurement measurement;
     EntryMark mark;
+    std::optional<Date> changed;  // only where the mark is empty
+
 
     friend bool operator==(const TrashItem&, const TrashItem&) = default;
 };

@@ -4,13 +4,19 @@
 
 namespace velmora {
 
+std::int64_t DuplicateFile::freedBytes() const { return links > 1 ? 0 : allocatedBytes; }
+
+bool DuplicateGroup::offersSpace() const {
+    return files.size() >= 2 && std::ranges::any_of(files, [](const DuplicateFile& file) { return file.links <= 1; });
+}
+
 std::int64_t DuplicateGroup::extraBytes() const {
     if (files.empty()) return 0;
     std::int64_t sum = 0;
-    std::int64_t smallest = files.front().allocatedBytes;
+    std::int64_t smallest = files.front().freedBytes();
     for (const DuplicateFile& file : files) {
-        sum += file.allocatedBytes;
-        smallest = std::min(smallest, file.allocatedBytes);
+        sum += file.freedBytes();
+        smallest = std::min(smallest, file.freedBytes());
     }
     return sum - smallest;
 }
@@ -23,7 +29,7 @@ std::int64_t DuplicateReport::extraBytes() const {
 
 void DuplicateReport::remove(const std::string& path) {
     for (DuplicateGroup& group : groups) std::erase_if(group.files, [&](const DuplicateFile& file) { return file.path == path; });
-    std::erase_if(groups, [](const DuplicateGroup& group) { return group.files.size() < 2; });
+    std::erase_if(groups, [](const DuplicateGroup& group) { return !group.offersSpace(); });
 }
 
 } // namespace velmora

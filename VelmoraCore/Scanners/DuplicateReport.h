@@ -2,9 +2,13 @@
 // search that found them met on its way.
 //
 // A group's files share a length and a whole-content SHA-256, oldest copy
-// first; the groups come largest saving on disk first. remove() keeps a report right
-// after a cleanup: it drops a removed path and every group left with fewer
-// than two files, and leaves the counters alone. Paths compare as whole texts.
+// first; the groups come largest saving on disk first. A file with several
+// names (hard links) is one copy listed under one of them: moving that name
+// frees nothing while another keeps the data, so such a copy counts nothing
+// in any saving, and a group only stands while one of its copies would free
+// its space. remove() keeps a report right after a cleanup: it drops a
+// removed path and every group that no longer stands, and leaves the
+// counters alone. Paths compare as whole texts.
 #pragma once
 
 #include "Platform/Clock.h"
@@ -23,6 +27,11 @@ struct DuplicateFile {
     // What the copy takes on disk as the search met it, the measure of the
     // space that moving it frees (the Trash, once emptied) and of every plan.
     std::int64_t allocatedBytes = 0;
+    // How many names the file had (its hard links) as the search met it.
+    long links = 1;
+
+    // The space moving this copy frees: nothing while another name keeps its data.
+    [[nodiscard]] std::int64_t freedBytes() const;
 
     friend bool operator==(const DuplicateFile&, const DuplicateFile&) = default;
 };
@@ -33,10 +42,13 @@ struct DuplicateGroup {
     std::vector<DuplicateFile> files;  // oldest first, then by path
 
     // The most space on disk that keeping one copy frees: every copy's
-    // allocatedBytes but the smallest, so no choice of copies frees more.
+    // freedBytes but the smallest, so no choice of copies frees more.
     // Space on disk rather than length, the measure of every selection and
     // plan; 0 for a group without files.
     [[nodiscard]] std::int64_t extraBytes() const;
+    // Two copies or more, one of which has no other name: keeping any
+    // other copy, that one can go and free its space.
+    [[nodiscard]] bool offersSpace() const;
 
     friend bool operator==(const DuplicateGroup&, const DuplicateGroup&) = default;
 };

@@ -34,6 +34,7 @@ struct Candidate {
     std::int64_t size = 0;
     std::int64_t allocatedBytes = 0;
     std::int64_t modifiedSeconds = 0;
+    long links = 1;
     std::uint32_t bucket = 0;  // its length's, set once the walk is over
 };
 
@@ -181,7 +182,8 @@ void DuplicateSearch::file(const WalkEntry& entry) {
     // A hard link of a file already taken, or a file reached again from an overlapping root.
     if (!m_taken.insert(entry.status.info.identity).second) return;
     m_candidates.push_back(Candidate{m_inside.back(), entry.name, entry.status.info.identity, size,
-                                     entry.status.info.allocatedBytes, entry.status.modifiedSeconds});
+                                     entry.status.info.allocatedBytes, entry.status.modifiedSeconds,
+                                     entry.status.info.links});
 }
 
 DuplicateFile DuplicateSearch::listed(const Candidate& candidate) const {
@@ -189,7 +191,7 @@ DuplicateFile DuplicateSearch::listed(const Candidate& candidate) const {
     if (!path.ends_with('/')) path += '/';
     path += candidate.name;
     return DuplicateFile{std::move(path), candidate.identity, dateOfFileTime(candidate.modifiedSeconds, 0),
-                         candidate.allocatedBytes};
+                         candidate.allocatedBytes, candidate.links};
 }
 
 // The first stage reads the candidates folder by folder, in the order the
@@ -273,12 +275,13 @@ bool DuplicateSearch::hashPartialGroup(std::int64_t size, const std::string& fir
         if (m_cancelled()) return false;
         ++report.unreadable;
     }
-    for (auto& [digest, group] : full) {
-        if (group.size() < 2) continue;
-        std::ranges::sort(group, [](const DuplicateFile& a, const DuplicateFile& b) {
+    for (auto& [digest, files] : full) {
+        DuplicateGroup group{digest, size, std::move(files)};
+        if (!group.offersSpace()) continue;
+        std::ranges::sort(group.files, [](const DuplicateFile& a, const DuplicateFile& b) {
             return a.modified != b.modified ? a.modified < b.modified : a.path < b.path;
         });
-        report.groups.push_back(DuplicateGroup{digest, size, std::move(group)});
+        report.groups.push_back(std::move(group));
     }
     return true;
 }

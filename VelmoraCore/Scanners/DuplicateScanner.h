@@ -11,7 +11,10 @@
 // folder by folder, each by its name from its folder's descriptor, so no
 // path is looked up again and no link followed. A file that changes between
 // the walk and its hashing, or whose folder was moved, removed or swapped
-// for a link meanwhile, is left out and counted unreadable. It never
+// for a link meanwhile, is left out and counted unreadable. A file of
+// several names is one copy, listed under the first name met with its count
+// of names; a group whose every copy has another name frees nothing and is
+// not reported (DuplicateReport.h). It never
 // throws: every failure is a count in the report. Cancelled during the walk
 // it answers no groups; during the hashing, the groups of the lengths
 // finished so far, unsorted (a length is finished once its last candidate

@@ -26,6 +26,7 @@ constexpr std::array<Zone, 5> kListedZones{Zone::daemons, Zone::agents, Zone::to
 
 struct Entry {
     FileIdentity identity;
+    EntryMark mark;
     Zone zone;
     std::optional<std::string> label;
 };
@@ -52,11 +53,12 @@ std::optional<Entry> unreadablePlist(const SystemGuard& guard, const std::string
     if (!parent) return std::nullopt;
     const std::optional<FileInfo> info = fileInfo(parent.get(), components.back());
     if (!info || info->isDirectory || info->isSymlink || info->links != 1 || info->isRestricted) return std::nullopt;
-    return Entry{info->identity, classified->zone, std::nullopt};
+    return Entry{info->identity, markOf(*info), classified->zone, std::nullopt};
 }
 
 std::optional<Entry> approvedEntry(const SystemGuard& guard, const std::string& path) {
-    if (auto approved = guard.check(path)) return Entry{approved->identity, approved->zone, std::move(approved->label)};
+    if (auto approved = guard.check(path))
+        return Entry{approved->identity, approved->mark, approved->zone, std::move(approved->label)};
     return unreadablePlist(guard, path);
 }
 
@@ -120,6 +122,7 @@ std::vector<SystemItem> SystemCatalog::items(const std::vector<InstalledApp>& ap
             SystemItem item;
             item.path = path;
             item.identity = entry->identity;
+            item.mark = entry->mark;
             item.zone = entry->zone;
             if (entry->zone == Zone::caches || entry->zone == Zone::logs)
                 item.kind = SystemItem::Kind::cache;

@@ -7,7 +7,8 @@
 // names each item's owner among the installed applications and measures it.
 // It only reads, never throws and asks launchd once, through the runner,
 // which daemons are switched off. The result is advisory: the helper checks
-// every item again before it acts on it.
+// every item again before it acts on it, and sets aside only the entry that
+// still has the identity and bears the mark seen here.
 #pragma once
 
 #include "Apps/InstalledApp.h"

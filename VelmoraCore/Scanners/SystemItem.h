@@ -1,7 +1,8 @@
 // SystemItem.h: one system-wide item the privileged helper may act on, as the system page lists it.
 //
-// A plain value identified by its path: what kind of item it is, which zone
-// folder it lies in, the launchd Label or identifier the system guard
+// A plain value identified by its path: the identity and mark the scan saw
+// (which the helper requires again before it sets the item aside), what kind
+// of item it is, which zone folder it lies in, the launchd Label or identifier the system guard
 // approved (none for a property list the user may not read), the installed
 // application that owns it, its allocated size and, for a launch daemon,
 // whether launchd has it switched off. Its texts are Czech, looked up
@@ -9,6 +10,7 @@
 #pragma once
 
 #include "Platform/FileIdentity.h"
+#include "Safety/EntryMark.h"
 #include "System/SystemGuard.h"
 
 #include <array>
@@ -24,6 +26,7 @@ struct SystemItem {
 
     std::string path;  // root + zone folder + "/" + entry name
     FileIdentity identity;
+    EntryMark mark;
     Kind kind = Kind::orphan;
     SystemGuard::Zone zone = SystemGuard::Zone::daemons;
     std::optional<std::string> label;

@@ -1,7 +1,5 @@
 #include "Support/TextPieces.h"
 
-#include <algorithm>
-
 namespace velmora {
 namespace {
 
@@ -50,14 +48,17 @@ std::vector<std::string_view> splitAll(std::string_view text, std::string_view s
 }
 
 std::vector<std::string_view> nonEmptyPieces(std::string_view text, std::string_view separators) {
+    // One pass over the text; the library's find_first_of searches the
+    // separators anew for every character, and every path is split here.
+    const auto isSeparator = [separators](char c) {
+        return separators.size() == 1 ? c == separators.front() : separators.find(c) != std::string_view::npos;
+    };
     std::vector<std::string_view> pieces;
     std::size_t start = 0;
-    while (start < text.size()) {
-        start = text.find_first_not_of(separators, start);
-        if (start == std::string_view::npos) break;
-        const std::size_t end = std::min(text.find_first_of(separators, start), text.size());
-        pieces.push_back(text.substr(start, end - start));
-        start = end;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && !isSeparator(text[at])) continue;
+        if (at > start) pieces.push_back(text.substr(start, at - start));
+        start = at + 1;
     }
     return pieces;
 }

@@ -139,7 +139,7 @@ std::expected<SystemGuard::Approved, Refusal> SystemGuard::check(const std::stri
         break;
     }
     }
-    return Approved{path, classified->zone, info->identity, std::move(label)};
+    return Approved{path, classified->zone, info->identity, markOf(*info), std::move(label)};
 }
 
 bool isAppleName(std::string_view name) {

@@ -7,10 +7,12 @@
 // lists must carry a clean Label. classify() looks only at the text; check()
 // also examines the item, never following a link. Neither throws nor changes
 // the disk, and no descriptor outlives the call. The disk can change after
-// check(), so callers compare the approved identity again just before acting.
+// check(), so callers compare the approved identity and mark again just
+// before acting.
 #pragma once
 
 #include "Platform/FileIdentity.h"
+#include "Safety/EntryMark.h"
 #include "Safety/Refusal.h"
 
 #include <array>
@@ -31,6 +33,7 @@ struct SystemGuard {
         std::string path;  // exactly as given to check()
         Zone zone;
         FileIdentity identity;  // of the item itself, not following a link
+        EntryMark mark;         // what tells it from a newcomer given its inode
         std::optional<std::string> label;  // the launchd Label, daemons and agents only
 
         friend bool operator==(const Approved&, const Approved&) = default;

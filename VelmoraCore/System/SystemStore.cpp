@@ -97,14 +97,16 @@ std::vector<LogRecord> SystemStore::history() {
     return m_log.current();
 }
 
-Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expecting, const std::string& reason) {
+Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expecting, const EntryMark& mark,
+                             const std::string& reason) {
     std::lock_guard lock(m_mutex);
     const auto approved = m_guardian.check(path);
     if (!approved) throw SystemError::refused(approved.error());
-    if (approved->identity != expecting) throw SystemError::changed();
+    // A newcomer given the item's freed inode since the caller looked bears another mark.
+    if (approved->identity != expecting || approved->mark != mark) throw SystemError::changed();
     // Stored, it could never be told from a newcomer given its inode.
     if (const auto info = fileInfo(path); info && !isRecognisable(*info))
-        throw SystemError::system(std::string(kUnrecognisable));
+        throw SystemError::refused(Refusal::unrecognisable());
 
     const std::vector<std::string> components = pathComponents(path);
     const std::string& name = components.back();
@@ -134,7 +136,7 @@ Uuid SystemStore::quarantine(const std::string& path, const FileIdentity& expect
             return SystemError::posix(SystemError::Step::move, error);
         }
         moved = fileInfo(dir.get(), name);
-        if (moved && moved->identity == expecting) return std::nullopt;
+        if (moved && moved->identity == expecting && bearsMark(*moved, mark)) return std::nullopt;
         if (renameExclusive(dir.get(), name, parent.get(), name) != 0) stranded = fileInfo(dir.get(), name);
         removeFolder(folder);
         return SystemError::changed();

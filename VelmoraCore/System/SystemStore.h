@@ -1,10 +1,12 @@
 // SystemStore.h: the privileged helper's own quarantine and journal for system-wide items.
 //
 // Every removal follows one pattern: SystemGuard approves the item, its
-// identity must be the one the caller saw, an intent record is journalled,
-// the item moves with an exclusive no-follow rename into its own folder
-// (Quarantine/<operation id>/<name>), its identity is proved again, and the
-// outcome is journalled. An entry swapped in for the item goes back; should
+// identity and mark (Safety/EntryMark.h) must be the ones the caller saw, an
+// intent record is journalled, the item moves with an exclusive no-follow
+// rename into its own folder (Quarantine/<operation id>/<name>), its identity
+// and mark are proved again, and the outcome is journalled. A caller that
+// saw no mark is refused: device and inode alone cannot tell the item from
+// a newcomer given its freed inode. An entry swapped in for the item goes back; should
 // its place have been taken meanwhile, it stays and the outcome (done, with
 // its identity) names it, so nothing in the store goes unrecorded. A crash
 // between two steps leaves a journal that reconcile() settles. Folders of
@@ -20,6 +22,7 @@
 #include "Platform/ProcessRunner.h"
 #include "Platform/Uuid.h"
 #include "Platform/FileIdentity.h"
+#include "Safety/EntryMark.h"
 #include "Safety/LogRecord.h"
 #include "Safety/OperationLog.h"
 #include "System/SystemGuard.h"
@@ -50,8 +53,10 @@ public:
 
     // The latest record of every operation, newest operation first.
     [[nodiscard]] std::vector<LogRecord> history();
-    // Moves the item into quarantine if it still is `expecting`; answers the new operation's id.
-    Uuid quarantine(const std::string& path, const FileIdentity& expecting, const std::string& reason);
+    // Moves the item into quarantine if it still is `expecting` and bears
+    // `mark` (Safety/EntryMark.h), before and after the move; answers the new operation's id.
+    Uuid quarantine(const std::string& path, const FileIdentity& expecting, const EntryMark& mark,
+                    const std::string& reason);
     // Puts the stored item back; never replaces what stands at its original place.
     void restore(const Uuid& id);
     // Deletes the stored item for good: the entry proven there, held while it

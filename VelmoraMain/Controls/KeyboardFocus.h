@@ -30,8 +30,8 @@ class QWidget;
 
 namespace velmora {
 
-// Marks a control that drops what the user has found or chosen, at once and
-// without a question (a folder of the duplicate search, a search under way).
+// Marks a control that drops what the user has found or chosen (a folder of
+// the duplicate search, a search under way).
 void markDiscardsWork(QWidget* control);
 [[nodiscard]] bool discardsWork(const QWidget* control);
 // Where the keys of `window` rest on a control that discards work, they go

@@ -29,18 +29,21 @@ double Meter::fraction() const {
     return std::clamp(m_value, 0.0, 1.0);
 }
 
-void Meter::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void paintCapsuleBar(QWidget& widget, double left, double width, QColor color) {
+    QPainter painter(&widget);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const QRectF track = rect();
+    const QRectF track = widget.rect();
     const double radius = track.height() / 2;
     painter.setBrush(Theme::track());
     painter.drawRoundedRect(track, radius, radius);
-    const double filled = track.width() * fraction();
-    if (filled <= 0) return;
-    painter.setBrush(m_color);
-    painter.drawRoundedRect(QRectF(track.left(), track.top(), filled, track.height()), radius, radius);
+    if (width <= 0) return;
+    painter.setBrush(color);
+    painter.drawRoundedRect(QRectF(left, track.top(), width, track.height()), radius, radius);
+}
+
+void Meter::paintEvent(QPaintEvent*) {
+    paintCapsuleBar(*this, 0, width() * fraction(), m_color);
 }
 
 } // namespace velmora

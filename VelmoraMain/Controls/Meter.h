@@ -10,6 +10,10 @@
 
 namespace velmora {
 
+// Paints `widget`'s rectangle as a capsule track with a capsule of `color`
+// from `left` over `width` pixels; nothing over it when `width` is not positive.
+void paintCapsuleBar(QWidget& widget, double left, double width, QColor color);
+
 class Meter : public QWidget {
     Q_OBJECT
 public:

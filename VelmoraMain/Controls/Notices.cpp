@@ -71,8 +71,16 @@ void Notices::refresh() {
     const bool warns = m_model.messageTone() == Model::Tone::warning;
     m_message->show(warns ? std::nullopt : m_model.message());
     m_warning->show(warns ? m_model.message() : std::nullopt);
-    m_error->show(m_model.error());
-    setVisible(m_model.message() || m_model.error());
+    const std::optional<QString>& error = m_model.error();
+    const bool withheld = error && m_withheld && error->contains(*m_withheld);
+    m_error->show(withheld ? std::nullopt : error);
+    setVisible(m_model.message() || (error && !withheld));
+}
+
+void Notices::withholdErrorsSaying(std::optional<QString> sentence) {
+    if (sentence == m_withheld) return;
+    m_withheld = std::move(sentence);
+    refresh();
 }
 
 QString Notices::messageText() const { return m_message->isHidden() ? m_warning->text() : m_message->text(); }

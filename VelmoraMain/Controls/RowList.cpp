@@ -204,6 +204,24 @@ void RowListView::currentChanged(const QModelIndex& current, const QModelIndex& 
     viewport()->update();
 }
 
+void RowListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    const QModelIndex current = currentIndex();
+    const int rows = model()->rowCount(parent);
+    // Qt would make the row before current and mark no button: the ring
+    // would leave the place the keys just pressed. The row after moves up
+    // into it.
+    if (hasFocus() && current.isValid() && current.parent() == parent && current.row() >= start &&
+        current.row() <= end && parent == rootIndex()) {
+        const int button = m_button;
+        const int next = end + 1 < rows && isEnabledRow(end + 1) ? end + 1 : start - 1;
+        if (next >= 0 && isEnabledRow(next)) {
+            selectionModel()->setCurrentIndex(model()->index(next, modelColumn(), parent), QItemSelectionModel::NoUpdate);
+            m_button = std::min(button, static_cast<int>(keysOf(currentIndex()).buttons.size()) - 1);
+        }
+    }
+    QListView::rowsAboutToBeRemoved(parent, start, end);
+}
+
 QModelIndex RowListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
     const QModelIndex target = QListView::moveCursor(action, modifiers);
     if (!model() || !target.isValid() || isEnabledRow(target.row())) return target;

@@ -28,7 +28,9 @@
 // buttons are: Space switches the box, Tab and Right step to the row's
 // buttons one by one (marked in turn), Shift+Tab and Left step back, and
 // Space or Enter presses the marked button. Tab past the last button leaves
-// the list. A key acts by handing the row painter the click a mouse would
+// the list. When the current row goes while the list holds the keys (its
+// button restored or deleted the item), the row that takes its place, else
+// the one before, becomes current with the same button marked. A key acts by handing the row painter the click a mouse would
 // make on the box or button, so a key does exactly what a click does and
 // every rule behind the click applies.
 #pragma once
@@ -88,6 +90,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:

@@ -7,6 +7,8 @@
 #include "Platform/UserHome.h"
 #include "Services/DefaultFacilities.h"
 
+#include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 
 #include <cmath>
@@ -55,6 +57,18 @@ Model::Model(std::shared_ptr<Fixture> fixture, ModelFacilities facilities, QObje
 }
 
 Model::~Model() = default;
+
+std::function<void(std::size_t)> Model::relayProgress(QObject& relay, std::int64_t total,
+                                                      void (Model::*set)(Progress)) {
+    return [relay = &relay, alive = QPointer<Model>(this), total, set](std::size_t settled) {
+        QMetaObject::invokeMethod(
+            relay,
+            [alive, total, set, settled] {
+                if (alive) (alive->*set)(std::pair(static_cast<std::int64_t>(settled), total));
+            },
+            Qt::QueuedConnection);
+    };
+}
 
 void Model::requireMainThread() const {
     // A page or a coroutine that forgot to come back to the main thread
@@ -142,6 +156,7 @@ void Model::setTrash(std::optional<TrashPlan> value) { storeAlways(m_trash, std:
 void Model::setConfirmPlan(bool value) { storeIfChanged(m_confirmPlan, value, Field::confirmPlan); }
 void Model::setPlanning(bool value) { storeIfChanged(m_planning, value, Field::planning); }
 void Model::setConfirmTrash(bool value) { storeIfChanged(m_confirmTrash, value, Field::confirmTrash); }
+void Model::setEmptyProgress(Progress value) { storeIfChanged(m_emptyProgress, value, Field::emptyProgress); }
 void Model::setCloudTrash(std::int64_t value) { storeIfChanged(m_cloudTrash, value, Field::cloudTrash); }
 void Model::setUnused(std::vector<UnusedApp> value) { storeAlways(m_unused, std::move(value), Field::unused); }
 void Model::setApps(std::vector<RunningApp> value) { storeAlways(m_apps, std::move(value), Field::apps); }
@@ -234,6 +249,12 @@ void Model::setDupCancel(std::shared_ptr<CancelFlag> value) {
     storeAlways(m_dupCancel, std::move(value), Field::dupCancel);
 }
 void Model::setDupProgress(Progress value) { storeAlways(m_dupProgress, value, Field::dupProgress); }
+void Model::setRemovingDupFolder(std::optional<std::string> value) {
+    storeAlways(m_removingDupFolder, std::move(value), Field::removingDupFolder);
+}
+void Model::setConfirmRemoveDupFolder(bool value) {
+    storeIfChanged(m_confirmRemoveDupFolder, value, Field::confirmRemoveDupFolder);
+}
 void Model::setDiskTotal(std::int64_t value) { storeIfChanged(m_diskTotal, value, Field::diskTotal); }
 void Model::setDiskFree(std::int64_t value) { storeIfChanged(m_diskFree, value, Field::diskFree); }
 void Model::setHelpers(std::vector<AppProcess> value) { storeIfChanged(m_helpers, std::move(value), Field::helpers); }

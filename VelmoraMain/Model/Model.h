@@ -99,13 +99,14 @@ class Model final : public QObject {
 public:
     // One value per observable member, in declaration order.
     enum class Field {
-        hasFDA, findings, selected, scanned, busy, section, plan, trash, confirmPlan, planning, confirmTrash, cloudTrash,
+        hasFDA, findings, selected, scanned, busy, section, plan, trash, confirmPlan, planning, confirmTrash, emptyProgress,
+        cloudTrash,
         unused, apps, purging, confirmPurge, quitting, confirmQuit, purgingAll, confirmPurgeAll, purgeProgress,
         installed, appsLoad, pickedApp, stats, cpu, top, startup, disabling, confirmDisable, startupSwitching, runner, dock,
         fetcher, updates, updatesBusy, updatesChecked, system, helper, systemItems, selectedSystem, systemHistory,
         systemAction,
         confirmSystem, storage, storageBusy, storageCancel, storagePath, duplicates, dupFolders, dupSelected,
-        dupMinBytes, dupBusy, dupCancel, dupProgress, diskTotal, diskFree, helpers, systemParts, related,
+        dupMinBytes, dupBusy, dupCancel, dupProgress, removingDupFolder, confirmRemoveDupFolder, diskTotal, diskFree, helpers, systemParts, related,
         selectedRelated, orphans, unidentifiedApps, selectedOrphans, uninstalling, skippedRunning, message, history, stored,
         historyLoading, exclusions, exclusionsDamage, running, steps, error, core,
     };
@@ -170,6 +171,11 @@ public:
     void setPlanning(bool value);
     [[nodiscard]] bool confirmTrash() const { return m_confirmTrash; }
     void setConfirmTrash(bool value);
+    // How many entries of the Trash a running emptyTrash() has settled, of
+    // how many; absent when none runs, and again once the Trash is listed
+    // anew after it.
+    [[nodiscard]] const Progress& emptyProgress() const { return m_emptyProgress; }
+    void setEmptyProgress(Progress value);
     [[nodiscard]] std::int64_t cloudTrash() const { return m_cloudTrash; }
     void setCloudTrash(std::int64_t value);
     [[nodiscard]] const std::vector<UnusedApp>& unused() const { return m_unused; }
@@ -261,6 +267,11 @@ public:
     void setDupCancel(std::shared_ptr<CancelFlag> value);
     [[nodiscard]] const Progress& dupProgress() const { return m_dupProgress; }
     void setDupProgress(Progress value);
+    // The folder whose removal waits for the user's yes, and the flag that asks.
+    [[nodiscard]] const std::optional<std::string>& removingDupFolder() const { return m_removingDupFolder; }
+    void setRemovingDupFolder(std::optional<std::string> value);
+    [[nodiscard]] bool confirmRemoveDupFolder() const { return m_confirmRemoveDupFolder; }
+    void setConfirmRemoveDupFolder(bool value);
     [[nodiscard]] std::int64_t diskTotal() const { return m_diskTotal; }
     void setDiskTotal(std::int64_t value);
     [[nodiscard]] std::int64_t diskFree() const { return m_diskFree; }
@@ -292,9 +303,10 @@ public:
     [[nodiscard]] Tone messageTone() const { return m_messageTone; }
     void setMessage(std::optional<QString> value, Tone tone = Tone::success);
     [[nodiscard]] const std::vector<LogRecord>& history() const { return *m_history; }
-    // A changed list, and the first one even if unchanged (the history is
-    // then known), also has `stored` checked again (recheckStored()) once
-    // control is back in the event loop.
+    // A changed list, and an unchanged one while none has been checked yet,
+    // has `stored` checked again (recheckStored()) once control is back in
+    // the event loop, one check for every assignment made until then. While
+    // an operation runs, a check after the first waits for its end.
     void setHistory(std::vector<LogRecord> value);
     // The `history` records for which isSetAside() holds, in history order,
     // as last checked; null until a history has been read and checked.
@@ -308,9 +320,10 @@ public:
     [[nodiscard]] bool historyLoading() const { return m_historyLoading; }
     [[nodiscard]] const std::vector<std::string>& exclusions() const { return m_exclusions; }
     void setExclusions(std::vector<std::string> value);
-    // What is wrong with the never-delete list's file, as its last read found
-    // (DamagedFile's sentence); absent when that read gave a list, found no
-    // file or could not read it at all.
+    // What is wrong with the never-delete list's file, as its last read found:
+    // DamagedFile's sentence, or the read's own when its user may not read
+    // the file; either way the file can be set aside. Absent when that read
+    // gave a list, found no file or failed otherwise.
     [[nodiscard]] const std::optional<QString>& exclusionsDamage() const { return m_exclusionsDamage; }
     void setExclusionsDamage(std::optional<QString> value);
     [[nodiscard]] const Paths& running() const { return m_running; }
@@ -394,11 +407,13 @@ public:
     // The chosen, unblocked findings as a plan of the last scan's engine, then
     // `confirmPlan`; the choice is gone through on a worker, with the plan.
     // Does nothing while `planning`, which it holds until the plan is stored.
+    // A plan whose engine was replaced meanwhile (a rescan) is dropped unshown.
     QCoro::Task<> prepareClean();
     // Carries out a confirmed plan after its gates; an uninstall ends the
     // application's helpers first and stops at its first failure.
     QCoro::Task<> executePlan(CleanupPlan plan);
-    // Empties the Trash as the confirmed plan lists it, on the current engine.
+    // Empties the Trash as the confirmed plan lists it, on the current engine;
+    // `emptyProgress` counts the entries settled while it runs.
     // A plan that engine does not know (another page rebuilt the engine since
     // the scan) or that has outlived its time is planned again: the same
     // entries, as measured then, are emptied at once; a Trash that changed
@@ -434,7 +449,8 @@ public:
     QCoro::Task<> purge(LogRecord record);
     // Deletes each record's item in turn under `busy`; the message counts
     // those deleted and those that failed. `purgeProgress` counts the
-    // records settled while it runs. The Trash plan follows as above.
+    // records settled while it runs; as it ends, `stored` drops the items
+    // gone, before the history is read again. The Trash plan follows as above.
     QCoro::Task<> purgeAll(RecordList records);
     // Add a path to, or take one off, the never-delete list file, then scan
     // again: the new engine's guard follows the list, and the findings, the
@@ -444,9 +460,10 @@ public:
     // in `error` and changes nothing more.
     QCoro::Task<> addExclusion(std::string path);
     QCoro::Task<> removeExclusion(std::string path);
-    // Moves a damaged never-delete list file aside, beside itself under a
-    // name with today's date that says it is damaged, so a new list starts
-    // empty, and runs the launch sequence again, which the damage stopped.
+    // Moves the never-delete list file aside while its read finds a damage
+    // (`exclusionsDamage`), beside itself under a name with today's date that
+    // says it is damaged, so a new list starts empty, and runs the launch
+    // sequence again, which the damage stopped.
     // The message names the file kept; a list that reads by now stays where
     // it is. A failure leaves the banners' description in `error`.
     QCoro::Task<> setAsideExclusions();
@@ -504,6 +521,9 @@ public:
     QCoro::Task<> chooseDupFolders(QWidget* parent = nullptr);
     // Removes every listed copy of `folder`, then clears the report and the selection.
     void removeDupFolder(const std::string& folder);
+    // A folder chip's remove: at once while there are no groups to lose,
+    // else only once the user agrees (`removingDupFolder`, `confirmRemoveDupFolder`).
+    void askRemoveDupFolder(const std::string& folder);
     // Searches `dupFolders` on a worker thread; `dupProgress` follows every
     // 25th candidate file and the last. Nothing happens with no folders or
     // while a search runs. A cancelled search keeps the previous report.
@@ -512,12 +532,13 @@ public:
     void cancelDuplicates();
     // Whether the copy's control may change now: never while `busy`, never
     // for a copy the guard refuses; an unselected copy only while another
-    // copy of its group stays unselected (a refused copy counts as one).
+    // copy of its group stays unselected (a refused copy counts as one), and
+    // never one whose data stays under another name, which would free nothing.
     [[nodiscard]] bool mayToggleDuplicate(const DuplicateGroup& group, const std::string& path) const;
     // Selects or unselects one copy when mayToggleDuplicate() allows it.
     void setDuplicateSelected(const DuplicateGroup& group, const std::string& path, bool selected);
-    // What the selected copies take on disk, over all groups, as the plan of
-    // them measures it; saturates instead of overflowing.
+    // What moving the selected copies frees on disk, over all groups, as the
+    // plan of them measures it; saturates instead of overflowing.
     [[nodiscard]] std::int64_t dupSelectedBytes() const;
     // Plans the selected copies for the Trash, each with the proof of the copy
     // that stays, and opens the plan dialog; nothing plannable reports why.
@@ -548,8 +569,8 @@ signals:
 
 private:
     // The never-delete list file's entries, with `exclusionsDamage` brought
-    // up to date; a damaged file throws its DamagedFile, advising where the
-    // user sets it aside.
+    // up to date; a damaged file, or one its user may not read, throws with
+    // the advice where the user sets it aside.
     std::vector<std::string> readExclusions();
     // Applies `change` to the never-delete list file and scans again (see addExclusion).
     QCoro::Task<> changeExclusions(std::function<void(std::vector<std::string>&)> change);
@@ -560,6 +581,11 @@ private:
     void storeAlways(T& slot, T value, Field field);
     // makeCore(), or nothing once `error` holds the failure's sentence.
     std::shared_ptr<SafetyCore> makeCoreOrReport();
+    // The engine's count of settled items, called on its thread, handed to
+    // `set` on the main thread as (settled, total) through `relay`: an
+    // object of the operation's frame, which resumes only after the worker's
+    // last report has been delivered, so every report finds it.
+    std::function<void(std::size_t)> relayProgress(QObject& relay, std::int64_t total, void (Model::*set)(Progress));
     // A removal is about to be planned: no banner, no skipped list, no uninstall pending.
     void clearBeforePlanning();
     // Marks and counts the selected findings over the whole list, once per new list or selection.
@@ -576,7 +602,8 @@ private:
     // Ends an operation of the cleanup road with an error banner.
     void failCleanup(const QString& text);
     // Reads again the lists a cleanup or a restore changes: the findings by
-    // a new scan when `rescan`, and the applications when they were read.
+    // a new scan when `rescan`, and the applications and their leftovers
+    // when they were read (even when no application was found).
     QCoro::Task<> reloadChangedLists(bool rescan);
 
     // ---- safety operations (history, never-delete list, self-test): private state ----
@@ -638,6 +665,7 @@ private:
     bool m_confirmPlan = false;
     bool m_planning = false;
     bool m_confirmTrash = false;
+    Progress m_emptyProgress;
     std::int64_t m_cloudTrash = 0;
     std::vector<UnusedApp> m_unused;
     std::vector<RunningApp> m_apps;
@@ -682,6 +710,8 @@ private:
     bool m_dupBusy = false;
     std::shared_ptr<CancelFlag> m_dupCancel;
     Progress m_dupProgress;
+    std::optional<std::string> m_removingDupFolder;
+    bool m_confirmRemoveDupFolder = false;
     std::int64_t m_diskTotal = 0;
     std::int64_t m_diskFree = 0;
     std::vector<AppProcess> m_helpers;

@@ -77,15 +77,16 @@ using TrashOutcome = std::variant<std::vector<ItemResult>, TrashPlan>;
 // refuses it before touching anything. The current engine plans the Trash
 // again; when that lists the very entries confirmed, as measured then, the
 // confirmation holds for it; otherwise the new plan needs one of its own.
-TrashOutcome emptyOnCurrentEngine(SafetyCore& core, const TrashPlan& confirmed) {
+TrashOutcome emptyOnCurrentEngine(SafetyCore& core, const TrashPlan& confirmed,
+                                  const std::function<void(std::size_t)>& progress) {
     try {
-        return core.emptyTrash(confirmed);
+        return core.emptyTrash(confirmed, progress);
     } catch (const SafetyError& error) {
         if (error.kind() != SafetyError::Kind::unknownPlan && error.kind() != SafetyError::Kind::planExpired) throw;
     }
     TrashPlan current = core.prepareEmptyTrash();
     if (current.items != confirmed.items) return current;
-    return core.emptyTrash(current);
+    return core.emptyTrash(current, progress);
 }
 
 // A failed item's name with the engine's reason, when it gave one.
@@ -111,7 +112,9 @@ QCoro::Task<> Model::reloadChangedLists(bool rescan) {
         co_await std::move(rescanning);
         if (!alive) co_return;
     }
-    if (!m_installed.empty()) {
+    // A home with no application at all still has its leftovers listed,
+    // and what a plan removed of them must leave the list.
+    if (!m_installed.empty() || m_appsLoad.read) {
         QCoro::Task<> reloading = loadApps();
         co_await std::move(reloading);
     }
@@ -174,6 +177,8 @@ QCoro::Task<> Model::scan() {
     co_await trashPlanned;
     if (!alive) co_return;
     setTrash(trashPlanning.takeResult());
+    // The Trash as it is now ends the count of an emptying that preceded the scan.
+    setEmptyProgress(std::nullopt);
 
     const std::vector<std::string> dirs{m_fixture ? m_fixture->applications() : "/Applications",
                                         m_home + "/Applications"};
@@ -253,6 +258,13 @@ QCoro::Task<> Model::prepareClean() {
     // Cleared before the dialog opens, so the button is back for the keys to
     // return to once it closes.
     setPlanning(false);
+    // A rescan meanwhile built a new engine, which knows no plan of this
+    // one, and lists the findings anew: a dialog of this plan could only end
+    // in "Potvrzení vypršelo", so none opens, and the next press plans anew.
+    if (m_core != core) {
+        letGoOnWorker(std::make_shared<Prepared>(planning.takeResult()));
+        co_return;
+    }
     Prepared prepared = planning.takeResult();
     setSkippedRunning(std::move(prepared.skipped));
     setPlan(std::move(prepared.plan));
@@ -344,24 +356,32 @@ QCoro::Task<> Model::emptyTrash(TrashPlan plan) {
     const std::shared_ptr<SafetyCore> core = beginRunOnCore();
     if (!core) co_return;
 
-    QFuture<std::expected<TrashOutcome, std::string>> emptying =
-        QtConcurrent::run(workPool(), [core, plan = std::move(plan)]() -> std::expected<TrashOutcome, std::string> {
+    // Tens of thousands of entries take the engine most of a minute: the
+    // pages count them as they go, as a permanent deletion's are counted.
+    const auto total = static_cast<std::int64_t>(plan.items.size());
+    setEmptyProgress(std::pair<std::int64_t, std::int64_t>(0, total));
+    const QPointer<Model> alive(this);
+    QObject relay;
+    const auto progress = relayProgress(relay, total, &Model::setEmptyProgress);
+    QFuture<std::expected<TrashOutcome, std::string>> emptying = QtConcurrent::run(
+        workPool(), [core, plan = std::move(plan), progress]() -> std::expected<TrashOutcome, std::string> {
             try {
-                return emptyOnCurrentEngine(*core, plan);
+                return emptyOnCurrentEngine(*core, plan, progress);
             } catch (const std::exception& error) {
                 return std::unexpected(userDescription(error));
             }
         });
-    const QPointer<Model> alive(this);
     QFuture<void> emptied(emptying);
     co_await emptied;
     if (!alive) co_return;
     std::expected<TrashOutcome, std::string> outcome = emptying.takeResult();
     if (!outcome) {
+        setEmptyProgress(std::nullopt);
         failCleanup(QString::fromStdString(outcome.error()));
         co_return;
     }
     if (TrashPlan* current = std::get_if<TrashPlan>(&*outcome)) {
+        setEmptyProgress(std::nullopt);
         setBusy(false);
         const bool anything = !current->items.empty();
         setTrash(std::move(*current));
@@ -373,8 +393,12 @@ QCoro::Task<> Model::emptyTrash(TrashPlan plan) {
             setMessage(tr("Koš už je prázdný."));
         co_return;
     }
+    // The count stands until the rescan lists the Trash again: the plan
+    // emptied would otherwise read as the Trash meanwhile.
     QCoro::Task<> applying = applyResults(std::get<std::vector<ItemResult>>(std::move(*outcome)), core);
     co_await std::move(applying);
+    if (!alive) co_return;
+    setEmptyProgress(std::nullopt);
 }
 
 QCoro::Task<> Model::applyResults(std::vector<ItemResult> results, std::shared_ptr<SafetyCore> core) {

@@ -57,6 +57,15 @@ void Model::removeDupFolder(const std::string& folder) {
     setDupSelected({});
 }
 
+void Model::askRemoveDupFolder(const std::string& folder) {
+    if (!m_duplicates || m_duplicates->groups.empty()) {
+        removeDupFolder(folder);
+        return;
+    }
+    setRemovingDupFolder(folder);
+    setConfirmRemoveDupFolder(true);
+}
+
 QCoro::Task<> Model::findDuplicates() {
     if (m_dupFolders.empty() || m_dupBusy) co_return;
     setDupBusy(true);
@@ -109,6 +118,8 @@ bool Model::mayToggleDuplicate(const DuplicateGroup& group, const std::string& p
     const PathGuard guard = pathGuard();
     if (guard.quickRefusal(path)) return false;
     if (m_dupSelected.contains(path)) return true;
+    const auto copy = std::ranges::find(group.files, path, &DuplicateFile::path);
+    if (copy != group.files.end() && copy->links > 1) return false;
     const auto unselected = std::ranges::count_if(group.files, [&](const DuplicateFile& file) {
         return !m_dupSelected.contains(file.path) || guard.quickRefusal(file.path).has_value();
     });
@@ -131,10 +142,11 @@ std::int64_t Model::dupSelectedBytes() const {
     std::int64_t sum = 0;
     // What a copy takes on disk, not its length: the plan of the same copies
     // is measured so, and a copy takes whole blocks, or fewer where it has
-    // holes, so its length is not the space it frees.
+    // holes, so its length is not the space it frees; nothing for a copy
+    // whose data stays under another name.
     for (const DuplicateGroup& group : m_duplicates->groups)
         for (const DuplicateFile& file : group.files)
-            if (m_dupSelected.contains(file.path) && __builtin_add_overflow(sum, file.allocatedBytes, &sum)) return kMax;
+            if (m_dupSelected.contains(file.path) && __builtin_add_overflow(sum, file.freedBytes(), &sum)) return kMax;
     return sum;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Model/WorkPool.h"
 #include "Safety/Exclusions.h"
+#include "Safety/SafetyError.h"
 #include "Safety/SystemTrash.h"
 #include "Services/HelperRegistry.h"
 #include "Services/SystemService.h"
@@ -17,6 +18,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <expected>
+#include <system_error>
 
 namespace velmora {
 
@@ -28,6 +30,16 @@ std::vector<std::string> Model::readExclusions() {
     } catch (const DamagedFile& damage) {
         setExclusionsDamage(QString::fromStdString(damage.explanation()));
         throw damage.advising(tr("Ve Výjimkách ho můžeš odložit a začít nový seznam.").toStdString());
+    } catch (const std::system_error& error) {
+        // A file its user may not read stops the launch as a damaged one
+        // does, and is set aside the same way: a rename reads nothing.
+        if (error.code() != std::errc::permission_denied && error.code() != std::errc::operation_not_permitted) {
+            setExclusionsDamage(std::nullopt);
+            throw;
+        }
+        const std::string unread = userDescription(error) + ".";
+        setExclusionsDamage(QString::fromStdString(unread));
+        throw SafetyError::system(unread + " " + tr("Ve Výjimkách ho můžeš odložit a začít nový seznam.").toStdString());
     } catch (...) {
         setExclusionsDamage(std::nullopt);
         throw;

@@ -7,7 +7,6 @@
 #include "Model/WorkPool.h"
 #include "Safety/Exclusions.h"
 #include "Safety/SafetyError.h"
-#include "Support/DamagedFile.h"
 #include "Support/Error.h"
 
 #include <QCoroFuture>
@@ -76,6 +75,27 @@ QCoro::Task<> planTrashWithout(Model& model, std::shared_ptr<SafetyCore> core, R
     TrashPlan plan = co_await planning;
     if (!alive) co_return;
     model.setTrash(std::move(plan));
+}
+
+// What the engine's purge of everything answered, and the records shown
+// before it whose items are still set aside.
+struct PurgeOutcome {
+    std::expected<int, std::string> failed;
+    RecordList left;
+};
+
+// The records of `shown` still set aside: `shown` itself when all are, null when `shown` is.
+RecordList stillSetAside(const RecordList& shown) {
+    if (!shown) return nullptr;
+    std::vector<const LogRecord*> kept;
+    kept.reserve(shown->size());
+    for (const LogRecord& record : *shown)
+        if (isSetAside(record)) kept.push_back(&record);
+    if (kept.size() == shown->size()) return shown;
+    std::vector<LogRecord> left;
+    left.reserve(kept.size());
+    for (const LogRecord* record : kept) left.push_back(*record);
+    return shareRecords(std::move(left));
 }
 
 } // namespace
@@ -270,31 +290,33 @@ QCoro::Task<> Model::purgeAll(RecordList records) {
     ids.reserve(records->size());
     for (const LogRecord& record : *records) ids.push_back(record.id);
     setPurgeProgress(std::pair<std::int64_t, std::int64_t>(0, total));
+    // A check begun before looked at the items before they went: its answer
+    // would bring their rows back.
+    m_storedStale = m_storedChecks;
+    const RecordList shown = m_stored;
 
     const QPointer<Model> alive(this);
-    // The engine reports from its thread to this object of the main thread.
-    // It lives in this frame, which resumes only after the worker's last
-    // report has been delivered, so every report finds it and `alive`.
     QObject relay;
-    const auto progress = [relay = &relay, alive = &alive, total](std::size_t settled) {
-        QMetaObject::invokeMethod(
-            relay,
-            [alive, total, settled] {
-                if (*alive) (*alive)->setPurgeProgress(std::pair(static_cast<std::int64_t>(settled), total));
-            },
-            Qt::QueuedConnection);
-    };
-    QFuture<std::expected<int, std::string>> purging =
-        QtConcurrent::run(workPool(), [core, ids = std::move(ids), progress]() -> std::expected<int, std::string> {
+    const auto progress = relayProgress(relay, total, &Model::setPurgeProgress);
+    QFuture<PurgeOutcome> purging =
+        QtConcurrent::run(workPool(), [core, ids = std::move(ids), progress, shown]() -> PurgeOutcome {
+            PurgeOutcome outcome;
             try {
-                return core->purge(ids, progress);
+                outcome.failed = core->purge(ids, progress);
             } catch (const std::exception& error) {
-                return std::unexpected(userDescription(error));
+                outcome.failed = std::unexpected(userDescription(error));
             }
+            outcome.left = stillSetAside(shown);
+            return outcome;
         });
-    const std::expected<int, std::string> failed = co_await purging;
+    PurgeOutcome outcome = co_await purging;
     if (!alive) co_return;
+    // The rows of the items gone leave as the marks of the deletion end.
+    // Left for the check after the work, they were drawn meanwhile with
+    // buttons that offered to restore nothing.
+    if (m_stored == shown && outcome.left) setStored(std::move(outcome.left));
     setPurgeProgress(std::nullopt);
+    const std::expected<int, std::string>& failed = outcome.failed;
     if (!failed) {
         setError(tr("Smazat nejde: %1").arg(QString::fromStdString(failed.error())));
         setBusy(false);
@@ -343,7 +365,11 @@ QCoro::Task<> Model::setAsideExclusions() {
     setMessage(std::nullopt);
     try {
         (void)readExclusions();  // mended by hand meanwhile: nothing to set aside
-    } catch (const DamagedFile&) {
+    } catch (const std::exception& error) {
+        if (!m_exclusionsDamage) {
+            setError(describe(error));
+            co_return;
+        }
         try {
             const QString day = QDateTime::fromMSecsSinceEpoch(
                                     std::chrono::duration_cast<std::chrono::milliseconds>(now().time_since_epoch()).count())
@@ -351,16 +377,13 @@ QCoro::Task<> Model::setAsideExclusions() {
                                     .toString(Qt::ISODate);
             const std::string kept = Exclusions(dataDir()).setAside(day.toStdString());
             setExclusionsDamage(std::nullopt);
-            setMessage(tr("Poškozený seznam výjimek je uložený vedle jako %1, nic z něj se neztratilo. Nový seznam "
+            setMessage(tr("Seznam výjimek je odložený vedle jako %1, nic z něj se neztratilo. Nový seznam "
                           "začíná prázdný.")
                            .arg(QString::fromStdString(std::filesystem::path(kept).filename().string())));
         } catch (const std::exception& error) {
             setError(describe(error));
             co_return;
         }
-    } catch (const std::exception& error) {
-        setError(describe(error));
-        co_return;
     }
     // A damaged list stops the launch at its first step; run now, it settles,
     // purges and reads the history as a launch does.

@@ -153,7 +153,7 @@ QCoro::Task<> Model::runSystemAction(SystemAction action) {
                                       [](const SystemItem& item) { return item.zone == SystemGuard::Zone::daemons; });
         for (const SystemItem& item : items) {
             QCoro::Task<ServiceResult<void>> sending =
-                service->quarantine(item.path, item.identity.device, item.identity.inode, kSystemReason);
+                service->quarantine(item.path, item.identity.device, item.identity.inode, item.mark, kSystemReason);
             const ServiceResult<void> sent = co_await std::move(sending);
             if (!alive) co_return;
             if (sent)
@@ -188,8 +188,9 @@ QCoro::Task<> Model::runSystemAction(SystemAction action) {
             co_return;
         }
         terminateHelpers(processes(app.path), app.path);
-        QCoro::Task<ServiceResult<void>> sending = service->quarantine(
-            app.path, uninstall->identity.device, uninstall->identity.inode, "Odinstalace: " + app.name);
+        QCoro::Task<ServiceResult<void>> sending =
+            service->quarantine(app.path, uninstall->identity.device, uninstall->identity.inode, uninstall->mark,
+                                "Odinstalace: " + app.name);
         const ServiceResult<void> sent = co_await std::move(sending);
         if (!alive) co_return;
         if (!sent) {
@@ -298,7 +299,8 @@ QCoro::Task<> Model::prepareSystemUninstall(InstalledApp app) {
     QFuture<CleanupPlan> planning = QtConcurrent::run(workPool(), [core, requests] { return core->prepare(requests); });
     CleanupPlan plan = co_await planning;
     if (!alive) co_return;
-    setSystemAction(SystemAction{.kind = SystemAction::Uninstall{app, approved->identity, std::move(plan)}});
+    setSystemAction(
+        SystemAction{.kind = SystemAction::Uninstall{app, approved->identity, approved->mark, std::move(plan)}});
     setConfirmSystem(true);
 }
 

@@ -9,6 +9,7 @@
 #include "Platform/FileIdentity.h"
 #include "Platform/Uuid.h"
 #include "Safety/CleanupPlan.h"
+#include "Safety/EntryMark.h"
 #include "Safety/LogRecord.h"
 #include "Scanners/SystemItem.h"
 
@@ -31,11 +32,12 @@ struct SystemAction {
     struct Purge {
         std::vector<LogRecord> records;
     };
-    // Uninstall an application through the helper: the bundle's identity as
-    // planned and the plan for its related files.
+    // Uninstall an application through the helper: the bundle's identity and
+    // mark as planned and the plan for its related files.
     struct Uninstall {
         InstalledApp app;
         FileIdentity identity;
+        EntryMark mark;
         CleanupPlan plan;
     };
     using Kind = std::variant<Remove, Toggle, Purge, Uninstall>;

@@ -6,7 +6,9 @@
 // set-aside items, a purge, a scan) would hold the window's painting as
 // long. Every task the Model hands to a worker runs on this pool instead,
 // as many threads as the global one, and like it done with before the
-// application object goes.
+// application object goes. Its threads stand back (a higher nice value) for
+// the window's thread and Qt's painting threads on a busy machine, and
+// those they start, the engine's item threads, inherit that.
 //
 // A list of tens of thousands of records or findings takes tens of
 // milliseconds to free, so the window's thread hands a list it is done with

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Platform/Uuid.h"
+#include "Safety/EntryMark.h"
 #include "Safety/LogRecord.h"
 #include "Services/ServiceError.h"
 
@@ -33,8 +34,9 @@ public:
     virtual QCoro::Task<ServiceResult<std::string>> version() = 0;
     // The helper's journal, latest record of every operation, in the order of the reply.
     virtual QCoro::Task<ServiceResult<std::vector<LogRecord>>> history() = 0;
+    // Sets the item aside if it still has this identity and bears `mark`, as the scan saw it.
     virtual QCoro::Task<ServiceResult<void>> quarantine(std::string path, std::int32_t device, std::uint64_t inode,
-                                                        std::string reason) = 0;
+                                                        EntryMark mark, std::string reason) = 0;
     virtual QCoro::Task<ServiceResult<void>> restore(Uuid id) = 0;
     virtual QCoro::Task<ServiceResult<void>> purge(Uuid id) = 0;
     virtual QCoro::Task<ServiceResult<void>> purgeExpired() = 0;

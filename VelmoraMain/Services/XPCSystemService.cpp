@@ -128,8 +128,8 @@ QCoro::Task<ServiceResult<void>> XPCSystemService::sendRetrying(HelperRequest re
 }
 
 QCoro::Task<ServiceResult<void>> XPCSystemService::quarantine(std::string path, std::int32_t device,
-                                                              std::uint64_t inode, std::string reason) {
-    return sendRetrying(QuarantineRequest{std::move(path), device, inode, std::move(reason)});
+                                                              std::uint64_t inode, EntryMark mark, std::string reason) {
+    return sendRetrying(QuarantineRequest{std::move(path), device, inode, mark, std::move(reason)});
 }
 
 QCoro::Task<ServiceResult<void>> XPCSystemService::restore(Uuid id) { return sendRetrying(RestoreRequest{id.text()}); }

@@ -31,7 +31,7 @@ public:
     QCoro::Task<ServiceResult<std::string>> version() override;
     QCoro::Task<ServiceResult<std::vector<LogRecord>>> history() override;
     QCoro::Task<ServiceResult<void>> quarantine(std::string path, std::int32_t device, std::uint64_t inode,
-                                                std::string reason) override;
+                                                EntryMark mark, std::string reason) override;
     QCoro::Task<ServiceResult<void>> restore(Uuid id) override;
     QCoro::Task<ServiceResult<void>> purge(Uuid id) override;
     QCoro::Task<ServiceResult<void>> purgeExpired() override;

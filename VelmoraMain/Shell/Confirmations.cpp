@@ -1,6 +1,7 @@
 #include "Shell/Confirmations.h"
 
 #include "Controls/ByteText.h"
+#include "Controls/HomeRelative.h"
 #include "Controls/PlainMessageBox.h"
 #include "Pages/System/SystemConfirmationDialog.h"
 #include "Support/PathText.h"
@@ -185,6 +186,22 @@ DialogSpec quitDialog() {
     };
 }
 
+DialogSpec removeDupFolderDialog() {
+    return {
+        [](const Model& m) -> std::optional<DialogTexts> {
+            if (!m.removingDupFolder()) return std::nullopt;
+            return DialogTexts{Confirmations::tr("Odebrat složku %1?")
+                                   .arg(QStringLiteral("\u201E") + homeRelative(*m.removingDupFolder(), m.home()) +
+                                        QStringLiteral("\u201C")),
+                               Confirmations::tr("Výsledek hledání se tím zahodí.")};
+        },
+        Confirmations::tr("Odebrat"),
+        true,
+        {F::removingDupFolder},
+        [](Model& m) { m.removeDupFolder(*m.removingDupFolder()); },
+    };
+}
+
 DialogBuilder builderOf(DialogSpec (*spec)()) {
     return [spec](Model& model, QWidget* parent) { return makeDialog(model, parent, spec()); };
 }
@@ -202,6 +219,7 @@ DialogBuilder confirmationBuilder(Confirmation kind) {
     case Confirmation::purgeAll: return builderOf(purgeAllDialog);
     case Confirmation::disable: return builderOf(disableDialog);
     case Confirmation::quit: return builderOf(quitDialog);
+    case Confirmation::removeDupFolder: return builderOf(removeDupFolderDialog);
     }
     return nullptr;
 }
@@ -292,6 +310,8 @@ Confirmations::Confirmations(Model& model, QWidget* window) : QObject(window) {
     add(Confirmation::purgeAll, F::confirmPurgeAll, &Model::confirmPurgeAll, &Model::setConfirmPurgeAll);
     add(Confirmation::disable, F::confirmDisable, &Model::confirmDisable, &Model::setConfirmDisable);
     add(Confirmation::quit, F::confirmQuit, &Model::confirmQuit, &Model::setConfirmQuit);
+    add(Confirmation::removeDupFolder, F::confirmRemoveDupFolder, &Model::confirmRemoveDupFolder,
+        &Model::setConfirmRemoveDupFolder);
 }
 
 SystemConfirmation::SystemConfirmation(Model& model, QWidget* window)

@@ -4,7 +4,8 @@
 // A page never opens a confirmation itself: it stores the value to confirm
 // in the model and sets the matching flag. Confirmations opens the dialog of
 // each flag (plan, empty Trash, purge one, purge all, disable a login item,
-// quit an application) and resets the flag when the dialog closes.
+// quit an application, drop a duplicate search's folder and with it the
+// report) and resets the flag when the dialog closes.
 // SystemConfirmation does the same for the privileged system actions.
 // The dialogs themselves come from confirmationBuilder() and
 // systemConfirmationBuilder(). A dialog shows the value it confirms as the
@@ -21,7 +22,7 @@
 
 namespace velmora {
 
-enum class Confirmation { plan, trash, purge, purgeAll, disable, quit };
+enum class Confirmation { plan, trash, purge, purgeAll, disable, quit, removeDupFolder };
 
 [[nodiscard]] DialogBuilder confirmationBuilder(Confirmation kind);
 [[nodiscard]] DialogBuilder systemConfirmationBuilder();
@@ -38,7 +39,7 @@ public:
     [[nodiscard]] static QString planMessage(const Model& model, const CleanupPlan& plan);
 
 private:
-    std::array<FlagDialog*, 6> m_dialogs{};
+    std::array<FlagDialog*, 7> m_dialogs{};
 };
 
 class SystemConfirmation : public QObject {

@@ -34,7 +34,10 @@
 //                           a 10 ms timer waiting (how long the window did
 //                           not repaint), pressStallMs the same from the
 //                           press until the dialog shows, doneStallMs from
-//                           "Odstranit" until "Hotovo" shows
+//                           "Odstranit" until "Hotovo" shows; pressPaints
+//                           the paint events of the window's widgets from
+//                           the press until the dialog shows (what the busy
+//                           indicator costs the plan it waits for)
 //
 // Each "answered" figure runs from the mouse or key event to the end of the
 // repaint it causes. The pages live in a cs_CZ, DejaVu, offscreen app, as
@@ -328,6 +331,26 @@ QAbstractButton* visibleButton(QWidget& root, const QString& text) {
     return nullptr;
 }
 
+// The paint events that widgets receive while it is installed.
+class PaintCount : public QObject {
+public:
+    PaintCount() { QApplication::instance()->installEventFilter(this); }
+    ~PaintCount() override { QApplication::instance()->removeEventFilter(this); }
+    PaintCount(const PaintCount&) = delete;
+    PaintCount& operator=(const PaintCount&) = delete;
+
+    [[nodiscard]] int paints() const { return m_paints; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        m_paints += event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    int m_paints = 0;
+};
+
 void CleanRoad(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const bool smartPage = state.range(1) == 1;
@@ -339,6 +362,7 @@ void CleanRoad(benchmark::State& state) {
     double stall = 0;
     double pressStall = 0;
     double doneStall = 0;
+    double pressPaints = 0;
     for (auto _ : state) {
         auto fixture = std::make_shared<Fixture>();
         std::vector<Finding> found = sandboxFindings(*fixture, count);
@@ -371,6 +395,7 @@ void CleanRoad(benchmark::State& state) {
         const double cpuBefore = threadCpuSeconds();
         std::optional<StallMeter> meter(std::in_place);
         std::optional<StallMeter> pressMeter(std::in_place);
+        std::optional<PaintCount> painting(std::in_place);
         start = Clock::now();
         QTest::mouseClick(press, Qt::LeftButton, {}, press->rect().center());
         window.repaint();
@@ -385,6 +410,8 @@ void CleanRoad(benchmark::State& state) {
         }
         pressStall = std::max(pressStall, pressMeter->longest());
         pressMeter.reset();
+        pressPaints += painting->paints();
+        painting.reset();
         settle();
         dialog->repaint();
         const double shown = seconds(Clock::now() - start);
@@ -400,7 +427,9 @@ void CleanRoad(benchmark::State& state) {
         QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
         const QString done = QStringLiteral("Hotovo: %1 položek.").arg(count);
         if (!runUntil([&] { return !model.busy() && model.message() == done; })) {
-            state.SkipWithError(model.error().value_or(QStringLiteral("no report")).toStdString().c_str());
+            const QString said = model.error().value_or(
+                QStringLiteral("no report: busy %1, message \"%2\"").arg(model.busy()).arg(model.message().value_or(QString())));
+            state.SkipWithError(said.toStdString().c_str());
             break;
         }
         doneStall = std::max(doneStall, doneMeter->longest());
@@ -422,6 +451,7 @@ void CleanRoad(benchmark::State& state) {
     state.counters["stallMs"] = stall * 1000;
     state.counters["pressStallMs"] = pressStall * 1000;
     state.counters["doneStallMs"] = doneStall * 1000;
+    state.counters["pressPaints"] = benchmark::Counter(pressPaints, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(CleanRoad)
     ->ArgsProduct({{5'000, 50'000}, {0, 1}})

@@ -35,7 +35,8 @@ class VersionOnlyService final : public HelperProtocol {
 public:
     std::string version() override { return "gated"; }
     HistoryReply history() override { return {}; }
-    std::optional<std::string> quarantine(const std::string&, std::int32_t, std::uint64_t, const std::string&) override {
+    std::optional<std::string> quarantine(const std::string&, std::int32_t, std::uint64_t, const EntryMark&,
+                                          const std::string&) override {
         return {};
     }
     std::optional<std::string> restore(const std::string&) override { return {}; }

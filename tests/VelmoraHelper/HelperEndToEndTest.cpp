@@ -13,10 +13,13 @@
 #include "Platform/UnixSocket.h"
 #include "Platform/Uuid.h"
 #include "Platform/FileInfo.h"
+#include "Safety/EntryMark.h"
+#include "Scanners/SystemCatalog.h"
 #include "Support/ListeningSocket.h"
 #include "Support/ThrowawayTree.h"
 #include "System/SystemError.h"
 #include "VelmoraCore/Helper/RootOnlyTree.h"
+#include "VelmoraCore/Safety/Newcomer.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -276,7 +279,8 @@ TEST_F(HelperEndToEnd, QuarantinesRestoresAndPurgesASystemItem) {
     const auto info = fileInfo(item);
     ASSERT_TRUE(info);
 
-    EXPECT_EQ(client.quarantine(item, info->identity.device, info->identity.inode, "Mezipaměť"), std::nullopt);
+    EXPECT_EQ(client.quarantine(item, info->identity.device, info->identity.inode, markOf(*info), "Mezipaměť"),
+              std::nullopt);
     EXPECT_FALSE(fs::exists(item));
     nlohmann::json records = history(client);
     ASSERT_EQ(records.size(), 1u);
@@ -288,7 +292,8 @@ TEST_F(HelperEndToEnd, QuarantinesRestoresAndPurgesASystemItem) {
     EXPECT_EQ(test::readWholeFile(item + "/data"), "cache");
     EXPECT_EQ(history(client)[0]["phase"], "restored");
 
-    EXPECT_EQ(client.quarantine(item, info->identity.device, info->identity.inode, "Mezipaměť"), std::nullopt);
+    EXPECT_EQ(client.quarantine(item, info->identity.device, info->identity.inode, markOf(*info), "Mezipaměť"),
+              std::nullopt);
     records = history(client);
     ASSERT_EQ(records.size(), 2u);
     const std::string second = records[0]["id"];
@@ -305,7 +310,7 @@ TEST_F(HelperEndToEnd, RefusalsAndUnknownIdsComeBackAsWireText) {
     fs::create_directories(outside);
     const auto info = fileInfo(outside);
     ASSERT_TRUE(info);
-    EXPECT_EQ(client.quarantine(outside, info->identity.device, info->identity.inode, "r"),
+    EXPECT_EQ(client.quarantine(outside, info->identity.device, info->identity.inode, markOf(*info), "r"),
               SystemError::refused(Refusal::outsideAllowedZones()).wire());
     EXPECT_TRUE(fs::exists(outside));
 
@@ -313,7 +318,8 @@ TEST_F(HelperEndToEnd, RefusalsAndUnknownIdsComeBackAsWireText) {
     fs::create_directories(item);
     const auto itemInfo = fileInfo(item);
     ASSERT_TRUE(itemInfo);
-    EXPECT_EQ(client.quarantine(item, itemInfo->identity.device, itemInfo->identity.inode + 1, "r"),
+    EXPECT_EQ(client.quarantine(item, itemInfo->identity.device, itemInfo->identity.inode + 1, markOf(*itemInfo),
+                                "r"),
               SystemError::changed().wire());
     EXPECT_TRUE(fs::exists(item));
 
@@ -323,6 +329,32 @@ TEST_F(HelperEndToEnd, RefusalsAndUnknownIdsComeBackAsWireText) {
         EXPECT_EQ(client.purge(id), notRestorable) << id;
     }
     EXPECT_EQ(SystemError::explanation(notRestorable), "Položka v systémové karanténě není.");
+}
+
+// The system page asks for an item as its scan saw it; a newcomer that took
+// the item's name and freed inode since then is not that item.
+class HelperEndToEndNewcomer : public HelperEndToEnd {};
+
+TEST_F(HelperEndToEndNewcomer, WithTheScannedItemsInodeIsRefusedAndLeftInPlace) {
+    HelperClient client(launch());
+    const std::string caches = m_storeRoot + "/Library/Caches";
+    const std::string item = caches + "/com.example.tool";
+    std::ofstream(item, std::ios::binary) << std::string(65'536, 'i');
+    const ProcessRunner noLaunchctl = [](const std::string&, const std::vector<std::string>&) { return RunResult{}; };
+    const std::vector<SystemItem> scanned = SystemCatalog{m_storeRoot}.items({}, {}, noLaunchctl);
+    ASSERT_EQ(scanned.size(), 1u);
+    const SystemItem& seen = scanned[0];
+    const std::string newcomer(4'096, 'n');
+    if (!test::replaceWithNewcomer(item, caches, Date{}, newcomer))
+        GTEST_SKIP() << "this file system does not hand out a freed inode again";
+    ASSERT_EQ(fileInfo(item)->identity, seen.identity) << "the newcomer carries the scanned identity";
+
+    const auto answer =
+        client.quarantine(item, seen.identity.device, seen.identity.inode, seen.mark, "Systémová položka");
+    EXPECT_EQ(answer, SystemError::changed().wire());
+    EXPECT_EQ(SystemError::explanation(answer.value_or("")), "Položka se mezitím změnila.");
+    EXPECT_TRUE(test::readWholeFile(item) == newcomer) << "the newcomer stays where it was";
+    EXPECT_EQ(history(client), nlohmann::json::array()) << "nothing is recorded";
 }
 
 TEST_F(HelperEndToEnd, AnotherProgramIsNotAdmitted) {
@@ -610,7 +642,7 @@ TEST_F(SlowClient, AReplyTakenTooSlowlyIsCutAtItsDeadline) {
     fs::create_directories(item);
     const auto info = fileInfo(item);
     ASSERT_TRUE(info);
-    ASSERT_EQ(client.quarantine(item, info->identity.device, info->identity.inode, "r"), std::nullopt);
+    ASSERT_EQ(client.quarantine(item, info->identity.device, info->identity.inode, markOf(*info), "r"), std::nullopt);
     // A history far longer than a socket's buffers: many operations like the one just made.
     const std::string journal = m_storeRoot + "/Library/Application Support/Velmora System/operations.jsonl";
     std::string done;

@@ -2,6 +2,7 @@
 // SystemError's wire text, or a plain sentence for any other failure.
 #include "Platform/Uuid.h"
 #include "Platform/FileInfo.h"
+#include "Safety/EntryMark.h"
 #include "Service.h"
 #include "Support/ThrowawayTree.h"
 #include "System/SystemError.h"
@@ -91,7 +92,8 @@ TEST_F(ServiceReplies, AQuarantineIsAnsweredWithNothingAndShowsInTheHistory) {
     const std::string item = path("Library/Caches/com.example.tool");
     const auto info = fileInfo(item);
     ASSERT_TRUE(info);
-    EXPECT_EQ(m_service->quarantine(item, info->identity.device, info->identity.inode, "r"), std::nullopt);
+    EXPECT_EQ(m_service->quarantine(item, info->identity.device, info->identity.inode, markOf(*info), "r"),
+              std::nullopt);
 
     const HistoryReply history = m_service->history();
     EXPECT_FALSE(history.error);
@@ -104,7 +106,7 @@ TEST_F(ServiceReplies, AQuarantineIsAnsweredWithNothingAndShowsInTheHistory) {
 }
 
 TEST_F(ServiceReplies, StoreFailuresTravelAsWireTextAndOthersAsSentences) {
-    EXPECT_EQ(m_service->quarantine(path("Library/Caches/com.example.absent"), 1, 2, "r"),
+    EXPECT_EQ(m_service->quarantine(path("Library/Caches/com.example.absent"), 1, 2, EntryMark{}, "r"),
               SystemError::refused(Refusal::missing()).wire());
     EXPECT_EQ(m_service->restore("E621E1F8-C36C-495A-93FC-0C247A3E6E5"), SystemError::notRestorable().wire());
     EXPECT_EQ(m_service->purge(Uuid::random().text()), SystemError::notRestorable().wire());
@@ -113,7 +115,7 @@ TEST_F(ServiceReplies, StoreFailuresTravelAsWireTextAndOthersAsSentences) {
     const auto item = path("Library/Caches/com.example.tool");
     const auto info = fileInfo(item);
     ASSERT_TRUE(info);
-    const auto failure = m_service->quarantine(item, info->identity.device, info->identity.inode, "r");
+    const auto failure = m_service->quarantine(item, info->identity.device, info->identity.inode, markOf(*info), "r");
     ASSERT_TRUE(failure);
     EXPECT_FALSE(failure->empty());
     EXPECT_EQ(SystemError::explanation(*failure), *failure) << "a journal failure is a plain sentence: " << *failure;
@@ -158,7 +160,9 @@ TEST_F(ServiceReplies, AnInfoPlistCostsNoMoreThanItsBound) {
         ASSERT_LE(c.plist.size(), 3'999'999u) << c.rule;
         const auto info = fileInfo(bundle);
         ASSERT_TRUE(info) << c.rule;
-        EXPECT_EQ(m_service->quarantine(bundle, info->identity.device, info->identity.inode, "r"), c.reply) << c.rule;
+        EXPECT_EQ(m_service->quarantine(bundle, info->identity.device, info->identity.inode, markOf(*info), "r"),
+                  c.reply)
+            << c.rule;
         EXPECT_EQ(fs::exists(bundle), c.reply.has_value()) << c.rule;
     }
 }
@@ -178,7 +182,7 @@ TEST_F(ServiceReplies, RunningOutOfMemoryIsAnErrorOfItsOwnNotTheLibrarysText) {
     ASSERT_TRUE(info);
     *starved = true;
     const std::string sentence = "Pomocníkovi došla paměť, zkus to prosím znovu.";
-    for (const auto& reply : {service.quarantine(item, info->identity.device, info->identity.inode, "r"),
+    for (const auto& reply : {service.quarantine(item, info->identity.device, info->identity.inode, markOf(*info), "r"),
                               service.purgeExpired()}) {
         ASSERT_TRUE(reply);
         EXPECT_EQ(SystemError::explanation(*reply), sentence) << *reply;

@@ -172,6 +172,9 @@ const InstalledApp* AppsView::pickedApp() const {
 
 void AppsView::onChanged(Model::Field field) {
     using F = Model::Field;
+    // Keys waiting on the page itself were last on the control they wait for.
+    if (QWidget* keys = window()->focusWidget(); keys != this) m_keysOnPane = keys && m_detail->isAncestorOf(keys);
+    m_keys.leave(*this);
     switch (field) {
     case F::installed:
     case F::busy: refreshTools(); refreshDetail(); break;
@@ -183,6 +186,12 @@ void AppsView::onChanged(Model::Field field) {
     case F::helper: refreshDetail(); break;
     default: break;
     }
+    if (m_keysOnPane && m_detail->isHidden() && m_rows->rowCount() > 0 && isVisible()) {
+        m_keysOnPane = false;
+        m_list->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_keys.arrive(*this, !m_model.busy());
 }
 
 void AppsView::refilter() { m_rows->setFilter(m_search->text(), m_bySize->isChecked()); }

@@ -4,13 +4,16 @@
 // a split view: the installed applications on the left, the chosen one's
 // details, uninstall area, system parts and related files on the right.
 // The page owns only its search text and sort switch; everything else is
-// read from the model. The list is a view over the installed applications
+// read from the model. The keys stay on a control the model's work disables
+// (KeptKeys.h); when the chosen application goes, with its pane, keys left
+// on the pane go to the list, to choose the next one. The list is a view over the installed applications
 // (AppRows), laid out anew only when the rows it shows change, so its
 // scroll position survives. Choosing a row starts
 // Model::pick(); the buttons start their operations and return at once.
 #pragma once
 
 #include "Apps/InstalledApp.h"
+#include "Controls/KeptKeys.h"
 #include "Model/Model.h"
 
 #include <QWidget>
@@ -73,6 +76,10 @@ private:
     QLabel* m_noneFound;
     QWidget* m_relatedCard;
     RowListView* m_related;
+
+    KeptKeys m_keys;
+    // The keys were last on a control of the chosen application's pane.
+    bool m_keysOnPane = false;
 };
 
 [[nodiscard]] QWidget* makeAppsView(Model& model, QWidget* parent);

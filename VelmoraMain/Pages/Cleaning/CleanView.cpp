@@ -7,9 +7,11 @@
 #include "Controls/PrimaryButton.h"
 #include "Controls/SelectionSummary.h"
 #include "Controls/RowList.h"
+#include "Controls/BusyBar.h"
 #include "Controls/ByteText.h"
 #include "Pages/Cleaning/FindingRows.h"
 #include "Pages/Cleaning/Labels.h"
+#include "Pages/Cleaning/UnmarkedNote.h"
 #include "Services/Workspace.h"
 #include "Theme/Theme.h"
 
@@ -18,42 +20,21 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStorageInfo>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <set>
 #include <unordered_set>
 
 namespace velmora {
-namespace {
-
-// The mount points of the disks that hold unmarked findings, each once. A
-// finding lies on its folder's disk (the guard refuses one on another
-// disk), and the findings share few folders, so each folder is asked once.
-QStringList unmarkedDisks(const std::vector<Finding>& findings) {
-    std::set<std::string> folders;
-    for (const Finding& finding : findings)
-        if (finding.unmarked) folders.insert(finding.path.substr(0, finding.path.rfind('/')));
-    QStringList disks;
-    for (const std::string& folder : folders) {
-        const QString disk = QStorageInfo(QString::fromStdString(folder.empty() ? "/" : folder)).rootPath();
-        if (!disk.isEmpty() && !disks.contains(disk)) disks << disk;
-    }
-    return disks;
-}
-
-} // namespace
 
 CleanView::CleanView(Model& model, QWidget* parent)
     : Page(tr("Čištění"), parent),
       m_model(model),
       m_scan(new QPushButton(this)),
-      m_progress(new QProgressBar(this)),
-      m_planning(new QProgressBar(this)),
+      m_progress(new BusyBar(this)),
+      m_planning(new BusyBar(this)),
       m_summary(new SelectionSummary(0, 0, this)),
       m_clean(new PrimaryButton(tr("Odstranit vybrané…"), this)),
       m_hint(textLabel(tr("Sken jen čte. Odstraní se jen to, co pak vybereš a potvrdíš."), bodyFont(),
@@ -70,12 +51,9 @@ CleanView::CleanView(Model& model, QWidget* parent)
     m_selectAll->setObjectName("selectAll");
     m_unmarked->setObjectName("unmarkedDisks");
     m_unmarked->setWordWrap(true);
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
+    m_progress->setObjectName("progress");
     m_progress->setFixedSize(60, 8);
     m_planning->setObjectName("planning");
-    m_planning->setRange(0, 0);
-    m_planning->setTextVisible(false);
     m_planning->setFixedSize(40, 8);
     // Neither the indicator nor the shorter busy label moves the figures beside them.
     QSizePolicy kept = m_planning->sizePolicy();
@@ -124,6 +102,7 @@ CleanView::CleanView(Model& model, QWidget* parent)
         using F = Model::Field;
         switch (field) {
         case F::trash:
+        case F::emptyProgress:
         case F::cloudTrash: refreshTrash(); break;
         case F::findings:
             refreshUnmarkedNote();
@@ -144,19 +123,7 @@ CleanView::CleanView(Model& model, QWidget* parent)
     refresh();
 }
 
-void CleanView::refreshUnmarkedNote() {
-    const QStringList disks = unmarkedDisks(m_model.findings());
-    if (disks.isEmpty())
-        m_unmarked->clear();
-    else if (disks.size() == 1)
-        m_unmarked->setText(tr("Disk %1 neuchovává, kdy položky vznikly, takže by je aplikace později nepoznala. Co "
-                               "na něm najde, nechá na místě a nezapočítá.")
-                                .arg(disks.front()));
-    else
-        m_unmarked->setText(tr("Disky %1 neuchovávají, kdy položky vznikly, takže by je aplikace později nepoznala. "
-                               "Co na nich najde, nechá na místě a nezapočítá.")
-                                .arg(disks.join(QStringLiteral(", "))));
-}
+void CleanView::refreshUnmarkedNote() { m_unmarked->setText(unmarkedNote(m_model.findings())); }
 
 void CleanView::countSelectable() {
     const std::unordered_set<std::string> running(m_model.running().begin(), m_model.running().end());
@@ -211,6 +178,10 @@ void CleanView::refreshTrash() {
     const std::size_t count = m_model.trash() ? m_model.trash()->items.size() : 0;
     m_macTrash->setText(tr("Koš tohoto Macu: %1 položek").arg(QString::number(count)));
     m_macBytes->setText(byteText(m_model.trash() ? m_model.trash()->bytes() : 0));
+    const Model::Progress& emptying = m_model.emptyProgress();
+    m_macNote->setText(emptying ? tr("Mažu trvale %1 z %2").arg(QString::number(emptying->first),
+                                                                  QString::number(emptying->second))
+                                : tr("Smazání je trvalé."));
     m_cloudTrash->setText(tr("Koš iCloud Drive: %1 položek").arg(QString::number(m_model.cloudTrash())));
     m_emptyTrash->setEnabled(!m_model.busy() && count > 0);
     // The Trash row's height follows its texts.
@@ -236,7 +207,8 @@ QWidget* CleanView::trashRows() {
     auto* macTexts = new QVBoxLayout;
     m_macTrash = textLabel(QString(), bodyFont(), Theme::text(), rows);
     macTexts->addWidget(m_macTrash);
-    macTexts->addWidget(textLabel(tr("Smazání je trvalé."), captionFont(), Theme::textSecondary(), rows));
+    m_macNote = textLabel(QString(), captionFont(), Theme::textSecondary(), rows);
+    macTexts->addWidget(m_macNote);
     mac->addLayout(macTexts, 1);
     m_macBytes = bytesLabel(0, rows);
     mac->addWidget(m_macBytes);

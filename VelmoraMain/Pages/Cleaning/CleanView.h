@@ -8,7 +8,8 @@
 // so in amber. Findings on a disk that keeps no mark of its entries are
 // neither chosen with the rest nor counted, and one note names that disk.
 // The last section is the Trash: the Mac's with its empty
-// button, the iCloud Drive's, which the app never touches. The page keeps
+// button (counting "Mažu trvale N z M" while it is emptied), the iCloud
+// Drive's, which the app never touches. The page keeps
 // no data and starts no scan by being opened; it redraws from the model,
 // and its list is a view over the findings (FindingRows), laid out anew
 // only when the findings change.
@@ -26,12 +27,12 @@
 
 class QCheckBox;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 
 namespace velmora {
 
+class BusyBar;
 class FindingRowPainter;
 class FindingRows;
 class PrimaryButton;
@@ -59,8 +60,8 @@ private:
 
     Model& m_model;
     QPushButton* m_scan;
-    QProgressBar* m_progress;
-    QProgressBar* m_planning;  // moves while the chosen findings are planned
+    BusyBar* m_progress;
+    BusyBar* m_planning;  // moves while the chosen findings are planned
     SelectionSummary* m_summary;
     PrimaryButton* m_clean;
     QLabel* m_hint;
@@ -72,6 +73,7 @@ private:
     RowListView* m_list;
     QWidget* m_listCard;
     QLabel* m_macTrash = nullptr;
+    QLabel* m_macNote = nullptr;  // counts the entries deleted while the Trash is emptied
     QLabel* m_macBytes = nullptr;
     QLabel* m_cloudTrash = nullptr;
     QPushButton* m_emptyTrash = nullptr;

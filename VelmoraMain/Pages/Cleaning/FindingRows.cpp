@@ -123,6 +123,7 @@ QVariant FindingRows::data(const QModelIndex& index, int role) const {
     case explanationRole: return m_explanations[row.explanation];
     case safeRole: return finding.level == Level::safe;
     case blockedRole: return !finding.blockers(m_running).empty();
+    case tickableRole: return !finding.unmarked && finding.blockers(m_running).empty();
     // A folder that could not be listed, whole or in part, measured only what it could reach.
     case bytesRole: {
         if (finding.measurement.unreadable > 0) return tr("velikost neznámá");
@@ -136,7 +137,7 @@ QVariant FindingRows::data(const QModelIndex& index, int role) const {
 }
 
 bool FindingRows::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::CheckStateRole || !pathAt(index.row()) || data(index, blockedRole).toBool()) return false;
+    if (role != Qt::CheckStateRole || !pathAt(index.row()) || !data(index, tickableRole).toBool()) return false;
     m_model.selectFinding(m_rows[static_cast<std::size_t>(index.row())].index, value.toInt() == Qt::Checked);
     return true;
 }
@@ -235,8 +236,8 @@ void FindingRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->save();
     const QRect box = findingBox(row);
     const bool blocked = index.data(FindingRows::blockedRole).toBool();
-    paintCheckBox(painter, checkRect(row, option.widget),
-                  index.data(Qt::CheckStateRole).toInt() == Qt::Checked, !blocked, option.widget);
+    paintCheckBox(painter, checkRect(row, option.widget), index.data(Qt::CheckStateRole).toInt() == Qt::Checked,
+                  index.data(FindingRows::tickableRole).toBool(), option.widget);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(index.data(FindingRows::safeRole).toBool() ? Theme::success() : Theme::warning());

@@ -10,7 +10,9 @@
 // application adds a line); a change of the selection or `busy` repaints
 // the rows shown. Checking a row writes
 // Model::selected through Model::selectFinding(), one path and no copy of
-// the rest; a finding whose application runs cannot be checked.
+// the rest; a finding whose application runs cannot be checked, nor one
+// on a disk that cannot keep items apart (Finding::unmarked), which the
+// page says stays where it is and counts nowhere.
 //
 // FindingRowPainter paints a finding as the page always showed it: check
 // box, level dot, name over its explanation (wrapped) and the amber
@@ -43,6 +45,7 @@ public:
         explanationRole,              // `why` and `effect`
         safeRole,                     // the level is `safe`
         blockedRole,                  // its application runs
+        tickableRole,                 // its check box takes a tick: not blocked, and its disk keeps items apart
         bytesRole,                    // the size as text
         pathRole,                     // the finding's path
     };

@@ -1,5 +1,6 @@
 #include "Pages/Cleaning/SmartView.h"
 
+#include "Controls/BusyBar.h"
 #include "Controls/ByteText.h"
 #include "Controls/Card.h"
 #include "Controls/DateText.h"
@@ -10,12 +11,12 @@
 #include "Controls/ValueLine.h"
 #include "Pages/Cleaning/Labels.h"
 #include "Pages/Cleaning/SmartArt.h"
+#include "Pages/Cleaning/UnmarkedNote.h"
 #include "Services/Workspace.h"
 #include "Theme/Theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -76,6 +77,10 @@ SmartView::SmartView(Model& model, QWidget* parent)
         case F::storage:
         case F::startup:
         case F::hasFDA: rebuild(); break;
+        // Only the detail list shows the Trash emptied.
+        case F::emptyProgress:
+            if (state() == State::detail) rebuild();
+            break;
         default: break;
         }
     });
@@ -170,9 +175,8 @@ QWidget* SmartView::toolbar(bool inDetail) {
     connect(rescan, &QAbstractButton::clicked, this, [this] { (void)m_model.scan(); });
     row->addWidget(rescan);
     if (m_model.busy() || m_model.planning()) {
-        auto* progress = new QProgressBar(bar);
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
+        auto* progress = new BusyBar(bar);
+        progress->setObjectName("progress");
         progress->setFixedSize(60, 8);
         row->addWidget(progress);
     }
@@ -245,6 +249,12 @@ QWidget* SmartView::summary() {
         row->addWidget(card, 1, Qt::AlignTop);
     }
     column->addLayout(row);
+    // The junk card's nothing and the greyed button below say why, when it is the disk.
+    if (const QString note = unmarkedNote(m_model.findings()); !note.isEmpty()) {
+        auto* unmarked = centred(textLabel(note, captionFont(), Theme::textSecondary(), view));
+        unmarked->setObjectName("unmarkedDisks");
+        column->addWidget(unmarked);
+    }
     column->addStretch(1);
     auto* tidy = new RoundButton(m_model.planning() ? tr("Připravuji") : tr("Uklidit"), view);
     tidy->setObjectName("tidy");
@@ -321,8 +331,11 @@ QWidget* SmartView::detail() {
                reviewBytes,
                {button(tr("Prohlédnout"), "inspect", true, [this] { m_model.setSection(Section::clean); })});
     const std::size_t trashCount = m_model.trash() ? m_model.trash()->items.size() : 0;
+    const Model::Progress& emptying = m_model.emptyProgress();
     addRow(tr("Koš tohoto Macu"),
-           tr("%1 položek. Koš iCloud Drive (%2) vysypeš ve Finderu.").arg(QString::number(trashCount), QString::number(m_model.cloudTrash())),
+           emptying ? tr("Mažu trvale %1 z %2").arg(QString::number(emptying->first), QString::number(emptying->second))
+                    : tr("%1 položek. Koš iCloud Drive (%2) vysypeš ve Finderu.")
+                          .arg(QString::number(trashCount), QString::number(m_model.cloudTrash())),
            m_model.trash() ? m_model.trash()->bytes() : 0,
            {button(tr("Vyprázdnit…"), "emptyTrash", !busy && trashCount > 0,
                    [this] { m_model.setConfirmTrash(true); })});

@@ -2,7 +2,8 @@
 //
 // Three states: before the first scan an intro with the disk and the round
 // scan button; then a summary of three cards (junk, safety, large old
-// files) over the round "Uklidit"; from there a detail list of the
+// files) over the round "Uklidit", with the cleaning page's note when junk
+// lies on a disk that cannot keep items apart; from there a detail list of the
 // selection, the findings to review, the Trash, long-unused and running
 // applications. The detail state is the page's own and falls back to the
 // summary whenever `scanned` changes. Counts and sizes of the selection

@@ -33,6 +33,9 @@ DuplicateRows::Kind duplicateKindOf(const QModelIndex& index) {
     return static_cast<DuplicateRows::Kind>(index.data(DuplicateRows::kindRole).toInt());
 }
 
+// Why a copy that has another name takes no tick: moving it frees nothing.
+QString dataStaysText() { return DuplicateRows::tr("Data zůstávají pod jiným názvem."); }
+
 // A copy's row without its gap: the switch, the two lines and the button.
 QRect fileBox(const QRect& row) { return row.adjusted(kDupSide, kDupGap + 2, -kDupSide, -2); }
 
@@ -110,8 +113,11 @@ QVariant DuplicateRows::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole: return QString::fromStdString(lastPathComponent(file.path));
     case Qt::ToolTipRole: return QString::fromStdString(file.path);
-    case detailRole:
-        return tr("%1 · změněno %2").arg(homeRelative(parentPath(file.path), m_model.home()), dayText(file.modified));
+    case detailRole: {
+        const QString detail =
+            tr("%1 · změněno %2").arg(homeRelative(parentPath(file.path), m_model.home()), dayText(file.modified));
+        return file.links > 1 ? detail + QStringLiteral(" · ") + dataStaysText() : detail;
+    }
     case lockedRole:
         if (const std::optional<Refusal> refusal = m_model.pathGuard().quickRefusal(file.path))
             return tr("Jen přehled.") + QLatin1Char(' ') + QString::fromStdString(refusal->explanation());
@@ -127,7 +133,9 @@ QVariant DuplicateRows::data(const QModelIndex& index, int role) const {
         const auto unselected = std::ranges::count_if(group.files, [&](const DuplicateFile& other) {
             return !chosen.contains(other.path) || guard.quickRefusal(other.path).has_value();
         });
-        return !chosen.contains(file.path) && unselected < 2 ? tr("Jedna kopie musí zůstat.") : tr("Přesunout do koše");
+        if (chosen.contains(file.path)) return tr("Přesunout do koše");
+        if (file.links > 1) return dataStaysText();
+        return unselected < 2 ? tr("Jedna kopie musí zůstat.") : tr("Přesunout do koše");
     }
     default: return {};
     }

@@ -7,7 +7,9 @@
 // copied. The rows are laid out anew only when the report changes; a change
 // of the selection, of `busy` or of the never-delete list repaints the rows
 // on screen. Checking a row goes through Model::setDuplicateSelected(), so a
-// change the rules refuse changes nothing.
+// change the rules refuse changes nothing. A copy whose file has another name
+// says that its data stays under it, on its second line and as the tooltip
+// of its switch, which it cannot turn on.
 //
 // DuplicateRowPainter paints a row as the page always showed it: the switch
 // (or the lock of a copy the guard refuses), the name over its folder and

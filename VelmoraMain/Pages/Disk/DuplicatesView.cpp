@@ -230,7 +230,7 @@ void DuplicatesView::refreshFolders() {
         chip->setToolTip(QString::fromStdString(folder));
         chip->remove->setEnabled(!m_model.dupBusy());
         connect(chip->remove, &QAbstractButton::clicked, this,
-                [this, folder] { m_model.removeDupFolder(folder); });
+                [this, folder] { m_model.askRemoveDupFolder(folder); });
         m_chipRow->addWidget(chip);
     }
     m_chipRow->addStretch(1);

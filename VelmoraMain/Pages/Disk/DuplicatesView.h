@@ -6,7 +6,9 @@
 // redraws from the model, its group list is a view over the report
 // (DuplicateRows) laid out anew only when the report changes, and it leaves
 // every rule to the model's duplicate operations, so a row's switch is
-// enabled exactly when Model::mayToggleDuplicate() allows it.
+// enabled exactly when Model::mayToggleDuplicate() allows it. A folder
+// chip's remove, one Tab from "Do koše…", asks before it throws a report
+// away (Model::askRemoveDupFolder()).
 #pragma once
 
 #include "Controls/KeptKeys.h"

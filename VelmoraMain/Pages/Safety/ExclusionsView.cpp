@@ -19,6 +19,7 @@ ExclusionsView::ExclusionsView(Model& model, QWidget* parent)
     : Page(tr("Výjimky"), parent),
       m_model(model),
       m_damaged(new QWidget),
+      m_notices(new Notices(model)),
       m_damage(new SymbolNote("exclamationmark.triangle", Theme::warning(), bodyFont(), m_damaged)),
       m_list(new CardList) {
     QLabel* explanation = textLabel(
@@ -26,7 +27,7 @@ ExclusionsView::ExclusionsView(Model& model, QWidget* parent)
         bodyFont(), Theme::text());
     explanation->setWordWrap(true);
     addContent(explanation);
-    addContent(new Notices(model));
+    addContent(m_notices);
 
     auto* damagedBody = new QVBoxLayout(m_damaged);
     damagedBody->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +46,7 @@ ExclusionsView::ExclusionsView(Model& model, QWidget* parent)
     addContent(m_list, 1);
     connect(&m_model, &Model::changed, this, [this](Model::Field field) {
         if (field == Model::Field::exclusions) refresh();
-        if (field == Model::Field::exclusionsDamage) refreshDamage();
+        if (field == Model::Field::exclusionsDamage || field == Model::Field::core) refreshDamage();
     });
     refresh();
     refreshDamage();
@@ -54,11 +55,22 @@ ExclusionsView::ExclusionsView(Model& model, QWidget* parent)
 void ExclusionsView::refreshDamage() {
     const std::optional<QString>& damage = m_model.exclusionsDamage();
     m_damaged->setVisible(damage.has_value());
-    m_damage->setText(damage ? *damage + QLatin1Char('\n') +
-                                   tr("Dokud je poškozený, nic neprohledám ani nesmažu. Odložím ho vedle pod "
-                                      "jménem, které říká, že je poškozený (nic se neztratí), a začneš s novým, "
-                                      "prázdným seznamem.")
-                             : QString());
+    // Every other page's banner names the damage and sends the user here;
+    // here the note says it, and the banner would only repeat it.
+    m_notices->withholdErrorsSaying(damage);
+    if (!damage) {
+        m_damage->setText(QString());
+        return;
+    }
+    // Every step that builds an engine reads the list first and stops. An
+    // engine built before the damage keeps the list as it read it then, and
+    // the quarantine and the Trash are no matter of the list at all.
+    const QString holds =
+        m_model.core() ? tr("Dokud ho nejde použít, nic nového neprohledám. Dál platí seznam níž, jak jsem ho naposledy "
+                            "přečetl, a v Historii jde dál obnovovat i trvale mazat, co je v karanténě nebo v koši.")
+                       : tr("Dokud ho nejde použít, nic neprohledám ani nesmažu, ani v Historii.");
+    m_damage->setText(*damage + QLatin1Char('\n') + holds + QLatin1Char(' ') +
+                      tr("Odložím ho vedle pod jiným jménem (nic se neztratí) a začneš s novým, prázdným seznamem."));
 }
 
 void ExclusionsView::refresh() {

@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -64,14 +65,23 @@ HistoryRows::HistoryRows(Model& model, QObject* parent) : QAbstractListModel(par
 void HistoryRows::followPurge() {
     // The count moves on with every item; the rows change only as it begins and ends.
     const bool running = m_model.purgeProgress().has_value();
-    if (running == !m_purging.empty()) return;
-    m_purging.clear();
-    if (running)
-        for (const LogRecord& record : *m_model.purgingAll()) m_purging.insert(record.id);
+    if (running == (m_purging != nullptr)) return;
+    // Nothing here walks the 50,000 records of a deletion of everything:
+    // its rows are known by the list they point into.
+    m_purging = running ? m_model.purgingAll() : nullptr;
+    if (!m_purgingIds.empty()) letGoOnWorker(std::make_shared<std::unordered_set<Uuid>>(std::exchange(m_purgingIds, {})));
     if (!m_rows.empty()) emit dataChanged(index(0), index(rowCount() - 1), {detailRole, purgingRole});
 }
 
-bool HistoryRows::isPurging(const LogRecord& record) const { return !m_purging.empty() && m_purging.contains(record.id); }
+bool HistoryRows::isPurging(const LogRecord& record) const {
+    if (!m_purging || m_purging->empty()) return false;
+    const std::less<const LogRecord*> before;
+    if (!before(&record, m_purging->data()) && before(&record, m_purging->data() + m_purging->size())) return true;
+    if (m_shown == m_purging) return false;
+    if (m_purgingIds.empty())
+        for (const LogRecord& taken : *m_purging) m_purgingIds.insert(taken.id);
+    return m_purgingIds.contains(record.id);
+}
 
 void HistoryRows::setRecords(RecordList records) {
     if (records == m_shown) return;

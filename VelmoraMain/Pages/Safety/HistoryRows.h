@@ -65,8 +65,12 @@ private:
     // Row by row into `m_shown`; while rows come and go, the rows not yet
     // changed still point into the list shown before.
     std::vector<const LogRecord*> m_rows;
-    // The operations the deletion under way takes; empty when none runs.
-    std::unordered_set<Uuid> m_purging;
+    // The records the deletion under way takes, the very list the page
+    // handed it (a row pointing into it is one of them); null when none runs.
+    RecordList m_purging;
+    // Their operations, looked up only for rows of another list (a check
+    // answered between the press and the confirmation); made when first needed.
+    mutable std::unordered_set<Uuid> m_purgingIds;
 };
 
 class HistoryRowPainter : public RowPainter {

@@ -3,7 +3,9 @@
 // passes must hold the item. Only the comparison of the held entry with what
 // the name shows stops a proof that held the stranger and then read the name
 // once the item was back under it. The race decides how often the two calls
-// straddle a swap, never whether a proof may hold the stranger.
+// straddle a swap, never whether a proof may hold the stranger; proofs go on
+// until enough of them straddled one, so a run where the swaps never met a
+// proof cannot pass for one that showed the comparison at work.
 
 #include "Files/DirectoryTree.h"
 
@@ -25,9 +27,14 @@ namespace {
 
 using test::ThrowawayTree;
 
-// Enough proofs that, without the comparison, some straddle a swap even on a
-// loaded machine; with it, none can pass holding the stranger, however many run.
-constexpr int kProofs = 20'000;
+// Proofs that straddled a swap (held one entry, then saw the other under
+// the name): about half of them held the stranger, and each of those would
+// pass without the comparison. Where the two threads run side by side, one
+// proof in ten or so straddles a swap; pinned to one core, one in about ten
+// thousand.
+constexpr int kStraddles = 20;
+// A bound on the proofs, not on the time: some thirty times what one core needs.
+constexpr int kMostProofs = 5'000'000;
 
 class EntryProofRace : public ThrowawayTree {};
 
@@ -46,12 +53,21 @@ TEST_F(EntryProofRace, EveryProvenEntryIsTheItemNeverTheStrangerSwappedWithIt) {
         while (!stop.load(std::memory_order_relaxed))
             if (::renameat2(dir.get(), "položka", dir.get(), "Cizí", RENAME_EXCHANGE) == 0) ++swaps;
     });
+    int proofs = 0;
     int proven = 0;
+    int straddled = 0;
     int stranger = 0;
-    for (int round = 0; round < kProofs; ++round) {
-        const auto entry =
-            proveEntry(dir.get(), "položka", [&](const FileInfo& shown) { return shown.identity == item; });
-        if (!entry) continue;
+    for (; proofs < kMostProofs && straddled < kStraddles; ++proofs) {
+        // The entry is asked about only once the held one is what the name shows.
+        bool asked = false;
+        const auto entry = proveEntry(dir.get(), "položka", [&](const FileInfo& shown) {
+            asked = true;
+            return shown.identity == item;
+        });
+        if (!entry) {
+            if (!asked && errno == ESTALE) ++straddled;
+            continue;
+        }
         ++proven;
         if (openedIdentity(entry->held.get()) != item || entry->info.identity != item) ++stranger;
     }
@@ -59,6 +75,8 @@ TEST_F(EntryProofRace, EveryProvenEntryIsTheItemNeverTheStrangerSwappedWithIt) {
     swapper.join();
 
     EXPECT_EQ(stranger, 0) << "proofs that held the stranger, of " << proven << " passed, " << swaps << " swaps";
+    EXPECT_EQ(straddled, kStraddles) << "the swaps met too few of " << proofs << " proofs to show anything";
+    EXPECT_GT(proven, 0) << "no proof held the item";
 }
 
 } // namespace

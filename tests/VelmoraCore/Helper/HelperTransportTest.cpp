@@ -7,6 +7,7 @@
 #include "Helper/HelperDispatch.h"
 #include "Helper/HelperFrame.h"
 #include "Platform/UnixSocket.h"
+#include "Support/MarkText.h"
 #include "VelmoraCore/Helper/RootOnlyTree.h"
 
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -24,6 +26,8 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
+
+using test::markText;
 
 // Records the last call as text and answers what the test set.
 class RecordingService final : public HelperProtocol {
@@ -40,8 +44,9 @@ public:
         return {R"([{"originalPath":"\/Library\/Caches\/x"}])", answer};
     }
     std::optional<std::string> quarantine(const std::string& path, std::int32_t device, std::uint64_t inode,
-                                          const std::string& reason) override {
-        lastCall = "quarantine " + path + " " + std::to_string(device) + " " + std::to_string(inode) + " " + reason;
+                                          const EntryMark& mark, const std::string& reason) override {
+        lastCall = "quarantine " + path + " " + std::to_string(device) + " " + std::to_string(inode) + " " +
+                   markText(mark) + " " + reason;
         return answer;
     }
     std::optional<std::string> restore(const std::string& id) override {
@@ -103,6 +108,7 @@ TEST_F(HelperTransport, EveryMessageCrossesWithItsArgumentsAndItsAnswer) {
     RecordingService service;
     HelperClient client(m_socket);
     const std::string id = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+    const EntryMark born{Date{std::chrono::nanoseconds(1'700'000'000'123'456'789)}, std::nullopt};
 
     struct Call {
         std::function<std::optional<std::string>()> send;
@@ -111,8 +117,12 @@ TEST_F(HelperTransport, EveryMessageCrossesWithItsArgumentsAndItsAnswer) {
     const Call calls[] = {
         {[&] { return client.version(); }, "version"},
         {[&] { return client.history().records; }, "history"},
-        {[&] { return client.quarantine("/Library/Caches/Caf\xC3\xA9 x", -5, 18446744073709551615u, "Mezipaměť"); },
-         "quarantine /Library/Caches/Caf\xC3\xA9 x -5 18446744073709551615 Mezipaměť"},
+        {[&] { return client.quarantine("/Library/Caches/Caf\xC3\xA9 x", -5, 18446744073709551615u, born, "Mezipaměť"); },
+         "quarantine /Library/Caches/Caf\xC3\xA9 x -5 18446744073709551615 born 1700000000123456789 Mezipaměť"},
+        {[&] { return client.quarantine("/Library/Caches/a", 1, 2, EntryMark{{}, 4294967295u}, "r"); },
+         "quarantine /Library/Caches/a 1 2 generation 4294967295 r"},
+        {[&] { return client.quarantine("/Library/Caches/a", 1, 2, EntryMark{}, "r"); },
+         "quarantine /Library/Caches/a 1 2 unmarked r"},
         {[&] { return client.restore(id); }, "restore " + id},
         {[&] { return client.purge(id); }, "purge " + id},
         {[&] { return client.purgeExpired(); }, "purgeExpired"},
@@ -146,7 +156,7 @@ TEST_F(HelperTransport, SuccessIsNoTextAndTheHistoryKeepsBothParts) {
 
 TEST_F(HelperTransport, APathThatIsNotUtf8IsRefusedWithoutAConnection) {
     HelperClient client(m_socket);
-    const auto answer = client.quarantine("/Library/Caches/bad\xFF", 1, 2, "r");
+    const auto answer = client.quarantine("/Library/Caches/bad\xFF", 1, 2, EntryMark{}, "r");
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, SystemError::refused(Refusal::suspiciousPath()).wire());
 }

@@ -1,8 +1,11 @@
 // Our launchctl on a throw-away home whose agents run small scripts: the
-// output forms the catalogue reads, switching an agent off (it ends and
-// stays off) and on (it starts), whose processes count as the agent's, the
-// refusals, and the system domain's overrides that every user can read.
+// output forms the catalogue reads, switching an agent off (it ends, with
+// everything it started, and stays off) and on (it starts), whose processes
+// count as the agent's, the refusals, and the system domain's overrides that
+// every user can read.
 #include "Platform/LaunchctlStandIn.h"
+#include "Platform/ProcessTable.h"
+#include "Platform/JobProcesses.h"
 #include "Platform/ProgramProcesses.h"
 #include "Platform/PropertyList.h"
 #include "Platform/PropertyListWriter.h"
@@ -10,8 +13,10 @@
 #include "Support/BinaryPlist.h"
 #include "Support/ThrowawayTree.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +24,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace velmora {
 namespace {
@@ -62,6 +68,47 @@ bool alive(std::int32_t pid) {
     return ::kill(pid, 0) == 0 && commandLine.peek() != std::ifstream::traits_type::eof();
 }
 
+// The processes of a process group, as the kernel answers for each.
+std::vector<std::int32_t> groupMembers(std::int32_t group) {
+    std::vector<std::int32_t> members;
+    for (const std::int32_t pid : processIds())
+        if (::getpgid(pid) == group && alive(pid)) members.push_back(pid);
+    return members;
+}
+
+// Waits until the processes have all ended, each pinned by a process
+// descriptor and watched for its end; false when one still runs at the limit.
+bool allEnd(const std::vector<std::int32_t>& pids, std::chrono::seconds limit) {
+    std::vector<pollfd> watched;
+    for (const std::int32_t pid : pids) {
+        const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd >= 0) watched.push_back({fd, POLLIN, 0});
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool ended = true;
+    for (pollfd& entry : watched) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        int ready = 0;
+        do {
+            ready = ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        } while (ready < 0 && errno == EINTR);
+        ended = ended && ready > 0;
+        ::close(entry.fd);
+    }
+    return ended;
+}
+
+// Waits, bounded, for the condition to hold; the agents' scripts start their
+// children on their own time.
+template <typename Condition> bool becomes(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 class LaunchctlStandIn : public test::ThrowawayTree {
 protected:
     void SetUp() override {
@@ -76,8 +123,8 @@ protected:
     void TearDown() override {
         for (const auto& [script, label] : m_jobs)
             if (const auto program = programIdentity(script))
-                for (const std::int32_t pid : processesRunning(*program, mark(label), ::getuid()))
-                    endProgramProcess(pid, *program, mark(label), ::getuid(), std::chrono::milliseconds(0));
+                endJobProcesses({{*program, mark(label)}}, ::getuid(), std::chrono::milliseconds(0));
+        for (const std::int32_t group : m_groups) ::kill(-group, SIGKILL);
         ThrowawayTree::TearDown();
     }
 
@@ -112,8 +159,26 @@ protected:
         return identity ? processesRunning(*identity, mark(label), ::getuid()) : std::vector<std::int32_t>{};
     }
 
+    // The agent's one running program process, once the sleep it starts
+    // runs beside it in its process group (killed in TearDown); 0 when it
+    // does not come to that.
+    std::int32_t startedWithChild(const std::string& program, const std::string& label) {
+        const std::string sleep = programIdentity("sleep")->file;
+        std::vector<std::int32_t> started;
+        std::vector<std::int32_t> group;
+        const auto childSleeps = [&] {
+            return group.size() == 2 && processExecutable(group[0] == started[0] ? group[1] : group[0]) == sleep;
+        };
+        if (!becomes([&] { return (started = processesOf(program, label)).size() == 1 &&
+                                  (group = groupMembers(started[0]), childSleeps()); }))
+            return 0;
+        m_groups.push_back(started[0]);
+        return started[0];
+    }
+
     LaunchdPlaces m_places;
     std::vector<std::pair<std::string, std::string>> m_jobs; // script, label
+    std::vector<std::int32_t> m_groups;                      // process groups of agents that start children
 };
 
 TEST_F(LaunchctlStandIn, AnswersInLaunchctlsOutputForms) {
@@ -172,6 +237,90 @@ TEST_F(LaunchctlStandIn, AnAgentThatIgnoresTheRequestIsKilledAfterItsExitTimeOut
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(launchctl({"bootout", guiDomain() + "/com.example.stubborn"}), (RunResult{0, ""}));
     EXPECT_FALSE(alive(started[0]));
+}
+
+struct StartedChildCase {
+    const char* rule;
+    std::string body;
+    std::string more; // further keys of the agent's property list
+    bool childEnds;
+};
+
+void PrintTo(const StartedChildCase& c, std::ostream* os) { *os << c.rule; }
+
+class WhatTheAgentStarted : public LaunchctlStandIn, public ::testing::WithParamInterface<StartedChildCase> {};
+
+// launchd ends a job's process group with the job: switching an agent off
+// leaves nothing it started running, unless the agent abandons its group.
+TEST_P(WhatTheAgentStarted, EndsWithTheAgentUnlessItAbandonsItsGroup) {
+    const StartedChildCase& c = GetParam();
+    // A label of the row's own: a child left without its leader is the job's
+    // by its mark alone, so another test's job of the same label, running
+    // meanwhile in another process, would count it as its own.
+    const std::string label = std::string("com.example.child.") + c.rule;
+    const std::string program = script("agent.sh", c.body);
+    ASSERT_EQ(launchctl({"bootstrap", guiDomain(), agent(label, program, c.more)}), (RunResult{0, ""}));
+    const std::int32_t started = startedWithChild(program, label);
+    ASSERT_NE(started, 0) << "the agent's child runs";
+    const std::vector<std::int32_t> group = groupMembers(started);
+    const std::int32_t child = group[0] == started ? group[1] : group[0];
+
+    const std::string target = guiDomain() + "/" + label;
+    ASSERT_EQ(launchctl({"disable", target}).status, 0);
+    EXPECT_EQ(launchctl({"bootout", target}), (RunResult{0, ""}));
+    EXPECT_TRUE(allEnd({started}, std::chrono::seconds(5))) << "the agent's program has ended";
+    if (c.childEnds) {
+        EXPECT_TRUE(allEnd({child}, std::chrono::seconds(5))) << "what it started has ended too";
+        EXPECT_TRUE(running().empty());
+    } else {
+        EXPECT_TRUE(alive(child)) << "an abandoned group is left as it is";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Children, WhatTheAgentStarted,
+    ::testing::Values(
+        StartedChildCase{"childInTheForeground", "sleep 3600\n", "", true},
+        StartedChildCase{"childInTheBackground", "sleep 3600 &\nread line < \"$0.wait\"\n", "", true},
+        StartedChildCase{"childWithoutTheMark", "env -u XPC_SERVICE_NAME sleep 3600 &\nread line < \"$0.wait\"\n", "",
+                         true},
+        StartedChildCase{"childThatIgnoresTheRequest",
+                         "sh -c \"trap '' TERM; exec sleep 3600\" &\nread line < \"$0.wait\"\n",
+                         "<key>ExitTimeOut</key><integer>1</integer>", true},
+        StartedChildCase{"abandonedGroup", "sleep 3600 &\nread line < \"$0.wait\"\n",
+                         "<key>AbandonProcessGroup</key><true/>", false}),
+    [](const auto& info) { return std::string(info.param.rule); });
+
+// A program that ended and left a child in its group has not ended the job:
+// the child runs under the job's name and is what switching it off ends.
+// Once the job abandons its group, such a child is no longer the job's.
+TEST_F(LaunchctlStandIn, AJobWhoseOnlyProcessLeftIsWhatItStartedRunsOn) {
+    for (const bool abandons : {false, true}) {
+        // Labels no other test uses: the child left without its leader is the job's by its mark alone.
+        const std::string label = abandons ? "com.example.abandons" : "com.example.orphaned";
+        const std::string program = script(label + ".sh", "sleep 3600 &\nread line < \"$0.wait\"\n");
+        const std::string plist = agent(label, program, abandons ? "<key>AbandonProcessGroup</key><true/>" : "");
+        ASSERT_EQ(launchctl({"bootstrap", guiDomain(), plist}), (RunResult{0, ""})) << label;
+        const std::int32_t started = startedWithChild(program, label);
+        ASSERT_NE(started, 0) << label;
+        const std::vector<std::int32_t> group = groupMembers(started);
+        const std::int32_t child = group[0] == started ? group[1] : group[0];
+        ASSERT_EQ(::kill(started, SIGKILL), 0);
+        ASSERT_TRUE(allEnd({started}, std::chrono::seconds(5))) << label;
+        ASSERT_TRUE(alive(child)) << label;
+
+        if (abandons) {
+            EXPECT_EQ(launchctl({"list"}), (RunResult{0, "PID\tStatus\tLabel\n"}));
+            EXPECT_EQ(launchctl({"bootout", guiDomain() + "/" + label}).status, 3) << "nothing of the job runs";
+            EXPECT_TRUE(alive(child));
+            continue;
+        }
+        EXPECT_EQ(launchctl({"list"}), (RunResult{0, "PID\tStatus\tLabel\n" + std::to_string(child) + "\t0\t" + label + "\n"}));
+        EXPECT_EQ(launchctl({"bootstrap", guiDomain(), plist}).status, 37) << "a job that runs is not started twice";
+        EXPECT_EQ(launchctl({"bootout", guiDomain() + "/" + label}), (RunResult{0, ""}));
+        EXPECT_TRUE(allEnd({child}, std::chrono::seconds(5)));
+        EXPECT_TRUE(running().empty());
+    }
 }
 
 struct ScriptCase {

@@ -139,6 +139,10 @@ struct LimitCase {
 
 void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.rule; }
 
+// Each run lasts until its limit, so the first is short; the last is beyond any load.
+constexpr std::chrono::milliseconds kFirstLimit{1000};
+constexpr std::chrono::milliseconds kLastLimit{64'000};
+
 class TimeLimit : public ::testing::TestWithParam<LimitCase> {};
 
 // The script's sleeper keeps the run's output open, or its shell waits for
@@ -146,8 +150,16 @@ class TimeLimit : public ::testing::TestWithParam<LimitCase> {};
 // sleeper in a session of its own has left the program's group too.
 TEST_P(TimeLimit, EndsEveryDescendant) {
     const LimitCase& c = GetParam();
-    // Long enough for a loaded machine to start the sleeper and print its pid.
-    const RunResult result = shell(c.script, RunLimits{.timeLimit = std::chrono::seconds(1)});
+    // What is checked happens at the deadline, once the script has started
+    // its sleeper, printed its pid and, where it ends by itself, ended. How
+    // long that takes is the machine's load: a run whose deadline came first
+    // is run again with twice the time, so the limit decides nothing checked.
+    RunResult result;
+    for (std::chrono::milliseconds limit = kFirstLimit;; limit *= 2) {
+        result = shell(c.script, RunLimits{.timeLimit = limit});
+        const bool cutShort = std::atoi(result.output.c_str()) <= 1 || (c.status == 0 && result.status == SIGKILL);
+        if (!cutShort || limit >= kLastLimit) break;
+    }
 
     EXPECT_EQ(result.status, c.status) << result.output;
     const pid_t sleeper = std::atoi(result.output.c_str());

@@ -1,5 +1,9 @@
 #include "Safety/EntryMark.h"
 
+#include "Platform/FileStatus.h"
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,6 +55,47 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"aBirthWhereAGenerationWasPlanned", entry(std::nullopt, 9), entry(kBorn, std::nullopt), false},
         MarkCase{"neitherThenNorNow", entry(std::nullopt, std::nullopt), entry(std::nullopt, std::nullopt), true},
         MarkCase{"aGenerationBesideABirthIsNotPartOfIt", entry(kBorn, 3), entry(kBorn, 4), true}),
+    [](const auto& info) { return std::string(info.param.rule); });
+
+// What the kernel's answer of a look shows of the entry's birth, and the
+// mark the look keeps: the birth, or where there is none the generation.
+struct AnswerCase {
+    const char* rule;
+    bool birthAnswered;  // STATX_BTIME in the answer's mask
+    std::int64_t seconds;
+    std::int64_t nanoseconds;
+    EntryMark mark;  // the inode's generation being 77
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.rule; }
+
+class MarkOfTheKernelsAnswer : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(MarkOfTheKernelsAnswer, IsTheBirthElseTheGeneration) {
+    const AnswerCase& c = GetParam();
+    struct statx answer {};
+    answer.stx_mask = c.birthAnswered ? STATX_BTIME : 0;
+    answer.stx_btime.tv_sec = c.seconds;
+    answer.stx_btime.tv_nsec = static_cast<std::uint32_t>(c.nanoseconds);
+    int asked = 0;
+    FileInfo info;
+    readMark(info, answer, [&] {
+        ++asked;
+        return std::optional<std::uint32_t>(77);
+    });
+    EXPECT_EQ(markOf(info), c.mark);
+    EXPECT_EQ(asked, c.mark.generation ? 1 : 0) << "the generation is read only where there is no birth";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, MarkOfTheKernelsAnswer,
+    ::testing::Values(
+        AnswerCase{"aBirth", true, 1'800'000'000, 123'456'789, EntryMark{kBorn, std::nullopt}},
+        AnswerCase{"noBirthKept", false, 0, 0, EntryMark{std::nullopt, 77}},
+        // ext4 shows an inode made before it had room for a birth (tune2fs -I 256) exactly the epoch.
+        AnswerCase{"aBirthOfExactlyTheEpoch", true, 0, 0, EntryMark{std::nullopt, 77}},
+        AnswerCase{"aNanosecondAfterTheEpoch", true, 0, 1, EntryMark{Date{1ns}, std::nullopt}},
+        AnswerCase{"aNanosecondBeforeTheEpoch", true, -1, 999'999'999, EntryMark{Date{-1ns}, std::nullopt}}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 } // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Platform/Clock.h"
+#include "Platform/FileInfo.h"
 
 #include <string>
 
@@ -22,6 +23,11 @@ namespace velmora::test {
 // within a bounded number of files (tmpfs never does); the caller then skips.
 [[nodiscard]] bool replaceWithNewcomer(const std::string& path, const std::string& madeIn, Date notBefore,
                                        const std::string& content);
+
+// As replaceWithNewcomer(), where `old`, the file that stood at `path`, is
+// already removed.
+[[nodiscard]] bool newcomerInPlaceOf(const FileInfo& old, const std::string& path, const std::string& madeIn,
+                                     Date notBefore, const std::string& content);
 
 // The first moment of the second after `date`'s.
 [[nodiscard]] Date nextSecond(Date date);

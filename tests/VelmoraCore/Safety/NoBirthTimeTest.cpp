@@ -4,7 +4,8 @@
 // freed inode in the second it was stored, a purge stopped part way and then
 // taken up again, and a restore of the whole item after its status changed
 // (the rename to its remains, for the helper's store a change of mode), and
-// an entry nothing can be known by stays where it is. Emptying the Trash
+// an entry nothing can be known by stays where it is, unless a planned
+// folder takes it in. Emptying the Trash
 // leaves a stranger that took an entry's name once the deletion was journalled.
 
 #include "VelmoraCore/Safety/MountNamespace.h"
@@ -13,6 +14,7 @@
 #include "Platform/DurableStep.h"
 #include "Platform/FileInfo.h"
 #include "Safety/Fixture.h"
+#include "Safety/EntryMark.h"
 #include "Safety/FolderTrash.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/OperationLog.h"
@@ -138,7 +140,7 @@ std::string engineTrial(Keeper keeper, Trial trial) {
         fs::create_symlink("instalace.dmg", link);
         const CleanupPlan plan = engine->prepare({CleanupRequest{link, "test", destination, {}}});
         findings.expect(plan.items.empty() && plan.refused.size() == 1 &&
-                            plan.refused[0].refusal.explanation() == kUnrecognisable,
+                            plan.refused[0].refusal == Refusal::unrecognisable(),
                         "a link has neither birth nor generation: refused when planned, saying why");
         findings.expect(fs::is_symlink(fs::symlink_status(link)), "the link stays where it was");
         findings.expect(engine->log().records().empty(), "nothing journalled for it");
@@ -213,8 +215,9 @@ std::string storeTrial(const std::string& root, Trial trial) {
     if (trial == Trial::unrecognisableEntry) {
         const std::string link = root + "/Library/Caches/com.example.link";
         fs::create_symlink("elsewhere", link);
-        const auto identity = fileInfo(link)->identity;
-        findings.expect(failure([&] { (void)store.quarantine(link, identity, "test"); }) != "no error",
+        const auto info = fileInfo(link);
+        findings.expect(failure([&] { (void)store.quarantine(link, info->identity, markOf(*info), "test"); }) !=
+                            "no error",
                         "a link has neither birth nor generation: refused");
         findings.expect(fs::is_symlink(fs::symlink_status(link)), "the link stays where it was");
         for (const LogRecord& record : store.history())
@@ -231,7 +234,7 @@ std::string storeTrial(const std::string& root, Trial trial) {
     } else {
         std::ofstream(item) << "the item";
     }
-    const Uuid id = store.quarantine(item, fileInfo(item)->identity, "test");
+    const Uuid id = store.quarantine(item, fileInfo(item)->identity, markOf(*fileInfo(item)), "test");
     const LogRecord record = store.history().at(0);
     const std::string stored = *record.storedPath;
     findings.expect(record.generation && !record.born, "the record keeps the generation");
@@ -311,6 +314,35 @@ std::string emptyingTrial(const std::string& entryName, bool folder) {
     if (results.size() == 1)
         findings.expect(latestOf(engine->log(), results[0].id)->phase != Phase::emptied,
                         "never recorded emptied while it stands");
+    return findings.text();
+}
+
+// A link inside a folder, both asked for: the link has no mark of its own,
+// so it goes with its planned folder whichever request comes first, and
+// only a link that no planned folder holds is refused and stays.
+std::string nestingTrial(bool linkFirst) {
+    Fixture fixture;
+    const std::string data = fixture.write("Library/Caches/com.example.nested/data.bin", "data");
+    const std::string planned = parentPath(data);
+    const std::string inner = planned + "/odkaz";
+    fs::create_symlink("data.bin", inner);
+    const std::string lone = fixture.path("Downloads/odkaz");
+    fs::create_symlink("instalace.dmg", lone);
+    auto engine = fixture.core(Mode::live);
+    std::vector<CleanupRequest> requests;
+    for (const std::string& path : linkFirst ? std::vector{inner, lone, planned} : std::vector{planned, lone, inner})
+        requests.push_back(CleanupRequest{path, "test", Destination::quarantine, {}});
+    const CleanupPlan plan = engine->prepare(requests);
+
+    test::TrialFindings findings;
+    findings.expect(plan.items.size() == 1 && plan.items[0].approved.path == planned, "the folder is planned");
+    findings.expect(plan.refused.size() == 1 && plan.refused[0].path == lone &&
+                        plan.refused[0].refusal == Refusal::unrecognisable(),
+                    "only the link no planned folder holds is refused");
+    const auto results = engine->execute(plan, false);
+    findings.expect(results.size() == 1 && !results[0].error, "the folder is set aside");
+    findings.expect(!fs::exists(fs::symlink_status(inner)), "the link went with it");
+    findings.expect(fs::is_symlink(fs::symlink_status(lone)), "the link refused stays where it was");
     return findings.text();
 }
 
@@ -408,6 +440,30 @@ INSTANTIATE_TEST_SUITE_P(
                                          NamedEntry{"aFolder", "Dovolená 2024 2", true})),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).rule; });
 
+struct RequestOrder {
+    const char* rule;
+    bool linkFirst;
+};
+
+void PrintTo(const RequestOrder& order, std::ostream* os) { *os << order.rule; }
+
+class NestingWithoutBirthTimes : public OnImages,
+                                 public ::testing::WithParamInterface<std::tuple<ImageKind, RequestOrder>> {};
+
+TEST_P(NestingWithoutBirthTimes, ALinkGoesWithItsPlannedFolderUnrefused) {
+    const auto& [kind, order] = GetParam();
+    const auto answer = onImage(kind, [&](const std::string&) { return nestingTrial(order.linkFirst); });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, NestingWithoutBirthTimes,
+    ::testing::Combine(::testing::Values(ImageKind{"ext4With128ByteInodes", "ext4", "mkfs.ext4"},
+                                         ImageKind{"ext2", "ext2", "mkfs.ext2"}),
+                       ::testing::Values(RequestOrder{"linkFirst", true}, RequestOrder{"folderFirst", false})),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).rule; });
+
 // An ext2 made with 128-byte inodes and given 256-byte ones afterwards
 // (mke2fs warns that small inodes are deprecated; tune2fs -I 256 is the
 // remedy): the kernel then shows every inode made before a birth of exactly
@@ -441,7 +497,8 @@ std::string grownInodesTrial(Keeper keeper, const std::function<std::string()>& 
         // Every descriptor on the image closes with these, so it can be unmounted.
         if (inStore) {
             SystemStore store(root, ::getuid(), launchctl.runner(), clock);
-            for (const std::string& item : items) ids.push_back(store.quarantine(item, fileInfo(item)->identity, "test"));
+            for (const std::string& item : items)
+                ids.push_back(store.quarantine(item, fileInfo(item)->identity, markOf(*fileInfo(item)), "test"));
         } else {
             auto engine = fixture.core(Mode::live, {}, trasher, clock);
             std::vector<CleanupRequest> requests;

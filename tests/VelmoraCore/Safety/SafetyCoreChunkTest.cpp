@@ -377,8 +377,8 @@ TEST_F(Chunks, AnEmptyingJournalsAChunksIntentsBeforeAnyOfItsDeletions) {
                          item.measurement.bytes,
                          std::string(journal::kEmptyTrashReason),
                          std::nullopt,
-                         std::nullopt,
-                         std::nullopt};
+                         item.mark.born,
+                         item.mark.generation};
         LogRecord outcome = intent;
         outcome.phase = Phase::emptied;
         if (item.path == swapped) {

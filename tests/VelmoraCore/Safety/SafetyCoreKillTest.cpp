@@ -6,11 +6,13 @@
 // the tests require to be covered; where a random moment lands depends on
 // the machine's speed, so those kills add checks, never to a required count.
 #include "EngineSandbox.h"
+#include "VelmoraCore/Safety/Newcomer.h"
 
 #include "Platform/DurableStep.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/PurgeRemains.h"
 #include "Support/PathText.h"
+#include "Support/ThrowawayTree.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -246,6 +248,57 @@ TEST_F(Kills, EmptyTrash) {
     std::printf("emptyTrash: %d durable steps covered\n", covered);
     EXPECT_EQ(covered, 8) << "exactly the intents, three renames, three deletions, the outcomes";
 }
+
+// An emptying of one file killed after its k-th durable step, and then
+// another file of that name trashed before the next launch: where the
+// entry still stood (under its remains' name) it goes back under the next
+// free name and is recorded failed; where it was deleted, and the newcomer
+// got its freed inode, it is recorded emptied. The newcomer is untouched.
+struct NewcomerAfterAKill {
+    const char* rule;
+    int killAfter;       // 2: the remains' rename; 3: the deletion
+    bool entryDeleted;
+};
+
+void PrintTo(const NewcomerAfterAKill& c, std::ostream* os) { *os << c.rule; }
+
+class KilledEmptying : public Kills, public ::testing::WithParamInterface<NewcomerAfterAKill> {};
+
+TEST_P(KilledEmptying, ANewcomerTrashedUnderTheEntrysNameIsToldFromIt) {
+    const NewcomerAfterAKill& c = GetParam();
+    fixture.emplace();
+    const std::string entry = fixture->write(".Trash/zpráva.txt", "entry");
+    const FileInfo planned = *fileInfo(entry);
+    ASSERT_TRUE(runKilled(Operation::emptyTrash, c.killAfter));
+    ASSERT_EQ(fileInfo(entry).has_value(), false) << "the entry left its name before the kill";
+    if (c.entryDeleted) {
+        if (!test::newcomerInPlaceOf(planned, entry, fixture->trash(), Date{}, "newcomer"))
+            GTEST_SKIP() << "this file system does not hand out a freed inode again";
+        ASSERT_EQ(fileInfo(entry)->identity, planned.identity);
+    } else {
+        fixture->write(".Trash/zpráva.txt", "newcomer");
+    }
+
+    auto engine = core();
+    engine->reconcile();
+    std::optional<LogRecord> settled;
+    for (LogRecord& record : engine->log().current())
+        if (record.originalPath == entry) settled = std::move(record);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(settled->phase, c.entryDeleted ? Phase::emptied : Phase::failed);
+    EXPECT_EQ(test::readWholeFile(entry), "newcomer") << "the newcomer is untouched";
+    const auto beside = fileInfo(fixture->trash() + "/zpráva 2.txt");
+    EXPECT_EQ(beside && beside->identity == planned.identity, !c.entryDeleted)
+        << "the entry that stood is back under the next free name";
+    for (const auto& left : fs::directory_iterator(fixture->trash()))
+        EXPECT_FALSE(left.path().filename().string().starts_with(".purging-")) << left.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instants, KilledEmptying,
+    ::testing::Values(NewcomerAfterAKill{"afterTheRemainsRename", 2, false},
+                      NewcomerAfterAKill{"afterTheDeletion", 3, true}),
+    [](const auto& info) { return std::string(info.param.rule); });
 
 } // namespace
 } // namespace velmora

@@ -2,6 +2,7 @@
 // requests fold into the plan that the pairwise rules give.
 #include "EngineSandbox.h"
 
+#include "Safety/FolderTrash.h"
 #include "Support/PathText.h"
 #include "Support/Unicode.h"
 
@@ -147,6 +148,55 @@ TEST_F(PlanFolding, RefusesDuplicatesWhoseKeptCopyIsPlannedInAnyWay) {
     EXPECT_EQ(plan.refused[0].path, path("Documents")) << "the guard's refusals come first";
     EXPECT_EQ(plan.refused[1], (RefusedItem{copy, Refusal::lastCopy()})) << "kept copy inside a planned folder";
     EXPECT_EQ(plan.refused[2], (RefusedItem{linkedCopy, Refusal::lastCopy()})) << "kept copy planned under another name";
+}
+
+TEST_F(PlanFolding, AnEntryWithoutAMarkIsRefusedOnlyWhereNoPlannedItemHoldsIt) {
+    // Where the file system keeps neither a birth nor a generation (a link
+    // on a disk without births), the guard's look finds no mark: such an
+    // entry alone is refused, but one inside a planned folder goes with the
+    // folder, whichever was asked first, and is never listed as staying.
+    const std::string folder = path("Library/Caches/App");
+    file("Library/Caches/App/data.bin");
+    const std::string inner = folder + "/odkaz";
+    fs::create_symlink("data.bin", inner);
+    const std::string lone = path("Downloads/odkaz");
+    fs::create_symlink("instalace.dmg", lone);
+    PathGuard guard = fixture->pathGuard();
+    guard.setLookup([](const std::string& entry) {
+        auto info = fileInfo(entry);
+        if (info && info->isSymlink) {
+            info->born.reset();
+            info->generation.reset();
+        }
+        return info;
+    });
+    SafetyCore engine(std::move(guard), Mode::live, fixture->dataDir(), std::make_shared<FolderTrash>(fixture->trash()),
+                      fixture->trash(), clock());
+
+    struct Case {
+        const char* rule;
+        std::vector<std::string> requests;
+        std::vector<std::string> planned;
+        std::vector<std::string> refused;
+    };
+    const Case cases[] = {
+        {"the link before its folder goes with it", {inner, folder}, {folder}, {}},
+        {"the link after its folder goes with it", {folder, inner}, {folder}, {}},
+        {"a link alone stays", {lone}, {}, {lone}},
+        {"refusals keep request order around the folded link", {inner, lone, folder}, {folder}, {lone}},
+    };
+    for (const Case& c : cases) {
+        std::vector<CleanupRequest> requests;
+        for (const std::string& p : c.requests) requests.push_back(request(p));
+        const CleanupPlan plan = engine.prepare(requests);
+        EXPECT_EQ(foldedPaths(plan), c.planned) << c.rule;
+        std::vector<std::string> refused;
+        for (const RefusedItem& item : plan.refused) {
+            refused.push_back(item.path);
+            EXPECT_EQ(item.refusal, Refusal::unrecognisable()) << c.rule;
+        }
+        EXPECT_EQ(refused, c.refused) << c.rule;
+    }
 }
 
 TEST_F(PlanFolding, ManyFindingsGiveThePlanOfThePairwiseRules) {

@@ -94,6 +94,39 @@ TEST_F(Planning, RefusesTheLastCopyOfADuplicate) {
     EXPECT_EQ(alias.refused[0].refusal, Refusal::lastCopy());
 }
 
+// Moving a copy of a duplicate frees its space only when no other name
+// keeps its data: the plan, and the journal after it, count such a copy as
+// nothing. Any other item is measured as it is.
+TEST_F(Planning, ADuplicateThatKeepsAnotherNameFreesNothing) {
+    const std::string content(200'000, 'p');
+    const std::string keep = fixture->write("Downloads/Kept/photo.jpg", content);
+    const std::string single = fixture->write("Downloads/photo kopie.jpg", content);
+    const std::string linked = fixture->write("Downloads/photo 2.jpg", content);
+    fs::create_directories(path("Downloads/Elsewhere"));
+    fs::create_hard_link(linked, path("Downloads/Elsewhere/photo 2.jpg"));
+    const TwinProof proof{keep, fileInfo(keep)->identity, fileHash(keep, std::nullopt)->digest};
+    auto engine = core();
+
+    const CleanupPlan plan = engine->prepare({request(single, Destination::quarantine, proof),
+                                              request(linked, Destination::quarantine, proof)});
+    ASSERT_EQ(plan.items.size(), 2u);
+    EXPECT_EQ(plan.items[0].measurement.bytes, fileInfo(single)->allocatedBytes);
+    EXPECT_EQ(plan.items[1].measurement.bytes, 0) << "the other name keeps its data";
+    EXPECT_EQ(plan.items[1].measurement.files, 1);
+    EXPECT_EQ(plan.bytes(), fileInfo(single)->allocatedBytes);
+    const std::vector<ItemResult> results = engine->execute(plan, false);
+    ASSERT_EQ(results.size(), 2u);
+    ASSERT_FALSE(results[1].error);
+    const std::optional<LogRecord> moved = latest(*engine, results[1].id);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->bytes, 0) << "the journal records what the move freed";
+
+    const std::string alias = fixture->write("Downloads/alias.bin", content);
+    fs::create_hard_link(alias, path("Downloads/Elsewhere/alias.bin"));
+    EXPECT_EQ(engine->prepare({request(alias)}).bytes(), fileInfo(alias)->allocatedBytes)
+        << "an item that is no duplicate is measured as it stands";
+}
+
 TEST_F(Planning, ReportsRefusalsInRequestOrderAndMeasuresItems) {
     auto engine = core();
     const CleanupPlan plan = engine->prepare({request(path("Documents/smlouva.pdf")),

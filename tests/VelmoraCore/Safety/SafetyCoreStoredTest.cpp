@@ -3,6 +3,7 @@
 #include "VelmoraCore/Safety/MountNamespace.h"
 #include "VelmoraCore/Safety/Newcomer.h"
 
+#include "Platform/DurableStep.h"
 #include "Safety/FolderTrash.h"
 #include "Safety/JournalTexts.h"
 #include "Safety/PurgeRemains.h"
@@ -312,7 +313,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A deletion stops at a mount inside the item, and says that: nothing there
 // is "on another disk" as a move's target would be. The journal's failure
-// keeps the platform's words.
+// keeps the platform's words. A Trash entry recorded as failed is where the
+// user left it, under its own name, or, where a newcomer took that name
+// meanwhile, under the next free one, as the Trash would name it.
 TEST_F(StoredItems, ADeletionStoppedByAMountInsideSaysSo) {
     if (!test::runningAsRoot()) GTEST_SKIP() << "mounting needs root";
     auto engine = core();
@@ -320,13 +323,15 @@ TEST_F(StoredItems, ADeletionStoppedByAMountInsideSaysSo) {
     ASSERT_EQ(ids.size(), 1u);
     const std::string stored = *latest(*engine, ids[0])->storedPath;
     const std::string trashed = fixture->trash() + "/složka";
-    fs::create_directories(stored + "/mnt");
-    fs::create_directories(trashed + "/mnt");
+    const std::string album = fixture->trash() + "/Výlet.album";
+    for (const std::string& folder : {stored, trashed, album}) fs::create_directories(folder + "/mnt");
+    const FileIdentity trashedEntry = fileInfo(trashed)->identity;
+    const FileIdentity albumEntry = fileInfo(album)->identity;
     fixture->write("elsewhere/precious", "keep");
 
     const auto answer = test::inMountNamespace([&]() -> std::string {
-        for (const std::string& target : {stored + "/mnt", trashed + "/mnt"})
-            if (auto failed = test::bindMount(path("elsewhere"), target); !failed.empty()) return failed;
+        for (const std::string& folder : {stored, trashed, album})
+            if (auto failed = test::bindMount(path("elsewhere"), folder + "/mnt"); !failed.empty()) return failed;
         std::string out;
         try {
             engine->purge(ids[0]);
@@ -334,9 +339,19 @@ TEST_F(StoredItems, ADeletionStoppedByAMountInsideSaysSo) {
         } catch (const std::exception& error) {
             out += userDescription(error);
         }
-        for (const ItemResult& result : engine->emptyTrash(engine->prepareEmptyTrash()))
-            out += "\n" + (result.error ? result.error->explanation() : "emptied") + "\n" +
-                   latest(*engine, result.id)->message.value_or("");
+        const TrashPlan plan = engine->prepareEmptyTrash();
+        // Another album of that name is trashed once the entry has left its name.
+        setDurableStepHook([&] {
+            if (!fileInfo(album)) std::ofstream(album) << "nový";
+        });
+        const auto results = engine->emptyTrash(plan);
+        setDurableStepHook({});
+        std::vector<std::string> lines;
+        for (const ItemResult& result : results)
+            lines.push_back(result.path + "\n" + (result.error ? result.error->explanation() : "emptied") + "\n" +
+                            latest(*engine, result.id)->message.value_or(""));
+        std::sort(lines.begin(), lines.end());
+        for (const std::string& line : lines) out += "\n" + line;
         return out;
     });
     ASSERT_TRUE(answer) << answer.error();
@@ -345,13 +360,23 @@ TEST_F(StoredItems, ADeletionStoppedByAMountInsideSaysSo) {
         end = std::min(answer->find('\n', from), answer->size());
         lines.push_back(answer->substr(from, end - from));
     }
-    ASSERT_EQ(lines.size(), 3u) << *answer;
+    ASSERT_EQ(lines.size(), 7u) << *answer;
     EXPECT_TRUE(lines[0].starts_with("Mazání ")) << lines[0];
     EXPECT_TRUE(lines[0].ends_with(": uvnitř je připojený jiný disk")) << lines[0];
-    EXPECT_EQ(lines[1], "Mazání " + trashed + ": uvnitř je připojený jiný disk");
-    EXPECT_EQ(lines[2], std::system_error(EXDEV, std::generic_category(), "Mazání " + trashed).what())
-        << "the journal's words stay the platform's";
+    for (std::size_t at = 1; at < lines.size(); at += 3) {
+        const std::string& entry = lines[at];
+        EXPECT_EQ(lines[at + 1], "Mazání " + entry + ": uvnitř je připojený jiný disk");
+        EXPECT_EQ(lines[at + 2], std::system_error(EXDEV, std::generic_category(), "Mazání " + entry).what())
+            << "the journal's words stay the platform's";
+    }
     EXPECT_EQ(test::readWholeFile(path("elsewhere/precious")), "keep");
+    const auto back = fileInfo(trashed);
+    EXPECT_TRUE(back && back->identity == trashedEntry) << "the entry is back under its own name";
+    const auto beside = fileInfo(fixture->trash() + "/Výlet 2.album");
+    EXPECT_TRUE(beside && beside->identity == albumEntry) << "the entry is back under the next free name";
+    EXPECT_EQ(test::readWholeFile(album), "nový") << "the newcomer keeps its name";
+    for (const auto& entry : fs::directory_iterator(fixture->trash()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".purging-")) << entry.path();
 }
 
 TEST_F(StoredItems, QuarantineExpiresAfterThirtyDaysAndOneSecond) {

@@ -351,14 +351,104 @@ INSTANTIATE_TEST_SUITE_P(
         PurgeSwap{"aLinkAtTheRemainsNameJustAfterTheRename", true, PurgeHook::taken, 2, true, Arrival::link, true},
         PurgeSwap{"aLinkAtTheRemainsNameJustBeforeTheirLastRemoval", true, PurgeHook::ahead, 2, true, Arrival::link,
                   false},
-        PurgeSwap{"aLinkAtTheFilesNameJustBeforeItsRemoval", false, PurgeHook::ahead, 1, false, Arrival::link, false},
-        PurgeSwap{"aFolderAtTheFilesNameJustBeforeItsRemoval", false, PurgeHook::ahead, 1, false, Arrival::folder,
+        PurgeSwap{"aLinkAtTheFilesNameJustBeforeItsRemainsRename", false, PurgeHook::ahead, 1, false, Arrival::link, false},
+        PurgeSwap{"aFolderAtTheFilesNameJustBeforeItsRemainsRename", false, PurgeHook::ahead, 1, false, Arrival::folder,
                   false},
-        PurgeSwap{"aFileAtTheFilesNameJustBeforeItsRemoval", false, PurgeHook::ahead, 1, false, Arrival::file, false},
+        PurgeSwap{"aFileAtTheFilesNameJustBeforeItsRemainsRename", false, PurgeHook::ahead, 1, false, Arrival::file, false},
         PurgeSwap{"aFileAtTheFilesNameJustAfterTheBeganRecord", false, PurgeHook::taken, 1, false, Arrival::file,
                   false},
         PurgeSwap{"aFileAtTheFilesRemainsNameJustAfterTheRename", false, PurgeHook::taken, 2, true, Arrival::file,
                   true}),
+    [](const auto& info) { return std::string(info.param.rule); });
+
+// A file's deletion renames it to its remains' name, proves it arrived there
+// and only then unlinks that name. At the unlink's own instant, after every
+// check, the file is taken away from the remains' name, with nothing or a
+// stranger's file in its place: the unlink then misses the file, or takes
+// the stranger's name, and the file, still standing, is never recorded
+// purged or emptied. Only that the held file lost a name, not the unlink's
+// answer, says the file went.
+enum class DeletionRoad { purgeFromQuarantine, purgeFromTrash, emptyingTheTrash };
+
+struct UnlinkInstant {
+    const char* rule;
+    DeletionRoad deletion;
+    bool stranger;  // a stranger's file takes the remains' name, else nothing does
+};
+
+void PrintTo(const UnlinkInstant& c, std::ostream* os) { *os << c.rule; }
+
+class UnlinkInstants : public Swaps, public ::testing::WithParamInterface<UnlinkInstant> {};
+
+TEST_P(UnlinkInstants, TheFileTakenFromItsRemainsNameIsNeverRecordedGone) {
+    const UnlinkInstant& c = GetParam();
+    auto engine = core();
+    const std::string trashed = fixture->write(".Trash/zpráva.txt", "trashed");
+    std::string holder = fixture->trash();
+    std::optional<Uuid> purged;
+    TrashPlan trashPlan;
+    if (c.deletion == DeletionRoad::emptyingTheTrash) {
+        trashPlan = engine->prepareEmptyTrash();
+        ASSERT_EQ(trashPlan.items.size(), 1u);
+    } else {
+        fs::remove(trashed);
+        const Destination destination =
+            c.deletion == DeletionRoad::purgeFromQuarantine ? Destination::quarantine : Destination::trash;
+        const CleanupPlan plan = engine->prepare({request(path("Downloads/instalace.dmg"), destination)});
+        ASSERT_EQ(plan.items.size(), 1u);
+        ASSERT_FALSE(engine->execute(plan, false).at(0).error);
+        purged = plan.items[0].id;
+        holder = parentPath(*latest(*engine, *purged)->storedPath);
+    }
+    const std::string item = c.deletion == DeletionRoad::emptyingTheTrash ? trashed : *latest(*engine, *purged)->storedPath;
+    const FileIdentity identity = fileInfo(item)->identity;
+
+    // The first call precedes the remains' rename, the second the unlink.
+    int calls = 0;
+    bool taken = false;
+    setDurableStepAheadHook([&] {
+        if (++calls != 2) return;
+        for (const auto& entry : fs::directory_iterator(holder)) {
+            if (!entry.path().filename().string().starts_with(".purging-")) continue;
+            fs::rename(entry.path(), holder + "/aside");
+            if (c.stranger) std::ofstream(entry.path()) << "stranger";
+            taken = true;
+        }
+    });
+    bool failed = false;
+    Uuid id;
+    if (purged) {
+        id = *purged;
+        try {
+            engine->purge(id);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+    } else {
+        const auto results = engine->emptyTrash(trashPlan);
+        ASSERT_EQ(results.size(), 1u);
+        failed = results[0].error.has_value();
+        id = results[0].id;
+    }
+    setDurableStepAheadHook({});
+
+    ASSERT_TRUE(taken) << "the remains' name was reached";
+    EXPECT_TRUE(failed) << "an error, never success";
+    const auto aside = fileInfo(holder + "/aside");
+    EXPECT_TRUE(aside && aside->identity == identity) << "the file still stands";
+    const Phase phase = latest(*engine, id)->phase;
+    EXPECT_NE(phase, Phase::purged);
+    EXPECT_NE(phase, Phase::emptied);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instants, UnlinkInstants,
+    ::testing::Values(UnlinkInstant{"purgeFromQuarantine_nothingInItsPlace", DeletionRoad::purgeFromQuarantine, false},
+                      UnlinkInstant{"purgeFromQuarantine_aStrangerInItsPlace", DeletionRoad::purgeFromQuarantine, true},
+                      UnlinkInstant{"purgeFromTrash_nothingInItsPlace", DeletionRoad::purgeFromTrash, false},
+                      UnlinkInstant{"purgeFromTrash_aStrangerInItsPlace", DeletionRoad::purgeFromTrash, true},
+                      UnlinkInstant{"emptyingTheTrash_nothingInItsPlace", DeletionRoad::emptyingTheTrash, false},
+                      UnlinkInstant{"emptyingTheTrash_aStrangerInItsPlace", DeletionRoad::emptyingTheTrash, true}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 INSTANTIATE_TEST_SUITE_P(

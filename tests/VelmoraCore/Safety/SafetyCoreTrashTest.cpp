@@ -108,15 +108,16 @@ TEST_F(TrashEmptying, ATrashFolderTurnedIntoALinkStopsBeforeAnyDeletion) {
 
 // An entry is proven and then deleted. Whatever takes its name at an instant
 // between the two that no check sees (the journal's intent just written, or
-// just before the deletion) is left alone under that name, and the entry is
-// not recorded emptied while it stands.
+// just before the deletion's first step, the rename to the remains' name) is
+// left alone under that name, and the entry is not recorded emptied while it
+// stands. The unlink's own instant has rows of its own (UnlinkInstants).
 enum class Taker { folder, link, file };  // a stranger's folder, a link to it, or the stranger's own file
 
 struct NameTaken {
     const char* rule;
     const char* name; // the entry's name in the Trash, as the Trash names what it takes in
     bool folder;      // the entry: a folder, else a file
-    bool ahead;       // the hook just before a deletion, else the one after the intent's append
+    bool ahead;       // the hook just before the remains' rename, else the one after the intent's append
     Taker taker;
 };
 
@@ -179,11 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NameTaken{"aFileAtAFilesNameAfterTheIntent", "a.txt", false, false, Taker::file},
                       NameTaken{"aLinkAtAFoldersNameAfterTheIntent", "Fotky", true, false, Taker::link},
                       NameTaken{"aFolderAtAFoldersNameAfterTheIntent", "Dovolená 2024 2", true, false, Taker::folder},
-                      NameTaken{"aLinkAtAFilesNameJustBeforeItsDeletion", ".zpráva 2.txt", false, true, Taker::link},
-                      NameTaken{"aFileAtAFilesNameJustBeforeItsDeletion", ".zpráva 2.txt", false, true, Taker::file},
-                      NameTaken{"aFolderAtAFilesNameJustBeforeItsDeletion", "a.txt", false, true, Taker::folder},
-                      NameTaken{"aFolderAtAFoldersNameJustBeforeItsLastDeletion", "Fotky", true, true, Taker::folder},
-                      NameTaken{"aFileAtAFoldersNameJustBeforeItsDeletion", "Fotky", true, true, Taker::file}),
+                      NameTaken{"aLinkAtAFilesNameJustBeforeItsRemainsRename", ".zpráva 2.txt", false, true, Taker::link},
+                      NameTaken{"aFileAtAFilesNameJustBeforeItsRemainsRename", ".zpráva 2.txt", false, true, Taker::file},
+                      NameTaken{"aFolderAtAFilesNameJustBeforeItsRemainsRename", "a.txt", false, true, Taker::folder},
+                      NameTaken{"aFolderAtAFoldersNameJustBeforeItsRemainsRename", "Fotky", true, true, Taker::folder},
+                      NameTaken{"aFileAtAFoldersNameJustBeforeItsRemainsRename", "Fotky", true, true, Taker::file}),
     [](const auto& info) { return std::string(info.param.rule); });
 
 // A file system that forgets an inode once its last name is gone (FUSE: bindfs
@@ -222,6 +223,40 @@ TEST_F(TrashEmptying, OnAFileSystemThatForgetsUnlinkedInodesEveryEntryIsEmptied)
     EXPECT_EQ(*answer, "4 planned");
     EXPECT_TRUE(fs::is_empty(backing)) << "every entry went";
     EXPECT_TRUE(exists(path("Documents/smlouva.pdf"))) << "a link is deleted as the link";
+}
+
+// A plain user cannot empty a read-only folder inside an entry: its deletion
+// fails part way, "přístup odepřen", and the entry, partly emptied, stands
+// under its own name again, where its failed record says it stayed.
+TEST_F(TrashEmptying, AnEntryWhoseDeletionIsRefusedPartWayStandsUnderItsOwnName) {
+    if (!test::runningAsRoot()) GTEST_SKIP() << "dropping to another user needs root";
+    const std::string entry = fs::path(inTrash("Projekt/jen ke čtení/smlouva.pdf")).parent_path().parent_path();
+    inTrash("Projekt/poznámky.txt");
+    const FileIdentity identity = fileInfo(entry)->identity;
+    // The whole sandbox becomes uid 65534's, as a home is its user's.
+    ASSERT_EQ(::chown(fixture->root().c_str(), 65534, 65534), 0);
+    for (const auto& inside : fs::recursive_directory_iterator(fixture->root()))
+        ASSERT_EQ(::lchown(inside.path().c_str(), 65534, 65534), 0) << inside.path();
+    fs::permissions(entry + "/jen ke čtení", fs::perms::owner_read | fs::perms::owner_exec);
+
+    const int status = test::runAsNobody([&] {
+        auto engine = core();
+        const auto results = engine->emptyTrash(engine->prepareEmptyTrash());
+        if (results.size() != 1 || !results[0].error) return 1;
+        const auto record = latest(*engine, results[0].id);
+        return results[0].error->explanation() == "Mazání " + entry + ": přístup odepřen" && record &&
+                       record->phase == Phase::failed
+                   ? 0
+                   : 2;
+    });
+    EXPECT_EQ(status, 0) << "the deletion fails, in Czech, and is recorded failed";
+    const auto back = fileInfo(entry);
+    EXPECT_TRUE(back && back->identity == identity) << "the entry stands under its own name";
+    EXPECT_TRUE(exists(entry + "/jen ke čtení/smlouva.pdf"));
+    for (const auto& left : fs::directory_iterator(fixture->trash()))
+        EXPECT_FALSE(left.path().filename().string().starts_with(".purging-")) << left.path();
+    std::error_code ignored;  // so the sandbox goes, wherever the folder stands
+    fs::permissions(entry + "/jen ke čtení", fs::perms::owner_all, ignored);
 }
 
 TEST_F(TrashEmptying, ReconcileSettlesEveryKindOfOpenOperation) {

@@ -13,9 +13,11 @@
 
 #include "Platform/FileInfo.h"
 #include "Safety/Fixture.h"
+#include "Safety/EntryMark.h"
 #include "Safety/FolderTrash.h"
 #include "Safety/StoredItem.h"
 #include "Safety/SystemTrash.h"
+#include "Support/Localization.h"
 #include "Support/ThrowawayTree.h"
 #include "System/SystemError.h"
 #include "System/SystemStore.h"
@@ -59,7 +61,7 @@ std::string engineTrial(Keeper keeper) {
     findings.expect(plan.items.empty(), "planned: " + std::to_string(plan.items.size()) + " of 2");
     findings.expect(plan.refused.size() == 2, "refused at planning: " + std::to_string(plan.refused.size()) + " of 2");
     for (const RefusedItem& refused : plan.refused)
-        findings.expect(refused.refusal.explanation() == kUnrecognisable, refused.path + " refused saying why");
+        findings.expect(refused.refusal == Refusal::unrecognisable(), refused.path + " refused saying why");
     const std::vector<ItemResult> results = engine->execute(plan, false);
     for (const ItemResult& result : results)
         findings.expect(result.error.has_value(), result.path + " set aside");
@@ -80,11 +82,16 @@ std::string storeTrial(const std::string& root) {
     test::TrialFindings findings;
     std::string failure = "no error";
     try {
-        (void)store.quarantine(item, fileInfo(item)->identity, "test");
+        (void)store.quarantine(item, fileInfo(item)->identity, markOf(*fileInfo(item)), "test");
     } catch (const SystemError& error) {
-        failure = error.explanation();
+        // The app words what the helper sends with its own translator, so the
+        // refusal reads as the planning's own, in whatever language.
+        setTranslator([](std::string_view czech) { return "[" + std::string(czech) + "]"; });
+        failure = SystemError::explanation(error.wire());
+        findings.expect(failure == Refusal::unrecognisable().explanation(), "refused saying why, not: " + failure);
+        setTranslator({});
     }
-    findings.expect(failure == kUnrecognisable, "refused saying why, not: " + failure);
+    findings.expect(failure != "no error", "refused");
     findings.expect(test::readWholeFile(item) == "the item", "the item stays where it was");
     for (const LogRecord& record : store.history())
         findings.expect(record.phase != Phase::done, "nothing recorded as stored");

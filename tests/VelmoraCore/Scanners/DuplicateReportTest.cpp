@@ -83,5 +83,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, DuplicateSaving,
                          ::testing::Values(Saving{{}, 0}, Saving{{4096}, 0}, Saving{{4096, 4096, 4096}, 8192},
                                            Saving{{8192, 0}, 8192}, Saving{{8192, 4096, 12288}, 20480}));
 
+// A copy whose file keeps another name (a hard link the report does not
+// list) frees nothing when it goes: the saving is what the copies with a
+// single name take, and a group without one offers none.
+struct Names {
+    const char* rule;
+    std::vector<std::pair<std::int64_t, long>> copies;  // each copy's space on disk and names
+    std::int64_t extra;
+    bool offered;
+};
+
+void PrintTo(const Names& names, std::ostream* os) { *os << names.rule; }
+
+class DuplicateNames : public ::testing::TestWithParam<Names> {};
+
+TEST_P(DuplicateNames, CountOnlyCopiesWhoseDataGoesWithThem) {
+    DuplicateGroup group{"h", 1000, {}};
+    for (const auto& [allocated, links] : GetParam().copies) group.files.push_back({"/c", {}, {}, allocated, links});
+    EXPECT_EQ(group.extraBytes(), GetParam().extra);
+    EXPECT_EQ(group.offersSpace(), GetParam().offered);
+    for (const DuplicateFile& file : group.files)
+        EXPECT_EQ(file.freedBytes(), file.links > 1 ? 0 : file.allocatedBytes) << file.links << " names";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DuplicateNames,
+    ::testing::Values(Names{"single names", {{4096, 1}, {4096, 1}}, 4096, true},
+                      Names{"the larger copy keeps another name", {{4096, 1}, {8192, 2}}, 4096, true},
+                      Names{"two of three keep another name", {{4096, 1}, {4096, 2}, {4096, 3}}, 4096, true},
+                      Names{"one of three keeps another name", {{4096, 2}, {4096, 1}, {4096, 1}}, 8192, true},
+                      Names{"every copy keeps another name", {{4096, 2}, {4096, 2}}, 0, false},
+                      Names{"one copy alone", {{4096, 1}}, 0, false}));
+
+TEST(DuplicateReportRemove, DropsAGroupWhoseCopiesLeftAllKeepAnotherName) {
+    DuplicateReport report{{DuplicateGroup{"h", 10,
+                                           {{"/a/single", {7, 1}, {}, 4096, 1},
+                                            {"/a/linked", {7, 2}, {}, 4096, 2},
+                                            {"/a/alsoLinked", {7, 3}, {}, 4096, 2}}}}};
+    report.remove("/a/single");
+    EXPECT_TRUE(report.groups.empty()) << "what is left cannot free anything, so the group is settled";
+}
+
 } // namespace
 } // namespace velmora

@@ -40,7 +40,7 @@ protected:
         struct stat st {};
         EXPECT_EQ(::lstat(path(relative).c_str(), &st), 0);
         return DuplicateFile{path(relative), info->identity, Date{std::chrono::seconds{st.st_mtim.tv_sec}},
-                             static_cast<std::int64_t>(st.st_blocks) * 512};
+                             static_cast<std::int64_t>(st.st_blocks) * 512, static_cast<long>(st.st_nlink)};
     }
 
     DuplicateReport scan(const std::vector<std::string>& roots, std::int64_t minBytes = 1,
@@ -270,6 +270,49 @@ TEST_F(DuplicateScan, AFileOfSeveralNamesIsOneCopy) {
     EXPECT_EQ(files[0].identity, listed("d/a/first").identity);
     EXPECT_EQ(counters(report), "groups 1 scanned 4 cloud 0 packages 0 unreadable 0");
 }
+
+// A copy whose file has another name, inside the searched folder or out of
+// it, keeps its data when it goes: it is listed with its names and frees
+// nothing, and a group in which every copy is such a file is not offered.
+struct OtherName {
+    const char* rule;
+    std::vector<std::pair<const char*, const char*>> links;  // (name in d, its other name)
+    std::size_t groups;
+};
+
+void PrintTo(const OtherName& c, std::ostream* os) { *os << c.rule; }
+
+class DuplicateScanNames : public DuplicateScan, public ::testing::WithParamInterface<OtherName> {};
+
+TEST_P(DuplicateScanNames, ACopyThatKeepsAnotherNameFreesNothing) {
+    file("d/single", content('l'), 1000);
+    file("d/linked", content('l'), 2000);
+    file("d/alsoLinked", content('l'), 3000);
+    for (const auto& [name, other] : GetParam().links) {
+        fs::create_directories((m_root / other).parent_path());
+        fs::create_hard_link(m_root / name, m_root / other);
+    }
+    if (GetParam().links.size() == 2) fs::remove(m_root / "d/single");
+    const DuplicateReport report = scan({path("d")});
+    ASSERT_EQ(report.groups.size(), GetParam().groups) << counters(report);
+    if (report.groups.empty()) return;
+    const std::vector<DuplicateFile>& files = report.groups[0].files;
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0], listed("d/single"));
+    EXPECT_EQ(files[1].identity, listed("d/linked").identity);
+    EXPECT_EQ(files[1].links, 2) << "the copy is listed with its names";
+    EXPECT_EQ(files[2], listed("d/alsoLinked"));
+    EXPECT_EQ(report.groups[0].extraBytes(), files[0].allocatedBytes + files[2].allocatedBytes)
+        << "keeping the linked copy frees the other two, and nothing more";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DuplicateScanNames,
+    ::testing::Values(OtherName{"other name outside the folder", {{"d/linked", "elsewhere/linked"}}, 1},
+                      OtherName{"other name inside the folder", {{"d/linked", "d/sub/linked"}}, 1},
+                      OtherName{"every copy left keeps another name",
+                                {{"d/linked", "elsewhere/linked"}, {"d/alsoLinked", "elsewhere/alsoLinked"}},
+                                0}));
 
 TEST_F(DuplicateScan, GroupsComeLargestSavingFirstThenByHashDescending) {
     // Long copies with a hole save less than short whole ones: the space on

@@ -40,8 +40,8 @@ protected:
     // What the catalog should make of an entry the guard approves.
     SystemItem expected(const std::string& path, Zone zone, Kind kind, std::optional<std::string> label,
                         std::optional<std::string> owner = std::nullopt, bool disabled = false) {
-        return SystemItem{path, identityOf(path), kind, zone, std::move(label), std::move(owner), measure(path).bytes,
-                          disabled};
+        return SystemItem{path,  identityOf(path), markAt(path),        kind, zone, std::move(label),
+                          std::move(owner), measure(path).bytes, disabled};
     }
     // Lets uid 65534 reach every folder of the sandbox.
     void openSandboxToOthers() {

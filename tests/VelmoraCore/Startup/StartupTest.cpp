@@ -1,4 +1,5 @@
 #include "Platform/LaunchctlStandIn.h"
+#include "Platform/JobProcesses.h"
 #include "Platform/ProgramProcesses.h"
 #include "Startup/Startup.h"
 #include "Support/ThrowawayTree.h"
@@ -407,8 +408,7 @@ TEST_F(StartupCatalogue, SwitchesThroughOurLaunchctl) {
 
     ours.set(ours.items()[0], true);
     EXPECT_TRUE(ours.items()[0].running);
-    for (const std::int32_t pid : agentProcesses())
-        endProgramProcess(pid, *programIdentity(program), "XPC_SERVICE_NAME=com.example.a", ::getuid(), std::chrono::milliseconds(0));
+    endJobProcesses({{*programIdentity(program), "XPC_SERVICE_NAME=com.example.a"}}, ::getuid(), std::chrono::milliseconds(0));
 }
 
 } // namespace

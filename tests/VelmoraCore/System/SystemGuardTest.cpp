@@ -127,17 +127,18 @@ protected:
     }
 };
 
-TEST_F(SystemGuardCheck, ApprovesEachZoneWithItsIdentityAndLabel) {
+TEST_F(SystemGuardCheck, ApprovesEachZoneWithItsIdentityMarkAndLabel) {
     const std::string plistPath = daemon("com.example.d.plist", "com.example.d");
     const auto approved = SystemGuard{root()}.check(plistPath);
     ASSERT_TRUE(approved) << approved.error().technicalDescription();
-    EXPECT_EQ(*approved, (SystemGuard::Approved{plistPath, Zone::daemons, identityOf(plistPath), "com.example.d"}));
+    EXPECT_EQ(*approved, (SystemGuard::Approved{plistPath, Zone::daemons, identityOf(plistPath), markAt(plistPath),
+                                                "com.example.d"}));
 
     const std::string agent = plist("Library/LaunchAgents", "com.example.a.plist", "com.example.a");
     EXPECT_EQ(SystemGuard{root()}.check(agent)->label, "com.example.a");
 
     const std::string tool = write("Library/PrivilegedHelperTools/com.example.helper");
-    EXPECT_EQ(*SystemGuard{root()}.check(tool), (SystemGuard::Approved{tool, Zone::tools, identityOf(tool), {}}));
+    EXPECT_EQ(*SystemGuard{root()}.check(tool), (SystemGuard::Approved{tool, Zone::tools, identityOf(tool), markAt(tool), {}}));
 
     const std::string cacheFile = write("Library/Caches/com.example.file");
     const std::string cacheFolder = path("Library/Caches/com.example.folder");

@@ -31,6 +31,11 @@ FileIdentity SystemSandbox::identityOf(const std::string& path) {
     return info ? info->identity : FileIdentity{};
 }
 
+EntryMark SystemSandbox::markAt(const std::string& path) {
+    const auto info = fileInfo(path);
+    return info ? markOf(*info) : EntryMark{};
+}
+
 std::string plistText(std::string_view key, std::string_view value) {
     return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>)"
                        "\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Platform/FileIdentity.h"
+#include "Safety/EntryMark.h"
 #include "Support/ImmutableFlag.h"
 #include "Support/ThrowawayTree.h"
 
@@ -28,6 +29,8 @@ protected:
     // An application bundle folder, with an Info.plist naming `identifier` when given.
     std::string app(const std::string& relative, const std::optional<std::string>& identifier);
     [[nodiscard]] static FileIdentity identityOf(const std::string& path);
+    // The mark the entry at `path` bears now; an empty one when there is no entry.
+    [[nodiscard]] static EntryMark markAt(const std::string& path);
 };
 
 // The six zone folders, the system's daemon folder and the store's parent under `root`.

@@ -66,7 +66,7 @@ protected:
         return result;
     }
     Uuid quarantine(const std::string& item, const std::string& reason = "test") {
-        return store().quarantine(item, identityOf(item), reason);
+        return store().quarantine(item, identityOf(item), markAt(item), reason);
     }
 
     Date m_now;
@@ -77,7 +77,8 @@ protected:
 TEST_F(SystemStoreTest, QuarantineRestoreAndPurge) {
     const std::string daemonPlist = daemon("com.example.d.plist", "com.example.d");
     const FileIdentity identity = identityOf(daemonPlist);
-    const Uuid id = store().quarantine(daemonPlist, identity, std::string(98, 'x') + "\xC5\x99\xC5\x99\xC5\x99");
+    const Uuid id = store().quarantine(daemonPlist, identity, markAt(daemonPlist),
+                                       std::string(98, 'x') + "\xC5\x99\xC5\x99\xC5\x99");
 
     const std::string stored = quarantineFolder() + "/" + id.text() + "/com.example.d.plist";
     EXPECT_FALSE(fs::exists(daemonPlist));
@@ -132,7 +133,7 @@ TEST_F(SystemStoreTest, RefusalsBeforeTheIntentWriteNothing) {
     const std::string plist = daemon("com.example.d.plist", "com.example.d");
     FileIdentity other = identityOf(plist);
     ++other.inode;
-    EXPECT_EQ(failureOf([&] { (void)store().quarantine(plist, other, "r"); }), "changed");
+    EXPECT_EQ(failureOf([&] { (void)store().quarantine(plist, other, markAt(plist), "r"); }), "changed");
     const std::string apple = daemon("com.apple.x.plist", "com.example.x");
     EXPECT_EQ(failureOf([&] { (void)quarantine(apple); }), "refused(protected(\"com.apple.x.plist\"))");
     EXPECT_TRUE(records().empty());
@@ -165,13 +166,14 @@ TEST_F(SystemStoreTest, ItemSwappedDuringTheMoveGoesBack) {
 TEST_F(SystemStoreTest, AnyItemSwappedJustBeforeTheRenameGoesBack) {
     const std::string cache = write("Library/Caches/com.example.c", "planned");
     const FileIdentity planned = identityOf(cache);
+    const EntryMark mark = markAt(cache);
     bool swapped = false;
     setDurableStepAheadHook([&] {
         if (std::exchange(swapped, true)) return;
         fs::rename(cache, path("aside"));
         std::ofstream(cache) << "impostor";
     });
-    const std::string failure = failureOf([&] { (void)store().quarantine(cache, planned, "test"); });
+    const std::string failure = failureOf([&] { (void)store().quarantine(cache, planned, mark, "test"); });
     setDurableStepAheadHook({});
     EXPECT_EQ(failure, "changed");
     EXPECT_EQ(test::readWholeFile(cache), "impostor") << "what was moved is put back";
@@ -183,6 +185,7 @@ TEST_F(SystemStoreTest, AnyItemSwappedJustBeforeTheRenameGoesBack) {
 TEST_F(SystemStoreTest, AnImpostorThatCannotGoBackIsRecordedWhereItStays) {
     const std::string cache = write("Library/Caches/com.example.c", "planned");
     const FileIdentity planned = identityOf(cache);
+    const EntryMark mark = markAt(cache);
     // The first rename is the move, the second the impostor's way back.
     int renames = 0;
     setDurableStepAheadHook([&] {
@@ -193,7 +196,7 @@ TEST_F(SystemStoreTest, AnImpostorThatCannotGoBackIsRecordedWhereItStays) {
             std::ofstream(cache) << "third";
         }
     });
-    const std::string failure = failureOf([&] { (void)store().quarantine(cache, planned, "test"); });
+    const std::string failure = failureOf([&] { (void)store().quarantine(cache, planned, mark, "test"); });
     setDurableStepAheadHook({});
     EXPECT_EQ(failure, "changed");
     EXPECT_EQ(renames, 2);
@@ -361,6 +364,44 @@ TEST_F(SystemStoreTest, OnlyAnIntactDoneItemIsRestorable) {
     EXPECT_EQ(failureOf([&] { store().restore(Uuid::random()); }), "notRestorable");
 }
 
+// A newcomer given a scanned item's name and its freed inode: after the scan
+// (before the request comes) or just before the move, where only the moved
+// entry's own look can tell it from the item.
+class SystemStoreNewcomerInPlaceOfTheScanned : public SystemStoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SystemStoreNewcomerInPlaceOfTheScanned, IsNotSetAside) {
+    const bool justBeforeTheMove = GetParam();
+    const std::string cache = write("Library/Caches/com.example.c", std::string(65'536, 'i'));
+    const FileIdentity scanned = identityOf(cache);
+    const EntryMark seen = markAt(cache);
+    const std::string newcomer(4'096, 'n');
+    std::optional<FileIdentity> planted;  // the newcomer's identity, once it is in place
+    const auto plant = [&] {
+        if (!planted && test::replaceWithNewcomer(cache, path("Library/Caches"), Date{}, newcomer))
+            planted = identityOf(cache);
+    };
+    if (justBeforeTheMove)
+        setDurableStepAheadHook(plant);
+    else
+        plant();
+    const std::string failure = failureOf([&] { (void)store().quarantine(cache, scanned, seen, "test"); });
+    setDurableStepAheadHook({});
+    if (!planted) GTEST_SKIP() << "this file system does not hand out a freed inode again";
+    ASSERT_EQ(planted, scanned) << "the newcomer carries the scanned identity";
+
+    EXPECT_EQ(failure, "changed");
+    EXPECT_TRUE(test::readWholeFile(cache) == newcomer) << "the newcomer stays where it was";
+    if (!justBeforeTheMove) {
+        EXPECT_TRUE(records().empty()) << "refused before anything is journalled";
+    }
+    for (const LogRecord& record : records()) EXPECT_NE(record.phase, Phase::done) << "nothing recorded as stored";
+    EXPECT_TRUE(fs::is_empty(quarantineFolder()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, SystemStoreNewcomerInPlaceOfTheScanned, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "justBeforeTheMove" : "afterTheScan";
+});
+
 // When a stranger is given the stored item's name and its freed inode,
 // against the store's clock when it set the item aside.
 struct StoreArrivalCase {
@@ -514,6 +555,7 @@ TEST_P(SystemStoreCrash, EveryInterruptionIsSettledByReconcile) {
         fs::create_directories(item + "/inner");
         std::ofstream(item + "/inner/file") << "content";
         const FileIdentity identity = identityOf(item);
+        const EntryMark mark = markAt(item);
         auto open = [&] { return SystemStore(sandbox.string(), ::getuid(), m_launchctl.runner(), [this] { return m_now; }); };
 
         const pid_t child = ::fork();
@@ -525,7 +567,7 @@ TEST_P(SystemStoreCrash, EveryInterruptionIsSettledByReconcile) {
             });
             try {
                 SystemStore store = open();
-                const Uuid id = store.quarantine(item, identity, "crash");
+                const Uuid id = store.quarantine(item, identity, mark, "crash");
                 followUp == FollowUp::purge ? store.purge(id) : store.restore(id);
             } catch (...) {
                 ::_exit(2);

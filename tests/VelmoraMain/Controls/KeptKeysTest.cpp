@@ -1,8 +1,8 @@
 // The keys across a page's rebuilds: they follow their control into the new
 // content (in the row of its name), wait on the content while it is
 // disabled and go to the nearest control before it once the page has
-// settled, and give way to the user, to a page left behind and to a
-// control that discards work.
+// settled, passing over a control that discards work on the way, and give
+// way to the user, to a page left behind and to a control that discards work.
 #include "Controls/KeptKeys.h"
 #include "Controls/KeyboardFocus.h"
 
@@ -17,6 +17,15 @@
 
 namespace velmora {
 namespace {
+
+// How a page's content comes back: the control named `disabled` (a name,
+// or "row/switch" for a row's switch) cannot take the keys, the one named
+// `discarding` is marked as discarding work, and whether the page has settled.
+struct KeysContent {
+    const char* disabled = nullptr;
+    const char* discarding = nullptr;
+    bool settled = false;
+};
 
 // A window with two controls of its own and a holder whose content, buttons
 // "a" and "b" and two rows "first" and "second" with a button "switch" each,
@@ -37,8 +46,7 @@ public:
 
     [[nodiscard]] bool ready() const { return m_ready; }
 
-    // The content anew; "b" as asked, and whether the page has settled.
-    void rebuild(bool bEnabled = true, bool bDiscards = false, bool settled = false) {
+    void rebuild(KeysContent build = {}) {
         m_keys.leave(*m_holder);
         if (m_content) {
             m_holder->layout()->removeWidget(m_content);
@@ -61,16 +69,21 @@ public:
             line->addWidget(button);
             column->addWidget(row);
         }
-        QWidget* b = m_content->findChild<QWidget*>("b");
-        b->setEnabled(bEnabled);
-        if (bDiscards) markDiscardsWork(b);
+        if (build.disabled) named(build.disabled)->setEnabled(false);
+        if (build.discarding) markDiscardsWork(named(build.discarding));
         m_holder->layout()->addWidget(m_content);
         m_content->show();
-        m_keys.arrive(*m_holder, settled);
+        m_keys.arrive(*m_holder, build.settled);
     }
 
     QWidget* control(const char* name) const { return m_content->findChild<QWidget*>(name); }
     QWidget* switchOf(const char* row) const { return control(row)->findChild<QWidget*>("switch"); }
+    // A control by its name, or a row's switch as "row/switch", as keys() names them.
+    QWidget* named(const char* name) const {
+        const QString text = QString::fromLatin1(name);
+        if (!text.endsWith("/switch")) return control(name);
+        return switchOf(text.chopped(7).toLatin1().constData());
+    }
     QWidget* outside() const { return m_outside; }
     QWidget* elsewhere() const { return m_elsewhere; }
     QWidget* holder() const { return m_holder; }
@@ -130,9 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
         Road{"waitWhileItIsDisabled",
              [](Page& page) {
                  page.control("b")->setFocus(Qt::TabFocusReason);
-                 page.rebuild(false);
-                 page.rebuild(false);
-                 page.rebuild(true);
+                 page.rebuild({.disabled = "b"});
+                 page.rebuild({.disabled = "b"});
+                 page.rebuild();
              },
              "b"},
         Road{"followTheirControlInTheRowOfItsName",
@@ -144,40 +157,46 @@ INSTANTIATE_TEST_SUITE_P(
         Road{"waitOnTheContentWhileItIsDisabled",
              [](Page& page) {
                  page.control("b")->setFocus(Qt::TabFocusReason);
-                 page.rebuild(false);
+                 page.rebuild({.disabled = "b"});
              },
              "holder"},
         Road{"goToTheNearestControlBeforeItOnceThePageHasSettled",
              [](Page& page) {
                  page.control("b")->setFocus(Qt::TabFocusReason);
-                 page.rebuild(false);
-                 page.rebuild(false, false, true);
+                 page.rebuild({.disabled = "b"});
+                 page.rebuild({.disabled = "b", .settled = true});
              },
              "a"},
         Road{"stayWhereTheUserMovedThemMeanwhile",
              [](Page& page) {
                  page.control("b")->setFocus(Qt::TabFocusReason);
-                 page.rebuild(false);
+                 page.rebuild({.disabled = "b"});
                  userMoves(page);
-                 page.rebuild(true);
+                 page.rebuild();
              },
              "outside"},
         Road{"stayOutOfAPageLeftMeanwhile",
              [](Page& page) {
                  page.control("b")->setFocus(Qt::TabFocusReason);
-                 page.rebuild(false);
+                 page.rebuild({.disabled = "b"});
                  page.holder()->hide();
-                 page.rebuild(true);
+                 page.rebuild();
                  page.holder()->show();
-                 page.rebuild(true);
+                 page.rebuild();
              },
              "outside"},
         Road{"neverGoToAControlThatDiscardsWork",
              [](Page& page) {
                  page.control("b")->setFocus(Qt::TabFocusReason);
-                 page.rebuild(true, true);
+                 page.rebuild({.discarding = "b"});
              },
              "outside"},
+        Road{"passOverAControlThatDiscardsWorkOnTheWayToTheNearestBefore",
+             [](Page& page) {
+                 page.named("first/switch")->setFocus(Qt::TabFocusReason);
+                 page.rebuild({.disabled = "first/switch", .discarding = "b", .settled = true});
+             },
+             "a"},
         Road{"goToTheSameKindAtItsPositionWhereNoneHasTheName",
              [](Page& page) {
                  page.control("b")->setObjectName("gone");

@@ -1,14 +1,17 @@
 // ListRows.h: reading and clicking the painted rows of a list view as a user would.
 //
-// values() reads one role of every row, in order. clickRow() scrolls a row
-// into view and clicks the point of it that `part` picks from the row's
-// rectangle (a check box, a button), through the view's viewport, so the
-// click takes the same road as a mouse: the view, the row painter, the model.
+// values() reads one role of every row, in order. clickRow() lets the events
+// already queued run, scrolls the item of the row into view wherever those
+// events moved it, and clicks the point of it that `part` picks from the
+// row's rectangle (a check box, a button), through the view's viewport, so
+// the click takes the same road as a mouse: the view, the row painter, the
+// model. It clicks nothing and says false when the item has gone meanwhile.
 // The view must be shown for its rows to have rectangles.
 #pragma once
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QPersistentModelIndex>
 #include <QTest>
 #include <QVariant>
 
@@ -30,11 +33,15 @@ inline QStringList texts(const QAbstractItemView& view, int role = Qt::DisplayRo
     return result;
 }
 
-inline void clickRow(QAbstractItemView& view, int row, const std::function<QRect(const QRect&)>& part) {
-    const QModelIndex index = view.model()->index(row, 0);
-    view.scrollTo(index);
+inline bool clickRow(QAbstractItemView& view, int row, const std::function<QRect(const QRect&)>& part) {
+    // The events run first may add or take rows (a page's list following a
+    // check on a worker thread): the click follows the item, not its number.
+    const QPersistentModelIndex index(view.model()->index(row, 0));
     QApplication::processEvents();
+    if (!index.isValid()) return false;
+    view.scrollTo(index);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, part(view.visualRect(index)).center());
+    return true;
 }
 
 } // namespace velmora::test

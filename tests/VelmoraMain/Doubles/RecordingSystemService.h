@@ -1,7 +1,8 @@
 // RecordingSystemService.h: a helper client that records each call and answers what the test set.
 //
-// Every operation appends its name (with its arguments) to `calls` and
-// completes at once with the answers below; the five messages without a
+// Every operation appends its name (with its arguments, a mark as
+// Support/MarkText.h writes it) to `calls` and completes at once with the
+// answers below; the five messages without a
 // value take the front of `outcomes` (nothing for success, else the failure)
 // while it holds any, else `answer`. The answers are handed out as copies:
 // QCoro's promise moves from an lvalue given to co_return, which would leave
@@ -9,6 +10,7 @@
 #pragma once
 
 #include "Services/SystemService.h"
+#include "Support/MarkText.h"
 
 #include <deque>
 #include <optional>
@@ -34,9 +36,9 @@ public:
         co_return ServiceResult<std::vector<LogRecord>>(historyAnswer);
     }
     QCoro::Task<ServiceResult<void>> quarantine(std::string path, std::int32_t device, std::uint64_t inode,
-                                                std::string reason) override {
+                                                EntryMark mark, std::string reason) override {
         calls.push_back("quarantine " + path + " " + std::to_string(device) + " " + std::to_string(inode) + " " +
-                        reason);
+                        markText(mark) + " " + reason);
         co_return next();
     }
     QCoro::Task<ServiceResult<void>> restore(Uuid id) override {

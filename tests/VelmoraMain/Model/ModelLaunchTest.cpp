@@ -5,6 +5,7 @@
 #include "Model/Model.h"
 #include "Platform/FileInfo.h"
 #include "Safety/JournalTexts.h"
+#include "Support/OrdinaryUser.h"
 #include "Support/ThrowawayTree.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
@@ -109,15 +110,34 @@ TEST_F(LaunchInSandbox, ADamagedNeverDeleteListIsNamedAndStopsTheLaunchBeforeAny
     EXPECT_TRUE(model.history().empty());
 }
 
-// The damaged list set aside, the launch goes on from its first step; a
-// list mended by hand meanwhile is read as it is and stays in its place.
-TEST_F(LaunchInSandbox, SettingADamagedListAsideLetsTheLaunchGoOn) {
+// A list that cannot be read, cut off or denied to its reader, stops the
+// launch named on the banner, with the page where the user can act; set
+// aside, the launch goes on from its first step and the file keeps its bytes.
+struct ListFault {
+    const char* rule;
+    const char* bytes;
+    fs::perms mode;
+    const char* damage;  // %1 is the list's path
+};
+
+void PrintTo(const ListFault& c, std::ostream* os) { *os << c.rule; }
+
+class ListThatCannotBeRead : public LaunchInSandbox, public ::testing::WithParamInterface<ListFault> {};
+
+TEST_P(ListThatCannotBeRead, IsNamedAndSettingItAsideLetsTheLaunchGoOn) {
+    if (!test::asOrdinaryUser()) return;  // as root, a file of mode 000 is read all the same
+    const ListFault& fault = GetParam();
     const LogRecord intent = interruptedMove(m_fixture->path("Downloads/instalace.dmg"));
     OperationLog(m_fixture->dataDir() + "/operations.jsonl").append(intent);
-    const std::string list = m_fixture->write("Library/Application Support/Velmora/exclusions.json", "[\"/a\",");
+    const std::string list = m_fixture->write("Library/Application Support/Velmora/exclusions.json", fault.bytes);
+    fs::permissions(list, fault.mode);
+    const FileIdentity before = fileInfo(list).value().identity;
     Model model(m_fixture, m_doubles.facilities());
     test::waitFor(model.start());
-    ASSERT_TRUE(model.exclusionsDamage());
+    const QString damage = QString::fromUtf8(fault.damage).arg(QString::fromStdString(list));
+    EXPECT_EQ(model.exclusionsDamage(), damage);
+    EXPECT_EQ(model.error(), QStringLiteral("Start: %1 Ve Výjimkách ho můžeš odložit a začít nový seznam.").arg(damage));
+    EXPECT_EQ(model.core(), nullptr);
 
     test::waitFor(model.setAsideExclusions());
 
@@ -131,8 +151,17 @@ TEST_F(LaunchInSandbox, SettingADamagedListAsideLetsTheLaunchGoOn) {
     for (const auto& entry : fs::directory_iterator(m_fixture->dataDir()))
         if (entry.path().filename().string().starts_with("exclusions.json.")) kept.push_back(entry.path());
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(test::readWholeFile(kept[0]), "[\"/a\",");
+    EXPECT_EQ(fileInfo(kept[0]).value().identity, before) << "the file itself, moved";
+    fs::permissions(kept[0], fs::perms::owner_read, fs::perm_options::add);
+    EXPECT_EQ(test::readWholeFile(kept[0]), fault.bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ListThatCannotBeRead,
+    ::testing::Values(ListFault{"cutOff", "[\"/a\",", fs::perms::owner_read | fs::perms::owner_write,
+                                "Soubor %1 je poškozený: končí uprostřed, chybí mu konec."},
+                      ListFault{"unreadable", "[\"/a\"]", fs::perms::none, "Čtení %1: přístup odepřen."}),
+    [](const auto& info) { return std::string(info.param.rule); });
 
 TEST_F(LaunchInSandbox, AListMendedByHandBeforeItIsSetAsideStaysInPlace) {
     const std::string list = m_fixture->write("Library/Application Support/Velmora/exclusions.json", "[\"/a\",");

@@ -104,6 +104,7 @@ TEST_F(SystemActionsOnTheRealHelper, RemoveRestoreAndPurgeAnItem) {
     item.zone = SystemGuard::Zone::caches;
     item.kind = SystemItem::Kind::cache;
     item.identity = info->identity;
+    item.mark = markOf(*info);
 
     test::TestFacilities doubles;
     ModelFacilities facilities = doubles.facilities();
@@ -126,6 +127,7 @@ TEST_F(SystemActionsOnTheRealHelper, RemoveRestoreAndPurgeAnItem) {
     const auto again = fileInfo(cache);
     ASSERT_TRUE(again);
     item.identity = again->identity;
+    item.mark = markOf(*again);
     test::waitFor(model.runSystemAction(SystemAction{.kind = SystemAction::Remove{{item}}}));
     ASSERT_EQ(model.systemHistory().size(), 1u);
     const LogRecord held = model.systemHistory()[0];

@@ -31,6 +31,7 @@ SystemItem item(const std::string& path, Zone zone, SystemItem::Kind kind = Syst
     result.zone = zone;
     result.kind = kind;
     result.identity = FileIdentity{7, 1000 + path.size()};
+    result.mark = EntryMark{std::nullopt, static_cast<std::uint32_t>(path.size())};
     return result;
 }
 
@@ -68,7 +69,8 @@ TEST_F(SystemActions, RemoveSendsDaemonsFirstThenTheRestInTheirOrderAndRefreshes
 
     const auto sent = callsStartingWith(m_doubles.system->calls, "quarantine ");
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[0], "quarantine " + daemon.path + " 7 1046 Systémová položka");
+    EXPECT_EQ(sent[0], "quarantine " + daemon.path + " 7 1046 generation 46 Systémová položka")
+        << "with the identity and mark the scan saw";
     EXPECT_TRUE(sent[1].starts_with("quarantine " + agent.path + " ")) << sent[1];
     EXPECT_TRUE(sent[2].starts_with("quarantine " + cache.path + " ")) << sent[2];
     EXPECT_EQ(m_doubles.system->calls.back(), "history") << "the page is refreshed after the action";
@@ -170,7 +172,7 @@ protected:
         for (const std::string& path : m_related)
             requests.push_back({path, "Odinstalace: Zephyr", Destination::trash, std::nullopt});
         const CleanupPlan plan = m_model.makeCore()->prepare(requests);
-        return SystemAction{.kind = SystemAction::Uninstall{m_app, FileIdentity{3, 4}, plan}};
+        return SystemAction{.kind = SystemAction::Uninstall{m_app, FileIdentity{3, 4}, EntryMark{{}, 5u}, plan}};
     }
 
     std::string m_bundle;
@@ -186,7 +188,7 @@ TEST_F(HelperUninstall, BundleToTheHelperRelatedFilesToTheTrashOneFailureNamedAl
     test::waitFor(m_model.runSystemAction(action));
 
     EXPECT_EQ(callsStartingWith(m_doubles.system->calls, "quarantine "),
-              std::vector<std::string>{"quarantine " + m_bundle + " 3 4 Odinstalace: Zephyr"});
+              std::vector<std::string>{"quarantine " + m_bundle + " 3 4 generation 5 Odinstalace: Zephyr"});
     EXPECT_EQ(m_model.message(), QStringLiteral("Hotovo: 3."));
     EXPECT_EQ(m_model.error(), QStringLiteral("Nepodařilo se: Zephyr"));
     EXPECT_FALSE(fs::exists(m_related[0]));
@@ -249,6 +251,7 @@ TEST_F(HelperUninstall, PreparingABundleTheSystemGuardApprovesAsksForConfirmatio
     const auto bundle = fileInfo(app.path);
     ASSERT_TRUE(bundle.has_value());
     EXPECT_EQ(uninstall->identity, bundle->identity) << "the helper is told which bundle was confirmed";
+    EXPECT_EQ(uninstall->mark, markOf(*bundle)) << "and the mark that tells it from a newcomer";
     std::vector<std::string> planned;
     for (const PlanItem& item : uninstall->plan.items) planned.push_back(item.approved.path);
     EXPECT_EQ(planned, m_related) << "the chosen related files, in their order, the bundle not among them";

@@ -4,7 +4,7 @@
 // and a finding the user ticks anyway is refused when planned, saying why.
 #include "Model/Model.h"
 #include "Safety/Fixture.h"
-#include "Safety/StoredItem.h"
+#include "Safety/Refusal.h"
 #include "Support/ThrowawayTree.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
@@ -76,7 +76,7 @@ TEST_F(HomeOnAnUnmarkedDisk, ARescanNeitherPreselectsNorCountsWhatCannotBeSetAsi
     ASSERT_TRUE(m_model->plan().has_value());
     EXPECT_TRUE(m_model->plan()->items.empty()) << "the dialog promises nothing";
     ASSERT_EQ(m_model->plan()->refused.size(), 1u);
-    EXPECT_EQ(m_model->plan()->refused[0].refusal.explanation(), kUnrecognisable);
+    EXPECT_EQ(m_model->plan()->refused[0].refusal, Refusal::unrecognisable());
     EXPECT_TRUE(fs::exists(cachePath() + "/cache.db"));
 }
 

@@ -118,9 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"historyWithNothing", kHistory, {}, HistoryRequest{}, "error Historii nejde přečíst."},
         ReplyCase{"quarantineSucceedsWithoutText",
                   [](XPCSystemService& s) {
-                      return outcome(test::waitFor(s.quarantine("/Library/Caches/Žluť", -5, 1ull << 40, "Systémová položka")));
+                      return outcome(test::waitFor(
+                          s.quarantine("/Library/Caches/Žluť", -5, 1ull << 40, EntryMark{{}, 9u}, "Systémová položka")));
                   },
-                  {}, QuarantineRequest{"/Library/Caches/Žluť", -5, 1ull << 40, "Systémová položka"}, "ok"},
+                  {}, QuarantineRequest{"/Library/Caches/Žluť", -5, 1ull << 40, EntryMark{{}, 9u}, "Systémová položka"},
+                  "ok"},
         ReplyCase{"systemErrorBecomesItsExplanation",
                   [](XPCSystemService& s) { return outcome(test::waitFor(s.restore(kId))); },
                   HelperReply{std::nullopt, std::nullopt, SystemError::notRestorable().wire()}, RestoreRequest{"0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"},

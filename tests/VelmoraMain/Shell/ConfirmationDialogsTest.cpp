@@ -78,7 +78,7 @@ TEST_F(Dialogs, EachDialogStatesWhatHappensVerbatim) {
                   item("/h/b", "Mezipaměť", Destination::trash, 500)};
     m_model.setPlan(plan);
     TrashPlan trash;
-    trash.items = {TrashItem{"/h/.Trash/x", {}, {}, {}}};
+    trash.items = {TrashItem{"/h/.Trash/x", {}, {}, {}, {}}};
     m_model.setTrash(trash);
     LogRecord record;
     record.originalPath = "/h/Library/Caches/Složka";
@@ -92,6 +92,7 @@ TEST_F(Dialogs, EachDialogStatesWhatHappensVerbatim) {
     login.running = true;
     m_model.setDisabling(login);
     m_model.setQuitting(RunningApp{.pid = 5, .name = "Editor", .bytes = 0, .executable = {}});
+    m_model.setRemovingDupFolder(m_model.home() + "/Downloads");
 
     const std::vector<Expected> table{
         {Confirmation::plan, "Odstranit 2 položek (2 kB)?",
@@ -109,10 +110,13 @@ TEST_F(Dialogs, EachDialogStatesWhatHappensVerbatim) {
          QMessageBox::AcceptRole},
         {Confirmation::quit, "Ukončit aplikaci Editor?",
          "Aplikace se zavře běžným způsobem a případně se zeptá na uložení.", "Ukončit", QMessageBox::AcceptRole},
+        {Confirmation::removeDupFolder, QStringLiteral("Odebrat složku \u201E~/Downloads\u201C?"),
+         "Výsledek hledání se tím zahodí.", "Odebrat", QMessageBox::DestructiveRole},
     };
     const std::vector<void (Model::*)(bool)> flags{&Model::setConfirmPlan,    &Model::setConfirmTrash,
                                                    &Model::setConfirmPurge,   &Model::setConfirmPurgeAll,
-                                                   &Model::setConfirmDisable, &Model::setConfirmQuit};
+                                                   &Model::setConfirmDisable, &Model::setConfirmQuit,
+                                                   &Model::setConfirmRemoveDupFolder};
     for (std::size_t i = 0; i < table.size(); ++i) {
         const Expected& e = table[i];
         (m_model.*flags[i])(true);
@@ -131,9 +135,11 @@ TEST_F(Dialogs, EachDialogStatesWhatHappensVerbatim) {
     }
 
     EXPECT_FALSE(m_model.confirmPlan() || m_model.confirmTrash() || m_model.confirmPurge() ||
-                 m_model.confirmPurgeAll() || m_model.confirmDisable() || m_model.confirmQuit())
+                 m_model.confirmPurgeAll() || m_model.confirmDisable() || m_model.confirmQuit() ||
+                 m_model.confirmRemoveDupFolder())
         << "\"Zrušit\" resets every flag";
-    EXPECT_TRUE(m_model.plan() && m_model.trash() && m_model.purging() && m_model.disabling() && m_model.quitting())
+    EXPECT_TRUE(m_model.plan() && m_model.trash() && m_model.purging() && m_model.disabling() && m_model.quitting() &&
+                m_model.removingDupFolder())
         << "and keeps every value";
     EXPECT_EQ(m_model.purgingAll()->size(), 3u);
     EXPECT_TRUE(m_doubles.workspace->calls.empty()) << "\"Zrušit\" on the quit dialog quits nothing";

@@ -143,7 +143,7 @@ TEST_F(DialogNames, SystemDialogShowsNamesAsTheyAre) {
                   QStringLiteral("Vypnout \u201E%1\u201C?").arg(shownName));
         InstalledApp app;
         app.name = name;
-        EXPECT_EQ(openSystem(SystemAction::Uninstall{app, {}, {}}).title,
+        EXPECT_EQ(openSystem(SystemAction::Uninstall{app, {}, {}, {}}).title,
                   QStringLiteral("Odinstalovat %1?").arg(shownName));
     }
 }

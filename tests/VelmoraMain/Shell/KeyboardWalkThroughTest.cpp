@@ -23,6 +23,7 @@
 #include "VelmoraMain/Doubles/WindowScan.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 
@@ -320,6 +321,58 @@ TEST(KeyboardWalkThrough, TheKeysStayOnThePageAfterASwitchARemovalAndASearch) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return model.duplicates() && !model.dupBusy(); }, 20000));
         QApplication::processEvents();
         expectKeysKeptOn(window, "search");
+    }
+}
+
+// The applications page by keys alone: "Načíst znovu" keeps the keys while
+// it is disabled for the load, so the next Space loads again rather than
+// typing into "Hledat"; an application chosen in the list and uninstalled
+// through the plan dialog takes its pane along, and the keys go back to the
+// list, marked, to choose the next one.
+TEST(KeyboardWalkThrough, TheAppsPageKeepsTheKeysOnReloadAndAfterAnUninstall) {
+    applyDarkLook(*qApp);  // the focus must show in the app's own look
+    auto fixture = std::make_shared<Fixture>();
+    test::plantApp(fixture->applications(), "Písař", "cz.pisar.editor");
+    test::plantApp(fixture->applications(), "Prohlížeč", "cz.pisar.viewer");
+    test::TestFacilities doubles;
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    ASSERT_TRUE(test::showLaunched(window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+
+    arrowTo(model, Section::apps);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.installed().size() == 2; }, 20000));
+    QApplication::processEvents();
+    auto* search = window.findChild<QLineEdit*>(QStringLiteral("search"));
+    ASSERT_NE(search, nullptr);
+    {
+        SCOPED_TRACE("\"Načíst znovu\"");
+        ASSERT_TRUE(tabTo(named("reload")));
+        for (int round = 0; round < 2; ++round) {
+            press(Qt::Key_Space);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 20000));
+            QApplication::processEvents();
+            EXPECT_TRUE(search->text().isEmpty()) << "the Space went into the search: " << search->text().toStdString();
+            expectKeysKeptOn(window, "reload");
+        }
+    }
+    {
+        SCOPED_TRACE("an uninstall");
+        ASSERT_TRUE(tabTo(named("apps")));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.pickedApp().has_value(); }, 20000))
+            << "Space chooses the marked application";
+        const std::string chosen = *model.pickedApp();
+        ASSERT_TRUE(tabTo(named("uninstall")));
+        enter([&] { return model.confirmPlan(); }, "\"Odinstalovat…\"");
+        ASSERT_NO_FATAL_FAILURE(pressInDialog(QStringLiteral("Odstranit")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.message(); }, 20000))
+            << model.error().value_or(QString()).toStdString();
+        ASSERT_FALSE(fs::exists(chosen));
+        activateAgain(window);
+        QApplication::processEvents();
+        expectKeysKeptOn(window, "apps");
     }
 }
 

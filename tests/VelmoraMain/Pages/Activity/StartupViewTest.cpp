@@ -5,7 +5,9 @@
 #include "Controls/Notices.h"
 #include "Model/Model.h"
 #include "Platform/LaunchctlStandIn.h"
+#include "Platform/ProcessTable.h"
 #include "Platform/ProgramProcesses.h"
+#include "Platform/UniqueFd.h"
 #include "Pages/Activity/ActivityText.h"
 #include "Pages/Activity/StartupView.h"
 #include "Shell/Confirmations.h"
@@ -23,7 +25,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace velmora {
@@ -257,15 +262,35 @@ TEST_F(LoginItemsPage, TheSettingsButtonOpensTheUsersAgentsFolder) {
                                         .arg(QString::fromStdString(m_fixture->home() + "/Library/LaunchAgents")));
 }
 
+// The processes of a process group that have not ended: one that ended but
+// was not collected yet has an empty command line.
+std::vector<std::int32_t> agentGroup(std::int32_t group) {
+    std::vector<std::int32_t> members;
+    for (const std::int32_t pid : processIds()) {
+        std::ifstream commandLine("/proc/" + std::to_string(pid) + "/cmdline");
+        if (::getpgid(pid) == group && commandLine.peek() != std::ifstream::traits_type::eof()) members.push_back(pid);
+    }
+    return members;
+}
+
+// Kills what is left of a process group when the test ends, however it ended.
+struct GroupKiller {
+    std::int32_t group = 0;
+    ~GroupKiller() {
+        if (group > 0) ::kill(-group, SIGKILL);
+    }
+};
+
 // The whole road on this system, which has no launchctl: the model's own
-// runner, a running agent whose program is a script, switched off on the page.
+// runner, a running agent whose program is a script that starts another
+// program, switched off on the page: the agent and what it started end.
 TEST(LoginItemsPageOnThisSystem, SwitchingAnAgentOffEndsItAndThePageShowsItOff) {
     if (fs::exists("/bin/launchctl")) GTEST_SKIP() << "this system has a launchctl of its own";
     const auto fixture = std::make_shared<Fixture>();
     const std::string program =
-        fixture->write("bin/agent.sh", "#!/bin/sh\nread line < \"$0.wait\"\n");
+        fixture->write("bin/agent.sh", "#!/bin/sh\nsleep 3600 &\nread line < \"$0.wait\"\n");
     fs::permissions(program, fs::perms::owner_all);
-    ASSERT_EQ(::mkfifo((program + ".wait").c_str(), 0600), 0) << "the script waits on it and never forks";
+    ASSERT_EQ(::mkfifo((program + ".wait").c_str(), 0600), 0) << "the script waits on it";
     const std::string plist = fixture->write(
         "Library/LaunchAgents/com.example.agent.plist",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Label</key>"
@@ -274,8 +299,15 @@ TEST(LoginItemsPageOnThisSystem, SwitchingAnAgentOffEndsItAndThePageShowsItOff) 
     const LaunchdPlaces places{fixture->home(), fixture->root()};
     ASSERT_EQ(launchctlStandIn(places, {"bootstrap", "gui/" + std::to_string(::getuid()), plist}).status, 0);
     const ProgramIdentity identity = *programIdentity(program);
-    const std::vector<std::int32_t> started = processesRunning(identity, "XPC_SERVICE_NAME=com.example.agent", ::getuid());
-    ASSERT_EQ(started.size(), 1u);
+    std::vector<std::int32_t> started;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        started = processesRunning(identity, "XPC_SERVICE_NAME=com.example.agent", ::getuid());
+        return started.size() == 1 && agentGroup(started[0]).size() == 2;
+    }, 10000)) << "the agent and the program it started run";
+    const GroupKiller leftovers{started[0]};
+    std::vector<UniqueFd> pinned;
+    for (const std::int32_t pid : agentGroup(started[0]))
+        pinned.emplace_back(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 
     test::TestFacilities doubles;
     ModelFacilities facilities = doubles.facilities();
@@ -311,7 +343,10 @@ TEST(LoginItemsPageOnThisSystem, SwitchingAnAgentOffEndsItAndThePageShowsItOff) 
     const Notices* notices = page.findChild<Notices*>();
     ASSERT_NE(notices, nullptr);
     EXPECT_FALSE(notices->errorShown());
-    EXPECT_TRUE(processesRunning(identity, "XPC_SERVICE_NAME=com.example.agent", ::getuid()).empty()) << "the agent was ended";
+    for (const UniqueFd& process : pinned) {
+        pollfd ended{process.get(), POLLIN, 0};
+        EXPECT_EQ(::poll(&ended, 1, 10000), 1) << "the agent and what it started have ended";
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Pages/Apps/AppsView.h"
 #include "Pages/Apps/FileRows.h"
 #include "Pages/Apps/SymbolNote.h"
+#include "VelmoraMain/Doubles/HeldWorkPool.h"
 #include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/PlantedApps.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
@@ -171,10 +172,13 @@ protected:
 };
 
 // A load that finds no application says so and where it looked, rather than
-// leaving an empty list beside "Vyber aplikaci vlevo.".
+// leaving an empty list beside "Vyber aplikaci vlevo."; before any load has
+// ended (another operation ended and cleared the busy state meanwhile), it
+// says that none has looked yet.
 TEST(AppsPageEmpty, ALoadThatFindsNothingSaysWhereItLooked) {
     test::TestFacilities doubles;
     Model model(std::make_shared<Fixture>(), doubles.facilities());
+    test::HeldWorkPool held;
     AppsView view(model);
     view.resize(1000, 700);
     view.show();
@@ -184,7 +188,11 @@ TEST(AppsPageEmpty, ALoadThatFindsNothingSaysWhereItLooked) {
             if (label->isVisibleTo(&view) && !label->text().isEmpty()) texts << label->text();
         return texts;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 20000));
+    ASSERT_TRUE(model.busy()) << "showing the page starts the load";
+    model.setBusy(false);
+    EXPECT_TRUE(shown().contains("Aplikace jsem zatím nenačetl.")) << shown().join('|').toStdString();
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.appsLoad().read; }, 20000));
     ASSERT_TRUE(model.installed().empty());
     EXPECT_TRUE(shown().contains("V /Applications ani v ~/Applications jsem žádnou aplikaci nenašel."))
         << shown().join('|').toStdString();

@@ -1,10 +1,13 @@
-// The leftovers road on the whole window while an application bundle names no
-// identifier: "Zbytky" from the sidebar, "Najít zbytky", and the page says
+// The leftovers road on the whole window: while an application bundle names
+// no identifier, "Zbytky" from the sidebar, "Najít zbytky", and the page says
 // that the leftovers are held back and which application holds them, the
 // sidebar marks the page; once the bundle is gone, the next search offers
-// the leftovers again.
+// the leftovers again. With no application installed at all, a removed
+// leftover leaves the page, its tick and the sidebar's count.
+#include "Controls/PrimaryButton.h"
 #include "Controls/RowList.h"
 #include "Model/Model.h"
+#include "Pages/Apps/FileRows.h"
 #include "Pages/Apps/OrphansView.h"
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
@@ -12,6 +15,8 @@
 #include "Shell/Sidebar.h"
 #include "Shell/SidebarRow.h"
 #include "Model/WorkPool.h"
+#include "VelmoraMain/Doubles/DialogButtons.h"
+#include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/PlantedApps.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WindowScan.h"
@@ -90,6 +95,56 @@ TEST(OrphansWalkThrough, ABundleWithoutIdentifierHoldsTheLeftoversBackAndIsNamed
     EXPECT_EQ(model.orphans()[0].files.at(0).path, fs::path(cache).parent_path().string());
     EXPECT_NE(sidebar.shownBadge(Section::orphans), QStringLiteral("!"));
     EXPECT_TRUE(sidebar.shownBadge(Section::orphans).has_value()) << "the size of the leftovers";
+
+    workPool()->waitForDone();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 10000));
+    QCoreApplication::processEvents();
+}
+
+// No Applications folder: the catalog reads no application, and the plan
+// that removed a leftover must still be followed by the leftovers' list.
+TEST(OrphansWalkThrough, WithNoApplicationARemovedLeftoverLeavesThePage) {
+    auto fixture = std::make_shared<Fixture>();
+    fs::remove_all(fixture->applications());
+    const std::string cache = test::plantFile(*fixture, "Library/Caches/org.zanikla.kreslic/k.bin",
+                                              std::string(40000, 'k'));
+
+    test::TestFacilities doubles;
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    ASSERT_TRUE(test::showLaunched(window));
+    Sidebar& sidebar = window.content().sidebar();
+    QTest::mouseClick(sidebar.row(Section::orphans), Qt::LeftButton);
+    auto* page = qobject_cast<OrphansView*>(window.content().pageHost().currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.orphans().size() == 1; }, 20000))
+        << "showing the page finds the leftover";
+    EXPECT_TRUE(model.installed().empty());
+
+    auto* list = page->findChild<RowListView*>(QStringLiteral("orphans"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 2) << "the group's header and its folder";
+    test::clickRow(*list, 1, [list](const QRect& rect) { return FileRowPainter::checkRect(rect, list); });
+    ASSERT_EQ(model.selectedOrphans().size(), 1u);
+    EXPECT_TRUE(sidebar.shownBadge(Section::orphans).has_value()) << "the leftover's size";
+
+    auto* remove = page->findChild<PrimaryButton*>(QStringLiteral("remove"));
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QAbstractButton* confirm = test::dialogButton(window, QStringLiteral("Odstranit"));
+    ASSERT_NE(confirm, nullptr) << "the plan dialog";
+    confirm->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.message() && !model.busy(); }, 20000))
+        << model.error().value_or(QString()).toStdString();
+    EXPECT_EQ(model.message(), QStringLiteral("Hotovo: 1 položek."));
+    EXPECT_FALSE(fs::exists(fs::path(cache).parent_path())) << "the leftover went to the quarantine";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.orphans().empty(); }, 20000))
+        << "the list follows the removal";
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    EXPECT_TRUE(model.selectedOrphans().empty());
+    EXPECT_FALSE(remove->isEnabled()) << "nothing is left to remove again";
+    EXPECT_FALSE(sidebar.shownBadge(Section::orphans).has_value()) << "nor counted";
 
     workPool()->waitForDone();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 10000));

@@ -331,6 +331,16 @@ TEST(CleanPage, SaysOnceWhichDiskCannotKeepItsItemsApart) {
                                        "nepoznala. Co na něm najde, nechá na místě a nezapočítá.")
                             .arg(disk));
 
+    QAbstractItemView& list = *view.findingList();
+    ASSERT_EQ(test::texts(list, FindingRows::pathRole)[1], QString::fromStdString(first.path));
+    test::clickRow(list, 1, [](const QRect& row) { return FindingRowPainter::checkRect(row, nullptr); });
+    EXPECT_TRUE(model.selected().empty()) << "a row the note says stays where it is takes no tick";
+    auto* summary = view.findChild<SelectionSummary*>();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->bytesText(), byteText(0)) << "nor is it counted as space to free";
+    EXPECT_FALSE(test::values(list, FindingRows::tickableRole)[1].toBool());
+    EXPECT_TRUE(test::values(list, FindingRows::tickableRole)[3].toBool());
+
     auto* selectAll = view.findChild<QCheckBox*>("selectAll");
     ASSERT_NE(selectAll, nullptr);
     QTest::mouseClick(selectAll, Qt::LeftButton, {}, QPoint(6, selectAll->height() / 2));

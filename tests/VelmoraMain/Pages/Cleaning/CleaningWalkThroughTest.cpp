@@ -7,8 +7,11 @@
 // the report and the list found again follow. A cleanup in which one item
 // fails reports as a failure, with the engine's reason, and leaves that item
 // unticked. And the Trash emptied from the cleaning page after the storage
-// page has measured the disk. And the press that plans, on either page,
-// shows at once that the plan is being made and makes one plan only.
+// page has measured the disk, and a large one emptied with its count. And
+// the press that plans, on either page, shows at once that the plan is
+// being made and makes one plan only, its indicator moving a few frames a
+// second over its own rectangle, and a rescan meanwhile drops that plan.
+#include "Controls/BusyBar.h"
 #include "Controls/Notices.h"
 #include "Controls/PrimaryButton.h"
 #include "Controls/RoundButton.h"
@@ -29,8 +32,9 @@
 #include "VelmoraMain/Doubles/WindowScan.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -40,6 +44,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace velmora {
@@ -186,7 +191,7 @@ TEST(CleaningWalkThrough, EmptyTheTrashAfterAStorageScan) {
 }
 
 bool showsProgress(QWidget& root) {
-    return std::ranges::any_of(root.findChildren<QProgressBar*>(), &QWidget::isVisible);
+    return std::ranges::any_of(root.findChildren<BusyBar*>(), &QWidget::isVisible);
 }
 
 // The engine's journal locked as another writer would lock it: the engine
@@ -256,6 +261,63 @@ TEST(CleaningWalkThrough, TidyFromTheStartPageWhileTheWindowGoesOn) {
     EXPECT_FALSE(showsProgress(window));
 }
 
+// The texts of the shown labels that begin with `start`.
+QStringList labelsStartingWith(QWidget& root, const QString& start) {
+    QStringList shown;
+    for (QLabel* label : root.findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith(start)) shown << label->text();
+    return shown;
+}
+
+// Emptying a Trash of more entries than the engine deletes in one go: the
+// Trash row counts how many are gone, from the confirmation on, as History
+// counts a permanent deletion, and reads as a Trash again once it is done.
+TEST(CleaningWalkThrough, EmptyingTheTrashCountsHowFarItGot) {
+    constexpr int kEntries = 501;
+    auto fixture = std::make_shared<Fixture>();
+    for (int i = 0; i < kEntries; ++i) fixture->write(".Trash/soubor" + std::to_string(i), "x");
+    test::TestFacilities doubles;
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    ASSERT_TRUE(test::scanFromStartPage(window, model));
+    model.setSection(Section::clean);
+    auto* clean = qobject_cast<CleanView*>(window.content().pageHost().currentPage());
+    ASSERT_NE(clean, nullptr);
+    QApplication::processEvents();
+    const QString counting = QStringLiteral("Mažu trvale");
+    QStringList seen;
+    bool staleAfterCount = false;
+    QObject::connect(&model, &Model::changed, clean, [&] {
+        for (const QString& text : labelsStartingWith(*clean, counting))
+            if (!seen.contains(text)) seen << text;
+        // Once counted, the row never reads as the full Trash confirmed again.
+        if (!seen.isEmpty() && labelsStartingWith(*clean, counting).isEmpty() &&
+            labelsStartingWith(*clean, QStringLiteral("Koš tohoto Macu: %1").arg(kEntries)).size() == 1)
+            staleAfterCount = true;
+    });
+
+    QTest::mouseClick(clean->findChild<QPushButton*>(QStringLiteral("emptyTrash")), Qt::LeftButton);
+    QAbstractButton* confirm = test::dialogButton(window, QStringLiteral("Smazat trvale"));
+    ASSERT_NE(confirm, nullptr);
+    {
+        HeldJournal engine(fixture->dataDir() + "/operations.jsonl");
+        ASSERT_TRUE(engine.held());
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(labelsStartingWith(*clean, counting), QStringList{QStringLiteral("Mažu trvale 0 z %1").arg(kEntries)})
+            << "the count shows from the confirmation on";
+        engine.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.message().has_value() && !model.busy(); }, 20000));
+    }
+    EXPECT_EQ(model.message(), QStringLiteral("Hotovo: %1 položek.").arg(kEntries));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Mažu trvale 0 z %1").arg(kEntries),
+                                 QStringLiteral("Mažu trvale 500 z %1").arg(kEntries),
+                                 QStringLiteral("Mažu trvale %1 z %1").arg(kEntries)}));
+    EXPECT_FALSE(staleAfterCount) << "the count stays until the Trash is listed again";
+    EXPECT_EQ(labelsStartingWith(*clean, counting), QStringList{}) << "done, the row reads as a Trash again";
+    EXPECT_EQ(labelsStartingWith(*clean, QStringLiteral("Koš tohoto Macu")), QStringList{QStringLiteral("Koš tohoto Macu: 0 položek")});
+}
+
 // The press that plans the chosen findings, on either page: at once, before
 // the plan arrives, the button reads that the plan is being made, takes no
 // second press and a progress indicator moves; a second press by any road
@@ -310,6 +372,128 @@ TEST_P(PressToPlan, ShowsAtOnceThatThePlanIsMadeAndMakesOne) {
     for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
     EXPECT_EQ(plans, 1);
     EXPECT_EQ(std::ranges::count_if(window.findChildren<QMessageBox*>(), &QWidget::isVisible), 1);
+}
+
+// "Skenovat znovu" pressed while the chosen findings are planned builds a
+// new engine, which would refuse the plan on its way: no dialog opens for
+// it, and the next press plans the findings found again and removes them.
+TEST(CleaningWalkThrough, ARescanWhileThePlanIsMadeDropsThatPlan) {
+    auto fixture = std::make_shared<Fixture>();
+    const std::string cache = fixture->path("Library/Caches/org.example.tool");
+    fixture->write("Library/Caches/org.example.tool/cache.db", "cache");
+    test::TestFacilities doubles;
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    ASSERT_TRUE(test::scanFromStartPage(window, model));
+    model.setSection(Section::clean);
+    auto* clean = qobject_cast<CleanView*>(window.content().pageHost().currentPage());
+    ASSERT_NE(clean, nullptr);
+    auto* remove = clean->findChild<PrimaryButton*>("clean");
+    auto* rescan = clean->findChild<QPushButton*>("scan");
+    ASSERT_TRUE(remove && rescan);
+    ASSERT_TRUE(model.selected().contains(cache));
+    const auto dialogsShown = [&] { return std::ranges::count_if(window.findChildren<QMessageBox*>(), &QWidget::isVisible); };
+
+    {
+        test::HeldWorkPool held;
+        QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+        ASSERT_TRUE(model.planning());
+        QTest::mouseClick(rescan, Qt::LeftButton);
+        held.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.scanned() && !model.busy() && !model.planning(); }, 20000));
+    }
+    // Whatever was on its way has come back by now.
+    workPool()->waitForDone();
+    for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+    EXPECT_EQ(dialogsShown(), 0) << "no dialog for the plan of the engine the rescan replaced";
+    EXPECT_FALSE(model.confirmPlan());
+    EXPECT_EQ(model.error(), std::nullopt) << model.error()->toStdString();
+
+    ASSERT_TRUE(remove->isEnabled()) << "the findings found again can be planned";
+    QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+    QAbstractButton* confirm = test::dialogButton(window, QStringLiteral("Odstranit"));
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (model.message() || model.error()) && !model.busy(); }, 20000));
+    EXPECT_EQ(model.error(), std::nullopt) << model.error()->toStdString();
+    EXPECT_FALSE(fs::exists(cache));
+}
+
+// Every paint in the window while installed: the widget and the area it
+// painted, in the window's coordinates.
+class WindowPaints : public QObject {
+public:
+    explicit WindowPaints(QWidget& window) : m_window(window) { QApplication::instance()->installEventFilter(this); }
+    ~WindowPaints() override { QApplication::instance()->removeEventFilter(this); }
+    WindowPaints(const WindowPaints&) = delete;
+    WindowPaints& operator=(const WindowPaints&) = delete;
+
+    struct Paint {
+        QWidget* widget;
+        QRect area;
+    };
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->window() != &m_window) return false;
+        const QRect area = static_cast<QPaintEvent*>(event)->rect();
+        paints.push_back({widget, QRect(widget->mapTo(&m_window, area.topLeft()), area.size())});
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+};
+
+// While the plan is made, the indicator beside "Připravuji…" moves a few
+// frames a second, not with the display, and each of its frames paints its
+// own rectangle and nothing else of the window: the cores it would spend
+// are the plan's. However loaded the machine, frames come no faster.
+TEST(CleaningWalkThrough, ThePlanningIndicatorMovesAFewFramesASecondOverItsOwnRectangle) {
+    constexpr int kFrames = 4;
+    constexpr auto kShortestFrame = std::chrono::milliseconds(125);  // 8 frames a second
+    auto fixture = std::make_shared<Fixture>();
+    fixture->write("Library/Caches/org.example.tool/cache.db", "cache");
+    test::TestFacilities doubles;
+    Model model(fixture, doubles.facilities());
+    MainWindow window(model);
+    ASSERT_TRUE(test::scanFromStartPage(window, model));
+    model.setSection(Section::clean);
+    auto* clean = qobject_cast<CleanView*>(window.content().pageHost().currentPage());
+    ASSERT_NE(clean, nullptr);
+    auto* remove = clean->findChild<PrimaryButton*>("clean");
+    auto* indicator = clean->findChild<QWidget*>("planning");
+    ASSERT_TRUE(remove && indicator);
+    for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+
+    test::HeldWorkPool held;
+    QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+    ASSERT_TRUE(indicator->isVisible());
+    WindowPaints log(window);
+    const auto frames = [&] {
+        return std::ranges::count_if(log.paints, [&](const WindowPaints::Paint& paint) { return paint.widget == indicator; });
+    };
+    // The press's own repaint of the page (the button's new label, the page
+    // laid out again) draws the indicator's first frame: the frames that
+    // follow are its own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames() >= 2; }, 20000));
+    log.paints.clear();
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames() >= kFrames; }, 20000));
+    const auto elapsed = std::chrono::milliseconds(clock.elapsed());
+    held.release();
+
+    // The clock starts somewhere between a frame and the next.
+    EXPECT_GE(elapsed, (kFrames - 1) * kShortestFrame) << kFrames << " frames";
+    const QRect own(indicator->mapTo(&window, QPoint()), indicator->size());
+    for (const WindowPaints::Paint& paint : log.paints)
+        EXPECT_TRUE(own.contains(paint.area)) << paint.widget->metaObject()->className() << " "
+                                              << paint.widget->objectName().toStdString() << " painted beyond it";
+    ASSERT_NE(test::dialogButton(window, QStringLiteral("Odstranit")), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,10 +1,13 @@
-// The smart-scan page's states, the cards' figures and the large old files.
+// The smart-scan page's states, the cards' figures, the note on junk that
+// is not counted, and the large old files.
 #include "Controls/RoundButton.h"
 #include "Model/Model.h"
 #include "Pages/Cleaning/SmartView.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QStorageInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -82,6 +85,31 @@ TEST_F(Smart, CardsCountOnlyTheFindingsThatAreSelected) {
     tidy = view.findChild<RoundButton*>("tidy");
     ASSERT_NE(tidy, nullptr);
     EXPECT_FALSE(tidy->isEnabled()) << "a stale path selects nothing";
+}
+
+// Junk on a disk that cannot keep items apart is neither counted nor
+// chosen: the summary's "0 bajtů" and greyed "Uklidit" say why, in the
+// cleaning page's words.
+TEST_F(Smart, SaysWhyWhatADiskCannotKeepApartIsNotCounted) {
+    const std::string folder = QDir(QDir::tempPath()).canonicalPath().toStdString();
+    Finding unmarked = finding(folder + "/cache", Level::safe, 40'000);
+    unmarked.unmarked = true;
+    m_model.setFindings({unmarked});
+    m_model.setScanned(true);
+    SmartView view(m_model);
+    EXPECT_EQ(texts(view, "number").value(0), QStringLiteral("0"));
+    auto* tidy = view.findChild<RoundButton*>("tidy");
+    ASSERT_NE(tidy, nullptr);
+    EXPECT_FALSE(tidy->isEnabled());
+    const QString disk = QStorageInfo(QString::fromStdString(folder)).rootPath();
+    EXPECT_EQ(texts(view, "unmarkedDisks"),
+              QStringList{QStringLiteral("Disk %1 neuchovává, kdy položky vznikly, takže by je aplikace později "
+                                         "nepoznala. Co na něm najde, nechá na místě a nezapočítá.")
+                              .arg(disk)});
+
+    m_model.setFindings({finding("/h/a", Level::safe, 1'500'000)});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(texts(view, "unmarkedDisks"), QStringList{}) << "gone with the findings it spoke of";
 }
 
 TEST(SmartSplit, NumberUpToTheFirstLetter) {

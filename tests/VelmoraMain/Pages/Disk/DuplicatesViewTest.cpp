@@ -169,6 +169,38 @@ TEST_F(DuplicatesPage, SwitchesFollowTheLastCopyRuleAndLockedCopiesShowALock) {
         << "the last copy says why even while busy";
 }
 
+// A copy whose file keeps another name frees nothing when it goes: its row
+// says why and takes no tick, it still counts as a copy that stays, and the
+// page's sums leave it out.
+TEST_F(DuplicatesPage, ACopyWhoseDataStaysUnderAnotherNameTakesNoTick) {
+    DuplicateReport report = reportOf(1, 3, m_fixture->home());
+    report.groups[0].files[1].links = 2;
+    m_model.setDuplicates(report);
+    DuplicatesView page(m_model);
+    page.resize(1000, 600);
+    page.show();
+    const QString stays = QStringLiteral("Data zůstávají pod jiným názvem.");
+    EXPECT_TRUE(at(page, 2, DuplicateRows::detailRole).toString().startsWith(QStringLiteral("~/Downloads/0 · změněno ")));
+    EXPECT_TRUE(at(page, 2, DuplicateRows::detailRole).toString().endsWith(QStringLiteral(" · ") + stays));
+    EXPECT_FALSE(at(page, 1, DuplicateRows::detailRole).toString().contains(stays));
+    EXPECT_FALSE(at(page, 2, DuplicateRows::enabledRole).toBool());
+    EXPECT_EQ(at(page, 2, DuplicateRows::switchTipRole).toString(), stays);
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("counters"))->text().section(QStringLiteral(". "), 1, 1),
+              QStringLiteral("Skupin stejných souborů: 1, kopie navíc zabírají až 8 kB"));
+
+    test::clickRow(*page.groupList(), 2, switchOf);
+    EXPECT_TRUE(m_model.dupSelected().empty());
+    test::clickRow(*page.groupList(), 1, switchOf);
+    test::clickRow(*page.groupList(), 3, switchOf);
+    EXPECT_EQ(m_model.dupSelected().size(), 2u) << "the copy that keeps another name stays";
+    EXPECT_EQ(page.findChild<SelectionSummary*>()->bytesText(), QStringLiteral("8 kB"));
+
+    // Chosen before it got another name (a report made by hand): it still counts nothing.
+    m_model.setDupSelected({report.groups[0].files[1].path});
+    EXPECT_EQ(page.findChild<SelectionSummary*>()->bytesText(), QStringLiteral("0 bajtů"));
+    EXPECT_TRUE(at(page, 2, DuplicateRows::enabledRole).toBool()) << "a chosen copy may always be let go";
+}
+
 TEST_F(DuplicatesPage, AClickTogglesTheCopyOfItsOwnRowFarDownTheList) {
     const DuplicateReport report = reportOf(300, 3, m_fixture->home());
     m_model.setDuplicates(report);

@@ -11,6 +11,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
 #include "Shell/Sidebar.h"
+#include "Safety/LogRecord.h"
 #include "VelmoraMain/Doubles/DialogButtons.h"
 #include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
@@ -180,6 +181,150 @@ TEST(DuplicatesWalkThrough, ThePageItsBadgeAndItsDialogSizeTheSelectionAlike) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), QStringLiteral("Odstranit 2 položek (%1)?").arg(size)) << "the dialog";
     QTest::mouseClick(cancel, Qt::LeftButton);
+}
+
+// A copy whose file has another name in the searched folder (a hard link
+// the group does not list, since the names of one file are one copy) keeps
+// its data when it goes. Its row says so and takes no tick; the copy that
+// does free space goes, and the page, its badge, the dialog and History
+// count that copy alone. A second search finds nothing: the other name and
+// the moved one were one file, so the group does not come back.
+TEST(DuplicatesWalkThrough, ACopyWhoseDataStaysUnderAnotherNameFreesNothingAndTheGroupStaysSettled) {
+    auto fixture = std::make_shared<Fixture>();
+    const std::string content(1'500'000, 'h');
+    const std::string single = fixture->write("Downloads/Music/song.flac", content);
+    const std::string linked = fixture->write("Downloads/Backup/song.flac", content);
+    fs::create_directories(fixture->path("Downloads/Backup/Old"));
+    const std::string otherName = fixture->path("Downloads/Backup/Old/song.flac");
+    fs::create_hard_link(linked, otherName);
+    fs::last_write_time(single, fs::last_write_time(single) - std::chrono::hours(48));
+    const auto allocated = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        return static_cast<std::int64_t>(st.st_blocks) * 512;
+    };
+    const std::int64_t freed = allocated(single);
+
+    DuplicatesWindow opened(fixture);
+    ASSERT_NE(opened.page, nullptr);
+    Model& model = opened.model;
+    QWidget* page = opened.page;
+    opened.doubles.folderPicker->answer = {fixture->path("Downloads")};
+    QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("chooseFolders")), Qt::LeftButton);
+    auto* search = page->findChild<QAbstractButton*>(QStringLiteral("search"));
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.dupBusy(); }, 20000));
+    ASSERT_TRUE(model.duplicates());
+    ASSERT_EQ(model.duplicates()->groups.size(), 1u);
+    ASSERT_EQ(model.duplicates()->groups[0].files.size(), 2u) << "the two names of one file are one copy";
+    const std::string shownLinked = model.duplicates()->groups[0].files[1].path;
+    ASSERT_TRUE(shownLinked == linked || shownLinked == otherName) << shownLinked;
+
+    QApplication::processEvents();
+    auto* list = page->findChild<RowListView*>(QStringLiteral("groups"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    const QString stays = QStringLiteral("Data zůstávají pod jiným názvem.");
+    EXPECT_TRUE(list->model()->index(2, 0).data(DuplicateRows::detailRole).toString().endsWith(stays))
+        << list->model()->index(2, 0).data(DuplicateRows::detailRole).toString().toStdString();
+    EXPECT_FALSE(list->model()->index(1, 0).data(DuplicateRows::detailRole).toString().contains(stays));
+    const QString size = byteText(freed);
+    EXPECT_EQ(opened.window.content().sidebar().shownBadge(Section::duplicates), size) << "the sidebar's badge";
+
+    const auto switchOf = [list](const QRect& row) { return DuplicateRowPainter::switchRect(row, list); };
+    test::clickRow(*list, 2, switchOf);
+    EXPECT_TRUE(model.dupSelected().empty()) << "moving that name would free nothing";
+    EXPECT_EQ(list->model()->index(2, 0).data(DuplicateRows::switchTipRole).toString(), stays);
+    test::clickRow(*list, 1, switchOf);
+    EXPECT_EQ(model.dupSelected(), Model::Paths{single});
+    auto* summary = page->findChild<SelectionSummary*>();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->bytesText(), size) << "K uvolnění";
+
+    QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("trash")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.confirmPlan(); }, 20000))
+        << model.error().value_or(QString()).toStdString();
+    QAbstractButton* remove = test::dialogButton(opened.window, QStringLiteral("Odstranit"));
+    ASSERT_NE(remove, nullptr);
+    auto* dialog = qobject_cast<QMessageBox*>(remove->window());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), QStringLiteral("Odstranit 1 položek (%1)?").arg(size)) << "the dialog";
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.message() && model.message()->startsWith("Hotovo"); }, 20000))
+        << model.error().value_or(QString()).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::ranges::any_of(model.history(), [](const LogRecord& r) { return r.phase == Phase::done; });
+    }, 20000));
+    for (const LogRecord& record : model.history())
+        EXPECT_EQ(record.bytes, record.originalPath == single ? freed : 0) << "History: " << record.originalPath;
+    EXPECT_TRUE(model.duplicates()->groups.empty()) << "the group is settled";
+    EXPECT_TRUE(contentOf(linked) == content && contentOf(otherName) == content) << "both names of the kept file";
+
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.dupBusy(); }, 20000));
+    ASSERT_TRUE(model.duplicates());
+    EXPECT_TRUE(model.duplicates()->groups.empty()) << "the settled group does not come back";
+}
+
+// A folder chip's remove throws the report away with the folder. One Tab
+// from "Do koše…" reaches it, so a key pressed there asks first, with
+// "Zrušit" as the default; without a report there is nothing to lose and
+// the folder goes at once.
+TEST(DuplicatesWalkThrough, AFolderChipsRemoveAsksBeforeItThrowsTheReportAway) {
+    auto fixture = std::make_shared<Fixture>();
+    fixture->write("Downloads/a.bin", std::string(1'200'000, 'c'));
+    fixture->write("Downloads/b.bin", std::string(1'200'000, 'c'));
+    DuplicatesWindow opened(fixture);
+    ASSERT_NE(opened.page, nullptr);
+    Model& model = opened.model;
+    QWidget* page = opened.page;
+    opened.doubles.folderPicker->answer = {fixture->path("Downloads"), fixture->path("Desktop")};
+    QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("chooseFolders")), Qt::LeftButton);
+    QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("search")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.dupBusy(); }, 20000));
+    ASSERT_TRUE(model.duplicates());
+    ASSERT_EQ(model.duplicates()->groups.size(), 1u);
+
+    const DuplicateGroup& group = model.duplicates()->groups[0];
+    model.setDuplicateSelected(group, group.files[1].path, true);
+    opened.window.activateWindow();
+    QApplication::processEvents();
+    auto* trash = page->findChild<QAbstractButton*>(QStringLiteral("trash"));
+    ASSERT_TRUE(trash->isEnabled());
+    trash->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* chip = QApplication::focusWidget();
+    ASSERT_NE(chip, nullptr);
+    ASSERT_EQ(chip->objectName(), QStringLiteral("removeFolder"));
+    QTest::keyClick(chip, Qt::Key_Space);
+    EXPECT_TRUE(model.duplicates()) << "a key on the remove button keeps the report until the user agrees";
+    QAbstractButton* cancel = test::dialogButton(opened.window, QStringLiteral("Zrušit"));
+    ASSERT_NE(cancel, nullptr) << "the question";
+    auto* dialog = qobject_cast<QMessageBox*>(cancel->window());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), QStringLiteral("Odebrat složku \u201E~/Downloads\u201C?"));
+    EXPECT_EQ(dialog->informativeText(), QStringLiteral("Výsledek hledání se tím zahodí."));
+    EXPECT_EQ(dialog->defaultButton(), cancel);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }));
+    EXPECT_EQ(model.dupFolders().size(), 2u);
+    ASSERT_TRUE(model.duplicates()) << "Zrušit keeps the report";
+    EXPECT_EQ(model.duplicates()->groups.size(), 1u);
+
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QAbstractButton* agree = test::dialogButton(opened.window, QStringLiteral("Odebrat"));
+    ASSERT_NE(agree, nullptr);
+    QTest::mouseClick(agree, Qt::LeftButton);
+    EXPECT_EQ(model.dupFolders(), std::vector<std::string>{fixture->path("Desktop")});
+    EXPECT_FALSE(model.duplicates());
+
+    QApplication::processEvents();
+    auto* last = page->findChild<QAbstractButton*>(QStringLiteral("removeFolder"));
+    ASSERT_NE(last, nullptr);
+    QTest::mouseClick(last, Qt::LeftButton);
+    EXPECT_TRUE(model.dupFolders().empty()) << "no report to lose: no question";
+    QApplication::processEvents();
+    EXPECT_TRUE(std::ranges::none_of(opened.window.findChildren<QMessageBox*>(), &QWidget::isVisible));
 }
 
 } // namespace

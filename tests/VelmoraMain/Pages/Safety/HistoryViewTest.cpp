@@ -8,6 +8,8 @@
 #include "Pages/Safety/HistoryStatus.h"
 #include "Pages/Safety/HistoryView.h"
 #include "Controls/ByteText.h"
+#include "Model/SetAside.h"
+#include "VelmoraMain/Doubles/HeldWorkPool.h"
 #include "VelmoraMain/Doubles/ListRows.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
 #include "VelmoraMain/Doubles/WaitFor.h"
@@ -22,6 +24,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace velmora {
 namespace {
@@ -199,9 +202,10 @@ TEST_F(HistoryPage, RowsBeingDeletedSaySoAndOfferNoButtons) {
     EXPECT_EQ(buttons(0), 0) << "Tab finds no button on a row being deleted";
     purge(page, 0);
     EXPECT_FALSE(m_model.confirmPurge()) << "its \"Smazat trvale…\" does not answer";
+    // A restore clears the banners the moment it begins: the banner stays when none began.
+    m_model.setMessage(QStringLiteral("Hotovo: 1 položka."));
     restore(page, 0);
-    QTest::qWait(50);
-    EXPECT_EQ(m_model.message(), std::nullopt) << "nor does its \"Obnovit\"";
+    EXPECT_EQ(m_model.message(), QStringLiteral("Hotovo: 1 položka.")) << "nor does its \"Obnovit\"";
     EXPECT_TRUE(fs::exists(*m_model.stored()->at(0).storedPath));
 
     EXPECT_TRUE(rowText(page, 1, HistoryRows::detailRole).contains(QStringLiteral(" · v karanténě · ")));
@@ -235,6 +239,38 @@ TEST_F(HistoryPage, RowButtonsRestoreAtOnceOrAskBeforeDeleting) {
     EXPECT_EQ(m_model.message(), QStringLiteral("Obnoveno."));
     EXPECT_TRUE(QTest::qWaitFor([&] { return rows(page) == 1; }, 10000)) << "the restored row is gone";
     EXPECT_TRUE(fs::exists(m_fixture->path("Downloads/instalace.dmg")));
+}
+
+// "Obnovit" pressed by keys: the keys stay on "Obnovit", now of the row
+// that took the restored one's place, so the ring does not vanish and the
+// next Space acts where the last one did.
+TEST_F(HistoryPage, ARestoreByKeysLeavesTheKeysOnTheNextRowsRestoreButton) {
+    setAside({{"Library/Caches/com.example.app", Destination::quarantine},
+              {"Downloads/instalace.dmg", Destination::trash},
+              {"Downloads/film.crdownload", Destination::trash}});
+    HistoryView page(m_model);
+    page.resize(1000, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    RowListView& list = *page.list();
+    list.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list.hasFocus());
+    QTest::keyClick(&list, Qt::Key_Down);
+    QTest::keyClick(&list, Qt::Key_Tab);
+    ASSERT_EQ(list.currentIndex().row(), 1);
+    ASSERT_EQ(list.focusedButton(), 0) << "on \"Obnovit\"";
+    const QString restored = rowText(page, 1, Qt::DisplayRole);
+    const QString below = rowText(page, 2, Qt::DisplayRole);
+
+    QTest::keyClick(&list, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_model.message() == QStringLiteral("Obnoveno.") && rows(page) == 2; }, 10000))
+        << m_model.error().value_or(QString()).toStdString();
+    QApplication::processEvents();
+    EXPECT_FALSE(test::texts(list).contains(restored));
+    EXPECT_TRUE(list.hasFocus());
+    EXPECT_EQ(list.currentIndex().data().toString(), below) << "the row now in its place";
+    EXPECT_EQ(list.focusedButton(), 0) << "its \"Obnovit\" holds the keys";
 }
 
 TEST_F(HistoryPage, AnItemDeletedOutsideVanishesAtTheNextRedraw) {
@@ -273,6 +309,55 @@ TEST_F(HistoryPage, DeletingEverythingCountsTheItemsDoneInTheHeader) {
     EXPECT_EQ(m_model.message(), QStringLiteral("Trvale smazáno: 3 položek."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows(page) == 0; }, 10000));
     EXPECT_TRUE(page.emptyTextShown());
+}
+
+// A row whose item the deletion took never offers "Obnovit" or "Smazat
+// trvale…" again, nor says the item is gone: not when the deletion ends,
+// nor while the history is read again after it. The workers are held from
+// the last item on, so the list that follows cannot come before the look.
+TEST_F(HistoryPage, NoRowTheDeletionTookIsDrawnLiveBeforeTheListThatFollows) {
+    std::vector<std::pair<std::string, Destination>> items;
+    for (int i = 0; i < 6; ++i) {
+        const std::string relative = "Downloads/odpad " + std::to_string(i) + ".bin";
+        m_fixture->write(relative, "obsah");
+        items.emplace_back(relative, i % 3 == 2 ? Destination::trash : Destination::quarantine);
+    }
+    setAside(items);
+    HistoryView page(m_model);
+    page.resize(1000, 600);
+    page.show();
+    ASSERT_EQ(rows(page), 6);
+    const auto& shown = static_cast<const HistoryRows&>(*page.list()->model());
+    // The first row drawn with its buttons although its item is gone, or its "už není".
+    const auto deletedRowDrawnLive = [&]() -> std::optional<QString> {
+        for (int row = 0; row < rows(page); ++row) {
+            const bool live = !page.list()->model()->index(row, 0).data(HistoryRows::purgingRole).toBool();
+            const QString detail = rowText(page, row, HistoryRows::detailRole);
+            if ((live && !isSetAside(shown.records()->at(static_cast<std::size_t>(row)))) ||
+                detail.contains(QStringLiteral("už není")))
+                return rowText(page, row, Qt::DisplayRole) + QStringLiteral(": ") + detail;
+        }
+        return std::nullopt;
+    };
+    std::optional<QString> seen;
+    std::optional<test::HeldWorkPool> held;
+    QObject::connect(&m_model, &Model::changed, &page, [&](Model::Field) {
+        const Model::Progress& progress = m_model.purgeProgress();
+        if (!held && progress && progress->first == progress->second) held.emplace();
+        if (held && !seen) seen = deletedRowDrawnLive();
+    });
+
+    QTest::mouseClick(page.deleteAllButton(), Qt::LeftButton);
+    QCoro::Task<> purging = m_model.purgeAll(m_model.purgingAll());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held && !m_model.purgeProgress(); }, 10000)) << "the deletion ended";
+    QApplication::processEvents();
+    EXPECT_EQ(seen, std::nullopt);
+    EXPECT_EQ(deletedRowDrawnLive(), std::nullopt);
+
+    held->release();
+    test::waitFor(std::move(purging));
+    EXPECT_EQ(m_model.message(), QStringLiteral("Trvale smazáno: 6 položek."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_model.busy() && rows(page) == 0; }, 10000));
 }
 
 TEST_F(HistoryPage, ARestoreKeepsTheListsPlace) {

@@ -43,15 +43,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Clicks a history row's button ("restore" or "purge") on the row named `name`.
+// Clicks a history row's button ("restore" or "purge") on the row named `name`;
+// false when no such row is listed, or when it left the list before the click.
 bool clickRowButton(QAbstractItemView& list, const QString& name, const char* button) {
     const int row = static_cast<int>(test::texts(list).indexOf(name));
     if (row < 0) return false;
     const bool restore = std::string_view(button) == "restore";
-    test::clickRow(list, row, [&](const QRect& rect) {
+    return test::clickRow(list, row, [&](const QRect& rect) {
         return restore ? HistoryRowPainter::restoreRect(rect, &list) : HistoryRowPainter::purgeRect(rect, &list);
     });
-    return true;
 }
 
 TEST(SafetyWalkThrough, RestoreOneDeleteTheOtherThenRunTheSelfTest) {
@@ -176,6 +176,8 @@ TEST(SafetyWalkThrough, RestoredThingsComeBackOnTheirPages) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return clickRowButton(*history->list(), QString::fromUtf8(name), "restore"); }, 20000))
             << name;
+        // The restore clears the last report as it begins: the wait below is for this one's.
+        ASSERT_EQ(model.message(), std::nullopt) << name << ": the click began no restore";
         ASSERT_TRUE(QTest::qWaitFor([&] { return (model.message() || model.error()) && !model.busy(); }, 20000));
         ASSERT_EQ(model.message(), QStringLiteral("Obnoveno.")) << name << ": " << model.error()->toStdString();
     }

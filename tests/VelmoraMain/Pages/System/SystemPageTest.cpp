@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordingCase{"purge", SystemAction::Purge{{LogRecord{}, LogRecord{}}}, "Trvale smazat 2 položek?",
                     "Smazat trvale", "Tohle nejde vrátit zpět."},
         WordingCase{"uninstallWithNoRelatedFiles",
-                    SystemAction::Uninstall{InstalledApp{"/Applications/Zephyr.app", "Zephyr", "com.vendor.zephyr", "1.0", "Mimo App Store", 0, {}, {}}, {}, {}},
+                    SystemAction::Uninstall{InstalledApp{"/Applications/Zephyr.app", "Zephyr", "com.vendor.zephyr", "1.0", "Mimo App Store", 0, {}, {}}, {}, {}, {}},
                     "Odinstalovat Zephyr?", "Odstranit",
                     "Aplikace se přesune do systémové karantény (30 dní jde obnovit v části Systém). Související "
                     "soubory půjdou do koše: 0."}),

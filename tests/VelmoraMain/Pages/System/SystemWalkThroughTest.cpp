@@ -7,11 +7,13 @@
 #include "Model/Model.h"
 #include "Model/WorkPool.h"
 #include "Pages/System/SystemPage.h"
+#include "Platform/FileInfo.h"
 #include "Shell/ContentView.h"
 #include "Shell/MainWindow.h"
 #include "Shell/PageHost.h"
 #include "Shell/Sidebar.h"
 #include "Shell/SidebarRow.h"
+#include "Support/MarkText.h"
 #include "VelmoraMain/Doubles/DialogButtons.h"
 #include "VelmoraMain/Doubles/PlantedApps.h"
 #include "VelmoraMain/Doubles/TestFacilities.h"
@@ -58,8 +60,8 @@ public:
     QCoro::Task<ServiceResult<std::string>> version() override { return m_recording->version(); }
     QCoro::Task<ServiceResult<std::vector<LogRecord>>> history() override { return m_recording->history(); }
     QCoro::Task<ServiceResult<void>> quarantine(std::string path, std::int32_t device, std::uint64_t inode,
-                                                std::string reason) override {
-        QCoro::Task<ServiceResult<void>> recorded = m_recording->quarantine(path, device, inode, reason);
+                                                EntryMark mark, std::string reason) override {
+        QCoro::Task<ServiceResult<void>> recorded = m_recording->quarantine(path, device, inode, mark, reason);
         ServiceResult<void> answer = co_await std::move(recorded);
         if (!answer) co_return answer;
         LogRecord record;
@@ -87,8 +89,17 @@ private:
     fs::path m_store;
 };
 
+// The control of that name as shown: a rebuilt page hides its old rows at
+// once and deletes them later.
+template <typename Control>
+Control* shown(QWidget& page, const QString& name) {
+    for (Control* control : page.findChildren<Control*>(name))
+        if (!control->isHidden()) return control;
+    return nullptr;
+}
+
 QCheckBox* tick(SystemPage& page, const std::string& path) {
-    return page.findChild<QCheckBox*>(QStringLiteral("check:") + QString::fromStdString(path));
+    return shown<QCheckBox>(page, QStringLiteral("check:") + QString::fromStdString(path));
 }
 
 bool labelShown(const QWidget& root, const QString& text) {
@@ -126,13 +137,16 @@ TEST(SystemWalkThrough, TickConfirmAndSeeTheItemsInTheHelpersQuarantine) {
     EXPECT_TRUE(labelShown(*page, QStringLiteral("Systémový pomocník je zapnutý")));
     EXPECT_TRUE(labelShown(*page, QStringLiteral("Součásti nainstalovaných aplikací"))) << "the daemon's owner is found";
     const std::vector<SystemItem> listed = model.systemItems();
-    const auto identityOf = [&](const std::string& path) {
+    const auto listedAs = [&](const std::string& path) {
         const auto found = std::ranges::find(listed, path, &SystemItem::path);
-        return found == listed.end() ? FileIdentity{} : found->identity;
+        return found == listed.end() ? SystemItem{} : *found;
     };
     struct stat onDisk {};
     ASSERT_EQ(::lstat(daemon.c_str(), &onDisk), 0);
-    EXPECT_EQ(identityOf(daemon).inode, onDisk.st_ino) << "the inventory names the item on disk";
+    EXPECT_EQ(listedAs(daemon).identity.inode, onDisk.st_ino) << "the inventory names the item on disk";
+    const auto info = fileInfo(daemon);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(listedAs(daemon).mark, markOf(*info)) << "the inventory keeps the mark the item bears";
 
     auto* remove = page->findChild<QAbstractButton*>(QStringLiteral("removeSelected"));
     ASSERT_NE(remove, nullptr);
@@ -166,15 +180,15 @@ TEST(SystemWalkThrough, TickConfirmAndSeeTheItemsInTheHelpersQuarantine) {
     EXPECT_EQ(model.error(), std::nullopt) << model.error()->toStdString();
     EXPECT_FALSE(model.confirmSystem()) << "the dialog closed";
     const auto call = [&](const std::string& path) {
-        const FileIdentity identity = identityOf(path);
-        return "quarantine " + path + " " + std::to_string(identity.device) + " " + std::to_string(identity.inode) +
-               " Systémová položka";
+        const SystemItem item = listedAs(path);
+        return "quarantine " + path + " " + std::to_string(item.identity.device) + " " +
+               std::to_string(item.identity.inode) + " " + test::markText(item.mark) + " Systémová položka";
     };
     std::vector<std::string> sent;
     std::ranges::copy_if(doubles.system->calls, std::back_inserter(sent),
                          [](const std::string& c) { return c.starts_with("quarantine "); });
     EXPECT_EQ(sent, (std::vector<std::string>{call(daemon), call(cache)}))
-        << "the daemon first, each with the identity the inventory found";
+        << "the daemon first, each with the identity and mark the inventory found";
     ASSERT_FALSE(doubles.system->calls.empty());
     EXPECT_EQ(doubles.system->calls.back(), "history") << "the helper's journal is read again after the action";
 
@@ -182,8 +196,9 @@ TEST(SystemWalkThrough, TickConfirmAndSeeTheItemsInTheHelpersQuarantine) {
     EXPECT_TRUE(model.selectedSystem().empty());
     ASSERT_EQ(model.systemItems().size(), 1u);
     EXPECT_EQ(model.systemItems().front().path, kept);
-    EXPECT_EQ(tick(*page, daemon), nullptr);
-    EXPECT_EQ(tick(*page, cache), nullptr);
+    // The page redraws its rows in a turn of the event loop after the change.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tick(*page, daemon) && !tick(*page, cache); }, 10000))
+        << "the moved items' rows are gone";
     QCheckBox* left = tick(*page, kept);
     ASSERT_NE(left, nullptr);
     EXPECT_FALSE(left->isChecked());
@@ -191,7 +206,7 @@ TEST(SystemWalkThrough, TickConfirmAndSeeTheItemsInTheHelpersQuarantine) {
     EXPECT_TRUE(labelShown(*page, QStringLiteral("Systémová karanténa (30 dní)")));
     ASSERT_EQ(model.systemHistory().size(), 2u);
     for (const LogRecord& record : model.systemHistory()) {
-        EXPECT_NE(page->findChild<QAbstractButton*>(QStringLiteral("restore:") + QString::fromStdString(record.id.text())),
+        EXPECT_NE(shown<QAbstractButton>(*page, QStringLiteral("restore:") + QString::fromStdString(record.id.text())),
                   nullptr)
             << record.originalPath;
         EXPECT_TRUE(labelShown(*page, QString::fromStdString(fs::path(record.originalPath).filename().string())));
@@ -214,8 +229,8 @@ TEST(SystemWalkThrough, HelperWaitingForApprovalLeadsToTheApprovalSettings) {
     model.refreshHelperState();
     ASSERT_EQ(model.helper(), HelperState::off);
     SystemPage page(model);
-    const auto banner = [&] { return page.findChild<QLabel*>(QStringLiteral("helperState")); };
-    const auto button = [&] { return page.findChild<QAbstractButton*>(QStringLiteral("helperButton")); };
+    const auto banner = [&] { return shown<QLabel>(page, QStringLiteral("helperState")); };
+    const auto button = [&] { return shown<QAbstractButton>(page, QStringLiteral("helperButton")); };
     ASSERT_NE(button(), nullptr);
     EXPECT_EQ(button()->text(), QStringLiteral("Zapnout pomocníka…"));
 
