@@ -5,7 +5,9 @@
 // once the item was back under it. The race decides how often the two calls
 // straddle a swap, never whether a proof may hold the stranger; proofs go on
 // until enough of them straddled one, so a run where the swaps never met a
-// proof cannot pass for one that showed the comparison at work.
+// proof cannot pass for one that showed the comparison at work, and until
+// one proof held the item, so a run where every quiet look fell on the
+// stranger cannot pass for one where proofs still pass.
 
 #include "Files/DirectoryTree.h"
 
@@ -57,7 +59,7 @@ TEST_F(EntryProofRace, EveryProvenEntryIsTheItemNeverTheStrangerSwappedWithIt) {
     int proven = 0;
     int straddled = 0;
     int stranger = 0;
-    for (; proofs < kMostProofs && straddled < kStraddles; ++proofs) {
+    for (; proofs < kMostProofs && (straddled < kStraddles || proven == 0); ++proofs) {
         // The entry is asked about only once the held one is what the name shows.
         bool asked = false;
         const auto entry = proveEntry(dir.get(), "položka", [&](const FileInfo& shown) {
@@ -75,7 +77,7 @@ TEST_F(EntryProofRace, EveryProvenEntryIsTheItemNeverTheStrangerSwappedWithIt) {
     swapper.join();
 
     EXPECT_EQ(stranger, 0) << "proofs that held the stranger, of " << proven << " passed, " << swaps << " swaps";
-    EXPECT_EQ(straddled, kStraddles) << "the swaps met too few of " << proofs << " proofs to show anything";
+    EXPECT_GE(straddled, kStraddles) << "the swaps met too few of " << proofs << " proofs to show anything";
     EXPECT_GT(proven, 0) << "no proof held the item";
 }
 
