@@ -76,6 +76,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -424,11 +425,22 @@ void CleanRoad(benchmark::State& state) {
         }
         start = Clock::now();
         std::optional<StallMeter> doneMeter(std::in_place);
+        const QPointer<QAbstractButton> pressed(confirm);
+        const bool confirmShown = confirm->isVisible() && confirm->isEnabled();
         QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+        const bool dialogLeft = !dialog->isVisible();
         const QString done = QStringLiteral("Hotovo: %1 položek.").arg(count);
         if (!runUntil([&] { return !model.busy() && model.message() == done; })) {
             const QString said = model.error().value_or(
-                QStringLiteral("no report: busy %1, message \"%2\"").arg(model.busy()).arg(model.message().value_or(QString())));
+                QStringLiteral("no report: busy %1, message \"%2\"; at the click: button shown %3, dialog closed by it "
+                               "%4; now: plan %5, confirmPlan %6, button alive %7")
+                    .arg(model.busy())
+                    .arg(model.message().value_or(QString()))
+                    .arg(confirmShown)
+                    .arg(dialogLeft)
+                    .arg(model.plan().has_value())
+                    .arg(model.confirmPlan())
+                    .arg(!pressed.isNull()));
             state.SkipWithError(said.toStdString().c_str());
             break;
         }

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <span>
 
 namespace velmora {
 namespace {
@@ -66,11 +68,39 @@ std::vector<std::string> foldedPaths(const CleanupPlan& plan) {
     return out;
 }
 
+// Requests and what their plan must hold: the paths planned and the paths
+// refused, each in order.
+struct FoldingCase {
+    const char* rule;
+    std::vector<std::string> requests;
+    std::vector<std::string> planned;
+    std::vector<std::string> refused;
+};
+
 class PlanFolding : public EngineSandbox {
 protected:
     std::string file(const std::string& relative) { return fixture->write(relative, relative); }
     void link(const std::string& existing, const std::string& relative) { fs::create_hard_link(existing, path(relative)); }
     TwinProof keeping(const std::string& keep) { return TwinProof{keep, fileInfo(keep)->identity, {}}; }
+
+    // Plans each case's requests; with `everyRefusal`, each refusal must be that one.
+    void expectPlans(SafetyCore& engine, std::span<const FoldingCase> cases,
+                     const std::optional<Refusal>& everyRefusal = std::nullopt) {
+        for (const FoldingCase& c : cases) {
+            std::vector<CleanupRequest> requests;
+            for (const std::string& p : c.requests) requests.push_back(request(p));
+            const CleanupPlan plan = engine.prepare(requests);
+            EXPECT_EQ(foldedPaths(plan), c.planned) << c.rule;
+            std::vector<std::string> refused;
+            for (const RefusedItem& item : plan.refused) {
+                refused.push_back(item.path);
+                if (everyRefusal) {
+                    EXPECT_EQ(item.refusal, *everyRefusal) << c.rule;
+                }
+            }
+            EXPECT_EQ(refused, c.refused) << c.rule;
+        }
+    }
 };
 
 TEST_F(PlanFolding, KeepsOnlyTheOutermostItemsInRequestOrder) {
@@ -92,13 +122,7 @@ TEST_F(PlanFolding, KeepsOnlyTheOutermostItemsInRequestOrder) {
     const std::string documents = path("Documents");
     const std::string missing = path("Downloads/none");
 
-    struct Case {
-        const char* rule;
-        std::vector<std::string> requests;
-        std::vector<std::string> planned;
-        std::vector<std::string> refused;
-    };
-    const Case cases[] = {
+    const FoldingCase cases[] = {
         {"a folder after its grandchildren takes their place at its own turn",
          {deep, spaced, inner, cache}, {spaced, cache}, {}},
         {"a folder before its grandchildren leaves them out", {cache, deep, inner}, {cache}, {}},
@@ -111,16 +135,7 @@ TEST_F(PlanFolding, KeepsOnlyTheOutermostItemsInRequestOrder) {
         {"a refused request folds nothing and keeps its place among refusals",
          {documents, inner, missing, cache}, {cache}, {documents, missing}},
     };
-    auto engine = core();
-    for (const Case& c : cases) {
-        std::vector<CleanupRequest> requests;
-        for (const std::string& p : c.requests) requests.push_back(request(p));
-        const CleanupPlan plan = engine->prepare(requests);
-        EXPECT_EQ(foldedPaths(plan), c.planned) << c.rule;
-        std::vector<std::string> refused;
-        for (const RefusedItem& item : plan.refused) refused.push_back(item.path);
-        EXPECT_EQ(refused, c.refused) << c.rule;
-    }
+    expectPlans(*core(), cases);
 }
 
 TEST_F(PlanFolding, RefusesDuplicatesWhoseKeptCopyIsPlannedInAnyWay) {
@@ -173,30 +188,13 @@ TEST_F(PlanFolding, AnEntryWithoutAMarkIsRefusedOnlyWhereNoPlannedItemHoldsIt) {
     SafetyCore engine(std::move(guard), Mode::live, fixture->dataDir(), std::make_shared<FolderTrash>(fixture->trash()),
                       fixture->trash(), clock());
 
-    struct Case {
-        const char* rule;
-        std::vector<std::string> requests;
-        std::vector<std::string> planned;
-        std::vector<std::string> refused;
-    };
-    const Case cases[] = {
+    const FoldingCase cases[] = {
         {"the link before its folder goes with it", {inner, folder}, {folder}, {}},
         {"the link after its folder goes with it", {folder, inner}, {folder}, {}},
         {"a link alone stays", {lone}, {}, {lone}},
         {"refusals keep request order around the folded link", {inner, lone, folder}, {folder}, {lone}},
     };
-    for (const Case& c : cases) {
-        std::vector<CleanupRequest> requests;
-        for (const std::string& p : c.requests) requests.push_back(request(p));
-        const CleanupPlan plan = engine.prepare(requests);
-        EXPECT_EQ(foldedPaths(plan), c.planned) << c.rule;
-        std::vector<std::string> refused;
-        for (const RefusedItem& item : plan.refused) {
-            refused.push_back(item.path);
-            EXPECT_EQ(item.refusal, Refusal::unrecognisable()) << c.rule;
-        }
-        EXPECT_EQ(refused, c.refused) << c.rule;
-    }
+    expectPlans(engine, cases, Refusal::unrecognisable());
 }
 
 TEST_F(PlanFolding, ManyFindingsGiveThePlanOfThePairwiseRules) {

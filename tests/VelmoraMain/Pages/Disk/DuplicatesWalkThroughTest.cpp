@@ -51,6 +51,14 @@ struct DuplicatesWindow {
         page = window.content().pageHost().currentPage();
     }
 
+    // Presses the page's "trash" and, once the plan's dialog is open, its
+    // button `text`; nothing when no dialog opens or it has no such button.
+    QAbstractButton* planDialogButton(const QString& text) {
+        QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("trash")), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return model.confirmPlan(); }, 20000)) return nullptr;
+        return test::dialogButton(window, text);
+    }
+
     test::TestFacilities doubles;
     Model model;
     MainWindow window{model};
@@ -94,11 +102,9 @@ TEST(DuplicatesWalkThrough, KeepsOneCopyAndMovesTheOthersToTheSandboxTrash) {
     EXPECT_FALSE(list->model()->index(1, 0).data(DuplicateRows::enabledRole).toBool()) << "the last unselected copy";
     ASSERT_EQ(model.dupSelected(), (Model::Paths{second, third}));
 
-    QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("trash")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.confirmPlan(); }, 20000))
-        << model.error().value_or(QString()).toStdString();
-    QAbstractButton* remove = test::dialogButton(opened.window, QStringLiteral("Odstranit"));
-    ASSERT_NE(remove, nullptr) << "the plan dialog with its confirming button";
+    QAbstractButton* remove = opened.planDialogButton(QStringLiteral("Odstranit"));
+    ASSERT_NE(remove, nullptr) << "the plan dialog with its confirming button; "
+                               << model.error().value_or(QString()).toStdString();
     QTest::mouseClick(remove, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.message() && model.message()->startsWith("Hotovo"); }, 20000))
         << model.error().value_or(QString()).toStdString();
@@ -172,11 +178,8 @@ TEST(DuplicatesWalkThrough, ThePageItsBadgeAndItsDialogSizeTheSelectionAlike) {
     EXPECT_TRUE(list->model()->index(0, 0).data().toString().startsWith(QStringLiteral("3× %1 · ").arg(byteText(allocated(copies[0])))))
         << "the group's header: " << list->model()->index(0, 0).data().toString().toStdString();
 
-    QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("trash")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.confirmPlan(); }, 20000))
-        << model.error().value_or(QString()).toStdString();
-    QAbstractButton* cancel = test::dialogButton(opened.window, QStringLiteral("Zrušit"));
-    ASSERT_NE(cancel, nullptr);
+    QAbstractButton* cancel = opened.planDialogButton(QStringLiteral("Zrušit"));
+    ASSERT_NE(cancel, nullptr) << model.error().value_or(QString()).toStdString();
     auto* dialog = qobject_cast<QMessageBox*>(cancel->window());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), QStringLiteral("Odstranit 2 položek (%1)?").arg(size)) << "the dialog";
@@ -241,11 +244,8 @@ TEST(DuplicatesWalkThrough, ACopyWhoseDataStaysUnderAnotherNameFreesNothingAndTh
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->bytesText(), size) << "K uvolnění";
 
-    QTest::mouseClick(page->findChild<QAbstractButton*>(QStringLiteral("trash")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.confirmPlan(); }, 20000))
-        << model.error().value_or(QString()).toStdString();
-    QAbstractButton* remove = test::dialogButton(opened.window, QStringLiteral("Odstranit"));
-    ASSERT_NE(remove, nullptr);
+    QAbstractButton* remove = opened.planDialogButton(QStringLiteral("Odstranit"));
+    ASSERT_NE(remove, nullptr) << model.error().value_or(QString()).toStdString();
     auto* dialog = qobject_cast<QMessageBox*>(remove->window());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->text(), QStringLiteral("Odstranit 1 položek (%1)?").arg(size)) << "the dialog";
