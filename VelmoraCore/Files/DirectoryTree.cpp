@@ -142,16 +142,20 @@ std::optional<ProvenEntry> proveEntry(int directoryFd, const std::string& name,
         errno = EINVAL;
         return std::nullopt;
     }
-    UniqueFd held = holdEntry(directoryFd, name);
+    // The name is read first, for the kind of entry to hold; what isItem is
+    // shown, the mark included, is read from the held entry itself, which
+    // must have the identity the name showed. A newcomer given the item's
+    // freed inode, before the hold or between the two looks, shows its own
+    // mark; an entry swapped in between them shows another identity.
+    const auto shown = entryStatus(directoryFd, name);
+    if (!shown) return std::nullopt;
+    auto held = holdAndLook(directoryFd, name, *shown);
     if (!held) return std::nullopt;
-    // Read by name once it is held, so the name is known to show the held entry.
-    const auto info = fileInfo(directoryFd, name);
-    if (!info) return std::nullopt;
-    if (openedIdentity(held.get()) != info->identity || !isItem(*info)) {
+    if (held->info.identity != shown->info.identity || !isItem(held->info)) {
         errno = ESTALE;
         return std::nullopt;
     }
-    return ProvenEntry{std::move(held), *info};
+    return ProvenEntry{std::move(held->held), held->info};
 }
 
 int removeProven(int directoryFd, const std::string& name, const ProvenEntry& entry, std::int32_t device,

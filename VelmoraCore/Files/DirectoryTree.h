@@ -49,9 +49,12 @@ struct ProvenEntry {
     FileInfo info;
 };
 
-// The entry `name` inside `directoryFd`, held, when the name still shows the
-// held entry once it is held and `isItem` accepts what it shows; empty
-// otherwise (errno ESTALE when the entry is not the item).
+// The entry `name` inside `directoryFd`, held, when it has the identity the
+// name showed just before it was held and `isItem` accepts what the held
+// entry itself shows; empty otherwise (errno ESTALE when the entry is not
+// the item). A file or a folder known by its generation is held open for
+// reading (holdAndLook() in Platform/HeldEntry.h), so the generation is
+// read through the hold, once.
 [[nodiscard]] std::optional<ProvenEntry> proveEntry(int directoryFd, const std::string& name,
                                                     const std::function<bool(const FileInfo&)>& isItem);
 

@@ -15,25 +15,36 @@ namespace velmora {
 namespace {
 
 // The generation the file system gave the inode when it was made: ext2, ext3
-// and ext4 give every new inode another one, and a rename keeps it. Read
-// through a descriptor, so only of a file or a folder (opening anything else
-// could block or wake a device), and only when that descriptor is the entry
+// and ext4 give every new inode another one, and a rename keeps it. The
+// ioctl needs a descriptor opened for reading (one held with O_PATH gives nothing).
+std::optional<std::uint32_t> generationThrough(int fd) {
+    int generation = 0;
+    if (::ioctl(fd, FS_IOC_GETVERSION, &generation) != 0) return std::nullopt;
+    return static_cast<std::uint32_t>(generation);
+}
+
+bool hasGeneration(const struct statx& seen) {
+    const unsigned type = seen.stx_mode & S_IFMT;
+    return type == S_IFREG || type == S_IFDIR;
+}
+
+// The generation of the entry a look by name examined. Read through a
+// descriptor, so only of a file or a folder (opening anything else could
+// block or wake a device), and only when that descriptor is the entry
 // examined: one swapped in meanwhile gives nothing.
 std::optional<std::uint32_t> generationOf(int directoryFd, const std::string& name, int flags,
                                           const struct statx& seen) {
-    const unsigned type = seen.stx_mode & S_IFMT;
-    if (type != S_IFREG && type != S_IFDIR) return std::nullopt;
+    if (!hasGeneration(seen)) return std::nullopt;
+    const bool folder = (seen.stx_mode & S_IFMT) == S_IFDIR;
     const int follow = (flags & AT_SYMLINK_NOFOLLOW) != 0 ? O_NOFOLLOW : 0;
     const UniqueFd fd{::openat(directoryFd, name.c_str(),
                                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | follow |
-                                   (type == S_IFDIR ? O_DIRECTORY : 0))};
+                                   (folder ? O_DIRECTORY : 0))};
     struct stat opened {};
     if (!fd || ::fstat(fd.get(), &opened) != 0 || opened.st_ino != seen.stx_ino ||
         ::major(opened.st_dev) != seen.stx_dev_major || ::minor(opened.st_dev) != seen.stx_dev_minor)
         return std::nullopt;
-    int generation = 0;
-    if (::ioctl(fd.get(), FS_IOC_GETVERSION, &generation) != 0) return std::nullopt;
-    return static_cast<std::uint32_t>(generation);
+    return generationThrough(fd.get());
 }
 
 // readMark() without a std::function to build on every look.
@@ -47,7 +58,11 @@ void takeMark(FileInfo& info, const struct statx& answer, ReadGeneration&& readG
     if (!info.born) info.generation = readGeneration();
 }
 
-std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int flags, bool withGeneration) {
+// One look of the kernel's; `readGeneration(answer)` is asked for the
+// generation only where the answer shows no birth.
+template <typename ReadGeneration>
+std::optional<EntryStatus> look(int directoryFd, const std::string& name, int flags,
+                                ReadGeneration&& readGeneration) {
     // The kernel would stop at a NUL byte and examine another path.
     if (name.find('\0') != std::string::npos) {
         errno = EINVAL;
@@ -73,9 +88,8 @@ std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int f
     info.allocatedBytes = static_cast<std::int64_t>(st.stx_blocks) * 512;
     info.isMountRoot = (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     takeMark(info, st, [&]() -> std::optional<std::uint32_t> {
-        if (!withGeneration) return std::nullopt;
         const int error = errno;
-        const auto generation = generationOf(directoryFd, name, flags, st);
+        const auto generation = readGeneration(st);
         errno = error;
         return generation;
     });
@@ -84,21 +98,34 @@ std::optional<EntryStatus> statx(int directoryFd, const std::string& name, int f
                        st.stx_mtime.tv_nsec};
 }
 
-} // namespace
-
-std::optional<FileInfo> statEntry(int directoryFd, const std::string& name) {
-    const auto status = statx(directoryFd, name, AT_SYMLINK_NOFOLLOW, true);
+std::optional<FileInfo> infoOf(const std::optional<EntryStatus>& status) {
     return status ? std::optional(status->info) : std::nullopt;
 }
 
+} // namespace
+
+std::optional<FileInfo> statEntry(int directoryFd, const std::string& name) {
+    return infoOf(look(directoryFd, name, AT_SYMLINK_NOFOLLOW, [&](const struct statx& seen) {
+        return generationOf(directoryFd, name, AT_SYMLINK_NOFOLLOW, seen);
+    }));
+}
+
 std::optional<FileInfo> statFollowing(const std::string& path) {
-    const auto status = statx(AT_FDCWD, path, 0, true);
-    return status ? std::optional(status->info) : std::nullopt;
+    return infoOf(
+        look(AT_FDCWD, path, 0, [&](const struct statx& seen) { return generationOf(AT_FDCWD, path, 0, seen); }));
 }
 
 std::optional<EntryStatus> entryStatus(int directoryFd, const std::string& name) {
     // A walk meets every entry of a tree; none of them is proven stored.
-    return statx(directoryFd, name, AT_SYMLINK_NOFOLLOW, false);
+    return look(directoryFd, name, AT_SYMLINK_NOFOLLOW,
+                [](const struct statx&) { return std::optional<std::uint32_t>{}; });
+}
+
+std::optional<FileInfo> openedInfo(int fd) {
+    // The descriptor is the entry: nothing can be swapped in between the look and the read.
+    return infoOf(look(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, [&](const struct statx& seen) {
+        return hasGeneration(seen) ? generationThrough(fd) : std::nullopt;
+    }));
 }
 
 void readMark(FileInfo& info, const struct statx& answer,

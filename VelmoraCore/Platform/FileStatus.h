@@ -4,9 +4,11 @@
 // link) relative to a directory descriptor, or to the current folder with
 // AT_FDCWD. statFollowing() follows links, for the few places that must.
 // entryStatus() adds what a tree walk needs, and leaves out the generation
-// statEntry() reads where there is no birth time (Platform/FileInfo.h). openedIdentity() tells what an
-// open descriptor refers to without looking up any name. All answer nothing
-// on failure, leaving errno as the call set it.
+// statEntry() reads where there is no birth time (Platform/FileInfo.h).
+// openedIdentity() tells what an open descriptor refers to without looking
+// up any name, and openedInfo() tells all statEntry() would of it, its
+// generation read through that descriptor. All answer nothing on failure,
+// leaving errno as the call set it.
 #pragma once
 
 #include "Platform/FileInfo.h"
@@ -37,6 +39,10 @@ struct EntryStatus {
 // The entry itself, never followed, with its type, length and modification time.
 [[nodiscard]] std::optional<EntryStatus> entryStatus(int directoryFd, const std::string& name);
 [[nodiscard]] std::optional<FileIdentity> openedIdentity(int fd);
+// The entry `fd` refers to, never followed. Its generation, where there is
+// no birth, is read only through `fd` itself, so only of a file or a folder
+// opened for reading: one held as an entry alone (Platform/HeldEntry.h) shows none.
+[[nodiscard]] std::optional<FileInfo> openedInfo(int fd);
 
 // Sets `info`'s birth from the kernel's answer of a look: none where the
 // file system keeps none (the answer leaves it out) and none for exactly

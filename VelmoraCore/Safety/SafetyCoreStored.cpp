@@ -258,10 +258,11 @@ std::unique_ptr<SafetyCore::PurgeInProgress> SafetyCore::beginPurgeChunk(
         return chunk;
     }
     // Each item is proven again just before it goes, as its check proved
-    // it, in the one look that holds it: an entry swapped in since, even one
-    // given the item's freed inode, stays, and so does its operation, still
-    // to be purged. The clock and
-    // the journal stay on the engine's thread.
+    // it, by the proof that holds it and reads its mark through the hold:
+    // an entry swapped in since, even one given the item's freed inode,
+    // stays, and so does its operation, still to be purged. (The check
+    // reads the mark too, so a newcomer that was there before the purge
+    // gets no began record.) The clock and the journal stay on the engine's thread.
     // The calling thread watches, and journals what has ended meanwhile.
     chunk->workers.emplace(
         chunk->targets.size(),

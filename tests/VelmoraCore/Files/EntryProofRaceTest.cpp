@@ -1,13 +1,14 @@
 // proveEntry() against a name that changes hands while it proves: the item
 // and a stranger's folder trade names again and again, and every proof that
 // passes must hold the item. Only the comparison of the held entry with what
-// the name shows stops a proof that held the stranger and then read the name
-// once the item was back under it. The race decides how often the two calls
-// straddle a swap, never whether a proof may hold the stranger; proofs go on
-// until enough of them straddled one, so a run where the swaps never met a
-// proof cannot pass for one that showed the comparison at work, and until
-// one proof held the item, so a run where every quiet look fell on the
-// stranger cannot pass for one where proofs still pass.
+// the name showed stops a proof that read the name while it showed the item
+// and then held the stranger swapped in under it. The race decides how
+// often the two calls straddle a swap, never whether a proof may hold the
+// stranger; proofs go on until enough of them straddled one, so a run where
+// the swaps never met a proof cannot pass for one that showed the
+// comparison at work, and until one proof held the item, so a run where
+// every quiet look fell on the stranger cannot pass for one where proofs
+// still pass.
 
 #include "Files/DirectoryTree.h"
 
@@ -29,8 +30,8 @@ namespace {
 
 using test::ThrowawayTree;
 
-// Proofs that straddled a swap (held one entry, then saw the other under
-// the name): about half of them held the stranger, and each of those would
+// Proofs that straddled a swap (saw one entry under the name, then held
+// the other): about half of them held the stranger, and each of those would
 // pass without the comparison. Where the two threads run side by side, one
 // proof in ten or so straddles a swap; pinned to one core, one in about ten
 // thousand.
@@ -60,7 +61,7 @@ TEST_F(EntryProofRace, EveryProvenEntryIsTheItemNeverTheStrangerSwappedWithIt) {
     int straddled = 0;
     int stranger = 0;
     for (; proofs < kMostProofs && (straddled < kStraddles || proven == 0); ++proofs) {
-        // The entry is asked about only once the held one is what the name shows.
+        // The entry is asked about only once the held one is what the name showed.
         bool asked = false;
         const auto entry = proveEntry(dir.get(), "položka", [&](const FileInfo& shown) {
             asked = true;
