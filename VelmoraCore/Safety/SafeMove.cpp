@@ -2,6 +2,7 @@
 
 #include "Platform/FileInfo.h"
 #include "Platform/FileStatus.h"
+#include "Platform/HeldEntry.h"
 #include "Platform/KernelPath.h"
 #include "Platform/UniqueFd.h"
 #include "Safety/SafetyError.h"
@@ -32,6 +33,43 @@ std::optional<FileInfo> expectedEntry(int folderFd, const std::string& name, con
     return info;
 }
 
+// The expected entry, looked at before its move: held when its mark is a
+// generation, which is then read once, through the hold. A look by name
+// shows a birth itself, so an entry that has one is not held.
+struct Expected {
+    FileInfo info;
+    std::optional<HeldLook> held;
+};
+
+std::optional<Expected> lookBeforeTheMove(int folderFd, const std::string& name, const FileIdentity& expecting,
+                                          const EntryMark& mark) {
+    const auto shown = entryStatus(folderFd, name);
+    if (!shown || shown->info.identity != expecting) return std::nullopt;
+    if (shown->info.born) {
+        if (!bearsMark(shown->info, mark)) return std::nullopt;
+        return Expected{shown->info, std::nullopt};
+    }
+    auto held = holdAndLook(folderFd, name, *shown);
+    if (!held || held->info.identity != expecting || !bearsMark(held->info, mark)) return std::nullopt;
+    FileInfo info = held->info;
+    return Expected{std::move(info), std::move(held)};
+}
+
+// What arrived under `name` of `folderFd`, when it is the entry looked at
+// before the move. A held entry's inode cannot pass to another entry while
+// it is held, so its identity alone tells it, and its mark is the one read
+// through the hold; any other is told by its identity and its mark.
+std::optional<FileInfo> arrivedExpected(int folderFd, const std::string& name, const Expected& before,
+                                        const EntryMark& mark) {
+    if (!before.held) return expectedEntry(folderFd, name, before.info.identity, mark);
+    const auto shown = entryStatus(folderFd, name);
+    if (!shown || shown->info.identity != before.info.identity) return std::nullopt;
+    FileInfo arrived = shown->info;
+    arrived.born = before.info.born;
+    arrived.generation = before.info.generation;
+    return arrived;
+}
+
 // Both folders are open and proved; the errors as safeMove() throws them.
 FileInfo moveBetween(int fromFd, const std::string& fromName, int toFd, const std::string& toFolder,
                      const std::string& toName, const FileIdentity& expecting, const EntryMark& mark) {
@@ -49,10 +87,11 @@ FileInfo moveBetween(int fromFd, const std::string& fromName, int toFd, const st
 
 MovedEntry moveExpected(int fromFd, const std::string& name, int toFd, const CandidateName& candidate, int tries,
                         const FileIdentity& expecting, const EntryMark& mark) {
-    if (!expectedEntry(fromFd, name, expecting, mark)) throw SafetyError::changedSincePlan();
+    const auto before = lookBeforeTheMove(fromFd, name, expecting, mark);
+    if (!before) throw SafetyError::changedSincePlan();
     const auto moved = renameToFreeName(fromFd, name, toFd, candidate, tries);
     if (!moved) throw std::system_error(moved.error());
-    if (auto arrived = expectedEntry(toFd, *moved, expecting, mark)) return MovedEntry{*moved, *arrived};
+    if (auto arrived = arrivedExpected(toFd, *moved, *before, mark)) return MovedEntry{*moved, *arrived};
     // Another entry took the item's place between the check and the rename.
     // It is not ours to keep; should its place be taken meanwhile, it stays
     // where it arrived rather than replace anything, and the caller records it.

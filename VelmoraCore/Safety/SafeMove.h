@@ -12,7 +12,11 @@
 // the engine records it there: nothing it keeps may go unnamed. What the
 // look after the rename read of the entry is answered (or carried by the
 // StrandedEntry), so the caller records the birth of the very entry it
-// proved (Safety/StoredItem.h).
+// proved (Safety/StoredItem.h). An entry known by its generation rather than
+// its birth is held from the look before the rename to the look after it,
+// its generation read once, through the hold (Platform/HeldEntry.h): while
+// it is held its inode cannot pass to a newcomer, so what arrived is told by
+// its identity.
 //
 // safeMove() renames the entry at `from` to `to` by moveExpected(). Both
 // parent folders are opened without following a final link, and the kernel

@@ -8,7 +8,8 @@
 // plan is given its device and inode: what the engine meets after a reuse,
 // on any file system. On an image of a file system without birth times,
 // which hands a freed inode back at once, the newcomer takes it for real,
-// also at the last instant before the move.
+// also while the plan waits; at the last instant before the move the move
+// holds the entry, so its inode goes to nobody.
 
 #include "VelmoraCore/Safety/MountNamespace.h"
 #include "VelmoraCore/Safety/TrialFindings.h"
@@ -146,8 +147,10 @@ std::string trial(Road road, Reuse reuse) {
     return findings.text();
 }
 
-// The newcomer takes the freed inode at the last instant, after every check
-// and just before the rename: the move itself proves what it moved.
+// A newcomer takes the name at the last instant, after every check and just
+// before the rename: the move itself proves what it moved. Without births
+// the move holds the entry it looked at, so the file system cannot hand the
+// newcomer its inode: the newcomer comes with one of its own.
 std::string lastInstantTrial(Road road) {
     Fixture fixture;
     std::shared_ptr<const Trashing> trasher;
@@ -161,20 +164,24 @@ std::string lastInstantTrial(Road road) {
     const FileIdentity identity = fileInfo(planned)->identity;
 
     bool tried = false;
-    bool planted = false;
+    bool tookTheInode = false;
     setDurableStepAheadHook([&] {
         if (std::exchange(tried, true)) return;
         fs::remove(planned);
-        const std::string newcomer = strangerGivenTheInode(planned, identity);
-        if (newcomer.empty()) return;
+        std::string newcomer = strangerGivenTheInode(planned, identity);
+        tookTheInode = !newcomer.empty();
+        if (!tookTheInode) {
+            newcomer = planned + ".newcomer";
+            std::ofstream{newcomer} << "a newcomer";
+        }
         fs::rename(newcomer, planned);
-        planted = true;
     });
     const auto results = engine->execute(plan, false);
     setDurableStepAheadHook({});
-    if (!planted) return "no newcomer took the freed inode";
+    if (!tried) return "the move took no step";
 
     test::TrialFindings findings;
+    findings.expect(!tookTheInode, "a newcomer took the inode of the entry the move holds");
     findings.expect(results.size() == 1 && results[0].error == SafetyError::changedSincePlan(),
                     "the newcomer fails as changed since the plan");
     findings.expect(test::readWholeFile(planned) == "a newcomer", "the newcomer is back where it stood");
@@ -231,7 +238,7 @@ TEST_P(PlannedMarkWithoutBirthTimes, TheGenerationTellsTheNewcomerThatTookTheIno
 
 class MovedWithoutBirthTimes : public test::ThrowawayTree, public ::testing::WithParamInterface<Road> {};
 
-TEST_P(MovedWithoutBirthTimes, TheGenerationTellsTheNewcomerThatTookTheInodeJustBeforeTheMove) {
+TEST_P(MovedWithoutBirthTimes, ANewcomerAtTheNameJustBeforeTheMoveStaysAndNoneTakesTheHeldInode) {
     if (!test::runningAsRoot()) GTEST_SKIP() << "mounting an image needs root";
     if (!test::loopDevicesAvailable()) GTEST_SKIP() << "this machine gives root no loop device";
     const auto answer = onImage(m_root.string(), [&] { return lastInstantTrial(GetParam()); });
