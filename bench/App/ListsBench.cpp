@@ -352,6 +352,34 @@ private:
     int m_paints = 0;
 };
 
+// The mouse events a button is given and the signals it sends meanwhile.
+class ClickTrace : public QObject {
+public:
+    ClickTrace(QAbstractButton& button, QStringList& seen) : m_button(button), m_seen(seen) {
+        m_button.installEventFilter(this);
+        connect(&m_button, &QAbstractButton::pressed, this, [this] { m_seen << QStringLiteral("pressed"); });
+        connect(&m_button, &QAbstractButton::released, this, [this] { m_seen << QStringLiteral("released"); });
+        connect(&m_button, &QAbstractButton::clicked, this, [this] { m_seen << QStringLiteral("clicked"); });
+    }
+    void stop() {
+        m_button.removeEventFilter(this);
+        disconnect(&m_button, nullptr, this, nullptr);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::FocusIn ||
+            type == QEvent::FocusOut || type == QEvent::Hide || type == QEvent::EnabledChange)
+            m_seen << QString::number(static_cast<int>(type)) + (m_button.isDown() ? QStringLiteral("d") : QString());
+        return false;
+    }
+
+private:
+    QAbstractButton& m_button;
+    QStringList& m_seen;
+};
+
 void CleanRoad(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const bool smartPage = state.range(1) == 1;
@@ -427,20 +455,26 @@ void CleanRoad(benchmark::State& state) {
         std::optional<StallMeter> doneMeter(std::in_place);
         const QPointer<QAbstractButton> pressed(confirm);
         const bool confirmShown = confirm->isVisible() && confirm->isEnabled();
+        QStringList seen;  // what the button went through in the click
+        ClickTrace trace(*confirm, seen);
         QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
+        trace.stop();
         const bool dialogLeft = !dialog->isVisible();
         const QString done = QStringLiteral("Hotovo: %1 položek.").arg(count);
         if (!runUntil([&] { return !model.busy() && model.message() == done; })) {
             const QString said = model.error().value_or(
                 QStringLiteral("no report: busy %1, message \"%2\"; at the click: button shown %3, dialog closed by it "
-                               "%4; now: plan %5, confirmPlan %6, button alive %7")
+                               "%4 (%10); now: plan %5, confirmPlan %6, button alive %7, journal records %8, findings %9")
                     .arg(model.busy())
                     .arg(model.message().value_or(QString()))
                     .arg(confirmShown)
                     .arg(dialogLeft)
                     .arg(model.plan().has_value())
                     .arg(model.confirmPlan())
-                    .arg(!pressed.isNull()));
+                    .arg(!pressed.isNull())
+                    .arg(model.history().size())
+                    .arg(model.findings().size())
+                    .arg(seen.join(QLatin1Char(' '))));
             state.SkipWithError(said.toStdString().c_str());
             break;
         }
