@@ -445,6 +445,21 @@ void CleanRoad(benchmark::State& state) {
         dialog->repaint();
         const double shown = seconds(Clock::now() - start);
         toDialog += shown;
+        // Under a loaded X server without a window manager the shown dialog
+        // can stand for a moment at the size its window was made with
+        // (100 × 30, its buttons squeezed to nothing) until the server's
+        // answer to the size it asked for arrives, and a click then meets no
+        // button. A user clicks the button drawn; so does the benchmark.
+        if (!runUntil([&] { return dialog->size() == dialog->minimumSize(); })) {
+            state.SkipWithError(QStringLiteral("the plan dialog stayed %1 × %2, its own size %3 × %4")
+                                    .arg(dialog->width())
+                                    .arg(dialog->height())
+                                    .arg(dialog->minimumWidth())
+                                    .arg(dialog->minimumHeight())
+                                    .toStdString()
+                                    .c_str());
+            break;
+        }
 
         QAbstractButton* confirm = visibleButton(*dialog, QStringLiteral("Odstranit"));
         if (!confirm) {
@@ -456,15 +471,25 @@ void CleanRoad(benchmark::State& state) {
         const QPointer<QAbstractButton> pressed(confirm);
         const bool confirmShown = confirm->isVisible() && confirm->isEnabled();
         QStringList seen;  // what the button went through in the click
+        const auto box = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        seen << QStringLiteral("rect ") + box(confirm->rect()) << QStringLiteral("at ") + box(confirm->geometry())
+             << QStringLiteral("dialog ") + box(dialog->geometry())
+             << QStringLiteral("keys on it %1, grabber %2, modal %3")
+                    .arg(QApplication::focusWidget() == confirm)
+                    .arg(QWidget::mouseGrabber() != nullptr)
+                    .arg(QApplication::activeModalWidget() == dialog);
         ClickTrace trace(*confirm, seen);
         QTest::mouseClick(confirm, Qt::LeftButton, {}, confirm->rect().center());
         trace.stop();
         const bool dialogLeft = !dialog->isVisible();
         const QString done = QStringLiteral("Hotovo: %1 položek.").arg(count);
         if (!runUntil([&] { return !model.busy() && model.message() == done; })) {
+            const QDialog* open = window.confirmations().dialog(Confirmation::plan).openDialog();
             const QString said = model.error().value_or(
                 QStringLiteral("no report: busy %1, message \"%2\"; at the click: button shown %3, dialog closed by it "
-                               "%4 (%10); now: plan %5, confirmPlan %6, button alive %7, journal records %8, findings %9")
+                               "%4 (%10); now: plan %5, confirmPlan %6, button alive %7, journal records %8, findings %9, dialog %11")
                     .arg(model.busy())
                     .arg(model.message().value_or(QString()))
                     .arg(confirmShown)
@@ -474,7 +499,9 @@ void CleanRoad(benchmark::State& state) {
                     .arg(!pressed.isNull())
                     .arg(model.history().size())
                     .arg(model.findings().size())
-                    .arg(seen.join(QLatin1Char(' '))));
+                    .arg(seen.join(QLatin1Char(' ')))
+                    .arg(open ? box(open->geometry()) + (open->isVisible() ? QString() : QStringLiteral(" hidden"))
+                              : QStringLiteral("gone")));
             state.SkipWithError(said.toStdString().c_str());
             break;
         }
