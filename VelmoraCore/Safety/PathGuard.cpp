@@ -108,7 +108,7 @@ std::optional<FileInfo> PathGuard::lookUp(int folderFd, const std::string& name,
 }
 
 std::optional<FileInfo> PathGuard::lookUp(Scope& scope, const std::string& folder, const std::string& name,
-                                          const std::string& path) const {
+                                          const std::string& path, std::optional<HeldLook>* held) const {
     if (m_lookup) return m_lookup(path);
     if (!scope.m_heldFd || scope.m_heldFolder != folder) {
         // Opened by its kernel path, it is the folder the path names now, as
@@ -117,10 +117,32 @@ std::optional<FileInfo> PathGuard::lookUp(Scope& scope, const std::string& folde
         scope.m_heldFolder = scope.m_heldFd ? folder : std::string();
         if (!scope.m_heldFd) return fileInfo(path);
     }
-    return fileInfo(scope.m_heldFd.get(), name);
+    if (!held) return fileInfo(scope.m_heldFd.get(), name);
+    // What a look by name shows, but for a generation, which is read through the hold.
+    const auto shown = entryStatus(scope.m_heldFd.get(), name);
+    if (!shown) return std::nullopt;
+    if (shown->info.born || !(shown->isRegular || shown->info.isDirectory)) return shown->info;
+    auto look = holdAndLook(scope.m_heldFd.get(), name, *shown);
+    if (!look) return std::nullopt;
+    FileInfo info = look->info;
+    *held = std::move(look);
+    return info;
 }
 
 std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path, Scope& scope) const {
+    return checkEntry(path, scope, nullptr);
+}
+
+std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path, Scope& scope,
+                                                      std::optional<HeldLook>& held) const {
+    held.reset();
+    auto approved = checkEntry(path, scope, &held);
+    if (!approved) held.reset();
+    return approved;
+}
+
+std::expected<ApprovedPath, Refusal> PathGuard::checkEntry(const std::string& path, Scope& scope,
+                                                           std::optional<HeldLook>* held) const {
     if (!path.starts_with('/')) return std::unexpected(Refusal::notAbsolute());
     const std::vector<std::string> parts = pathComponents(path);
     if (parts.empty() || hasDotComponent(parts) || hasControlCharacters(path) || !isValidUtf8(path))
@@ -144,7 +166,7 @@ std::expected<ApprovedPath, Refusal> PathGuard::check(const std::string& path, S
     if (!isValidUtf8(resolved)) return std::unexpected(Refusal::suspiciousPath());
 
     // The item itself is never followed: a link is examined, and moved, as the link.
-    const auto info = lookUp(scope, *known->second, parts.back(), resolved);
+    const auto info = lookUp(scope, *known->second, parts.back(), resolved, held);
     if (!info) return std::unexpected(Refusal::missing());
 
     // The given text is held to the protected places even where it resolves

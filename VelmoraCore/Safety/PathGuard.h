@@ -15,6 +15,7 @@
 
 #include "Safety/ApprovedPath.h"
 #include "Platform/FileInfo.h"
+#include "Platform/HeldEntry.h"
 #include "Platform/UniqueFd.h"
 #include "Safety/Refusal.h"
 
@@ -79,6 +80,13 @@ public:
     [[nodiscard]] std::expected<ApprovedPath, Refusal> check(const std::string& path) const;
     // The same check with what the operation's scope has read already.
     [[nodiscard]] std::expected<ApprovedPath, Refusal> check(const std::string& path, Scope& scope) const;
+    // The same check, which keeps hold of an entry known by its generation
+    // rather than its birth: `held` takes the descriptor that generation was
+    // read through (Platform/HeldEntry.h), so the act that follows proves
+    // the same entry without reading it again. Left empty for any other
+    // entry, and where the check looked the entry up by its full path.
+    [[nodiscard]] std::expected<ApprovedPath, Refusal> check(const std::string& path, Scope& scope,
+                                                             std::optional<HeldLook>& held) const;
     [[nodiscard]] IdentityNames identityNames() const;
     // A scope for one operation, with the protected identities taken now.
     [[nodiscard]] Scope scope() const;
@@ -131,9 +139,12 @@ private:
     // The entry `name` of the open folder `folderFd`, whose full path is `path`.
     [[nodiscard]] std::optional<FileInfo> lookUp(int folderFd, const std::string& name, const std::string& path) const;
     // The entry `name` of the folder whose kernel path is `folder`, through
-    // the folder the scope holds, opened now when it holds another.
+    // the folder the scope holds, opened now when it holds another; held
+    // into `held`, when given, as check() with a hold keeps it.
     [[nodiscard]] std::optional<FileInfo> lookUp(Scope& scope, const std::string& folder, const std::string& name,
-                                                 const std::string& path) const;
+                                                 const std::string& path, std::optional<HeldLook>* held) const;
+    [[nodiscard]] std::expected<ApprovedPath, Refusal> checkEntry(const std::string& path, Scope& scope,
+                                                                  std::optional<HeldLook>* held) const;
     [[nodiscard]] std::optional<Refusal> identityRefusal(const std::string& path, const FileInfo& info,
                                                          Scope& scope) const;
 

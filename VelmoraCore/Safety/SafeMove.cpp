@@ -41,10 +41,18 @@ struct Expected {
     std::optional<HeldLook> held;
 };
 
+// An entry the caller holds already (`heldBefore`) need only show under its
+// name: its mark is the one read through that hold.
 std::optional<Expected> lookBeforeTheMove(int folderFd, const std::string& name, const FileIdentity& expecting,
-                                          const EntryMark& mark) {
+                                          const EntryMark& mark, std::optional<HeldLook> heldBefore) {
+    if (heldBefore && (heldBefore->info.identity != expecting || !bearsMark(heldBefore->info, mark)))
+        return std::nullopt;
     const auto shown = entryStatus(folderFd, name);
     if (!shown || shown->info.identity != expecting) return std::nullopt;
+    if (heldBefore) {
+        FileInfo info = heldBefore->info;
+        return Expected{std::move(info), std::move(heldBefore)};
+    }
     if (shown->info.born) {
         if (!bearsMark(shown->info, mark)) return std::nullopt;
         return Expected{shown->info, std::nullopt};
@@ -70,11 +78,29 @@ std::optional<FileInfo> arrivedExpected(int folderFd, const std::string& name, c
     return arrived;
 }
 
+// moveExpected() of an entry the caller may hold already.
+MovedEntry moveLookedAt(int fromFd, const std::string& name, int toFd, const CandidateName& candidate, int tries,
+                        const FileIdentity& expecting, const EntryMark& mark, std::optional<HeldLook> held) {
+    const auto before = lookBeforeTheMove(fromFd, name, expecting, mark, std::move(held));
+    if (!before) throw SafetyError::changedSincePlan();
+    const auto moved = renameToFreeName(fromFd, name, toFd, candidate, tries);
+    if (!moved) throw std::system_error(moved.error());
+    if (auto arrived = arrivedExpected(toFd, *moved, *before, mark)) return MovedEntry{*moved, *arrived};
+    // Another entry took the item's place between the check and the rename.
+    // It is not ours to keep; should its place be taken meanwhile, it stays
+    // where it arrived rather than replace anything, and the caller records it.
+    if (renameExclusive(toFd, *moved, fromFd, name) != 0)
+        if (const auto left = fileInfo(toFd, *moved)) throw StrandedEntry(*moved, *left);
+    throw SafetyError::changedSincePlan();
+}
+
 // Both folders are open and proved; the errors as safeMove() throws them.
 FileInfo moveBetween(int fromFd, const std::string& fromName, int toFd, const std::string& toFolder,
-                     const std::string& toName, const FileIdentity& expecting, const EntryMark& mark) {
+                     const std::string& toName, const FileIdentity& expecting, const EntryMark& mark,
+                     std::optional<HeldLook> held) {
     try {
-        return moveExpected(fromFd, fromName, toFd, [&](int) { return toName; }, 1, expecting, mark).entry;
+        return moveLookedAt(fromFd, fromName, toFd, [&](int) { return toName; }, 1, expecting, mark, std::move(held))
+            .entry;
     } catch (const StrandedEntry& stranded) {
         throw StrandedEntry(toFolder + "/" + stranded.path(), stranded.entry());
     } catch (const std::system_error& failure) {
@@ -87,17 +113,7 @@ FileInfo moveBetween(int fromFd, const std::string& fromName, int toFd, const st
 
 MovedEntry moveExpected(int fromFd, const std::string& name, int toFd, const CandidateName& candidate, int tries,
                         const FileIdentity& expecting, const EntryMark& mark) {
-    const auto before = lookBeforeTheMove(fromFd, name, expecting, mark);
-    if (!before) throw SafetyError::changedSincePlan();
-    const auto moved = renameToFreeName(fromFd, name, toFd, candidate, tries);
-    if (!moved) throw std::system_error(moved.error());
-    if (auto arrived = arrivedExpected(toFd, *moved, *before, mark)) return MovedEntry{*moved, *arrived};
-    // Another entry took the item's place between the check and the rename.
-    // It is not ours to keep; should its place be taken meanwhile, it stays
-    // where it arrived rather than replace anything, and the caller records it.
-    if (renameExclusive(toFd, *moved, fromFd, name) != 0)
-        if (const auto left = fileInfo(toFd, *moved)) throw StrandedEntry(*moved, *left);
-    throw SafetyError::changedSincePlan();
+    return moveLookedAt(fromFd, name, toFd, candidate, tries, expecting, mark, std::nullopt);
 }
 
 SafetyError moveFailure(std::string_view step, int error) {
@@ -120,16 +136,17 @@ FileInfo safeMove(const std::string& from, const std::string& to, const FileIden
 
     if (!knownAs(source.get(), fromFolder) || !knownAs(target.get(), toFolder)) throw SafetyError::changedSincePlan();
     return moveBetween(source.get(), lastPathComponent(from), target.get(), toFolder, lastPathComponent(to),
-                       expecting, mark);
+                       expecting, mark, std::nullopt);
 }
 
 FileInfo safeMoveInto(const std::string& from, int toFd, const std::string& toFolder, const std::string& toName,
-                      const FileIdentity& expecting, const EntryMark& mark) {
+                      const FileIdentity& expecting, const EntryMark& mark, std::optional<HeldLook> held) {
     const std::string fromFolder = parentPath(from);
     const UniqueFd source{::open(fromFolder.c_str(), kMoveFolderFlags)};
     if (!source) throw moveFailure("otevření složky", errno);
     if (!knownAs(source.get(), fromFolder)) throw SafetyError::changedSincePlan();
-    return moveBetween(source.get(), lastPathComponent(from), toFd, toFolder, toName, expecting, mark);
+    return moveBetween(source.get(), lastPathComponent(from), toFd, toFolder, toName, expecting, mark,
+                       std::move(held));
 }
 
 } // namespace velmora

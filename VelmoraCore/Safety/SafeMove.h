@@ -30,12 +30,14 @@
 #include "Platform/ExclusiveRename.h"
 #include "Platform/FileIdentity.h"
 #include "Platform/FileInfo.h"
+#include "Platform/HeldEntry.h"
 #include "Safety/EntryMark.h"
 #include "Safety/SafetyError.h"
 #include "Support/Error.h"
 
 #include <fcntl.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -76,8 +78,12 @@ FileInfo safeMove(const std::string& from, const std::string& to, const FileIden
 // safeMove() into a folder the caller has opened as kMoveFolderFlags do and
 // proved to be `toFolder` (an operation that moves many items into one
 // place opens it once); the source folder is opened and proved each time.
+// An entry the caller holds since its own look read the entry's mark
+// (`held`, as PathGuard's check with a hold keeps it) must still bear
+// `mark` there and need then only show under its name before the rename:
+// it is held on to the look after it, and its generation is not read again.
 FileInfo safeMoveInto(const std::string& from, int toFd, const std::string& toFolder, const std::string& toName,
-                      const FileIdentity& expecting, const EntryMark& mark);
+                      const FileIdentity& expecting, const EntryMark& mark, std::optional<HeldLook> held);
 
 // An item moved by moveExpected(): its name in the destination folder, and
 // what the look that proved it there read of it.

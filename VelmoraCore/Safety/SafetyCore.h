@@ -39,6 +39,7 @@
 #include "Platform/Uuid.h"
 #include "Safety/CleanupPlan.h"
 #include "Platform/FileInfo.h"
+#include "Platform/HeldEntry.h"
 #include "Safety/LogRecord.h"
 #include "Safety/OperationLog.h"
 #include "Safety/PathGuard.h"
@@ -139,26 +140,35 @@ private:
     }
 
     // The items of a chunk that passed their checks again (their places in
-    // the chunk) and their intents, in item order.
+    // the chunk), their intents, in item order, and for each the entry its
+    // check held, if any, for its move.
     struct CheckedChunk {
         std::vector<std::size_t> approved;
         std::vector<LogRecord> intents;
+        std::vector<std::optional<HeldLook>> held;
     };
     // Checks the items again; a refused one gets its result and no intent.
+    // At most `holds` of the items going to the quarantine are held from
+    // their check to their move (PathGuard's check with a hold).
     [[nodiscard]] CheckedChunk checkChunk(std::span<const PlanItem> items, std::span<ItemResult> results,
-                                          PathGuard::Scope& scope) const;
+                                          PathGuard::Scope& scope, std::size_t holds) const;
     // Journals the intents of the items checked in one append, moves them
     // (the quarantined ones side by side on a few threads, while `meanwhile`
     // runs here) and journals their outcomes in item order in one append.
-    // The quarantine folder's descriptor serves every item when given (not negative).
-    void executeChunk(std::span<const PlanItem> items, std::span<ItemResult> results, const CheckedChunk& checked,
+    // The quarantine folder's descriptor serves every item when given (not
+    // negative). Each held entry is let go once its move has ended.
+    void executeChunk(std::span<const PlanItem> items, std::span<ItemResult> results, CheckedChunk& checked,
                       int quarantineFd, const std::function<void()>& meanwhile);
-    // The intent of an item that passes every check again; throws its refusal.
-    [[nodiscard]] LogRecord intentRecord(const PlanItem& item, PathGuard::Scope& scope) const;
+    // The intent of an item that passes every check again; throws its
+    // refusal. With `held`, the check keeps hold of the entry there.
+    [[nodiscard]] LogRecord intentRecord(const PlanItem& item, PathGuard::Scope& scope,
+                                         std::optional<HeldLook>* held) const;
     // Moves the item into the quarantine folder its intent names; what was
     // read of it there. Touches nothing but the item and its own folder, so
-    // the items of a chunk move on several threads at once.
-    FileInfo moveIntoQuarantine(const PlanItem& item, const LogRecord& intent, int quarantineFd) const;
+    // the items of a chunk move on several threads at once. An entry its
+    // check held is moved as held.
+    FileInfo moveIntoQuarantine(const PlanItem& item, const LogRecord& intent, int quarantineFd,
+                                std::optional<HeldLook> entry) const;
     // Refuses a Trash move of what already lies in the Trash folder.
     [[nodiscard]] std::optional<Refusal> trashMoveRefusal(const std::string& path) const;
     // Proves the stored entry is the recorded item where the engine put it; what it read of it.

@@ -2,6 +2,7 @@
 
 #include "Safety/SafetyCore.h"
 
+#include "Platform/DescriptorRoom.h"
 #include "Platform/DurableStep.h"
 #include "Platform/KernelPath.h"
 #include "Platform/UniqueFd.h"
@@ -31,6 +32,10 @@ namespace {
 
 // How many items share one journal write of their intents, and one of their outcomes.
 constexpr std::size_t kItemsPerJournalWrite = 500;
+
+// The descriptors a run leaves free for everything else the process opens
+// while it holds entries from their checks to their moves.
+constexpr std::size_t kDescriptorsLeftFree = 128;
 
 // The quarantine folder opened once for a run, when the kernel still knows it
 // under its own text; otherwise nothing, and each item opens it as it goes.
@@ -71,9 +76,11 @@ std::vector<ItemResult> SafetyCore::execute(const CleanupPlan& plan, bool stopOn
     // An item that stops the rest must do so before their intents are written,
     // so a run that may stop takes its items one at a time.
     const std::size_t chunk = stopOnFailure ? 1 : kItemsPerJournalWrite;
+    // A chunk is checked while the one before still moves, so two hold entries at once.
+    const std::size_t holds = descriptorRoom(kDescriptorsLeftFree) / 2;
     const auto check = [&](std::size_t first) {
         const std::size_t count = std::min(chunk, items.size() - first);
-        return checkChunk(items.subspan(first, count), std::span(results).subspan(first, count), scope);
+        return checkChunk(items.subspan(first, count), std::span(results).subspan(first, count), scope, holds);
     };
     std::size_t next = 0;
     CheckedChunk checked = items.empty() ? CheckedChunk{} : check(0);
@@ -104,13 +111,19 @@ std::vector<ItemResult> SafetyCore::execute(const CleanupPlan& plan, bool stopOn
 }
 
 SafetyCore::CheckedChunk SafetyCore::checkChunk(std::span<const PlanItem> items, std::span<ItemResult> results,
-                                                PathGuard::Scope& scope) const {
+                                                PathGuard::Scope& scope, std::size_t holds) const {
     // One refused here gets no record at all.
     CheckedChunk checked;
+    std::size_t holding = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
+        // The Trash mover looks at its items itself.
+        const bool mayHold = items[i].destination == Destination::quarantine && holding < holds;
+        std::optional<HeldLook> held;
         try {
-            checked.intents.push_back(intentRecord(items[i], scope));
+            checked.intents.push_back(intentRecord(items[i], scope, mayHold ? &held : nullptr));
             checked.approved.push_back(i);
+            if (held) ++holding;
+            checked.held.push_back(std::move(held));
         } catch (const std::exception& error) {
             results[i].error = asSafetyError(error);
         }
@@ -119,7 +132,7 @@ SafetyCore::CheckedChunk SafetyCore::checkChunk(std::span<const PlanItem> items,
 }
 
 void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemResult> results,
-                              const CheckedChunk& checked, int quarantineFd, const std::function<void()>& meanwhile) {
+                              CheckedChunk& checked, int quarantineFd, const std::function<void()>& meanwhile) {
     const std::vector<std::size_t>& approved = checked.approved;
     const std::vector<LogRecord>& intents = checked.intents;
     // Every intent is on disk before the first of these items moves.
@@ -143,7 +156,8 @@ void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemRes
     ItemWorkers workers(quarantined.size(), [&](std::size_t q) {
         const std::size_t k = quarantined[q];
         try {
-            moves[k].stored = moveIntoQuarantine(items[approved[k]], intents[k], quarantineFd);
+            moves[k].stored =
+                moveIntoQuarantine(items[approved[k]], intents[k], quarantineFd, std::move(checked.held[k]));
         } catch (...) {
             moves[k].failure = std::current_exception();
         }
@@ -211,8 +225,10 @@ void SafetyCore::executeChunk(std::span<const PlanItem> items, std::span<ItemRes
     }
 }
 
-LogRecord SafetyCore::intentRecord(const PlanItem& item, PathGuard::Scope& scope) const {
-    const auto approved = m_guard.check(item.approved.path, scope);
+LogRecord SafetyCore::intentRecord(const PlanItem& item, PathGuard::Scope& scope,
+                                   std::optional<HeldLook>* held) const {
+    const auto approved =
+        held ? m_guard.check(item.approved.path, scope, *held) : m_guard.check(item.approved.path, scope);
     if (!approved) throw SafetyError::refused(approved.error());
     if (item.destination == Destination::trash) {
         if (auto refusal = trashMoveRefusal(item.approved.path)) throw SafetyError::refused(*refusal);
@@ -239,30 +255,31 @@ LogRecord SafetyCore::intentRecord(const PlanItem& item, PathGuard::Scope& scope
                      std::nullopt};
 }
 
-FileInfo SafetyCore::moveIntoQuarantine(const PlanItem& item, const LogRecord& intent, int quarantineFd) const {
+FileInfo SafetyCore::moveIntoQuarantine(const PlanItem& item, const LogRecord& intent, int quarantineFd,
+                                        std::optional<HeldLook> entry) const {
     const std::string& quarantined = *intent.storedPath;
     const std::string folder = parentPath(quarantined);
     const std::string name = item.id.text();
     // The item's folder is made in the quarantine folder the run holds, when it holds one.
-    const bool held = quarantineFd >= 0;
-    if ((held ? ::mkdirat(quarantineFd, name.c_str(), 0700) : ::mkdir(folder.c_str(), 0700)) != 0) {
+    const bool inHeldFolder = quarantineFd >= 0;
+    if ((inHeldFolder ? ::mkdirat(quarantineFd, name.c_str(), 0700) : ::mkdir(folder.c_str(), 0700)) != 0) {
         // Taken before the lookup, which may run a translator that touches errno.
         const int error = errno;
         throw moveFailure("vytvoření karantény", error);
     }
     try {
-        if (held) {
+        if (inHeldFolder) {
             const UniqueFd target{::openat(quarantineFd, name.c_str(), kMoveFolderFlags)};
             if (!target) {
                 const int error = errno;
                 throw moveFailure("otevření cíle", error);
             }
             return safeMoveInto(item.approved.path, target.get(), folder, lastPathComponent(quarantined),
-                                item.approved.identity, item.approved.mark);
+                                item.approved.identity, item.approved.mark, std::move(entry));
         }
         return safeMove(item.approved.path, quarantined, item.approved.identity, item.approved.mark);
     } catch (...) {
-        if ((held ? ::unlinkat(quarantineFd, name.c_str(), AT_REMOVEDIR) : ::rmdir(folder.c_str())) == 0)
+        if ((inHeldFolder ? ::unlinkat(quarantineFd, name.c_str(), AT_REMOVEDIR) : ::rmdir(folder.c_str())) == 0)
             durableStepTaken();
         throw;
     }

@@ -7,12 +7,14 @@
 // an entry nothing can be known by stays where it is, unless a planned
 // folder takes it in. Emptying the Trash
 // leaves a stranger that took an entry's name once the deletion was journalled.
+// Files set aside there are opened once each, from their check to their move.
 
 #include "VelmoraCore/Safety/MountNamespace.h"
 #include "VelmoraCore/Safety/TrialFindings.h"
 
 #include "Platform/DurableStep.h"
 #include "Platform/FileInfo.h"
+#include "Platform/UniqueFd.h"
 #include "Safety/Fixture.h"
 #include "Safety/EntryMark.h"
 #include "Safety/FolderTrash.h"
@@ -31,11 +33,14 @@
 #include "VelmoraCore/System/SystemSandbox.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -43,6 +48,7 @@
 #include <expected>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 #include <tuple>
 
@@ -346,6 +352,49 @@ std::string nestingTrial(bool linkFirst) {
     return findings.text();
 }
 
+// Files set aside, each known by its generation: the check before its
+// intent and its move read that generation once, through one descriptor
+// held from the one to the other. Where the process may open few
+// descriptors, fewer are held and every file still moves.
+std::string setAsideTrial(int files, rlim_t descriptorLimit) {
+    Fixture fixture;
+    std::vector<CleanupRequest> requests;
+    for (int n = 0; n < files; ++n)
+        requests.push_back(CleanupRequest{
+            fixture.write("Downloads/Odloženo/soubor " + std::to_string(n) + ".bin", "data"), "test",
+            Destination::quarantine, {}});
+    auto engine = fixture.core(Mode::live);
+    const CleanupPlan plan = engine->prepare(requests);
+    if (plan.items.size() != requests.size()) return "not every file is planned";
+    if (descriptorLimit != 0) {
+        const rlimit limit{descriptorLimit, descriptorLimit};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return "the limit cannot be set";
+    }
+    // The kernel reports each open for reading of an entry of the folder.
+    const UniqueFd watch{::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)};
+    if (!watch || ::inotify_add_watch(watch.get(), fixture.path("Downloads/Odloženo").c_str(), IN_OPEN) < 0)
+        return "the folder cannot be watched";
+    const auto results = engine->execute(plan, false);
+
+    test::TrialFindings findings;
+    findings.expect(std::ranges::none_of(results, [](const ItemResult& r) { return r.error.has_value(); }),
+                    "a file was not set aside");
+    findings.expect(fs::is_empty(fixture.path("Downloads/Odloženo")), "a file stayed");
+    std::map<std::string, int> opens;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch.get(), buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if ((event->mask & IN_OPEN) != 0 && event->len > 0) ++opens[event->name];
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    const int most = descriptorLimit == 0 ? 1 : 2;
+    findings.expect(std::ranges::all_of(opens, [&](const auto& entry) { return entry.second <= most; }),
+                    descriptorLimit == 0 ? "a file was opened more than once" : "a file was opened more than twice");
+    return findings.text();
+}
+
 constexpr const char* kKeepers[] = {"quarantine", "userTrash", "folderTrash", "helperStore"};
 constexpr const char* kTrials[] = {"sameSecondStranger", "stoppedPurgeThenPurge", "restoreAfterAStatusChange",
                                    "unrecognisableEntry"};
@@ -463,6 +512,32 @@ INSTANTIATE_TEST_SUITE_P(
                                          ImageKind{"ext2", "ext2", "mkfs.ext2"}),
                        ::testing::Values(RequestOrder{"linkFirst", true}, RequestOrder{"folderFirst", false})),
     [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).rule; });
+
+struct SetAsideCase {
+    const char* rule;
+    int files;
+    rlim_t descriptorLimit;  // 0: as the process has it
+};
+
+void PrintTo(const SetAsideCase& setAside, std::ostream* os) { *os << setAside.rule; }
+
+class SetAsideWithoutBirthTimes : public OnImages, public ::testing::WithParamInterface<SetAsideCase> {};
+
+TEST_P(SetAsideWithoutBirthTimes, ReadsEachGenerationOnceThroughAHoldThatFitsTheLimit) {
+    const SetAsideCase& setAside = GetParam();
+    const auto answer = onImage(ImageKind{"ext4With128ByteInodes", "ext4", "mkfs.ext4"}, [&](const std::string&) {
+        return setAsideTrial(setAside.files, setAside.descriptorLimit);
+    });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, "");
+}
+
+// 600 files make two chunks, the second checked while the first moves:
+// holding them all would take more descriptors than 300 allow.
+INSTANTIATE_TEST_SUITE_P(Images, SetAsideWithoutBirthTimes,
+                         ::testing::Values(SetAsideCase{"aFewFiles", 3, 0},
+                                           SetAsideCase{"moreFilesThanDescriptors", 600, 300}),
+                         [](const auto& info) { return std::string(info.param.rule); });
 
 // An ext2 made with 128-byte inodes and given 256-byte ones afterwards
 // (mke2fs warns that small inodes are deprecated; tune2fs -I 256 is the
