@@ -12,7 +12,10 @@
 # /dev/shm, which lies under the protected /dev), then in DISK_DIR (/tmp by
 # default), where every journal append waits for its fsync, then, when IMAGE
 # names a file system image (say one made by `mkfs.ext4 -I 128`), on that
-# image loop-mounted in a private mount namespace. Prints every run and then,
+# image loop-mounted in a private mount namespace; with IMAGE_IN_MEMORY=1 each
+# run mounts a fresh copy of the image held on a private tmpfs instead, so
+# no run meets what an earlier one left on it and the disk's writeback does
+# not time it: what is left is the file system's own work. Prints every run and then,
 # per step, size and file system, the median wall time of each build and its
 # ratio to the first; and, where a run held both, each build's emptying of
 # the Trash over its purge of as many stored items.
@@ -35,7 +38,8 @@ image="${4:-}"
 
 results="$(mktemp)"
 mnt="$(mktemp -d)"
-trap 'rm -f "$results"; rmdir "$mnt" 2>/dev/null || true' EXIT
+held="$(mktemp -d)"
+trap 'rm -f "$results"; rmdir "$mnt" "$held" 2>/dev/null || true' EXIT
 
 systems=(tmpfs disk)
 [ -z "$image" ] || systems+=(image)
@@ -44,7 +48,13 @@ run() {  # build-number executable file-system
     local output
     case "$3" in
     tmpfs) output="$(unshare -m sh -c "mount -t tmpfs tmpfs '$mnt' && TMPDIR='$mnt' '$2' --benchmark_filter='$filter'" 2>&1)" ;;
-    image) output="$(unshare -m sh -c "mount -o loop '$image' '$mnt' && chmod 1777 '$mnt' && TMPDIR='$mnt' '$2' --benchmark_filter='$filter'" 2>&1)" ;;
+    image)
+        local source="'$image'" copy=""
+        if [ "${IMAGE_IN_MEMORY:-0}" = 1 ]; then
+            copy="mount -t tmpfs tmpfs '$held' && cp --sparse=always '$image' '$held/image' && "
+            source="'$held/image'"
+        fi
+        output="$(unshare -m sh -c "${copy}mount -o loop $source '$mnt' && chmod 1777 '$mnt' && TMPDIR='$mnt' '$2' --benchmark_filter='$filter'" 2>&1)" ;;
     *) output="$(TMPDIR="$disk" "$2" --benchmark_filter="$filter" 2>&1)" ;;
     esac
     # "BM_Plan/1000/iterations:1   67.4 ms ..." → "1 tmpfs BM_Plan/1000 67.4"

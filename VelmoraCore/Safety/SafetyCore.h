@@ -12,7 +12,10 @@
 // hundred: the chunk's intent records go to the journal in one synced append
 // before any of its items is acted on, each item is still read again just
 // before its own step, and the chunk's outcomes go in one synced append
-// after. As a purge chunk's notes that the purge began precede every
+// after. An item going to the quarantine that is known by its generation
+// rather than its birth is held from the check before its intent to its
+// move, so that generation is read once, as many of them at a time as the
+// descriptors the process may still open allow (Platform/DescriptorRoom.h). As a purge chunk's notes that the purge began precede every
 // deletion, a stored item's own deletion starts by renaming it beside
 // itself to its remains' name (PurgeRemains.h): an item still under its
 // stored name is whole, and what a stopped deletion left is restored or
