@@ -49,6 +49,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <string_view>
 #include <thread>
 #include <tuple>
 
@@ -352,10 +353,11 @@ std::string nestingTrial(bool linkFirst) {
     return findings.text();
 }
 
-// Files set aside, each known by its generation: the check before its
-// intent and its move read that generation once, through one descriptor
-// held from the one to the other. Where the process may open few
-// descriptors, fewer are held and every file still moves.
+// Files set aside with a folder, each known by its generation: the check
+// before a file's intent and its move read that generation once, through
+// one descriptor held from the one to the other (a folder is opened again
+// to be walked). Where the process may open few descriptors, fewer are
+// held and every item still moves.
 std::string setAsideTrial(int files, rlim_t descriptorLimit) {
     Fixture fixture;
     std::vector<CleanupRequest> requests;
@@ -363,6 +365,8 @@ std::string setAsideTrial(int files, rlim_t descriptorLimit) {
         requests.push_back(CleanupRequest{
             fixture.write("Downloads/Odloženo/soubor " + std::to_string(n) + ".bin", "data"), "test",
             Destination::quarantine, {}});
+    requests.push_back(CleanupRequest{parentPath(fixture.write("Downloads/Odloženo/Složka/uvnitř.bin", "data")),
+                                      "test", Destination::quarantine, {}});
     auto engine = fixture.core(Mode::live);
     const CleanupPlan plan = engine->prepare(requests);
     if (plan.items.size() != requests.size()) return "not every file is planned";
@@ -378,14 +382,15 @@ std::string setAsideTrial(int files, rlim_t descriptorLimit) {
 
     test::TrialFindings findings;
     findings.expect(std::ranges::none_of(results, [](const ItemResult& r) { return r.error.has_value(); }),
-                    "a file was not set aside");
-    findings.expect(fs::is_empty(fixture.path("Downloads/Odloženo")), "a file stayed");
+                    "an item was not set aside");
+    findings.expect(fs::is_empty(fixture.path("Downloads/Odloženo")), "an item stayed");
     std::map<std::string, int> opens;
     alignas(inotify_event) char buffer[4096];
     for (ssize_t n; (n = ::read(watch.get(), buffer, sizeof buffer)) > 0;) {
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if ((event->mask & IN_OPEN) != 0 && event->len > 0) ++opens[event->name];
+            if ((event->mask & IN_OPEN) != 0 && event->len > 0 && std::string_view(event->name).starts_with("soubor"))
+                ++opens[event->name];
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
@@ -436,6 +441,13 @@ protected:
             }
         });
     }
+
+    // Runs `body` on the image and expects it to find nothing wrong.
+    void expectNothingWrong(const ImageKind& kind, const std::function<std::string(const std::string&)>& body) {
+        const auto answer = onImage(kind, body);
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(*answer, "");
+    }
 };
 
 class WithoutBirthTimes : public OnImages,
@@ -443,11 +455,9 @@ class WithoutBirthTimes : public OnImages,
 
 TEST_P(WithoutBirthTimes, TheGenerationKnowsTheItem) {
     const auto& [kind, keeper, trial] = GetParam();
-    const auto answer = onImage(kind, [&](const std::string& mounted) {
+    expectNothingWrong(kind, [&](const std::string& mounted) {
         return keeper == Keeper::helperStore ? storeTrial(mounted + "/root", trial) : engineTrial(keeper, trial);
     });
-    ASSERT_TRUE(answer) << answer.error();
-    EXPECT_EQ(*answer, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -476,9 +486,7 @@ class EmptyingWithoutBirthTimes : public OnImages,
 
 TEST_P(EmptyingWithoutBirthTimes, LeavesTheStrangerThatTookAnEntrysName) {
     const auto& [kind, entry] = GetParam();
-    const auto answer = onImage(kind, [&](const std::string&) { return emptyingTrial(entry.name, entry.folder); });
-    ASSERT_TRUE(answer) << answer.error();
-    EXPECT_EQ(*answer, "");
+    expectNothingWrong(kind, [&](const std::string&) { return emptyingTrial(entry.name, entry.folder); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -501,9 +509,7 @@ class NestingWithoutBirthTimes : public OnImages,
 
 TEST_P(NestingWithoutBirthTimes, ALinkGoesWithItsPlannedFolderUnrefused) {
     const auto& [kind, order] = GetParam();
-    const auto answer = onImage(kind, [&](const std::string&) { return nestingTrial(order.linkFirst); });
-    ASSERT_TRUE(answer) << answer.error();
-    EXPECT_EQ(*answer, "");
+    expectNothingWrong(kind, [&](const std::string&) { return nestingTrial(order.linkFirst); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -521,23 +527,24 @@ struct SetAsideCase {
 
 void PrintTo(const SetAsideCase& setAside, std::ostream* os) { *os << setAside.rule; }
 
-class SetAsideWithoutBirthTimes : public OnImages, public ::testing::WithParamInterface<SetAsideCase> {};
+class SetAsideWithoutBirthTimes : public OnImages,
+                                  public ::testing::WithParamInterface<std::tuple<ImageKind, SetAsideCase>> {};
 
 TEST_P(SetAsideWithoutBirthTimes, ReadsEachGenerationOnceThroughAHoldThatFitsTheLimit) {
-    const SetAsideCase& setAside = GetParam();
-    const auto answer = onImage(ImageKind{"ext4With128ByteInodes", "ext4", "mkfs.ext4"}, [&](const std::string&) {
-        return setAsideTrial(setAside.files, setAside.descriptorLimit);
-    });
-    ASSERT_TRUE(answer) << answer.error();
-    EXPECT_EQ(*answer, "");
+    const auto& [kind, setAside] = GetParam();
+    expectNothingWrong(kind,
+                       [&](const std::string&) { return setAsideTrial(setAside.files, setAside.descriptorLimit); });
 }
 
 // 600 files make two chunks, the second checked while the first moves:
 // holding them all would take more descriptors than 300 allow.
-INSTANTIATE_TEST_SUITE_P(Images, SetAsideWithoutBirthTimes,
-                         ::testing::Values(SetAsideCase{"aFewFiles", 3, 0},
-                                           SetAsideCase{"moreFilesThanDescriptors", 600, 300}),
-                         [](const auto& info) { return std::string(info.param.rule); });
+INSTANTIATE_TEST_SUITE_P(
+    Images, SetAsideWithoutBirthTimes,
+    ::testing::Combine(::testing::Values(ImageKind{"ext4With128ByteInodes", "ext4", "mkfs.ext4"},
+                                         ImageKind{"ext2", "ext2", "mkfs.ext2"}),
+                       ::testing::Values(SetAsideCase{"aFewFilesAndAFolder", 3, 0},
+                                         SetAsideCase{"moreFilesThanDescriptors", 600, 300})),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).rule; });
 
 // An ext2 made with 128-byte inodes and given 256-byte ones afterwards
 // (mke2fs warns that small inodes are deprecated; tune2fs -I 256 is the
